@@ -1,0 +1,74 @@
+# Helpers shared by every folder of the build.
+
+# Warnings and sanitizers for our own code only.
+set(CORVANA_WARNINGS -Wall -Wextra -Werror)
+if(CORVANA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Adds every direct subfolder of each given folder that has a CMakeLists.txt.
+function(corvana_add_folders)
+  foreach(parent ${ARGN})
+    file(GLOB children LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/${parent}/*")
+    list(SORT children)
+    foreach(child ${children})
+      if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt")
+        add_subdirectory("${child}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# corvana_library(name SOURCES ... [LIBS ...] [QT])
+# A static library of our own code; its folder's parent is on the include path, so headers are
+# included as "platform/Clock.h", "ov263d/Ov263D.h" and so on.
+function(corvana_library name)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${CORVANA_WARNINGS})
+  get_filename_component(parent "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
+  target_include_directories(${name} PUBLIC "${parent}")
+  if(ARG_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# corvana_program(name SOURCES ... [LIBS ...] [OUTPUT_NAME n])
+# An executable placed in the program folder.
+function(corvana_program name)
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${CORVANA_WARNINGS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CORVANA_PANEL_DIR}" AUTOMOC ON)
+  if(ARG_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME "${ARG_OUTPUT_NAME}")
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()
+
+# corvana_test(name SOURCES ... [LIBS ...] [DEPENDS target...])
+# A GoogleTest executable registered with CTest. Tests run with the offscreen Qt platform, the
+# built-in devices, and know the build's program folder and the source's test data folder.
+function(corvana_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${CORVANA_WARNINGS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    CORVANA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
+    CORVANA_PANEL_DIR="${CORVANA_PANEL_DIR}"
+    CORVANA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CORVANA_DEVICES=builtin;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()
