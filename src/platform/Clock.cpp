@@ -2,21 +2,40 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
+#include <cstdint>
 #include <thread>
 
 namespace platform {
 namespace {
 
+// A timer keeps its period when it is set again to the state it already has; a new interval or
+// switching it on starts a new period. An interval of 0 never fires.
 class QtTimer : public Timer {
  public:
   QtTimer() { QObject::connect(&timer_, &QTimer::timeout, [this] { if (onTimer) onTimer(); }); }
-  void setInterval(uint32_t ms) override { timer_.setInterval(static_cast<int>(ms)); }
-  uint32_t interval() const override { return static_cast<uint32_t>(timer_.interval()); }
-  void setEnabled(bool enabled) override { enabled ? timer_.start() : timer_.stop(); }
-  bool enabled() const override { return timer_.isActive(); }
+  void setInterval(uint32_t ms) override {
+    if (ms == interval_) return;
+    interval_ = ms;
+    update();
+  }
+  uint32_t interval() const override { return interval_; }
+  void setEnabled(bool enabled) override {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    update();
+  }
+  bool enabled() const override { return enabled_; }
 
  private:
+  void update() {
+    timer_.stop();
+    if (enabled_ && interval_ > 0) timer_.start(static_cast<int>(std::min<uint32_t>(interval_, INT32_MAX)));
+  }
+
   QTimer timer_;
+  uint32_t interval_ = 1000;
+  bool enabled_ = false;
 };
 
 class SystemClock : public Clock {

@@ -10,7 +10,9 @@
 
 namespace platform {
 
-// A periodic timer. Created stopped; fires `onTimer` on the thread that created it.
+// A periodic timer. Created stopped with an interval of 1000 ms; fires `onTimer` on the thread
+// that created it. Setting the interval or the enabled state to a new value starts a new period;
+// setting the value it already has changes nothing. An interval of 0 never fires.
 class Timer {
  public:
   virtual ~Timer() = default;

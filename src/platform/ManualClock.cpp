@@ -15,11 +15,13 @@ class ManualClock::ManualTimer : public Timer {
     std::erase(clock_.timers_, this);
   }
   void setInterval(uint32_t ms) override {
+    if (ms == interval_) return;
     interval_ = ms;
     restart();
   }
   uint32_t interval() const override { return interval_; }
   void setEnabled(bool enabled) override {
+    if (enabled == enabled_) return;
     enabled_ = enabled;
     restart();
   }
@@ -33,7 +35,10 @@ class ManualClock::ManualTimer : public Timer {
   }
 
  private:
-  void restart() { due_ = clock_.now_ + interval_; }
+  void restart() {
+    std::lock_guard lock(clock_.mutex_);
+    due_ = clock_.now_ + interval_;
+  }
 
   ManualClock& clock_;
   uint32_t interval_ = 1000;
