@@ -1,0 +1,178 @@
+#include "ov263d/Ov263D.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include "ov263d/H263PictureHeader.h"
+
+// One decoder handle: the codec context holding the reference picture, the scaler that turns
+// decoded YUV pictures into 24-bit bottom-up pictures, and the two output pictures used in turn.
+struct H263DecoderState {
+  AVCodecContext* codec = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
+  SwsContext* scaler = nullptr;
+  int scalerWidth = 0;
+  int scalerHeight = 0;
+  int scalerFormat = -1;
+  std::array<std::vector<std::uint8_t>, 2> pictures;
+  int nextPicture = 0;
+  const std::uint8_t* lastPicture = nullptr;
+  int width = 0;
+  int height = 0;
+  int rowBytes = 0;
+
+  ~H263DecoderState() {
+    sws_freeContext(scaler);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+  }
+};
+
+namespace {
+
+// Largest picture H.263+ can describe (2048x1152) with some room; anything bigger is refused.
+constexpr int kMaxDimension = 4096;
+
+bool openCodec(H263DecoderState& state) {
+  const AVCodec* decoder = avcodec_find_decoder(AV_CODEC_ID_H263);
+  if (decoder == nullptr) return false;
+  state.codec = avcodec_alloc_context3(decoder);
+  if (state.codec == nullptr) return false;
+  state.codec->thread_count = 1;  // one picture in, one picture out
+  // Damaged pictures are reported as failures instead of being concealed.
+  state.codec->err_recognition |= AV_EF_EXPLODE;
+  if (avcodec_open2(state.codec, decoder, nullptr) < 0) return false;
+  state.packet = av_packet_alloc();
+  state.frame = av_frame_alloc();
+  return state.packet != nullptr && state.frame != nullptr;
+}
+
+// Converts the decoded frame into the next output picture; returns it or null.
+const std::uint8_t* deliver(H263DecoderState& state) {
+  AVFrame* f = state.frame;
+  if (f->width <= 0 || f->height <= 0 || f->width > kMaxDimension || f->height > kMaxDimension)
+    return nullptr;
+  if (f->width != state.scalerWidth || f->height != state.scalerHeight ||
+      f->format != state.scalerFormat || state.scaler == nullptr) {
+    sws_freeContext(state.scaler);
+    state.scaler = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format),
+                                  f->width, f->height, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr,
+                                  nullptr, nullptr);
+    if (state.scaler == nullptr) {
+      state.scalerWidth = state.scalerHeight = 0;
+      return nullptr;
+    }
+    state.scalerWidth = f->width;
+    state.scalerHeight = f->height;
+    state.scalerFormat = f->format;
+  }
+  const int rowBytes = (f->width * 3 + 3) & ~3;
+  const std::size_t size = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(f->height);
+  if (f->width != state.width || f->height != state.height) {
+    // New size: earlier pictures of the other size are given up.
+    for (auto& picture : state.pictures) picture.assign(size, 0);
+    state.lastPicture = nullptr;
+    state.width = f->width;
+    state.height = f->height;
+    state.rowBytes = rowBytes;
+  }
+  std::vector<std::uint8_t>& target = state.pictures[static_cast<std::size_t>(state.nextPicture)];
+  // Bottom-up: the top picture row goes to the last row of the buffer.
+  std::uint8_t* dst[4] = {target.data() + static_cast<std::size_t>(rowBytes) * (f->height - 1),
+                          nullptr, nullptr, nullptr};
+  int dstStride[4] = {-rowBytes, 0, 0, 0};
+  if (sws_scale(state.scaler, f->data, f->linesize, 0, f->height, dst, dstStride) != f->height)
+    return nullptr;
+  state.nextPicture ^= 1;
+  state.lastPicture = target.data();
+  return state.lastPicture;
+}
+
+int decodePicture(H263DecoderState& state, H263DecodeRecord& record) {
+  record.output = state.lastPicture;
+  record.needsPrevious = 1;
+  if (record.inputLength == 0 || record.input == nullptr) return 0;
+  if (record.inputLength > static_cast<std::uint32_t>(std::numeric_limits<int>::max() -
+                                                      AV_INPUT_BUFFER_PADDING_SIZE))
+    return 0;
+  // The codec reads a little past the end of its input; it gets a padded copy.
+  av_packet_unref(state.packet);
+  if (av_new_packet(state.packet, static_cast<int>(record.inputLength)) < 0) return 0;
+  std::memcpy(state.packet->data, record.input, record.inputLength);
+  if (avcodec_send_packet(state.codec, state.packet) < 0) {
+    av_packet_unref(state.packet);
+    return 0;
+  }
+  av_packet_unref(state.packet);
+  const int received = avcodec_receive_frame(state.codec, state.frame);
+  if (received < 0) return 0;
+  const bool intra = state.frame->pict_type == AV_PICTURE_TYPE_I;
+  const std::uint8_t* picture = deliver(state);
+  av_frame_unref(state.frame);
+  if (picture == nullptr) return 0;
+  record.output = picture;
+  record.needsPrevious = intra ? 0 : 1;
+  return 1;
+}
+
+int readNeedsPrevious(H263DecodeRecord& record) {
+  record.needsPrevious = 1;
+  if (record.input == nullptr || record.inputLength == 0) return 0;
+  const auto header = ov263d::H263PictureHeader::parse(record.input, record.inputLength);
+  if (!header) return 0;
+  record.needsPrevious = header->needsPrevious() ? 1 : 0;
+  return 1;
+}
+
+}  // namespace
+
+H263Handle H263DecompressBegin(std::uint32_t reserved) {
+  if (reserved != 0) return nullptr;
+  auto* state = new (std::nothrow) H263DecoderState;
+  if (state == nullptr) return nullptr;
+  if (!openCodec(*state)) {
+    delete state;
+    return nullptr;
+  }
+  return state;
+}
+
+int H263Decompress(H263Handle handle, H263DecodeRecord* record) {
+  if (handle == nullptr || record == nullptr) return 0;
+  switch (record->mode) {
+    case H263_MODE_DECODE: return decodePicture(*handle, *record);
+    case H263_MODE_NEEDS_PREVIOUS: return readNeedsPrevious(*record);
+    default: return 0;
+  }
+}
+
+int H263DecompressReset(H263Handle handle) {
+  if (handle == nullptr) return 0;
+  avcodec_flush_buffers(handle->codec);
+  handle->lastPicture = nullptr;
+  return 1;
+}
+
+int H263DecompressEnd(H263Handle handle) {
+  delete handle;
+  return 1;
+}
+
+int H263DecompressPictureSize(H263Handle handle, int* width, int* height, int* rowBytes) {
+  if (handle == nullptr || handle->lastPicture == nullptr) return 0;
+  if (width != nullptr) *width = handle->width;
+  if (height != nullptr) *height = handle->height;
+  if (rowBytes != nullptr) *rowBytes = handle->rowBytes;
+  return 1;
+}
