@@ -1,0 +1,126 @@
+#include "AviFixtures.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+extern char** environ;
+
+namespace avitest {
+namespace fs = std::filesystem;
+
+std::string AviSpec::name() const {
+  std::ostringstream s;
+  s << (codec.empty() ? "novideo" : codec) << "_" << width << "x" << height << "_" << fps << "fps_"
+    << int(seconds * 1000) << "ms";
+  if (sampleRate) s << "_pcm" << sampleRate << "c" << channels;
+  return s.str() + ".avi";
+}
+
+bool run(const std::vector<std::string>& argv, const std::string& stdoutFile) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, stdoutFile.empty() ? "/dev/null" : stdoutFile.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string scratchDir() {
+  fs::path dir = fs::path(CORVANA_BINARY_DIR) / "test-scratch" / "avi";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  return dir.string();
+}
+
+namespace {
+
+// Makes `path` by running the command with the output name replaced by a private temporary, then
+// renames it into place, so tests running side by side never see a half-made file.
+std::string makeOnce(const std::string& path, std::vector<std::string> argv) {
+  if (fs::exists(path)) return path;
+  std::string temp = path + ".tmp" + std::to_string(getpid()) + fs::path(path).extension().string();
+  argv.push_back(temp);
+  if (!run(argv)) {
+    std::remove(temp.c_str());
+    return "";
+  }
+  std::error_code ec;
+  fs::rename(temp, path, ec);
+  return ec ? "" : path;
+}
+
+}  // namespace
+
+std::string makeAvi(const AviSpec& spec) {
+  std::string path = scratchDir() + "/" + spec.name();
+  std::string dur = std::to_string(spec.seconds);
+  std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
+  if (!spec.codec.empty()) {
+    argv.insert(argv.end(), {"-f", "lavfi", "-i",
+                             "testsrc2=size=" + std::to_string(spec.width) + "x" +
+                                 std::to_string(spec.height) + ":rate=" + std::to_string(spec.fps) +
+                                 ":duration=" + dur});
+  }
+  if (spec.sampleRate) {
+    argv.insert(argv.end(), {"-f", "lavfi", "-i",
+                             "sine=frequency=440:sample_rate=" + std::to_string(spec.sampleRate) +
+                                 ":duration=" + dur});
+  }
+  if (spec.codec == "mjpeg") argv.insert(argv.end(), {"-c:v", "mjpeg", "-q:v", "4"});
+  if (spec.codec == "rawvideo") argv.insert(argv.end(), {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
+  if (spec.sampleRate)
+    argv.insert(argv.end(), {"-c:a", "pcm_s16le", "-ac", std::to_string(spec.channels)});
+  argv.insert(argv.end(), {"-f", "avi"});
+  return makeOnce(path, argv);
+}
+
+std::string makeBmp(int width, int height, const std::string& pixelFormat) {
+  std::string path = scratchDir() + "/pattern_" + std::to_string(width) + "x" + std::to_string(height) +
+                     "_" + pixelFormat + ".bmp";
+  return makeOnce(path, {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                         "testsrc2=size=320x240,scale=" + std::to_string(width) + ":" + std::to_string(height),
+                         "-frames:v", "1", "-pix_fmt", pixelFormat, "-f", "image2", "-c:v", "bmp"});
+}
+
+std::string probe(const std::string& path, const std::string& streamType, const std::string& entry) {
+  std::string out = scratchDir() + "/probe" + std::to_string(getpid()) + ".txt";
+  if (!run({"ffprobe", "-v", "error", "-select_streams", streamType + ":0", "-count_packets",
+            "-show_entries", "stream=" + entry, "-of", "default=noprint_wrappers=1:nokey=1", path},
+           out))
+    return "";
+  auto bytes = readAll(out);
+  std::remove(out.c_str());
+  std::string s(bytes.begin(), bytes.end());
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+std::vector<unsigned char> readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool writeAll(const std::string& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
+}  // namespace avitest

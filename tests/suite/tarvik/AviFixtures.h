@@ -1,0 +1,43 @@
+// Test inputs made by other people's tools: AVI files and BMP pictures written by the ffmpeg
+// command line into the build folder (made once, shared by the tests of the AVI libraries).
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace avitest {
+
+struct AviSpec {
+  std::string codec = "mjpeg";  // "mjpeg" or "rawvideo" (bgr24); "" for no video stream
+  int width = 176;              // pixels
+  int height = 144;
+  int fps = 15;
+  double seconds = 1.0;
+  int sampleRate = 0;           // Hz; 0 for no sound stream
+  int channels = 1;
+
+  std::string name() const;     // file name that says all of the above
+};
+
+inline void PrintTo(const AviSpec& spec, std::ostream* os) { *os << spec.name(); }
+
+// Runs a program (searched on PATH) with the arguments, without a shell; true on exit code 0.
+bool run(const std::vector<std::string>& argv, const std::string& stdoutFile = "");
+
+// Folder for generated fixtures and scratch files of the tests (created on demand).
+std::string scratchDir();
+
+// Path of an AVI made by ffmpeg to the spec (made when it does not exist yet); "" on failure.
+std::string makeAvi(const AviSpec& spec);
+
+// Path of a BMP of the test pattern at the size with the pixel format (e.g. "bgr24", "pal8").
+std::string makeBmp(int width, int height, const std::string& pixelFormat);
+
+// ffprobe's view of a file: one value of the first stream of the type ("v" or "a"), e.g. "width".
+std::string probe(const std::string& path, const std::string& streamType, const std::string& entry);
+
+std::vector<unsigned char> readAll(const std::string& path);
+bool writeAll(const std::string& path, const std::vector<unsigned char>& bytes);
+
+}  // namespace avitest
