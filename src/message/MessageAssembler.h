@@ -1,0 +1,64 @@
+// Builds a self-playing message file from one recording: copies the player stub to the target,
+// appends the video data, the sound data and the fixed GSM format block, and fills the header
+// area of the stub copy. The panel's Make is a thin wrapper that shows the box this asks for.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace messagefile {
+
+// Texts of the failures of the data steps (carried in MakeResult::text).
+inline constexpr const char* kTextCannotCombine = "Can't combine from recording result.";
+inline constexpr const char* kTextGetFileSize = "Failed in [TSKYVANE::Make:GetFileSize]";
+inline constexpr const char* kTextReadFile = "Failed in [TSKYVANE::Make:ReadFile]";
+inline constexpr const char* kTextWriteFile = "Failed in [TSKYVANE::Make:WriteFile]";
+inline constexpr const char* kTextSeekWaveData = "Failed in [TSKYVANE::Make:SetFilePointer OFFSET_WAVE_DATA]";
+inline constexpr const char* kTextReadSound = "Failed in [TSKYVANE::Make:ReadFile dwASIZ]";
+inline constexpr const char* kTextWriteSound = "Failed in [TSKYVANE::Make:WriteFile dwASIZ]";
+// A stub without a usable header area (no marker, or fewer than 60 bytes after it); shown in
+// the box itself, since writing a header at an unknown place would overwrite the stub.
+inline constexpr const char* kTextNoHeaderArea =
+    "The player stub has no message header area. Cannot write the message.";
+// An input name of kMaxInputName characters or more.
+inline constexpr const char* kTextNameTooLong = "Failed in [TSKYVANE::Make:name too long]";
+
+// String table ids of the box shown when the stub copy, the target or the header fails.
+inline constexpr int kStringDiskFull = 93;  // "Disk full. Cannot write to buffer."
+inline constexpr int kStringCaption = 47;   // "Corvana Video Panel"
+// Fallback for kStringDiskFull when the string table does not hold it.
+inline constexpr const char* kTextDiskFull = "Disk full. Cannot write to buffer.";
+
+// Input names (video data file, sound file) must be shorter than this many characters.
+inline constexpr int kMaxInputName = 260;
+
+// WAV layout the assembler reads: 32-bit data length at byte 44, data from byte 48.
+inline constexpr uint32_t kWaveDataLengthOffset = 44;
+inline constexpr uint32_t kWaveDataOffset = 48;
+
+struct MakeResult {
+  int result = 0;          // 1 when the message was written whole, else 0
+  QString text;            // what failed (one of the texts above); empty on success
+  bool showBox = false;    // the failure is shown in a warning box captioned kStringCaption
+  int boxStringId = 0;     // string table id of the box text; 0: the box shows `text`
+
+  // What the assembler wrote (valid when result == 1).
+  uint32_t headerOffset = 0;  // H
+  uint32_t stubSize = 0;      // S, the video offset
+  uint32_t videoLength = 0;   // V
+  uint32_t audioOffset = 0;   // S + V, or 0 without sound
+  int32_t audioLength = 0;    // A
+
+  bool ok() const { return result == 1; }
+};
+
+// Builds `target` from the stub, the video data file and the sound file (empty name: no sound).
+// headerOffset is the panel's HeaderOffset: the stub is scanned for its marker and the header
+// offset found is stored there (as the panel's own scan does). A stub without a marker is
+// refused. On any failure the target is removed and the result is 0; the result says whether
+// the failure asks for a box (stub copy, target creation and header writes do).
+MakeResult MakeMessage(const QString& stub, const QString& videoDataFile, const QString& soundFile,
+                       const QString& target, uint16_t width, uint16_t height, int& headerOffset);
+
+}  // namespace messagefile

@@ -1,0 +1,13 @@
+// vmsg: inspect, check, build and take apart message files from the command line.
+#include "VmsgCommands.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  return vmsg::RunVmsg(arguments, stdout, stderr);
+}
