@@ -1,0 +1,130 @@
+#include "olvmixer/OlvMixer.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <vector>
+
+#include "olvmixer/AlsaMixer.h"
+#include "olvmixer/MixerLevels.h"
+#include "olvmixer/VirtualMixer.h"
+
+namespace {
+
+using olvmixer::Fader;
+
+QCoreApplication& app() {
+  static int argc = 1;
+  static char name[] = "olvmixer_tests";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication instance(argc, argv);
+  return instance;
+}
+
+// A window that keeps every mixer notification it receives.
+class MixerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app();
+    window.map().on(olvmixer::MM_MIXM_CONTROL_CHANGE,
+                    [this](platform::Message& m) { notified.push_back(m.lParam); });
+    olvmixer::virtualMixer().setFromOutside(Fader::Speaker, 24);
+    olvmixer::virtualMixer().setFromOutside(Fader::Mic, 16);
+  }
+  void TearDown() override {
+    olvmixer::MixerClose();
+    olvmixer::MixerSetLevelSource(olvmixer::kInputLevel, {});
+    olvmixer::MixerSetLevelSource(olvmixer::kOutputLevel, {});
+  }
+  std::vector<intptr_t> delivered() {
+    notified.clear();
+    platform::ProcessPostedMessages();
+    return notified;
+  }
+
+  platform::MessageWindow window;
+  std::vector<intptr_t> notified;
+};
+
+TEST_F(MixerTest, OpensOnceAtATime) {
+  EXPECT_NE(olvmixer::MixerOpen(&window), 0u);
+  EXPECT_EQ(olvmixer::MixerOpen(&window), 0u);
+  olvmixer::MixerClose();
+  olvmixer::MixerClose();  // closing twice is harmless
+  EXPECT_NE(olvmixer::MixerOpen(&window), 0u);
+}
+
+TEST_F(MixerTest, ClosedMixerAnswersNothing) {
+  EXPECT_EQ(olvmixer::MixerGetRange(0), 0u);
+  EXPECT_EQ(olvmixer::MixerGetValue(1), 0u);
+  EXPECT_EQ(olvmixer::MixerSetValue(1, 3), 0u);
+  EXPECT_EQ(olvmixer::virtualMixer().value(Fader::Mic), 16u);
+}
+
+TEST_F(MixerTest, RangesOfTheFourControls) {
+  ASSERT_NE(olvmixer::MixerOpen(&window), 0u);
+  const struct {
+    uint32_t id;
+    uint32_t steps;
+  } cases[] = {{0, 32}, {1, 32}, {2, 32768}, {3, 32768}, {4, 0}, {0xFFFFFFFF, 0}};
+  for (const auto& c : cases) EXPECT_EQ(olvmixer::MixerGetRange(c.id), c.steps) << c.id;
+}
+
+TEST_F(MixerTest, SetValueStoresClampsAndNotifiesRealChanges) {
+  ASSERT_NE(olvmixer::MixerOpen(&window), 0u);
+  delivered();
+  EXPECT_NE(olvmixer::MixerSetValue(1, 7), 0u);
+  EXPECT_EQ(olvmixer::MixerGetValue(1), 7u);
+  EXPECT_EQ(delivered(), std::vector<intptr_t>{1});
+
+  EXPECT_NE(olvmixer::MixerSetValue(1, 7), 0u);  // same value: set, but nothing changed
+  EXPECT_TRUE(delivered().empty());
+
+  EXPECT_NE(olvmixer::MixerSetValue(0, 1000), 0u);  // beyond the range: the top step
+  EXPECT_EQ(olvmixer::MixerGetValue(0), 31u);
+  EXPECT_EQ(delivered(), std::vector<intptr_t>{0});
+
+  EXPECT_EQ(olvmixer::MixerSetValue(2, 5), 0u);  // meters are read only
+  EXPECT_EQ(olvmixer::MixerSetValue(9, 5), 0u);
+}
+
+TEST_F(MixerTest, ChangesFromOutsideReachTheWindowWhileOpen) {
+  ASSERT_NE(olvmixer::MixerOpen(&window), 0u);
+  delivered();
+  ASSERT_TRUE(olvmixer::virtualMixer().setFromOutside(Fader::Mic, 3));
+  ASSERT_TRUE(olvmixer::virtualMixer().setFromOutside(Fader::Speaker, 30));
+  EXPECT_EQ(delivered(), (std::vector<intptr_t>{1, 0}));
+  EXPECT_EQ(olvmixer::MixerGetValue(1), 3u);
+  EXPECT_EQ(olvmixer::MixerGetValue(0), 30u);
+  EXPECT_FALSE(olvmixer::virtualMixer().setFromOutside(Fader::Mic, 32));
+
+  olvmixer::MixerClose();
+  ASSERT_TRUE(olvmixer::virtualMixer().setFromOutside(Fader::Mic, 4));
+  EXPECT_TRUE(delivered().empty());
+}
+
+TEST_F(MixerTest, MetersReadTheirLevelSources) {
+  ASSERT_NE(olvmixer::MixerOpen(&window), 0u);
+  EXPECT_EQ(olvmixer::MixerGetValue(3), 0u);  // nothing playing registered
+  uint32_t out = 1234;
+  ASSERT_TRUE(olvmixer::MixerSetLevelSource(olvmixer::kOutputLevel, [&] { return out; }));
+  EXPECT_EQ(olvmixer::MixerGetValue(3), 1234u);
+  out = 40000;  // beyond the meter's range
+  EXPECT_EQ(olvmixer::MixerGetValue(3), 32767u);
+  ASSERT_TRUE(olvmixer::MixerSetLevelSource(olvmixer::kInputLevel, [] { return 77u; }));
+  EXPECT_EQ(olvmixer::MixerGetValue(2), 77u);
+  EXPECT_FALSE(olvmixer::MixerSetLevelSource(olvmixer::kMicVolume, [] { return 1u; }));
+  olvmixer::MixerClose();
+  EXPECT_EQ(olvmixer::MixerGetValue(3), 0u);
+}
+
+TEST(AlsaMixerTest, MissingCardDoesNotOpen) {
+  olvmixer::AlsaMixer mixer;
+  EXPECT_FALSE(mixer.open("hw:97"));
+  EXPECT_EQ(mixer.steps(Fader::Speaker), 0u);
+  EXPECT_EQ(mixer.value(Fader::Mic), 0u);
+  EXPECT_FALSE(mixer.setValue(Fader::Mic, 1));
+  EXPECT_FALSE(mixer.start([](Fader) {}));
+}
+
+}  // namespace
