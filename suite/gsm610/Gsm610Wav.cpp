@@ -1,0 +1,119 @@
+#include "gsm610/Gsm610Wav.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "gsm610/Gsm610.h"
+
+namespace gsm610 {
+namespace {
+
+void put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t get32(const uint8_t* p) {
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+constexpr size_t kMaxFileBytes = size_t{256} << 20;
+
+}  // namespace
+
+void Gsm610Wav::writeHeader(uint8_t* out, uint32_t samplesPerSec, uint32_t dataBytes) {
+  std::memcpy(out, "RIFF", 4);
+  put32(out + 4, static_cast<uint32_t>(kHeaderBytes - 8 + uint64_t{dataBytes}));
+  std::memcpy(out + 8, "WAVE", 4);
+  std::memcpy(out + 12, "fmt ", 4);
+  put32(out + 16, 20);
+  put16(out + 20, kFormatTag);
+  put16(out + 22, 1);
+  put32(out + 24, samplesPerSec);
+  put32(out + 28, avgBytesPerSec(samplesPerSec));
+  put16(out + 32, kBlockBytes);
+  put16(out + 34, 0);
+  put16(out + 36, 2);
+  put16(out + 38, kBlockSamples);
+  std::memcpy(out + 40, "data", 4);
+  put32(out + 44, dataBytes);
+}
+
+std::vector<uint8_t> Gsm610Wav::header(uint32_t samplesPerSec, uint32_t dataBytes) {
+  std::vector<uint8_t> bytes(kHeaderBytes);
+  writeHeader(bytes.data(), samplesPerSec, dataBytes);
+  return bytes;
+}
+
+bool Gsm610Wav::parse(const uint8_t* bytes, size_t size, Info& info) {
+  if (bytes == nullptr || size < 12) return false;
+  if (std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) return false;
+  bool haveFormat = false;
+  size_t at = 12;
+  while (size - at >= 8) {
+    const uint8_t* chunk = bytes + at;
+    const uint32_t length = get32(chunk + 4);
+    const size_t body = at + 8;
+    const size_t available = size - body;
+    if (std::memcmp(chunk, "fmt ", 4) == 0) {
+      if (length < 16 || available < 16 || length > available) return false;
+      const uint16_t tag = get16(chunk + 8);
+      const uint16_t channels = get16(chunk + 10);
+      const uint16_t align = get16(chunk + 20);
+      if (tag != kFormatTag || channels != 1 || align != kBlockBytes) return false;
+      if (length >= 20 && get16(chunk + 24) >= 2 && length >= 22 && get16(chunk + 26) != kBlockSamples) return false;
+      info.samplesPerSec = get32(chunk + 12);
+      info.avgBytesPerSec = get32(chunk + 16);
+      if (info.samplesPerSec == 0) return false;
+      haveFormat = true;
+    } else if (std::memcmp(chunk, "data", 4) == 0) {
+      if (!haveFormat) return false;
+      info.dataOffset = body;
+      info.dataBytes = std::min<size_t>(length, available);
+      return true;
+    }
+    // Chunks are padded to an even length.
+    const uint64_t next = uint64_t{body} + length + (length & 1u);
+    if (next > size) return false;
+    at = static_cast<size_t>(next);
+  }
+  return false;
+}
+
+bool Gsm610Wav::readFile(const std::string& path, std::vector<int16_t>& samples, uint32_t& samplesPerSec) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff length = in.tellg();
+  if (length < 0 || static_cast<uint64_t>(length) > kMaxFileBytes) return false;
+  in.seekg(0);
+  std::vector<uint8_t> bytes(static_cast<size_t>(length));
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) return false;
+  Info info;
+  if (!parse(bytes.data(), bytes.size(), info)) return false;
+  Gsm610Decoder decoder;
+  samples.clear();
+  if (!decoder.decode(bytes.data() + info.dataOffset, info.dataBytes, samples)) return false;
+  samplesPerSec = info.samplesPerSec;
+  return true;
+}
+
+bool Gsm610Wav::writeFile(const std::string& path, const int16_t* samples, size_t count, uint32_t samplesPerSec) {
+  Gsm610Encoder encoder;
+  std::vector<uint8_t> data;
+  if (!encoder.encode(samples, count, data) || !encoder.flush(data)) return false;
+  if (data.size() > UINT32_MAX - kHeaderBytes) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  const std::vector<uint8_t> head = header(samplesPerSec, static_cast<uint32_t>(data.size()));
+  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+}  // namespace gsm610
