@@ -1,0 +1,3 @@
+#include "app/Skyvane.h"
+
+int main(int argc, char** argv) { return app::Skyvane(argc, argv); }

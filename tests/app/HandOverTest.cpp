@@ -1,0 +1,92 @@
+// The panel's receiving end of a hand-over: file names from a second start and the replies of
+// the mail go-between, and the close filter.
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/vmailmain.h"
+#include "platform/ScriptedInteraction.h"
+
+namespace {
+
+platform::CopyData Record(uint32_t code, const QByteArray& bytes) {
+  platform::CopyData data;
+  data.dwData = code;
+  data.bytes.assign(bytes.begin(), bytes.end());
+  return data;
+}
+
+class HandOver : public testing::Test {
+ protected:
+  void SetUp() override { user.install(); }
+  platform::ScriptedInteraction user;
+  app::TSKYVANE panel{QStringLiteral("/nowhere/")};
+};
+
+TEST_F(HandOver, FileNameIsOpenedWithABeep) {
+  const intptr_t result = panel.WMCopyData(Record(0, QByteArray("/tmp/m.exe", 11)));
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(panel.shell.CommandLineFile, QStringLiteral("/tmp/m.exe"));
+  EXPECT_TRUE(panel.shell.UseOpenDialog);  // the open operation restores it when it ends
+  EXPECT_EQ(user.beeps(), 1);
+}
+
+TEST_F(HandOver, RefusedWhileBusyOrForAnEmptyName) {
+  struct Case {
+    const char* name;
+    bool recording, playing;
+    QByteArray bytes;
+  } cases[] = {
+      {"recording", true, false, QByteArray("a.exe", 6)},
+      {"playing", false, true, QByteArray("a.exe", 6)},
+      {"empty name", false, false, QByteArray("", 1)},
+      {"no bytes at all", false, false, QByteArray()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    panel.transport.Recording = c.recording;
+    panel.transport.Playing = c.playing;
+    panel.shell.CommandLineFile.clear();
+    EXPECT_EQ(panel.WMCopyData(Record(0, c.bytes)), 0);
+    EXPECT_TRUE(panel.shell.CommandLineFile.isEmpty());
+  }
+  EXPECT_EQ(user.beeps(), 0);
+}
+
+TEST_F(HandOver, MailRepliesAreNeverFileNames) {
+  QTemporaryDir dir;
+  const QString attachment = dir.filePath(QStringLiteral("_m_1.exe"));
+  for (uint32_t code : {app::kMapiReply, app::kMapiReplyDeleteAttachment}) {
+    SCOPED_TRACE(code);
+    QFile file(attachment);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    panel.mail.ClientAttachment = attachment;
+    panel.setEnabled(false);
+    user.clearRecords();
+
+    panel.WMCopyData(Record(code, QByteArray("x.exe", 6)));  // non-empty: a failure report
+    EXPECT_TRUE(panel.shell.CommandLineFile.isEmpty());
+    EXPECT_TRUE(panel.isEnabled());
+    EXPECT_EQ(QFile::exists(attachment), code == app::kMapiReply);
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].text, QStringLiteral("MAPI Failed"));
+    EXPECT_EQ(user.boxes()[0].caption, QStringLiteral("Corvana Video Panel"));
+    EXPECT_EQ(user.boxes()[0].icon(), platform::MB_ICONWARNING);
+  }
+  user.clearRecords();
+  panel.WMCopyData(Record(app::kMapiReply, QByteArray()));  // success: no box
+  EXPECT_TRUE(user.boxes().empty());
+}
+
+TEST_F(HandOver, OnlyThePanelsOwnCloseButtonClosesIt) {
+  panel.show();
+  platform::Message sysClose{platform::WM_SYSCOMMAND, platform::SC_CLOSE, 0, 0};
+  panel.messageWindow().dispatch(sysClose);
+  EXPECT_FALSE(panel.close());  // window manager close / Alt+F4
+  EXPECT_TRUE(panel.isVisible());
+  panel.CloseFromPanel();
+  EXPECT_FALSE(panel.isVisible());
+}
+
+}  // namespace
