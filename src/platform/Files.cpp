@@ -1,0 +1,166 @@
+#include "platform/Files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace platform {
+namespace {
+
+bool sameLetter(QChar a, QChar b) { return a == b || a.toCaseFolded() == b.toCaseFolded(); }
+
+bool plainMatch(QStringView pattern, QStringView name) {
+  qsizetype p = 0, n = 0;
+  qsizetype starP = -1, starN = 0;  // where the last '*' was and what it has swallowed so far
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == u'*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() && (pattern[p] == u'?' || sameLetter(pattern[p], name[n]))) {
+      ++p;
+      ++n;
+    } else if (starP >= 0) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == u'*') ++p;
+  return p == pattern.size();
+}
+
+// Splits "folder/name" at the last '/'; no folder gives "".
+void splitPattern(const QString& pattern, QString* folder, QString* name) {
+  const qsizetype slash = pattern.lastIndexOf(u'/');
+  *folder = slash < 0 ? QString() : pattern.left(slash + 1);
+  *name = slash < 0 ? pattern : pattern.mid(slash + 1);
+}
+
+}  // namespace
+
+bool WildcardMatch(QStringView pattern, QStringView name) {
+  if (plainMatch(pattern, name)) return true;
+  return pattern.endsWith(u".*") && plainMatch(pattern.chopped(2), name);
+}
+
+bool DeleteMatchingFiles(const QString& pattern) {
+  QString folder, namePattern;
+  splitPattern(pattern, &folder, &namePattern);
+  if (namePattern.isEmpty()) return false;
+  const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+  const QFileInfoList entries =
+      dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  bool matched = false;
+  for (const QFileInfo& entry : entries) {
+    if (!WildcardMatch(namePattern, entry.fileName())) continue;
+    matched = true;
+    if (entry.isDir() && !entry.isSymLink()) continue;
+    QFile::remove(folder + entry.fileName());  // a file that stays is skipped silently
+  }
+  return matched;
+}
+
+std::optional<QString> CreateTempFileName(const QString& folder, const QString& prefix,
+                                          std::optional<uint16_t> firstNumber) {
+  const QString start = prefix.left(3);
+  if (start.contains(u'/') || start.contains(QChar(0))) return std::nullopt;
+  QString base = folder.isEmpty() ? QStringLiteral(".") : folder;
+  if (!base.endsWith(u'/')) base += u'/';
+
+  const QByteArray stem = QFile::encodeName(base + start);
+  uint32_t number = firstNumber.value_or(static_cast<uint16_t>(QRandomGenerator::global()->bounded(1u, 0x10000u)));
+  if (number == 0) number = 1;
+  for (uint32_t tried = 0; tried < 0xFFFF; ++tried) {
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "%X.tmp", static_cast<unsigned>(number));
+    const QByteArray native = stem + tail;
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return QFile::decodeName(native);
+    }
+    if (errno != EEXIST) return std::nullopt;  // the folder itself is the problem
+    number = number == 0xFFFF ? 1 : number + 1;
+  }
+  return std::nullopt;
+}
+
+QString ResolveCaseInsensitive(const QString& folder, const QString& relativePath) {
+  static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+  const QStringList parts = relativePath.split(separators, Qt::SkipEmptyParts);
+  QString current = folder.isEmpty() ? QStringLiteral(".") : folder;
+  if (current.size() > 1 && current.endsWith(u'/')) current.chop(1);
+  bool searching = true;
+  for (const QString& part : parts) {
+    QString chosen = part;
+    if (searching && !QFileInfo::exists(current + u'/' + part)) {
+      searching = false;
+      const QStringList entries =
+          QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+      for (const QString& entry : entries) {
+        if (entry.compare(part, Qt::CaseInsensitive) == 0) {
+          chosen = entry;
+          searching = true;
+          break;
+        }
+      }
+    }
+    current = (current == QLatin1String("/") ? QString() : current) + u'/' + chosen;
+  }
+  return current;
+}
+
+Status CopyFileOverwrite(const QString& source, const QString& target) {
+  const Status failed = Status::failure(QStringLiteral("Unable to copy %1 to %2").arg(source, target));
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) return failed;
+  QSaveFile out(target);
+  out.setDirectWriteFallback(true);
+  if (!out.open(QIODevice::WriteOnly)) return failed;
+  QByteArray chunk;
+  while (!(chunk = in.read(1 << 20)).isEmpty()) {
+    if (out.write(chunk) != chunk.size()) {
+      out.cancelWriting();
+      return failed;
+    }
+  }
+  if (in.error() != QFileDevice::NoError) {
+    out.cancelWriting();
+    return failed;
+  }
+  if (!out.commit()) return failed;
+  if (!QFile::setPermissions(target, in.permissions())) return failed;
+  return Status::success();
+}
+
+unsigned StartProgram(const QString& program, const QStringList& arguments, const QString& workingDirectory) {
+  if (program.isEmpty()) return kStartFileNotFound;
+  QString path = program;
+  if (program.contains(u'/')) {
+    const QFileInfo info(program);
+    if (!info.exists()) return info.dir().exists() ? kStartFileNotFound : kStartPathNotFound;
+    if (!info.isFile() || !info.isExecutable()) return kStartBadFormat;
+  } else {
+    path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) return kStartFileNotFound;
+  }
+  QProcess process;
+  process.setProgram(path);
+  process.setArguments(arguments);
+  if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
+  return process.startDetached() ? kStartStarted : kStartBadFormat;
+}
+
+}  // namespace platform
