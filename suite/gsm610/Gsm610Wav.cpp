@@ -65,7 +65,7 @@ bool Gsm610Wav::parse(const uint8_t* bytes, size_t size, Info& info) {
       const uint16_t channels = get16(chunk + 10);
       const uint16_t align = get16(chunk + 20);
       if (tag != kFormatTag || channels != 1 || align != kBlockBytes) return false;
-      if (length >= 20 && get16(chunk + 24) >= 2 && length >= 22 && get16(chunk + 26) != kBlockSamples) return false;
+      if (length >= 20 && get16(chunk + 24) >= 2 && get16(chunk + 26) != kBlockSamples) return false;
       info.samplesPerSec = get32(chunk + 12);
       info.avgBytesPerSec = get32(chunk + 16);
       if (info.samplesPerSec == 0) return false;
