@@ -167,8 +167,15 @@ class Assembly {
     struct stat st {};
     if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return box(kTextWriteFile);
     const mode_t mode = st.st_mode & 0777;
+    struct stat existing {};
+    if (::stat(QFile::encodeName(target_).constData(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+      return box(kTextWriteFile);
+    }
     target_fd_.adopt(::open(QFile::encodeName(target_).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
     if (!target_fd_.valid()) return box(kTextWriteFile);
+    // Only a regular file is ours to fill and, on failure, to remove.
+    struct stat targetStat {};
+    if (::fstat(target_fd_.get(), &targetStat) != 0 || !S_ISREG(targetStat.st_mode)) return box(kTextWriteFile);
     created_ = true;
     if (::fchmod(target_fd_.get(), mode) != 0) return box(kTextWriteFile);
     if (static_cast<uint64_t>(st.st_size) > std::numeric_limits<uint32_t>::max()) return box(kTextWriteFile);

@@ -1,0 +1,183 @@
+// The vmsg tool as a user runs it: make, info, check and extract on the built player stub and
+// the committed ffmpeg/sox data, and a clear one-line error for every kind of bad file.
+#include "MessageTestFiles.h"
+
+#include "message/MessageFormat.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using messagetest::Bytes;
+
+
+const QString kVmsg = messagetest::PanelFile("vmsg");
+const QString kStub = messagetest::PanelFile("_VExtract.exe");
+
+class MessageVmsgTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    message_ = dir_.filePath("message.exe");
+    const auto made = messagetest::Run(kVmsg, {"make", "--stub", kStub, "--video", messagetest::DataFile("video.dat"), "--sound",
+                                  messagetest::DataFile("sound.wav"), "--size", "176x144", "-o", message_});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    ASSERT_FALSE(made.crashed);
+  }
+
+  QString path(const char* name) const { return dir_.filePath(name); }
+
+  QTemporaryDir dir_;
+  QString message_;
+};
+
+TEST_F(MessageVmsgTool, ExtractGivesBackTheExactVideoAndSound) {
+  const auto extracted = messagetest::Run(kVmsg, {"extract", message_, "--video", path("v.dat"), "--sound", path("s.wav")});
+  ASSERT_EQ(extracted.exitCode, 0) << extracted.err.toStdString();
+  EXPECT_EQ(messagetest::ReadBytes(path("v.dat")), messagetest::ReadBytes(messagetest::DataFile("video.dat")));
+  // The fixture is already in the 48-byte layout, so the WAV comes back byte for byte.
+  EXPECT_EQ(messagetest::ReadBytes(path("s.wav")), messagetest::ReadBytes(messagetest::DataFile("sound.wav")));
+  // And sox reads it: 35 GSM blocks of 320 samples.
+  const auto soxi = messagetest::Run("sox", {"--i", "-s", path("s.wav")});
+  ASSERT_EQ(soxi.exitCode, 0) << soxi.err.toStdString();
+  EXPECT_EQ(soxi.out.trimmed(), "11200");
+}
+
+TEST_F(MessageVmsgTool, InfoReadsTheValuesWritten) {
+  const Bytes video = messagetest::ReadBytes(messagetest::DataFile("video.dat"));
+  const qint64 stubSize = QFileInfo(kStub).size();
+  const auto info = messagetest::Run(kVmsg, {"info", message_});
+  ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+  int headerOffset = 0;
+  messagefile::LocateHeader(kStub, headerOffset);
+  const QStringList expected = {
+      QString("header offset: %1").arg(headerOffset),
+      "version: 0x20200",
+      "frame length field: 32 bits",
+      "picture: 176x144",
+      QString("video offset: %1").arg(stubSize),
+      QString("video length: %1").arg(video.size()),
+      "frames: 15",
+      "first frame time: 0 ms",
+      "last frame time: 933 ms",
+      QString("audio offset: %1").arg(stubSize + static_cast<qint64>(video.size())),
+      "audio length: 2275",
+      "format block size: 20",
+      "audio format: tag 0x0031 (GSM 6.10), 1 channel(s), 11025 Hz, 2239 bytes/s, block 65, 320 samples/block",
+      "audio duration: 1016 ms",
+  };
+  EXPECT_EQ(info.out.trimmed().split('\n'), expected);
+
+  const auto check = messagetest::Run(kVmsg, {"check", message_});
+  EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+  EXPECT_TRUE(check.out.contains("ok (15 frames, 2275 sound bytes)")) << check.out.toStdString();
+}
+
+TEST_F(MessageVmsgTool, PlainStubHoldsNoMessage) {
+  const auto info = messagetest::Run(kVmsg, {"info", kStub});
+  EXPECT_EQ(info.exitCode, 0);
+  EXPECT_TRUE(info.out.contains("message: none")) << info.out.toStdString();
+  const auto extract = messagetest::Run(kVmsg, {"extract", kStub, "--video", path("v.dat")});
+  EXPECT_EQ(extract.exitCode, 1);
+  EXPECT_TRUE(extract.err.contains("holds no message"));
+}
+
+// Damaged copies of the message: each gives one line on stderr and exit code 1 from every
+// command that reads a message.
+TEST_F(MessageVmsgTool, BadFilesGiveOneLineAndFail) {
+  const Bytes good = messagetest::ReadBytes(message_);
+  int h = 0;
+  messagefile::LocateHeader(message_, h);
+  const uint32_t s = messagetest::Get32(good, h + 8);
+  const uint32_t audioOffset = messagetest::Get32(good, h + 16);
+  const uint32_t a = messagetest::Get32(good, h + 40);
+  struct Row {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+    const char* reason;
+  };
+  const std::vector<Row> rows = {
+      {"truncated in the video", [&](Bytes& b) { b.resize(s + 1000); }, "video data runs past the end"},
+      {"truncated in the header", [&](Bytes& b) { b.resize(h + 30); }, "header area lies past the end"},
+      {"empty file", [&](Bytes& b) { b.clear(); }, "no message marker"},
+      {"video offset past the end", [&](Bytes& b) { messagetest::Put32(b, h + 8, 0x7FFFFFF0); },
+       "video data runs past the end"},
+      {"video length 0xFFFFFFFF", [&](Bytes& b) { messagetest::Put32(b, h + 32, 0xFFFFFFFF); },
+       "video data runs past the end"},
+      {"audio length 0xFFFFFFFF", [&](Bytes& b) { messagetest::Put32(b, h + 40, 0xFFFFFFFF); },
+       "sound length is negative"},
+      {"audio offset past the end", [&](Bytes& b) { messagetest::Put32(b, h + 16, 0xFFFFFFF0); },
+       "sound data runs past the end"},
+      {"format block larger than the file", [&](Bytes& b) { messagetest::Put32(b, audioOffset + a, 0x00FFFFFF); },
+       "format block runs past the end"},
+      {"format block size 0xFFFFFFFF", [&](Bytes& b) { messagetest::Put32(b, audioOffset + a, 0xFFFFFFFF); },
+       "format block runs past the end"},
+      {"frame record past the data", [&](Bytes& b) { messagetest::Put32(b, s, 0x10000); },
+       "frame record runs past the end of the video data"},
+      {"frame record shorter than its head", [&](Bytes& b) { messagetest::Put32(b, s, 3); },
+       "shorter than its 8-byte head"},
+      {"no marker", [&](Bytes& b) { std::fill(b.begin(), b.begin() + h, 0); }, "no message marker"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Bytes bad = good;
+    row.damage(bad);
+    const QString file = path("bad.exe");
+    ASSERT_TRUE(messagetest::WriteBytes(file, bad));
+    for (const QStringList& args : {QStringList{"info", file}, QStringList{"check", file},
+                                    QStringList{"extract", file, "--video", path("out.dat")}}) {
+      const auto run = messagetest::Run(kVmsg, args);
+      EXPECT_FALSE(run.crashed);
+      EXPECT_EQ(run.exitCode, 1) << args.first().toStdString();
+      EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+      EXPECT_TRUE(run.err.startsWith("vmsg: " + file + ": ")) << run.err.toStdString();
+      EXPECT_TRUE(run.err.contains(row.reason)) << run.err.toStdString();
+      EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    }
+  }
+  const auto missing = messagetest::Run(kVmsg, {"check", path("missing.exe")});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(missing.err.contains("cannot open"));
+}
+
+TEST_F(MessageVmsgTool, UsageErrorsExitWithTwo) {
+  const QStringList video = {"--video", messagetest::DataFile("video.dat")};
+  const QList<QStringList> rows = {
+      {},
+      {"play", message_},
+      {"info"},
+      {"info", message_, message_},
+      {"make", "--stub", kStub, "--video", messagetest::DataFile("video.dat"), "-o", path("x.exe")},
+      {"make", "--stub", kStub, "--video", messagetest::DataFile("video.dat"), "--size", "0x144", "-o", path("x.exe")},
+      {"make", "--stub", kStub, "--video", messagetest::DataFile("video.dat"), "--size", "176", "-o", path("x.exe")},
+      {"make", "--stub", kStub, "--bogus", "1"},
+      {"extract", message_},
+      {"extract", message_, "--video"},
+  };
+  for (const QStringList& args : rows) {
+    const auto run = messagetest::Run(kVmsg, args);
+    EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(run.err.startsWith("vmsg: ")) << run.err.toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(path("x.exe")));
+}
+
+TEST_F(MessageVmsgTool, MakeReportsTheAssemblersFailure) {
+  const auto run = messagetest::Run(kVmsg, {"make", "--stub", kStub, "--video", path("none.dat"), "--size", "176x144", "-o",
+                               path("x.exe")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err.trimmed(), "vmsg: " + path("x.exe") + ": Can't combine from recording result.");
+  EXPECT_FALSE(QFile::exists(path("x.exe")));
+  const auto noStub = messagetest::Run(kVmsg, {"make", "--stub", path("none.exe"), "--video", messagetest::DataFile("video.dat"),
+                                  "--size", "176x144", "-o", path("x.exe")});
+  EXPECT_EQ(noStub.exitCode, 1);
+  EXPECT_TRUE(noStub.err.contains("Disk full. Cannot write to buffer.")) << noStub.err.toStdString();
+}
+
+}  // namespace
