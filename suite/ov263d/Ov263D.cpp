@@ -20,6 +20,7 @@ struct H263DecoderState {
   AVCodecContext* codec = nullptr;
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
+  AVFrame* scratch = nullptr;
   SwsContext* scaler = nullptr;
   int scalerWidth = 0;
   int scalerHeight = 0;
@@ -33,6 +34,7 @@ struct H263DecoderState {
 
   ~H263DecoderState() {
     sws_freeContext(scaler);
+    av_frame_free(&scratch);
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&codec);
@@ -45,6 +47,7 @@ namespace {
 constexpr int kMaxDimension = 4096;
 
 bool openCodec(H263DecoderState& state) {
+  avcodec_free_context(&state.codec);
   const AVCodec* decoder = avcodec_find_decoder(AV_CODEC_ID_H263);
   if (decoder == nullptr) return false;
   state.codec = avcodec_alloc_context3(decoder);
@@ -52,10 +55,21 @@ bool openCodec(H263DecoderState& state) {
   state.codec->thread_count = 1;  // one picture in, one picture out
   // Damaged pictures are reported as failures instead of being concealed.
   state.codec->err_recognition |= AV_EF_EXPLODE;
-  if (avcodec_open2(state.codec, decoder, nullptr) < 0) return false;
-  state.packet = av_packet_alloc();
-  state.frame = av_frame_alloc();
-  return state.packet != nullptr && state.frame != nullptr;
+  if (avcodec_open2(state.codec, decoder, nullptr) < 0) {
+    avcodec_free_context(&state.codec);
+    return false;
+  }
+  if (state.packet == nullptr) state.packet = av_packet_alloc();
+  if (state.frame == nullptr) state.frame = av_frame_alloc();
+  if (state.scratch == nullptr) state.scratch = av_frame_alloc();
+  return state.packet != nullptr && state.frame != nullptr && state.scratch != nullptr;
+}
+
+bool renewCodec(H263DecoderState& state) {
+  av_frame_unref(state.frame);
+  av_frame_unref(state.scratch);
+  av_packet_unref(state.packet);
+  return openCodec(state);
 }
 
 // Converts the decoded frame into the next output picture; returns it or null.
@@ -99,10 +113,15 @@ const std::uint8_t* deliver(H263DecoderState& state) {
   return state.lastPicture;
 }
 
-int decodePicture(H263DecoderState& state, H263DecodeRecord& record) {
+void discardPendingFrames(H263DecoderState& state) {
+  while (avcodec_receive_frame(state.codec, state.scratch) == 0) av_frame_unref(state.scratch);
+}
+
+int decodeOnce(H263DecoderState& state, H263DecodeRecord& record) {
   record.output = state.lastPicture;
   record.needsPrevious = 1;
   if (record.inputLength == 0 || record.input == nullptr) return 0;
+  if (state.codec == nullptr && !openCodec(state)) return 0;
   if (record.inputLength > static_cast<std::uint32_t>(std::numeric_limits<int>::max() -
                                                       AV_INPUT_BUFFER_PADDING_SIZE))
     return 0;
@@ -110,13 +129,28 @@ int decodePicture(H263DecoderState& state, H263DecodeRecord& record) {
   av_packet_unref(state.packet);
   if (av_new_packet(state.packet, static_cast<int>(record.inputLength)) < 0) return 0;
   std::memcpy(state.packet->data, record.input, record.inputLength);
-  if (avcodec_send_packet(state.codec, state.packet) < 0) {
-    av_packet_unref(state.packet);
-    return 0;
+  // Frames left over from earlier pictures (a damaged picture can leave one behind) are dropped
+  // so that this picture's frame is the one delivered.
+  discardPendingFrames(state);
+  int sent = avcodec_send_packet(state.codec, state.packet);
+  if (sent == AVERROR(EAGAIN)) {
+    discardPendingFrames(state);
+    sent = avcodec_send_packet(state.codec, state.packet);
   }
   av_packet_unref(state.packet);
-  const int received = avcodec_receive_frame(state.codec, state.frame);
-  if (received < 0) return 0;
+  if (sent < 0) return 0;
+  bool got = false;
+  while (avcodec_receive_frame(state.codec, state.scratch) == 0) {
+    av_frame_unref(state.frame);
+    av_frame_move_ref(state.frame, state.scratch);
+    got = true;
+  }
+  if (!got) return 0;
+  // A picture the codec had to patch up (missing or damaged macroblocks concealed) is a failure.
+  if (state.frame->decode_error_flags != 0) {
+    av_frame_unref(state.frame);
+    return 0;
+  }
   const bool intra = state.frame->pict_type == AV_PICTURE_TYPE_I;
   const std::uint8_t* picture = deliver(state);
   av_frame_unref(state.frame);
@@ -124,6 +158,15 @@ int decodePicture(H263DecoderState& state, H263DecodeRecord& record) {
   record.output = picture;
   record.needsPrevious = intra ? 0 : 1;
   return 1;
+}
+
+// Some damaged headers leave settings behind in the codec that spoil later good pictures; after
+// any failure the codec is therefore started afresh, which also forgets the reference picture.
+// The delivered pictures (word 2) are kept.
+int decodePicture(H263DecoderState& state, H263DecodeRecord& record) {
+  const int result = decodeOnce(state, record);
+  if (result == 0 && !renewCodec(state)) return 0;
+  return result;
 }
 
 int readNeedsPrevious(H263DecodeRecord& record) {
@@ -159,7 +202,7 @@ int H263Decompress(H263Handle handle, H263DecodeRecord* record) {
 
 int H263DecompressReset(H263Handle handle) {
   if (handle == nullptr) return 0;
-  avcodec_flush_buffers(handle->codec);
+  if (handle->codec != nullptr) avcodec_flush_buffers(handle->codec);
   handle->lastPicture = nullptr;
   return 1;
 }
