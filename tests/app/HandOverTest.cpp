@@ -4,7 +4,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "app/Skyvane.h"
 #include "app/vmailmain.h"
+#include "platform/RuntimeFolder.h"
+#include "platform/WindowRegistry.h"
+
+#include <QDir>
 #include "platform/ScriptedInteraction.h"
 
 namespace {
@@ -87,6 +92,52 @@ TEST_F(HandOver, OnlyThePanelsOwnCloseButtonClosesIt) {
   EXPECT_TRUE(panel.isVisible());
   panel.CloseFromPanel();
   EXPECT_FALSE(panel.isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+class FirstStart : public testing::Test {
+ protected:
+  void SetUp() override {
+    user.install();
+    ASSERT_TRUE(folder.isValid());
+    platform::SetRuntimeFolder(folder.filePath(QStringLiteral("run")));
+  }
+  void TearDown() override { platform::SetRuntimeFolder({}); }
+  QString programFolder() const { return folder.path() + u'/'; }
+
+  platform::ScriptedInteraction user;
+  QTemporaryDir folder;
+};
+
+TEST_F(FirstStart, MissingSplashPictureIsReportedAndTheStartEnds) {
+  const auto panel = app::StartFirstInstance(app::ParseStartArguments({"Skyvane"}), programFolder());
+  EXPECT_EQ(panel, nullptr);
+  ASSERT_EQ(user.boxes().size(), 1u);
+  EXPECT_TRUE(user.boxes()[0].text.contains(QStringLiteral("Splash_Dravik.bmp")));
+  EXPECT_EQ(user.boxes()[0].icon(), platform::MB_ICONERROR);
+}
+
+TEST_F(FirstStart, WithoutSplashTheCommandLineFileIsOpened) {
+  const auto panel = app::StartFirstInstance(
+      app::ParseStartArguments({"Skyvane", "/n", "/V", "m.exe"}), programFolder());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(user.boxes().empty());
+  EXPECT_EQ(panel->shell.CommandLineFile, QStringLiteral("m.exe"));
+  EXPECT_EQ(panel->shell.ProgramFolder, programFolder());
+  EXPECT_TRUE(platform::FindWindow(QStringLiteral("TSKYVANE"), {}));
+}
+
+TEST_F(FirstStart, SplashFromTheProgramFolder) {
+  ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Bmp")));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANA_PANEL_DIR "/Bmp/Splash_Dravik.bmp"),
+                          folder.filePath(QStringLiteral("Bmp/Splash_Dravik.bmp"))));
+  const auto panel = app::StartFirstInstance(app::ParseStartArguments({"Skyvane"}), programFolder());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(user.boxes().empty());
+  EXPECT_TRUE(panel->isVisible());
 }
 
 }  // namespace
