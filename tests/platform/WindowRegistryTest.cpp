@@ -1,0 +1,231 @@
+// The window registry across processes: finding a window of another process by class and
+// title, sending it messages and copy-data with replies, raising and restoring it, a dead peer
+// counting as no window, and two windows sending to each other.
+#include "platform/WindowRegistry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "PeerProcess.h"
+#include "platform/RuntimeFolder.h"
+
+namespace platform {
+namespace {
+
+constexpr uint32_t kAdd = WM_USER + 10;
+constexpr uint32_t kByte = WM_USER + 11;
+constexpr uint32_t kCallBack = WM_USER + 12;
+constexpr uint32_t kQuit = WM_USER + 13;
+
+class WindowRegistryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    SetRuntimeFolder(folder_.path());
+  }
+  void TearDown() override { SetRuntimeFolder(QString()); }
+
+  std::unique_ptr<PeerProcess> startWindow(const QString& className, const QString& title, bool minimized = false) {
+    QStringList arguments{"window", folder_.path(), className, title};
+    if (minimized) arguments << "minimized";
+    auto peer = std::make_unique<PeerProcess>(arguments);
+    EXPECT_EQ(peer->firstLine(), "ready");
+    return peer;
+  }
+
+  QStringList registryFiles() const { return QDir(folder_.path()).entryList(QDir::Files | QDir::System, QDir::Name); }
+
+  QTemporaryDir folder_;
+};
+
+TEST_F(WindowRegistryTest, FindsAWindowOfAnotherProcessByClassOrTitle) {
+  auto panel = startWindow("TSKYVANE", "Corvana");
+  auto player = startWindow("TWavePlayer", "Wave-Player");
+  struct Case {
+    QString className;
+    QString title;
+    QString expectedClass;  // empty: no window
+  };
+  const Case cases[] = {
+      {"TSKYVANE", "", "TSKYVANE"},        {"tskyvane", "", "TSKYVANE"},
+      {"", "Wave-Player", "TWavePlayer"},  {"", "wave-player", "TWavePlayer"},
+      {"TSKYVANE", "Corvana", "TSKYVANE"}, {"TSKYVANE", "Wave-Player", ""},
+      {"TOVMAIL", "", ""},                 {"", "Nobody", ""},
+  };
+  for (const Case& c : cases) {
+    const RemoteWindow found = FindWindow(c.className, c.title);
+    EXPECT_EQ(found.className(), c.expectedClass) << c.className.toStdString() << "/" << c.title.toStdString();
+    EXPECT_EQ(found.isNull(), c.expectedClass.isEmpty());
+  }
+  EXPECT_FALSE(FindWindow("", "").isNull());
+  EXPECT_TRUE(IsWindow(FindWindow("TSKYVANE", "")));
+  EXPECT_FALSE(IsWindow(RemoteWindow()));
+}
+
+TEST_F(WindowRegistryTest, SendMessageReturnsTheReplyFromTheUiThread) {
+  auto peer = startWindow("TSKYVANE", "");
+  const RemoteWindow panel = FindWindow("TSKYVANE", "");
+  ASSERT_FALSE(panel.isNull());
+  struct Case {
+    uintptr_t w;
+    intptr_t l;
+    intptr_t expected;
+  };
+  const Case cases[] = {{1, 2, 4}, {100, -50, 150}, {0, -7, -7}, {uintptr_t(1) << 40, 0, intptr_t(1) << 41}};
+  for (const Case& c : cases) EXPECT_EQ(SendMessage(panel, kAdd, c.w, c.l), c.expected);
+  EXPECT_EQ(SendMessage(panel, WM_USER + 99, 1, 1), 0) << "unmapped message";
+}
+
+TEST_F(WindowRegistryTest, CopyDataDeliversTheBytesAndReturnsTheReply) {
+  auto peer = startWindow("TSKYVANE", "");
+  const RemoteWindow panel = FindWindow("TSKYVANE", "");
+  ASSERT_FALSE(panel.isNull());
+
+  const QByteArray name = "/home/user/Data/Video/message one.exe";
+  CopyData handOver;
+  handOver.dwData = 0;
+  handOver.bytes.assign(name.begin(), name.end());
+  handOver.bytes.push_back(0);
+  EXPECT_EQ(SendCopyData(panel, handOver), static_cast<intptr_t>(handOver.bytes.size()) * 1000);
+  for (size_t i = 0; i < handOver.bytes.size(); ++i) {
+    EXPECT_EQ(SendMessage(panel, kByte, i, 0), handOver.bytes[i]) << "byte " << i;
+  }
+  EXPECT_EQ(SendMessage(panel, kByte, handOver.bytes.size(), 0), -1);
+
+  CopyData big;
+  big.dwData = 259;
+  big.bytes.resize(3 << 20);
+  for (size_t i = 0; i < big.bytes.size(); ++i) big.bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+  EXPECT_EQ(SendCopyData(panel, big), static_cast<intptr_t>(big.bytes.size()) * 1000 + 259);
+  for (size_t i : {size_t(0), size_t(12345), big.bytes.size() - 1}) EXPECT_EQ(SendMessage(panel, kByte, i, 0), big.bytes[i]);
+
+  CopyData empty;
+  empty.dwData = 260;
+  EXPECT_EQ(SendCopyData(panel, empty), 260);
+}
+
+TEST_F(WindowRegistryTest, SendFromAWorkerThreadOfThisProcess) {
+  auto peer = startWindow("TSKYVANE", "");
+  intptr_t result = 0;
+  std::thread worker([&] { result = SendMessage(FindWindow("TSKYVANE", ""), kAdd, 20, 2); });
+  worker.join();
+  EXPECT_EQ(result, 42);
+}
+
+TEST_F(WindowRegistryTest, ForegroundAndRestoreReachTheWindow) {
+  auto peer = startWindow("TSKYVANE", "", /*minimized=*/true);
+  const RemoteWindow panel = FindWindow("TSKYVANE", "");
+  ASSERT_FALSE(panel.isNull());
+  EXPECT_TRUE(IsIconic(panel));
+  EXPECT_TRUE(SetForegroundWindow(panel));
+  ShowWindow(panel, SW_RESTORE);
+  EXPECT_FALSE(IsIconic(panel));
+  ShowWindow(panel, SW_MINIMIZE);
+  EXPECT_TRUE(IsIconic(panel));
+}
+
+TEST_F(WindowRegistryTest, AKilledPeerIsNoWindow) {
+  auto peer = startWindow("TSKYVANE", "Corvana");
+  const RemoteWindow before = FindWindow("TSKYVANE", "");
+  ASSERT_FALSE(before.isNull());
+  EXPECT_FALSE(registryFiles().isEmpty());
+
+  peer->kill();
+  EXPECT_FALSE(IsWindow(before));
+  EXPECT_EQ(SendMessage(before, kAdd, 1, 1), 0);
+  EXPECT_EQ(SendCopyData(before, CopyData{0, {'x', 0}}), 0);
+  EXPECT_FALSE(IsIconic(before));
+  EXPECT_TRUE(FindWindow("TSKYVANE", "").isNull());
+  EXPECT_TRUE(registryFiles().isEmpty()) << "the dead peer's leftovers are removed";
+}
+
+TEST_F(WindowRegistryTest, APeerThatEndsNormallyUnregisters) {
+  auto peer = startWindow("TSKYVANE", "");
+  EXPECT_EQ(SendMessage(FindWindow("TSKYVANE", ""), kQuit, 0, 0), 1);
+  ASSERT_TRUE(peer->waitForEnd());
+  EXPECT_TRUE(FindWindow("TSKYVANE", "").isNull());
+  EXPECT_TRUE(registryFiles().isEmpty());
+}
+
+TEST_F(WindowRegistryTest, WindowsOfThisProcessAreFoundAndServedDirectly) {
+  QWidget frame;
+  auto window = std::make_unique<MessageWindow>();
+  window->map().on(kAdd, [](Message& m) { m.result = static_cast<intptr_t>(m.wParam) + m.lParam; });
+  window->onCopyData([](const CopyData& d) { return static_cast<intptr_t>(d.dwData) + 1; });
+  ASSERT_TRUE(RegisterWindow(window.get(), "TOVMAIL", "OvMail", &frame).ok());
+
+  const RemoteWindow own = FindWindow("TOVMAIL", "");
+  ASSERT_FALSE(own.isNull());
+  EXPECT_EQ(own.title(), "OvMail");
+  EXPECT_EQ(SendMessage(own, kAdd, 3, 4), 7);
+  EXPECT_EQ(SendCopyData(own, CopyData{1963, {1, 2}}), 1964);
+
+  // From a worker the request goes through the UI thread.
+  std::atomic<bool> done{false};
+  intptr_t fromWorker = 0;
+  std::thread worker([&] {
+    fromWorker = SendMessage(own, kAdd, 10, 5);
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents();
+  worker.join();
+  EXPECT_EQ(fromWorker, 15);
+
+  ASSERT_TRUE(SetWindowTitle(window.get(), "Renamed").ok());
+  EXPECT_TRUE(FindWindow("", "OvMail").isNull());
+  EXPECT_FALSE(FindWindow("", "Renamed").isNull());
+
+  window.reset();  // destroying the window unregisters it
+  EXPECT_TRUE(FindWindow("TOVMAIL", "").isNull());
+  EXPECT_TRUE(registryFiles().isEmpty());
+}
+
+TEST_F(WindowRegistryTest, TwoWindowsSendingToEachOtherDoNotLockUp) {
+  MessageWindow tester;
+  QThread* handledOn = nullptr;
+  tester.map().on(WM_USER + 20, [&](Message& m) {
+    handledOn = QThread::currentThread();
+    m.result = static_cast<intptr_t>(m.wParam) * 10;
+  });
+  ASSERT_TRUE(RegisterWindow(&tester, "TESTER", "").ok());
+  auto peer = startWindow("TSKYVANE", "");
+  // The peer, while handling our message, sends one back to us and waits for our answer.
+  EXPECT_EQ(SendMessage(FindWindow("TSKYVANE", ""), kCallBack, 4, 0), 41);
+  EXPECT_EQ(handledOn, tester.thread());
+}
+
+TEST_F(WindowRegistryTest, RegisteringWithoutAFolderFails) {
+  QTemporaryDir other;
+  const QString notAFolder = other.filePath("file");
+  QFile file(notAFolder);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  SetRuntimeFolder(notAFolder);
+  MessageWindow window;
+  EXPECT_FALSE(RegisterWindow(&window, "TSKYVANE", "").ok());
+  EXPECT_TRUE(FindWindow("TSKYVANE", "").isNull());
+  EXPECT_FALSE(RegisterWindow(nullptr, "TSKYVANE", "").ok());
+}
+
+TEST(RuntimeFolderTest, CreatedPrivate) {
+  QTemporaryDir parent;
+  const QString folder = parent.filePath("run");
+  SetRuntimeFolder(folder);
+  const auto made = RuntimeFolder();
+  SetRuntimeFolder(QString());
+  ASSERT_TRUE(made.has_value());
+  EXPECT_EQ(*made, folder);
+  const auto permissions = QFileInfo(folder).permissions();
+  EXPECT_TRUE(permissions & QFileDevice::ExeOwner);
+  EXPECT_FALSE(permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+}
+
+}  // namespace
+}  // namespace platform
