@@ -1,0 +1,99 @@
+// Drawing of decoded pictures (24-bit device-independent bitmaps) onto a widget, from the UI
+// thread or from a playing thread. The picture is copied at once; the widget shows it on the UI
+// thread and keeps showing the last pictures drawn on it whenever it repaints.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+#include <cstddef>
+#include <cstdint>
+
+class QPainter;
+
+namespace platform {
+
+inline constexpr unsigned DDF_BACKGROUNDPAL = 0x200;  // accepted and ignored: no palettes here
+
+// The bitmap info header as the decoders and players fill it: biWidth pixels per row,
+// |biHeight| rows, bottom-up when biHeight > 0 (top-down when negative), 24 bits per pixel in
+// blue-green-red order, each row padded to a multiple of 4 bytes.
+struct BitmapInfoHeader {
+  uint32_t biSize = 40;
+  int32_t biWidth = 0;
+  int32_t biHeight = 0;
+  uint16_t biPlanes = 1;
+  uint16_t biBitCount = 24;
+  uint32_t biCompression = 0;  // uncompressed
+  uint32_t biSizeImage = 0;
+  int32_t biXPelsPerMeter = 0;
+  int32_t biYPelsPerMeter = 0;
+  uint32_t biClrUsed = 0;
+  uint32_t biClrImportant = 0;
+
+  static BitmapInfoHeader rgb24(int width, int height);
+  size_t stride() const;     // bytes per row, padded
+  size_t imageSize() const;  // stride() x |biHeight|
+  bool valid() const;        // 24-bit uncompressed, 1..8192 pixels each way
+};
+
+// Shows the pictures drawn on a widget: a transparent child over the whole widget that keeps
+// what was drawn and paints it whenever the widget repaints. Created on the UI thread by the
+// first draw onto the widget.
+class DrawDibCanvas : public QWidget {
+ public:
+  explicit DrawDibCanvas(QWidget* target);
+
+  // The canvas of `target`, or null when nothing was drawn on it yet.
+  static DrawDibCanvas* of(QWidget* target);
+
+  // Draws `source` (a part of `picture`) into `destination` (target coordinates, stretched when
+  // the sizes differ). On the UI thread only.
+  void put(const QImage& picture, const QRect& destination, const QRect& source);
+
+  // What has been drawn so far, transparent where nothing was.
+  const QImage& contents() const { return canvas_; }
+  void clear();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void fitTarget();
+  QImage canvas_;
+};
+
+class DrawDib {
+ public:
+  DrawDib() = default;
+  ~DrawDib() { close(); }
+
+  bool open();
+  bool isOpen() const { return open_; }
+
+  // Prepares for pictures of `header`'s format drawn at the given sizes. False when not open or
+  // the format is not a valid 24-bit one.
+  bool begin(const BitmapInfoHeader& header, int destinationWidth, int destinationHeight, int sourceWidth,
+             int sourceHeight, unsigned flags = DDF_BACKGROUNDPAL);
+
+  // Copies the picture (`size` bytes at `bits`, at least header.imageSize()) and has `target`
+  // show its part (srcX, srcY, srcW, srcH; rows counted from the top) in the rectangle
+  // (x, y, w, h). Safe from any thread; from a thread other than the target's, the picture
+  // appears when the target's thread handles its events. When called while the target paints
+  // itself, the picture is part of that painting. False when not open, the format is invalid,
+  // the bits are too few or there is no target.
+  bool draw(QWidget* target, int x, int y, int w, int h, const BitmapInfoHeader& header, const void* bits,
+            size_t size, int srcX, int srcY, int srcW, int srcH, unsigned flags = DDF_BACKGROUNDPAL);
+
+  void close();
+
+  // A top-down copy of the picture, or a null image when the format or size is invalid.
+  static QImage toImage(const BitmapInfoHeader& header, const void* bits, size_t size);
+
+ private:
+  bool open_ = false;
+  BitmapInfoHeader format_;
+};
+
+}  // namespace platform
