@@ -1,0 +1,29 @@
+// Converts an AVI file into a self-playing message: the pictures are coded as H.263 at the
+// message size, the sound (when the AVI has a sound stream) as GSM 6.10 at 11025 Hz mono, and
+// both are assembled with the player stub. Progress goes to a window as the converter messages;
+// the target appears only when the whole message has been written.
+#pragma once
+
+#include <string>
+
+#include "platform/MessageWindow.h"
+#include "platform/Status.h"
+
+namespace ovavicvt {
+
+class AviConverter {
+ public:
+  explicit AviConverter(std::string stubPath) : stubPath_(std::move(stubPath)) {}
+
+  // quality 1..100 (clamped). window may be null (no progress messages).
+  platform::Status convert(const std::string& source, const std::string& target, int quality,
+                           platform::WindowHandle window) const;
+
+  // The player stub beside the running program: its folder + "_VExtract.exe".
+  static std::string programStub();
+
+ private:
+  std::string stubPath_;
+};
+
+}  // namespace ovavicvt

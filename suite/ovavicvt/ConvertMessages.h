@@ -1,0 +1,16 @@
+// The progress messages the AVI converter sends to the window it was given while it runs: the
+// video stage, then (only for an AVI with sound) the sound stage.
+#pragma once
+
+#include <cstdint>
+
+namespace ovavicvt {
+
+inline constexpr uint32_t kVideoStageStart = 0x4032;  // lParam = number of steps
+inline constexpr uint32_t kVideoProgress = 0x4033;    // wParam = step, 0 .. steps - 1
+inline constexpr uint32_t kVideoStageDone = 0x4034;
+inline constexpr uint32_t kSoundStageStart = 0x4035;  // lParam = number of steps
+inline constexpr uint32_t kSoundProgress = 0x4036;    // wParam = step, 0 .. steps - 1
+inline constexpr uint32_t kSoundStageDone = 0x4037;
+
+}  // namespace ovavicvt

@@ -1,0 +1,341 @@
+// The AVI converter on AVI files written by ffmpeg: the message it writes passes our message
+// check, its pictures decode with ffmpeg's H.263 decoder at the message size, its frame times
+// follow the AVI's timestamps, its sound has the AVI's length, and the progress messages come in
+// their order. Failures leave no file behind.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AviFixtures.h"
+#include "gsm610/Gsm610.h"
+#include "message/MessageCheck.h"
+#include "message/MessageReader.h"
+#include "ovavicvt/AviConvert.h"
+#include "ovavicvt/AviConverter.h"
+#include "ovavicvt/ConvertMessages.h"
+#include "ovavicvt/MessageSize.h"
+#include "platform/MessageWindow.h"
+
+using avitest::AviSpec;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kStub = std::string(CORVANA_PANEL_DIR) + "/_VExtract.exe";
+
+// A window that notes every converter message it receives.
+class RecordingWindow {
+ public:
+  struct Entry {
+    uint32_t msg;
+    uintptr_t wParam;
+    intptr_t lParam;
+  };
+  RecordingWindow() {
+    for (uint32_t id = ovavicvt::kVideoStageStart; id <= ovavicvt::kSoundStageDone; ++id)
+      window_.map().on(id, [this](platform::Message& m) { entries.push_back({m.msg, m.wParam, m.lParam}); });
+  }
+  platform::WindowHandle handle() { return &window_; }
+  std::vector<Entry> entries;
+
+ private:
+  platform::MessageWindow window_;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+// Checks the progress messages: a whole video stage, then a whole sound stage exactly when the
+// AVI has sound, nothing else.
+void expectStages(const std::vector<RecordingWindow::Entry>& e, bool withSound, size_t pictures) {
+  size_t i = 0;
+  auto stage = [&](uint32_t start, uint32_t progress, uint32_t done, size_t expectedSteps) {
+    ASSERT_LT(i, e.size());
+    ASSERT_EQ(e[i].msg, start);
+    intptr_t steps = e[i].lParam;
+    ASSERT_GE(steps, 1);
+    if (expectedSteps) {
+      EXPECT_EQ(size_t(steps), expectedSteps);
+    }
+    ++i;
+    uintptr_t last = 0;
+    size_t count = 0;
+    for (; i < e.size() && e[i].msg == progress; ++i, ++count) {
+      EXPECT_LT(e[i].wParam, uintptr_t(steps));
+      if (count) {
+        EXPECT_GE(e[i].wParam, last);
+      }
+      last = e[i].wParam;
+    }
+    EXPECT_GT(count, 0u);
+    EXPECT_EQ(last, uintptr_t(steps - 1));  // the bar ends full
+    ASSERT_LT(i, e.size());
+    EXPECT_EQ(e[i].msg, done);
+    ++i;
+  };
+  stage(ovavicvt::kVideoStageStart, ovavicvt::kVideoProgress, ovavicvt::kVideoStageDone, pictures);
+  if (withSound) stage(ovavicvt::kSoundStageStart, ovavicvt::kSoundProgress, ovavicvt::kSoundStageDone, 0);
+  EXPECT_EQ(i, e.size()) << "messages after the last stage";
+}
+
+struct Case {
+  AviSpec avi;
+  int messageWidth;
+  int messageHeight;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.avi.name(); }
+
+class ConvertFfmpegAvi : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
+  const Case& c = GetParam();
+  std::string avi = avitest::makeAvi(c.avi);
+  ASSERT_FALSE(avi.empty());
+  std::string target = avitest::scratchDir() + "/conv_" + c.avi.name() + ".exe";
+  fs::remove(target);
+
+  RecordingWindow window;
+  platform::Status status = ovavicvt::AviConverter(kStub).convert(avi, target, 70, window.handle());
+  ASSERT_TRUE(status.ok()) << status.error().toStdString();
+  ASSERT_TRUE(fs::exists(target));
+  EXPECT_NE(fs::status(target).permissions() & fs::perms::owner_exec, fs::perms::none);
+
+  // Our message check accepts it.
+  auto bytes = avitest::readAll(target);
+  auto outcome = messagefile::CheckMessage(bytes);
+  ASSERT_TRUE(outcome.ok) << outcome.problem;
+  const auto& summary = outcome.summary;
+  EXPECT_EQ(summary.header.width, c.messageWidth);
+  EXPECT_EQ(summary.header.height, c.messageHeight);
+  EXPECT_EQ(summary.header.version, messagefile::kVersionCurrent);
+
+  // One picture per AVI frame, at the AVI frame's time (within one frame).
+  std::vector<std::string> ptsTimes;
+  {
+    std::string out = avitest::scratchDir() + "/pts_" + c.avi.name() + ".txt";
+    ASSERT_TRUE(avitest::run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                              "frame=best_effort_timestamp_time", "-of", "csv=p=0", avi},
+                             out));
+    auto raw = avitest::readAll(out);
+    ptsTimes = lines(std::string(raw.begin(), raw.end()));
+    fs::remove(out);
+  }
+  ASSERT_EQ(summary.frameCount, ptsTimes.size());
+
+  messagefile::MessageReader reader(bytes);
+  auto header = reader.header(summary.headerOffset);
+  ASSERT_TRUE(header.ok());
+  auto video = reader.videoData(header.value);
+  ASSERT_TRUE(video.ok());
+  auto walker = reader.frames(video.value, header.value.version);
+  std::vector<uint8_t> h263;
+  double frameMs = 1000.0 / c.avi.fps;
+  size_t k = 0;
+  while (auto frame = walker.next()) {
+    ASSERT_LT(k, ptsTimes.size());
+    EXPECT_NEAR(double(frame->timeMs), std::stod(ptsTimes[k]) * 1000.0, frameMs) << "frame " << k;
+    auto picture = frame->picture();
+    h263.insert(h263.end(), picture.begin(), picture.end());
+    ++k;
+  }
+  EXPECT_EQ(walker.error(), messagefile::ReadError::None);
+  EXPECT_EQ(k, ptsTimes.size());
+
+  // ffmpeg's H.263 decoder reads every picture at the message size.
+  std::string raw = target + ".h263";
+  ASSERT_TRUE(avitest::writeAll(raw, h263));
+  std::string out = raw + ".txt";
+  ASSERT_TRUE(avitest::run({"ffprobe", "-v", "error", "-f", "h263", "-count_frames", "-show_entries",
+                            "stream=width,height,nb_read_frames", "-of", "csv=p=0", raw},
+                           out));
+  auto probed = avitest::readAll(out);
+  EXPECT_EQ(std::string(probed.begin(), probed.end()),
+            std::to_string(c.messageWidth) + "," + std::to_string(c.messageHeight) + "," +
+                std::to_string(ptsTimes.size()) + "\n");
+  // The first picture shows the AVI's first frame: its luma against ffmpeg's own scaling of that
+  // frame to the message size.
+  {
+    std::string ours = raw + ".y", theirs = raw + ".ref.y";
+    std::string size = std::to_string(c.messageWidth) + ":" + std::to_string(c.messageHeight);
+    ASSERT_TRUE(avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "h263", "-i", raw,
+                              "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuv420p", ours}));
+    ASSERT_TRUE(avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", avi, "-frames:v", "1",
+                              "-vf", "scale=" + size, "-f", "rawvideo", "-pix_fmt", "yuv420p", theirs}));
+    auto a = avitest::readAll(ours), b = avitest::readAll(theirs);
+    size_t luma = size_t(c.messageWidth) * c.messageHeight;
+    ASSERT_GE(a.size(), luma);
+    ASSERT_GE(b.size(), luma);
+    double squared = 0;
+    for (size_t i = 0; i < luma; ++i) squared += double(a[i] - b[i]) * (a[i] - b[i]);
+    double psnr = 10 * std::log10(255.0 * 255.0 / std::max(squared / double(luma), 1e-9));
+    EXPECT_GT(psnr, 26.0);
+    fs::remove(ours);
+    fs::remove(theirs);
+  }
+  fs::remove(raw);
+  fs::remove(out);
+
+  // Sound: GSM 6.10 blocks covering the AVI's sound, no more than one block longer.
+  if (c.avi.sampleRate) {
+    ASSERT_TRUE(summary.audioFormat.has_value());
+    EXPECT_EQ(*summary.audioFormat, messagefile::kGsmFormat);
+    EXPECT_EQ(summary.audioBytes % gsm610::kBlockBytes, 0u);
+    double seconds = double(summary.audioBytes) / gsm610::kBlockBytes * gsm610::kBlockSamples / 11025.0;
+    // The AVI's sound length as ffmpeg decodes it.
+    std::string aviPcm = target + ".avi.pcm";
+    ASSERT_TRUE(avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", avi, "-vn", "-f", "s16le",
+                              "-ac", "1", aviPcm}));
+    double aviSeconds = double(fs::file_size(aviPcm)) / 2 / c.avi.sampleRate;
+    fs::remove(aviPcm);
+    EXPECT_GE(seconds, aviSeconds - 0.01);
+    EXPECT_LE(seconds, aviSeconds + double(gsm610::kBlockSamples) / 11025.0 + 0.01);
+    // The sound decodes with ffmpeg's GSM decoder to the tone, not silence.
+    auto audio = reader.audioData(header.value);
+    ASSERT_TRUE(audio.ok());
+    auto wav = gsm610::Gsm610Wav::header(11025, uint32_t(audio.value.size()));
+    wav.insert(wav.end(), audio.value.begin(), audio.value.end());
+    std::string wavPath = target + ".wav", pcmPath = target + ".pcm";
+    ASSERT_TRUE(avitest::writeAll(wavPath, wav));
+    ASSERT_TRUE(avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", wavPath, "-f", "s16le",
+                              "-ac", "1", pcmPath}));
+    auto pcm = avitest::readAll(pcmPath);
+    ASSERT_EQ(pcm.size() / 2, summary.audioBytes / gsm610::kBlockBytes * gsm610::kBlockSamples);
+    double energy = 0;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+      int16_t s;
+      std::memcpy(&s, &pcm[i], 2);
+      energy += double(s) * s;
+    }
+    double rms = std::sqrt(energy / double(pcm.size() / 2));
+    EXPECT_GT(rms, 1000.0);  // ffmpeg's tone source is 1/8 of full scale: about 2900 RMS
+    fs::remove(wavPath);
+    fs::remove(pcmPath);
+  } else {
+    EXPECT_EQ(summary.audioBytes, 0u);
+    EXPECT_EQ(summary.header.audioOffset, 0u);
+  }
+
+  expectStages(window.entries, c.avi.sampleRate != 0, ptsTimes.size());
+  fs::remove(target);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Avis, ConvertFfmpegAvi,
+    ::testing::Values(Case{{"mjpeg", 176, 144, 15, 1.0, 0, 1}, 176, 144},
+                      Case{{"mjpeg", 160, 120, 10, 1.0, 8000, 1}, 160, 120},
+                      Case{{"mjpeg", 352, 288, 15, 1.0, 22050, 2}, 352, 288},
+                      Case{{"rawvideo", 320, 240, 5, 1.0, 0, 1}, 320, 240},
+                      Case{{"rawvideo", 176, 144, 10, 1.0, 44100, 1}, 176, 144},
+                      Case{{"mjpeg", 640, 480, 5, 1.0, 11025, 1}, 640, 480},
+                      Case{{"mjpeg", 200, 150, 12, 1.0, 16000, 1}, 352, 288}),
+    [](const auto& info) {
+      std::string n = info.param.avi.name();
+      for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+TEST(MessageSize, KeepsTheShownSizesAndPicksAClassOtherwise) {
+  struct Row {
+    int w, h, mw, mh;
+  };
+  const Row rows[] = {{160, 120, 160, 120}, {176, 144, 176, 144}, {320, 240, 320, 240}, {352, 288, 352, 288},
+                      {640, 480, 640, 480}, {128, 96, 176, 144},  {176, 100, 176, 144}, {200, 150, 352, 288},
+                      {352, 240, 352, 288}, {368, 240, 640, 480}, {1280, 720, 640, 480}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(ovavicvt::MessageSize::forPicture(r.w, r.h), (ovavicvt::MessageSize{r.mw, r.mh}))
+        << r.w << "x" << r.h;
+  }
+}
+
+// Nothing of a failed conversion stays in the target's folder.
+std::vector<std::string> folderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(AviConverter, FailuresLeaveNoTargetAndSendNoStageEnd) {
+  std::string folder = avitest::scratchDir() + "/failures";
+  fs::create_directories(folder);
+  std::string good = avitest::makeAvi(AviSpec{"mjpeg", 176, 144, 15, 1.0, 8000, 1});
+  std::string soundOnly = avitest::makeAvi(AviSpec{"", 0, 0, 0, 1.0, 11025, 1});
+  std::string bmp = avitest::makeBmp(32, 32, "bgr24");
+  std::string truncated = folder + "/../truncated.avi";
+  {
+    auto bytes = avitest::readAll(good);
+    bytes.resize(200);
+    ASSERT_TRUE(avitest::writeAll(truncated, bytes));
+  }
+  struct Row {
+    const char* why;
+    std::string source;
+    std::string stub;
+  };
+  const Row rows[] = {
+      {"not an AVI", bmp, kStub},
+      {"cut in its headers", truncated, kStub},
+      {"no video", soundOnly, kStub},
+      {"missing", folder + "/../missing.avi", kStub},
+      {"no stub", good, folder + "/../no_stub.exe"},
+      {"stub without header area", good, bmp},
+  };
+  std::string target = folder + "/out.exe";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    fs::remove(target);
+    auto before = folderEntries(folder);
+    RecordingWindow window;
+    EXPECT_FALSE(ovavicvt::AviConverter(row.stub).convert(row.source, target, 50, window.handle()).ok());
+    EXPECT_EQ(folderEntries(folder), before);
+    // An existing target is kept as it was.
+    ASSERT_TRUE(avitest::writeAll(target, {'o', 'l', 'd'}));
+    EXPECT_FALSE(ovavicvt::AviConverter(row.stub).convert(row.source, target, 50, nullptr).ok());
+    EXPECT_EQ(avitest::readAll(target), (std::vector<unsigned char>{'o', 'l', 'd'}));
+  }
+  // A target in a folder that does not exist.
+  EXPECT_FALSE(ovavicvt::AviConverter(kStub).convert(good, folder + "/none/out.exe", 50, nullptr).ok());
+}
+
+TEST(AviConvertExe, UsesTheStubBesideTheProgram) {
+  // The build puts a copy of the player stub beside this test program.
+  std::string avi = avitest::makeAvi(AviSpec{"mjpeg", 176, 144, 15, 1.0, 0, 1});
+  std::string target = avitest::scratchDir() + "/exe_entry.exe";
+  fs::remove(target);
+  ASSERT_TRUE(fs::exists(ovavicvt::AviConverter::programStub())) << ovavicvt::AviConverter::programStub();
+  RecordingWindow window;
+  EXPECT_NE(AviConvertExe(avi.c_str(), target.c_str(), 100, window.handle()), 0);
+  auto outcome = messagefile::CheckMessage(avitest::readAll(target));
+  EXPECT_TRUE(outcome.ok) << outcome.problem;
+  EXPECT_EQ(window.entries.back().msg, ovavicvt::kVideoStageDone);
+  EXPECT_EQ(AviConvertExe(nullptr, target.c_str(), 100, nullptr), 0);
+  EXPECT_EQ(AviConvertExe(avi.c_str(), nullptr, 100, nullptr), 0);
+  EXPECT_EQ(AviConvertExe(avi.c_str(), "", 100, nullptr), 0);
+}
+
+TEST(AviConverter, HigherQualityGivesMoreVideoData) {
+  std::string avi = avitest::makeAvi(AviSpec{"mjpeg", 176, 144, 15, 1.0, 0, 1});
+  std::string low = avitest::scratchDir() + "/q10.exe", high = avitest::scratchDir() + "/q95.exe";
+  ASSERT_TRUE(ovavicvt::AviConverter(kStub).convert(avi, low, 10, nullptr).ok());
+  ASSERT_TRUE(ovavicvt::AviConverter(kStub).convert(avi, high, 95, nullptr).ok());
+  auto lowCheck = messagefile::CheckMessage(avitest::readAll(low));
+  auto highCheck = messagefile::CheckMessage(avitest::readAll(high));
+  ASSERT_TRUE(lowCheck.ok && highCheck.ok);
+  EXPECT_GT(highCheck.summary.header.videoLength, lowCheck.summary.header.videoLength * 2);
+}
+
+}  // namespace
