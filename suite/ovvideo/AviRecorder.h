@@ -1,0 +1,63 @@
+// Writes an AVI recording, "ovAVIFile.avi", through libavformat: Motion JPEG pictures at the
+// recording's frame rate and, with sound, 16-bit PCM mono at 11025 Hz from the wave-in device.
+// All muxing happens on the caller's thread; the sound thread only queues samples. Writes go
+// through a working file, so a full disk (or the byte budget) fails the recording.
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "ovvideo/WorkingFile.h"
+#include "platform/Status.h"
+#include "waveio/WaveIn.h"
+
+namespace ovvideo {
+
+class AviRecorder {
+ public:
+  static constexpr const char* kFile = "ovAVIFile.avi";
+  static constexpr int kSoundRate = 11025;  // Hz
+
+  struct Settings {
+    QString folder;
+    QSize size;
+    int frameRate = 15;
+    bool audio = true;
+    std::shared_ptr<DiskSpace> space;
+  };
+
+  AviRecorder();
+  ~AviRecorder();
+  AviRecorder(const AviRecorder&) = delete;
+  AviRecorder& operator=(const AviRecorder&) = delete;
+
+  platform::Status start(const Settings& settings);
+  // Adds one 24-bit bottom-up picture of the recording's size taken at `timeMs` from the start,
+  // and the sound gathered since the last picture. `compressedBytes`: the picture's coded size.
+  platform::Status addPicture(const uint8_t* bits, std::size_t length, uint32_t timeMs, uint32_t& compressedBytes);
+  bool writeFailed() const { return writeFailed_.load(); }
+  // Stops the sound, writes what is left and the AVI index, closes the file.
+  platform::Status finish();
+  bool running() const { return running_; }
+  QString path() const;
+
+ private:
+  struct State;
+  platform::Status writeSound(bool all);
+  void release();
+
+  Settings settings_;
+  std::unique_ptr<State> s_;
+  std::unique_ptr<waveio::WaveIn> waveIn_;
+  std::mutex soundMutex_;
+  std::vector<int16_t> sound_;  // samples waiting to be written (guarded by soundMutex_)
+  std::atomic<bool> writeFailed_{false};
+  bool running_ = false;
+};
+
+}  // namespace ovvideo

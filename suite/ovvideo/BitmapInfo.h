@@ -1,0 +1,43 @@
+// The picture format the capture library hands out: a 40-byte bitmap info header (width at byte
+// 4, height at byte 8) for 24-bit pixels (blue, green, red), bottom row first, each row padded
+// to a multiple of 4 bytes. Frames delivered by the library use this layout.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <QImage>
+
+namespace ovvideo {
+
+struct BitmapInfoHeader {
+  uint32_t biSize = 40;
+  int32_t biWidth = 0;        // pixels
+  int32_t biHeight = 0;       // pixels; positive: bottom row first
+  uint16_t biPlanes = 1;
+  uint16_t biBitCount = 24;
+  uint32_t biCompression = 0;  // BI_RGB
+  uint32_t biSizeImage = 0;    // bytes of pixel data
+  int32_t biXPelsPerMeter = 0;
+  int32_t biYPelsPerMeter = 0;
+  uint32_t biClrUsed = 0;
+  uint32_t biClrImportant = 0;
+};
+static_assert(sizeof(BitmapInfoHeader) == 40, "the header is 40 bytes");
+
+// Bytes per row of a 24-bit picture of `width` pixels (padded to 4).
+constexpr std::size_t DibRowBytes(int width) {
+  return (static_cast<std::size_t>(width) * 3 + 3) & ~static_cast<std::size_t>(3);
+}
+
+// The header of a 24-bit picture of this size.
+BitmapInfoHeader MakeBitmapInfo(int width, int height);
+
+// Writes `image` (any format) as 24-bit bottom-up rows into `bits`, which must hold
+// DibRowBytes(width) x height bytes; padding bytes are zero.
+void ImageToDib(const QImage& image, uint8_t* bits);
+
+// The picture of 24-bit bottom-up bits as an image (a copy); null image for bad sizes.
+QImage DibToImage(const BitmapInfoHeader& header, const uint8_t* bits);
+
+}  // namespace ovvideo

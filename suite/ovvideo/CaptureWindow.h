@@ -1,0 +1,136 @@
+// The capture window: a child widget that shows the live picture of one device at the set frame
+// rate (on the library's clock), scales it to the export size when export is on, hands frames
+// and compressed pictures to the window that created it through posted messages, and runs the
+// compressed and AVI recordings. Picture bits handed out in a message stay valid until that
+// message has been handled.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+#include "ovvideo/BitmapInfo.h"
+#include "ovvideo/VideoDevice.h"
+#include "ovvideo/WorkingFile.h"
+#include "platform/Clock.h"
+#include "platform/MessageWindow.h"
+#include "platform/Status.h"
+
+namespace ovvideo {
+
+class AviRecorder;
+class CompressedRecorder;
+class FrameKeeper;
+
+class CaptureWindow : public QWidget {
+  Q_OBJECT
+ public:
+  CaptureWindow(QWidget* parent, platform::WindowHandle notify, std::unique_ptr<VideoDevice> device,
+                int deviceIndex, platform::Clock& clock);
+  ~CaptureWindow() override;
+
+  VideoDevice& device() { return *device_; }
+  int deviceIndex() const { return deviceIndex_; }
+  platform::WindowHandle notifyWindow() const { return notify_; }
+
+  // Starts the device and the live picture; false when the device does not start.
+  bool startLive();
+  bool connectDevice(bool on);
+  bool isConnected() const { return connected_; }
+
+  QSize deviceSize() const { return device_->size(); }
+  bool setVideoSize(QSize size);
+  void setExportSize(QSize size);
+  QSize exportSize() const { return exportSize_; }
+  void enableExport(bool on);
+  bool exportEnabled() const { return exportOn_; }
+  void enableStretch(bool on);
+  bool stretchEnabled() const { return stretch_; }
+  void setDisplayRate(int perSecond);
+  int displayRate() const { return displayRate_; }
+  void setFrameRate(int perSecond);
+  int frameRate() const { return frameRate_; }
+  void freeze(bool on);
+  bool frozen() const { return frozen_; }
+  void enableAudioStream(bool on) { audioStream_ = on; }
+  bool audioStream() const { return audioStream_; }
+  void enableVideoStream(bool on) { videoStream_ = on; }
+  bool videoStream() const { return videoStream_; }
+  bool setOverlay(bool on);
+
+  // Size of the pictures handed out: the export size when export is on, else the device size.
+  QSize pictureSize() const;
+  BitmapInfoHeader videoFormat() const;
+  BitmapInfoHeader exportFormat() const;
+
+  // The picture as last shown (at the picture size); null before the first one.
+  QImage currentPicture() const { return current_; }
+  bool saveDib(const QString& path) const;
+
+  // Where the working files go (default: the program folder) and an optional byte budget
+  // standing for the free disk space.
+  void setWorkingFolder(const QString& folder) { workingFolder_ = folder; }
+  QString workingFolder() const { return workingFolder_; }
+  void setDiskSpace(std::shared_ptr<DiskSpace> space) { space_ = std::move(space); }
+
+  bool startCompressed(int frameRate, int quality);
+  bool startAvi(int frameRate);
+  bool stopRecording();
+  bool recording() const;
+
+  // The device size chosen in the format dialog: applied and reported to the owner window with
+  // 0x4003 (new size), 0x400C (same size) or 0x4005 (refused).
+  void chooseFormat(QSize size);
+
+  // One beat of the live picture (the timer calls it; tests may too).
+  void tick();
+
+  // The program folder: the folder of the running program, with a trailing '/'.
+  static QString programFolder();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void updateTimer();
+  void fitToPicture();
+  void endRecording(bool success);
+  void post(uint32_t msg, uintptr_t wParam, const std::shared_ptr<std::vector<uint8_t>>& bits);
+  void postFormat(uint32_t msg, uintptr_t wParam, const BitmapInfoHeader& format);
+
+  platform::WindowHandle notify_;
+  std::unique_ptr<VideoDevice> device_;
+  int deviceIndex_;
+  platform::Clock& clock_;
+  std::unique_ptr<platform::Timer> timer_;
+  FrameKeeper* keeper_;  // outlives the window until the last posted frame was handled
+
+  bool started_ = false;
+  bool connected_ = false;
+  QSize exportSize_{176, 144};
+  bool exportOn_ = false;
+  bool stretch_ = false;
+  int displayRate_ = 15;  // pictures shown per second
+  int frameRate_ = 15;    // pictures taken per second
+  bool frozen_ = false;
+  bool audioStream_ = false;
+  bool videoStream_ = false;
+  bool overlay_ = false;
+  uint32_t lastShown_ = 0;   // clock time of the last repaint
+  bool shownOnce_ = false;
+  QImage devicePicture_;     // last picture from the device
+  QImage current_;           // last picture at the picture size
+  BitmapInfoHeader recordFormat_;  // format of the running recording
+
+  QString workingFolder_;
+  std::shared_ptr<DiskSpace> space_;
+  std::unique_ptr<CompressedRecorder> compressed_;
+  std::unique_ptr<AviRecorder> avi_;
+  uint32_t recordStart_ = 0;  // clock time of the recording's first picture
+  QSize recordSize_;
+};
+
+}  // namespace ovvideo

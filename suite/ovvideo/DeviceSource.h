@@ -1,0 +1,70 @@
+// Where the capture library finds its devices and its clock. The system source lists the V4L2
+// webcams by name, then the built-in test-pattern camera (the only device when
+// CORVANA_DEVICES=builtin is set); tests put a BuiltinDevices source with a manual clock and a
+// test-pattern camera of the size they need in place. A source must outlive its use.
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "ovvideo/TestPatternCamera.h"
+#include "ovvideo/VideoDevice.h"
+#include "platform/Clock.h"
+
+namespace ovvideo {
+
+class DeviceSource {
+ public:
+  virtual ~DeviceSource() = default;
+  // The clock the live picture and the recordings run on.
+  virtual platform::Clock& clock() = 0;
+  // Device names in the library's order (index = device index).
+  virtual std::vector<QString> deviceNames() = 0;
+  // Opens device `index`; null when it does not exist or cannot be opened.
+  virtual std::unique_ptr<VideoDevice> open(std::size_t index) = 0;
+};
+
+// Only the test-pattern camera, opened with the options set here, on the given clock.
+class BuiltinDevices : public DeviceSource {
+ public:
+  explicit BuiltinDevices(platform::Clock& clock = platform::systemClock()) : clock_(clock) {}
+  platform::Clock& clock() override { return clock_; }
+  std::vector<QString> deviceNames() override { return {TestPatternCamera::kName}; }
+  std::unique_ptr<VideoDevice> open(std::size_t index) override;
+
+  TestPatternCamera::Options& testPattern() { return options_; }
+  // The camera opened last (null before the first open or after it was destroyed elsewhere:
+  // valid only while its capture window lives).
+  TestPatternCamera* lastOpened() const { return lastOpened_; }
+
+ private:
+  platform::Clock& clock_;
+  TestPatternCamera::Options options_;
+  TestPatternCamera* lastOpened_ = nullptr;
+};
+
+// The machine's webcams (unless CORVANA_DEVICES=builtin), then the test-pattern camera.
+class SystemDevices : public DeviceSource {
+ public:
+  platform::Clock& clock() override { return platform::systemClock(); }
+  std::vector<QString> deviceNames() override;
+  std::unique_ptr<VideoDevice> open(std::size_t index) override;
+
+  // True when CORVANA_DEVICES=builtin asks for the built-in devices only.
+  static bool builtinOnly();
+
+ private:
+  struct Webcam {
+    QString name;
+    QString path;
+  };
+  std::vector<Webcam> webcams();
+};
+
+// The source in use: the one set last, else the system source.
+DeviceSource& deviceSource();
+void setDeviceSource(DeviceSource* source);
+
+}  // namespace ovvideo

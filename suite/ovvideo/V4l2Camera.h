@@ -1,0 +1,52 @@
+// A webcam through V4L2: listed by its card name, opened with libv4l2 so that every pixel
+// format the driver offers arrives as RGB24, read without blocking (a picture that is not ready
+// keeps the last one), with the driver's brightness, contrast, saturation, hue and gain controls.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "ovvideo/VideoDevice.h"
+
+namespace ovvideo {
+
+class V4l2Camera : public VideoDevice {
+ public:
+  struct Found {
+    QString name;  // card name; a second card of the same name gets " #2" and so on
+    QString path;  // /dev/videoN
+  };
+
+  // The capture devices of the machine, ordered by name, then by path.
+  static std::vector<Found> list();
+  // Opens the device at `path`; null when it is not a capture device or cannot be opened.
+  static std::unique_ptr<V4l2Camera> open(const QString& path);
+
+  ~V4l2Camera() override;
+
+  QString name() const override { return name_; }
+  std::vector<QSize> sizes() const override { return sizes_; }
+  QSize size() const override { return size_; }
+  bool setSize(QSize size) override;
+  bool start() override;
+  void stop() override;
+  bool grab(uint32_t timeMs, QImage& picture) override;
+  std::vector<VideoControl> controls() const override { return controls_; }
+  bool setControl(uint32_t id, int value) override;
+
+ private:
+  V4l2Camera(int fd, QString name);
+  bool applyFormat(QSize size);
+  void readControls();
+
+  int fd_ = -1;
+  QString name_;
+  QSize size_;
+  std::vector<QSize> sizes_;
+  std::vector<VideoControl> controls_;
+  std::vector<unsigned char> buffer_;
+  bool running_ = false;
+};
+
+}  // namespace ovvideo
