@@ -2,18 +2,43 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QMetaObject>
 #include <QThread>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace platform {
 namespace {
 
 const QEvent::Type kMessageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+// Where a thread that sent a message waits for its result.
+struct SendState {
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool done = false;
+  intptr_t result = 0;
+
+  void finish(intptr_t value) {
+    std::lock_guard lock(mutex);
+    if (done) return;
+    result = value;
+    done = true;
+    answered.notify_all();
+  }
+};
+
+// A posted message, or a sent one when `send` is set. A sent message that is never handled
+// (its window went away first) still releases its sender, with result 0.
 class MessageEvent : public QEvent {
  public:
-  explicit MessageEvent(const Message& m) : QEvent(kMessageEventType), message(m) {}
+  MessageEvent(const Message& m, std::shared_ptr<SendState> s = nullptr)
+      : QEvent(kMessageEventType), message(m), send(std::move(s)) {}
+  ~MessageEvent() override {
+    if (send) send->finish(0);
+  }
   Message message;
+  std::shared_ptr<SendState> send;
 };
 
 }  // namespace
@@ -32,7 +57,9 @@ intptr_t MessageWindow::deliverCopyData(const CopyData& data) {
 
 bool MessageWindow::event(QEvent* event) {
   if (event->type() == kMessageEventType) {
-    dispatch(static_cast<MessageEvent*>(event)->message);
+    auto* messageEvent = static_cast<MessageEvent*>(event);
+    const intptr_t result = dispatch(messageEvent->message);
+    if (messageEvent->send) messageEvent->send->finish(result);
     return true;
   }
   return QObject::event(event);
@@ -48,10 +75,13 @@ intptr_t SendMessage(WindowHandle window, uint32_t msg, uintptr_t wParam, intptr
   if (window == nullptr) return 0;
   Message message{msg, wParam, lParam, 0};
   if (window->thread() == QThread::currentThread()) return window->dispatch(message);
-  intptr_t result = 0;
-  QMetaObject::invokeMethod(
-      window, [&] { result = window->dispatch(message); }, Qt::BlockingQueuedConnection);
-  return result;
+  // Queued like a posted message (so ProcessPostedMessages delivers it too, in order with the
+  // posted ones), then waited for.
+  auto state = std::make_shared<SendState>();
+  QCoreApplication::postEvent(window, new MessageEvent(message, state));
+  std::unique_lock lock(state->mutex);
+  state->answered.wait(lock, [&] { return state->done; });
+  return state->result;
 }
 
 void ProcessPostedMessages() {

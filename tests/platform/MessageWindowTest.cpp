@@ -119,6 +119,27 @@ TEST(MessageWindowTest, SendFromWorkerBlocksUntilTheUiThreadAnswers) {
   EXPECT_EQ(handledOn, window.thread());
 }
 
+TEST(MessageWindowTest, SendFromWorkerIsAlsoDeliveredByProcessPostedMessagesInOrderWithPosts) {
+  MessageWindow window;
+  std::vector<uint32_t> order;
+  window.map().on(kFirst, [&](Message& m) { order.push_back(m.msg); });
+  window.map().on(kSecond, [&](Message& m) {
+    order.push_back(m.msg);
+    m.result = 99;
+  });
+  std::atomic<bool> done{false};
+  intptr_t result = 0;
+  std::thread worker([&] {
+    PostMessage(&window, kFirst, 0, 0);
+    result = SendMessage(&window, kSecond, 0, 0);
+    done = true;
+  });
+  while (!done.load()) ProcessPostedMessages();
+  worker.join();
+  EXPECT_EQ(result, 99);
+  EXPECT_EQ(order, (std::vector<uint32_t>{kFirst, kSecond}));
+}
+
 TEST(MessageWindowTest, SendFromWorkerToUnmappedMessageUsesFallback) {
   MessageWindow window;
   window.setFallback([](Message& m) { m.result = static_cast<intptr_t>(m.msg); });
