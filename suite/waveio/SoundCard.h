@@ -12,6 +12,9 @@
 
 namespace waveio {
 
+// The device number meaning "the default device" (device 0) for WaveOut and WaveIn.
+inline constexpr uint32_t WAVE_MAPPER = 0xFFFFFFFFu;
+
 class SoundCard {
  public:
   virtual ~SoundCard() = default;

@@ -85,7 +85,7 @@ class VirtualStream {
     std::unique_lock lock(mutex_);
     return progress_.wait_until(lock, deadline, [&] {
       if (quit_) return true;
-      if (!waiting_) return false;
+      if (!waiting_ || changed_) return false;
       return !hasDue_ || ticksUntil(clock_.tickCount(), due_) > 0;
     });
   }
@@ -107,8 +107,11 @@ class VirtualStream {
   // Does what is due at `now` (may unlock `lock` to call out) and tells when the next thing is due.
   virtual void pass(std::unique_lock<std::mutex>& lock, uint32_t now, bool& hasDue, uint32_t& due) = 0;
 
-  // Wakes the worker after a change of state (with mutex_ held).
-  void poke() { wake_.notify_all(); }
+  // Wakes the worker after a change of state (with mutex_ held); settle() waits for it to look.
+  void poke() {
+    changed_ = true;
+    wake_.notify_all();
+  }
 
   std::shared_ptr<VirtualSoundCard::Impl> card_;
   platform::Clock& clock_;
@@ -121,8 +124,10 @@ class VirtualStream {
     while (!quit_) {
       bool hasDue = false;
       uint32_t due = 0;
+      changed_ = false;
       pass(lock, clock_.tickCount(), hasDue, due);
       if (quit_) break;
+      if (changed_) continue;  // changed while this pass called out: look again
       const uint32_t now = clock_.tickCount();
       if (hasDue && ticksUntil(now, due) <= 0) continue;
       hasDue_ = hasDue;
@@ -146,6 +151,7 @@ class VirtualStream {
   std::condition_variable wake_;
   std::condition_variable progress_;
   bool quit_ = false;
+  bool changed_ = false;  // the state changed since the worker last looked
   bool waiting_ = false;
   bool hasDue_ = false;
   uint32_t due_ = 0;

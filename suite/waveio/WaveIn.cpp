@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t kGsmBlockBytes = 65;
 constexpr uint32_t kGsmBlockSamples = 320;
 
-uint32_t deviceIndex(uint32_t deviceId) { return deviceId == 0xFFFFFFFFu ? 0 : deviceId; }
+uint32_t deviceIndex(uint32_t deviceId) { return deviceId == WAVE_MAPPER ? 0 : deviceId; }
 
 }  // namespace
 

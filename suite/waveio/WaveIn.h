@@ -29,7 +29,7 @@ class WaveIn {
   static uint32_t deviceCount();
   static uint32_t deviceCount(SoundCard& card);
 
-  // Opens device `deviceId` (or WAVE_MAPPER, 0xFFFFFFFF) for `format`. `blockBytes` is the size
+  // Opens device `deviceId` (or WAVE_MAPPER) for `format`. `blockBytes` is the size
   // of each delivered block: 0 chooses about 100 ms; for GSM it must be a multiple of 65, for PCM
   // of nBlockAlign (else InvalidParam). BadFormat for unsupported formats (GSM must be mono);
   // BadDeviceId when there is no such device.

@@ -21,7 +21,6 @@
 namespace waveio {
 
 inline constexpr uint32_t MM_WOM_DONE = 957;        // 0x3BD
-inline constexpr uint32_t WAVE_MAPPER = 0xFFFFFFFFu;  // "the default device" (device 0)
 
 class WaveOut {
  public:

@@ -1,0 +1,30 @@
+// Small helpers shared by the sound device tests: a Qt application for posted messages, test
+// data paths, tones, raw sample files and running sox.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace soundtest {
+
+// Creates the process's QCoreApplication once (posted messages need one).
+void ensureApp();
+
+std::string dataPath(const std::string& name);
+std::vector<uint8_t> readBytes(const std::string& path);
+std::vector<int16_t> readRaw16(const std::string& path);
+
+// A sine of `hz` with peak `amplitude`, sample n = amplitude x sin(2 pi hz n / rate), rounded.
+std::vector<int16_t> tone(double hz, double amplitude, uint32_t rate, size_t count, size_t first = 0);
+
+// Runs sox with the arguments (no shell); true when it exits with 0.
+bool runSox(const std::vector<std::string>& arguments);
+
+// Best signal-to-noise ratio in dB of `decoded` against `original` over lags 0..8, from `skip` on.
+double snrDb(const std::vector<int16_t>& original, const std::vector<int16_t>& decoded, size_t skip);
+
+// Positive-going zero crossings per second of the samples at `rate`.
+double crossingsPerSecond(const std::vector<int16_t>& samples, uint32_t rate);
+
+}  // namespace soundtest
