@@ -5,6 +5,11 @@
 
 #include "waveio/SoundSystem.h"
 
+namespace waveio::levels {
+void addInput(const WaveIn* device);
+void removeInput(const WaveIn* device);
+}  // namespace waveio::levels
+
 namespace waveio {
 namespace {
 
@@ -24,7 +29,10 @@ uint32_t WaveIn::defaultBlockBytes(const WaveFormat& format) {
 WaveIn::WaveIn(const WaveFormat& format, BlockHandler handler, uint32_t blockBytes)
     : format_(format), handler_(std::move(handler)), blockBytes_(blockBytes) {}
 
-WaveIn::~WaveIn() { close(); }
+WaveIn::~WaveIn() {
+  levels::removeInput(this);
+  close();
+}
 
 uint32_t WaveIn::deviceCount() { return deviceCount(soundCard()); }
 uint32_t WaveIn::deviceCount(SoundCard& card) { return card.inputDeviceCount(); }
@@ -51,6 +59,7 @@ WaveResult WaveIn::open(std::unique_ptr<WaveIn>& device, uint32_t deviceId, cons
       [self](const int16_t* samples, uint32_t frames) { self->captured(samples, frames); }, stream);
   if (result != WaveResult::Ok) return result;
   in->stream_ = std::move(stream);
+  levels::addInput(in.get());
   device = std::move(in);
   return WaveResult::Ok;
 }

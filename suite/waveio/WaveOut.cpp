@@ -5,6 +5,11 @@
 
 #include "waveio/SoundSystem.h"
 
+namespace waveio::levels {
+void addOutput(const WaveOut* device);
+void removeOutput(const WaveOut* device);
+}  // namespace waveio::levels
+
 namespace waveio {
 namespace {
 
@@ -37,6 +42,7 @@ uint32_t deviceIndex(uint32_t deviceId) { return deviceId == WAVE_MAPPER ? 0 : d
 WaveOut::WaveOut(const WaveFormat& format, platform::WindowHandle notify) : format_(format), notify_(notify) {}
 
 WaveOut::~WaveOut() {
+  levels::removeOutput(this);
   std::unique_ptr<OutputStream> stream;
   {
     std::lock_guard lock(mutex_);
@@ -69,6 +75,7 @@ WaveResult WaveOut::open(std::unique_ptr<WaveOut>& device, uint32_t deviceId, co
   const WaveResult result = card.openOutput(index, spec, [self](uint64_t id) { self->played(id); }, stream);
   if (result != WaveResult::Ok) return result;
   out->stream_ = std::move(stream);
+  levels::addOutput(out.get());
   device = std::move(out);
   return WaveResult::Ok;
 }

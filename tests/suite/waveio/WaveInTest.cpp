@@ -11,6 +11,7 @@
 #include "SoundTestSupport.h"
 #include "gsm610/Gsm610Decoder.h"
 #include "platform/ManualClock.h"
+#include "waveio/SoundLevels.h"
 #include "waveio/SoundSystem.h"
 #include "waveio/VirtualSoundCard.h"
 #include "waveio/WaveIn.h"
@@ -252,8 +253,10 @@ TEST_F(WaveInTest, StopEndsDeliveryAndStartResumes) {
   const size_t before = blocks().size();
   EXPECT_EQ(before, 10u);
   EXPECT_GT(device_->peakLevel(), 0u);
+  EXPECT_EQ(waveio::currentInputPeak(), device_->peakLevel());
   ASSERT_EQ(device_->stop(), WaveResult::Ok);
   EXPECT_EQ(device_->peakLevel(), 0u);
+  EXPECT_EQ(waveio::currentInputPeak(), 0u);
   advance(100);
   EXPECT_EQ(blocks().size(), before);
   ASSERT_EQ(device_->start(), WaveResult::Ok);

@@ -9,6 +9,7 @@
 #include "gsm610/Gsm610Wav.h"
 #include "platform/ManualClock.h"
 #include "platform/MessageWindow.h"
+#include "waveio/SoundLevels.h"
 #include "waveio/SoundSystem.h"
 #include "waveio/VirtualSoundCard.h"
 #include "waveio/WaveOut.h"
@@ -376,13 +377,26 @@ TEST_F(WaveOutTest, PeakLevelFollowsTheBufferBeingPlayed) {
   write(add(pcm16Bytes(soundtest::tone(400, 1000, 8000, 800))));   // 100 ms, peak 1000
   write(add(pcm16Bytes(soundtest::tone(400, 20000, 8000, 800))));  // 100 ms, peak 20000
   EXPECT_EQ(device_->peakLevel(), 1000u);
-  advance(100);
+  EXPECT_EQ(waveio::currentOutputPeak(), 1000u);
+  // A second device playing louder sound leads the process-wide reading while it plays.
+  std::unique_ptr<WaveOut> other;
+  ASSERT_EQ(WaveOut::open(other, 0, WaveFormat::pcm(8000, 16, 1), nullptr, card_), WaveResult::Ok);
+  Buffer& loud = add(pcm16Bytes(soundtest::tone(400, 5000, 8000, 400)));  // 50 ms
+  ASSERT_EQ(other->prepareHeader(&loud.header), WaveResult::Ok);
+  ASSERT_EQ(other->write(&loud.header), WaveResult::Ok);
+  EXPECT_EQ(waveio::currentOutputPeak(), 5000u);
+  advance(50);
+  EXPECT_EQ(waveio::currentOutputPeak(), 1000u);
+  other.reset();
+  advance(50);
   EXPECT_EQ(device_->peakLevel(), 20000u);
+  EXPECT_EQ(waveio::currentOutputPeak(), 20000u);
   ASSERT_EQ(device_->pause(), WaveResult::Ok);
   EXPECT_EQ(device_->peakLevel(), 0u);
   ASSERT_EQ(device_->restart(), WaveResult::Ok);
   advance(100);
   EXPECT_EQ(device_->peakLevel(), 0u);
+  EXPECT_EQ(waveio::currentOutputPeak(), 0u);
   ASSERT_EQ(done_.size(), 2u);
 }
 
