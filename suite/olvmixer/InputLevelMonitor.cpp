@@ -1,7 +1,6 @@
 #include "olvmixer/InputLevelMonitor.h"
 
 #include "waveio/WaveIn.h"
-#include "waveio/WaveOut.h"
 
 namespace olvmixer {
 

@@ -24,9 +24,7 @@ struct Library {
   platform::WindowHandle window = nullptr;
   LevelSource inputSource;            // registered; empty: the monitor
   LevelSource outputSource;           // registered; empty: 0
-#if OLVMIXER_INPUT_MONITOR
-  std::unique_ptr<InputLevelMonitor> monitor;
-#endif
+  std::unique_ptr<InputLevelMonitor> monitor;  // opened on the first input level reading
 };
 
 Library& library() {
@@ -109,12 +107,8 @@ uint32_t MixerGetValue(uint32_t id) {
   LevelSource source;
   if (id == kInputLevel) {
     if (!lib.inputSource) {
-#if OLVMIXER_INPUT_MONITOR
       if (!lib.monitor) lib.monitor = std::make_unique<InputLevelMonitor>();
       return std::min(lib.monitor->peakLevel(), kMeterSteps - 1);
-#else
-      return 0;
-#endif
     }
     source = lib.inputSource;
   } else if (id == kOutputLevel) {
@@ -144,9 +138,7 @@ void MixerClose() {
   lib.device->stop();
   lib.device = nullptr;
   lib.alsa.reset();
-#if OLVMIXER_INPUT_MONITOR
   lib.monitor.reset();
-#endif
   lib.window = nullptr;
 }
 

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "olvmixer/AlsaMixer.h"
 #include "olvmixer/MixerLevels.h"
 #include "olvmixer/VirtualMixer.h"
+#include "platform/ManualClock.h"
+#include "waveio/SoundSystem.h"
+#include "waveio/VirtualSoundCard.h"
 
 namespace {
 
@@ -116,6 +121,37 @@ TEST_F(MixerTest, MetersReadTheirLevelSources) {
   EXPECT_FALSE(olvmixer::MixerSetLevelSource(olvmixer::kMicVolume, [] { return 1u; }));
   olvmixer::MixerClose();
   EXPECT_EQ(olvmixer::MixerGetValue(3), 0u);
+}
+
+// Waits in real time, at most ten seconds as a safety net, until the input level satisfies `ok`.
+template <typename Ok>
+bool levelBecomes(Ok ok) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ok(olvmixer::MixerGetValue(2))) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+TEST_F(MixerTest, InputLevelListensToTheDefaultInput) {
+  platform::ManualClock clock;
+  waveio::VirtualSoundCard card(clock);
+  waveio::setSoundCard(&card);
+  card.setInputTone(500.0, 12000);
+  ASSERT_NE(olvmixer::MixerOpen(&window), 0u);
+  EXPECT_EQ(olvmixer::MixerGetValue(2), 0u);  // starts listening; nothing heard yet
+  clock.advance(200);
+  ASSERT_TRUE(card.settle());
+  // The card may take a moment of real time to act on the stream it just started.
+  EXPECT_TRUE(levelBecomes([](uint32_t v) { return v > 0; }));
+  EXPECT_NEAR(static_cast<double>(olvmixer::MixerGetValue(2)), 12000.0, 2.0);
+  card.setInputSilence();
+  clock.advance(200);
+  ASSERT_TRUE(card.settle());
+  EXPECT_TRUE(levelBecomes([](uint32_t v) { return v == 0; }));
+  olvmixer::MixerClose();  // stops listening before the card goes
+  waveio::setSoundCard(nullptr);
 }
 
 TEST(AlsaMixerTest, MissingCardDoesNotOpen) {

@@ -1,0 +1,44 @@
+// The sound-only recorder component: records a GSM WAV message through the audio recorder
+// library and passes the library's progress and failure reports on as events, always on the
+// thread the component lives on (the user-interface thread).
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "audio/arecoder/RecorderLibrary.h"
+
+class TAudeoRecorder : public QObject {
+  Q_OBJECT
+ public:
+  explicit TAudeoRecorder(QObject* owner = nullptr, RecorderLibrary& library = olvvmadLibrary());
+  ~TAudeoRecorder() override;  // closes an open recording
+
+  // Prepares a recording into `fileName` (a: wave-in device, b: buffer bytes; the panel passes
+  // 0 and 520). A recording already open is not closed first. Returns `Opened`.
+  bool Open(const QString& fileName, unsigned long a, unsigned long b);
+  // Starts the recording; does not look at `Opened`.
+  bool Start();
+  // Ends an open recording: when it returns the file is complete and every progress report of
+  // the recording has reached OnCurrentSize. False, without a library call, when not open.
+  bool Close();
+
+  bool Opened() const { return opened_; }
+
+  // Progress: bytes of sound recorded so far.
+  std::function<void(QObject* Sender, uint32_t RecordSize)> OnCurrentSize;
+  // The library reported a failure.
+  std::function<void(QObject* Sender)> OnError;
+
+  // A report from the library (RecorderCallBack), on any thread; delivered on this object's
+  // thread.
+  void report(unsigned int kind, unsigned long size, unsigned long flag);
+
+ private:
+  void deliver(unsigned int kind, unsigned long size, unsigned long flag);
+
+  RecorderLibrary& library_;
+  bool opened_ = false;
+};
