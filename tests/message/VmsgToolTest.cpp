@@ -88,6 +88,21 @@ TEST_F(MessageVmsgTool, PlainStubHoldsNoMessage) {
   EXPECT_TRUE(extract.err.contains("holds no message"));
 }
 
+TEST_F(MessageVmsgTool, MessageWithoutSound) {
+  const QString silent = path("silent.exe");
+  const auto made = messagetest::Run(kVmsg, {"make", "--stub", kStub, "--video", messagetest::DataFile("video.dat"),
+                                             "--size", "352x288", "-o", silent});
+  ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+  const auto info = messagetest::Run(kVmsg, {"info", silent});
+  EXPECT_TRUE(info.out.contains("picture: 352x288\n"));
+  EXPECT_TRUE(info.out.contains("audio offset: 0\naudio length: 0\naudio format: none\n")) << info.out.toStdString();
+  const auto extract = messagetest::Run(kVmsg, {"extract", silent, "--video", path("v.dat"), "--sound", path("s.wav")});
+  EXPECT_EQ(extract.exitCode, 1);
+  EXPECT_TRUE(extract.err.contains("has no sound to extract"));
+  EXPECT_FALSE(QFile::exists(path("v.dat")));
+  EXPECT_FALSE(QFile::exists(path("s.wav")));
+}
+
 // Damaged copies of the message: each gives one line on stderr and exit code 1 from every
 // command that reads a message.
 TEST_F(MessageVmsgTool, BadFilesGiveOneLineAndFail) {

@@ -247,11 +247,11 @@ class Tool {
     const auto video = reader.videoData(s.header);
     const auto audio = reader.audioData(s.header);
     if (!video || !audio) return fail(plain.first(), "cannot read the data named by the header");
+    if (options.count("--sound") && audio.value.empty()) return fail(plain.first(), "has no sound to extract");
     const QByteArray videoBytes(reinterpret_cast<const char*>(video.value.data()),
                                 static_cast<qsizetype>(video.value.size()));
     if (!save(options["--video"], videoBytes)) return 1;
     if (options.count("--sound")) {
-      if (audio.value.empty()) return fail(plain.first(), "has no sound to extract");
       const AudioFormat format = s.audioFormat.value_or(messagefile::kGsmFormat);
       if (!save(options["--sound"], waveFile(format, audio.value))) return 1;
     }
