@@ -1,6 +1,6 @@
-// Where the mixer's two meters (ids 2 and 3) read their level. The input level comes by
-// default from a monitoring wave-in stream that the mixer opens on first reading; the output
-// level from whatever the playing side registers here (0 while nothing is registered).
+// Where the mixer's two meters (ids 2 and 3) read their level: by default the current peak of
+// the wave-in and wave-out devices open in this process (0 while none is open). Another source
+// can be put in place, for example a device of a library that does not use the wave layer.
 #pragma once
 
 #include <cstdint>

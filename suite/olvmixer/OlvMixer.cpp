@@ -7,10 +7,10 @@
 #include <mutex>
 
 #include "olvmixer/AlsaMixer.h"
-#include "olvmixer/InputLevelMonitor.h"
 #include "olvmixer/MixerLevels.h"
 #include "olvmixer/MixerSystem.h"
 #include "olvmixer/VirtualMixer.h"
+#include "waveio/SoundLevels.h"
 
 namespace olvmixer {
 namespace {
@@ -22,9 +22,8 @@ struct Library {
   MixerDevice* device = nullptr;      // the open device, or null when closed
   std::unique_ptr<AlsaMixer> alsa;    // owned when ALSA was chosen
   platform::WindowHandle window = nullptr;
-  LevelSource inputSource;            // registered; empty: the monitor
-  LevelSource outputSource;           // registered; empty: 0
-  std::unique_ptr<InputLevelMonitor> monitor;  // opened on the first input level reading
+  LevelSource inputSource;            // registered; empty: the wave-in devices' peak
+  LevelSource outputSource;           // registered; empty: the wave-out devices' peak
 };
 
 Library& library() {
@@ -106,14 +105,9 @@ uint32_t MixerGetValue(uint32_t id) {
   if (isFader(id, fader)) return lib.device->value(fader);
   LevelSource source;
   if (id == kInputLevel) {
-    if (!lib.inputSource) {
-      if (!lib.monitor) lib.monitor = std::make_unique<InputLevelMonitor>();
-      return std::min(lib.monitor->peakLevel(), kMeterSteps - 1);
-    }
-    source = lib.inputSource;
+    source = lib.inputSource ? lib.inputSource : LevelSource(&waveio::currentInputPeak);
   } else if (id == kOutputLevel) {
-    if (!lib.outputSource) return 0;
-    source = lib.outputSource;
+    source = lib.outputSource ? lib.outputSource : LevelSource(&waveio::currentOutputPeak);
   } else {
     return 0;
   }
@@ -138,7 +132,6 @@ void MixerClose() {
   lib.device->stop();
   lib.device = nullptr;
   lib.alsa.reset();
-  lib.monitor.reset();
   lib.window = nullptr;
 }
 

@@ -11,8 +11,9 @@
 #include "olvmixer/MixerLevels.h"
 #include "olvmixer/VirtualMixer.h"
 #include "platform/ManualClock.h"
-#include "waveio/SoundSystem.h"
 #include "waveio/VirtualSoundCard.h"
+#include "waveio/WaveIn.h"
+#include "waveio/WaveOut.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST_F(MixerTest, ChangesFromOutsideReachTheWindowWhileOpen) {
 
 TEST_F(MixerTest, MetersReadTheirLevelSources) {
   ASSERT_NE(olvmixer::MixerOpen(&window), 0u);
-  EXPECT_EQ(olvmixer::MixerGetValue(3), 0u);  // nothing playing registered
+  EXPECT_EQ(olvmixer::MixerGetValue(3), 0u);  // nothing playing
   uint32_t out = 1234;
   ASSERT_TRUE(olvmixer::MixerSetLevelSource(olvmixer::kOutputLevel, [&] { return out; }));
   EXPECT_EQ(olvmixer::MixerGetValue(3), 1234u);
@@ -134,24 +135,53 @@ bool levelBecomes(Ok ok) {
   return false;
 }
 
-TEST_F(MixerTest, InputLevelListensToTheDefaultInput) {
+TEST_F(MixerTest, MetersFollowTheOpenWaveDevices) {
   platform::ManualClock clock;
   waveio::VirtualSoundCard card(clock);
-  waveio::setSoundCard(&card);
   card.setInputTone(500.0, 12000);
   ASSERT_NE(olvmixer::MixerOpen(&window), 0u);
-  EXPECT_EQ(olvmixer::MixerGetValue(2), 0u);  // starts listening; nothing heard yet
+  EXPECT_EQ(olvmixer::MixerGetValue(2), 0u);  // no device open
+  EXPECT_EQ(olvmixer::MixerGetValue(3), 0u);
+
+  std::unique_ptr<waveio::WaveIn> in;
+  ASSERT_EQ(waveio::WaveIn::open(in, 0, waveio::WaveFormat::pcm(8000, 16), [](const uint8_t*, uint32_t) {},
+                                 0, card),
+            waveio::WaveResult::Ok);
+  ASSERT_EQ(in->start(), waveio::WaveResult::Ok);
+  std::unique_ptr<waveio::WaveOut> out;
+  ASSERT_EQ(waveio::WaveOut::open(out, 0, waveio::WaveFormat::pcm(8000, 16), nullptr, card),
+            waveio::WaveResult::Ok);
+  // One second of a square wave of 9000 playing.
+  std::vector<int16_t> square(8000);
+  for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 8) % 2 ? 9000 : -9000;
+  waveio::WaveHeader header;
+  header.lpData = reinterpret_cast<uint8_t*>(square.data());
+  header.dwBufferLength = static_cast<uint32_t>(square.size() * 2);
+  ASSERT_EQ(out->prepareHeader(&header), waveio::WaveResult::Ok);
+  ASSERT_EQ(out->write(&header), waveio::WaveResult::Ok);
+
   clock.advance(200);
   ASSERT_TRUE(card.settle());
   // The card may take a moment of real time to act on the stream it just started.
   EXPECT_TRUE(levelBecomes([](uint32_t v) { return v > 0; }));
   EXPECT_NEAR(static_cast<double>(olvmixer::MixerGetValue(2)), 12000.0, 2.0);
+  EXPECT_EQ(olvmixer::MixerGetValue(3), 9000u);
+
   card.setInputSilence();
   clock.advance(200);
   ASSERT_TRUE(card.settle());
   EXPECT_TRUE(levelBecomes([](uint32_t v) { return v == 0; }));
-  olvmixer::MixerClose();  // stops listening before the card goes
-  waveio::setSoundCard(nullptr);
+
+  // A source put in place wins over the devices.
+  ASSERT_TRUE(olvmixer::MixerSetLevelSource(olvmixer::kOutputLevel, [] { return 5u; }));
+  EXPECT_EQ(olvmixer::MixerGetValue(3), 5u);
+
+  ASSERT_EQ(out->reset(), waveio::WaveResult::Ok);
+  ASSERT_EQ(out->close(), waveio::WaveResult::Ok);
+  out.reset();
+  in.reset();
+  olvmixer::MixerSetLevelSource(olvmixer::kOutputLevel, {});
+  EXPECT_EQ(olvmixer::MixerGetValue(3), 0u);
 }
 
 TEST(AlsaMixerTest, MissingCardDoesNotOpen) {
