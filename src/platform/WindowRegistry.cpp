@@ -202,6 +202,12 @@ class Registration : public QObject {
     return nullptr;
   }
 
+  // Whether `r` is still registered (it is not touched, so it may point to a deleted one).
+  static bool alive(const Registration* r) {
+    std::lock_guard lock(mutex());
+    return std::find(list().begin(), list().end(), r) != list().end();
+  }
+
   static Registration* of(MessageWindow* window) {
     std::lock_guard lock(mutex());
     for (Registration* r : list()) {
@@ -320,7 +326,7 @@ bool waitFor(QLocalSocket& socket, Done done) {
     }
     if (ready.empty()) continue;
     for (Registration* r : serving) {
-      if (Registration::find(r->address())) r->serveReady(ready);  // it may have gone meanwhile
+      if (Registration::alive(r)) r->serveReady(ready);  // a handler may have removed it meanwhile
     }
   }
   return true;
