@@ -102,6 +102,19 @@ TEST_F(TAudeoRecorderTest, FailedOpenLeavesItClosed) {
   EXPECT_EQ(library.calls.size(), 2u);
 }
 
+TEST_F(TAudeoRecorderTest, SecondOpenKeepsTheOpenRecording) {
+  TAudeoRecorder recorder(nullptr, library);
+  ASSERT_TRUE(recorder.Open(dir.filePath("first.wav"), 0, 520));
+  const size_t calls = library.calls.size();
+  EXPECT_FALSE(recorder.Open(dir.filePath("second.wav"), 0, 520));
+  EXPECT_EQ(library.calls.size(), calls);
+  EXPECT_TRUE(recorder.Opened());
+  EXPECT_TRUE(recorder.Close());
+  EXPECT_EQ(library.calls.back(), "close");
+  EXPECT_TRUE(QFile::exists(dir.filePath("first.wav")));
+  EXPECT_FALSE(QFile::exists(dir.filePath("second.wav")));
+}
+
 TEST_F(TAudeoRecorderTest, ReportsBecomeEventsByKind) {
   TAudeoRecorder recorder;
   std::vector<uint32_t> sizes;

@@ -19,6 +19,10 @@ TAudeoRecorder::~TAudeoRecorder() {
 }
 
 bool TAudeoRecorder::Open(const QString& fileName, unsigned long a, unsigned long b) {
+  // The library holds one recording at a time and refuses a second; forgetting the first here
+  // would leave it running with no way to close it, so a second Open is refused and the first
+  // recording stays open.
+  if (opened_) return false;
   // The library passes this value back to RecorderCallBack, which turns it into this object.
   library_.WavRecorderSetInstance(reinterpret_cast<unsigned long>(this));
   const QByteArray name = QFile::encodeName(fileName);

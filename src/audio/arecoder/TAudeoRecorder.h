@@ -17,7 +17,8 @@ class TAudeoRecorder : public QObject {
   ~TAudeoRecorder() override;  // closes an open recording
 
   // Prepares a recording into `fileName` (a: wave-in device, b: buffer bytes; the panel passes
-  // 0 and 520). A recording already open is not closed first. Returns `Opened`.
+  // 0 and 520). Returns `Opened`. While a recording is open a second Open is refused (false)
+  // and the open recording is kept.
   bool Open(const QString& fileName, unsigned long a, unsigned long b);
   // Starts the recording; does not look at `Opened`.
   bool Start();
