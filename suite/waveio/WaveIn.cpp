@@ -65,14 +65,10 @@ WaveResult WaveIn::open(std::unique_ptr<WaveIn>& device, uint32_t deviceId, cons
 }
 
 WaveResult WaveIn::start() {
+  std::lock_guard control(controlMutex_);
   if (closed_ || !stream_) return WaveResult::InvalidHandle;
   if (running_) return WaveResult::Ok;
-  {
-    std::lock_guard lock(captureMutex_);
-    block_.clear();
-    std::vector<uint8_t> discarded;
-    gsm_.flush(discarded);
-  }
+  ++starts_;  // the capture side drops what it gathered before this start
   running_ = true;
   if (!stream_->start()) {
     running_ = false;
@@ -82,6 +78,7 @@ WaveResult WaveIn::start() {
 }
 
 WaveResult WaveIn::stop() {
+  std::lock_guard control(controlMutex_);
   if (closed_ || !stream_) return WaveResult::InvalidHandle;
   running_ = false;
   stream_->stop();
@@ -90,10 +87,15 @@ WaveResult WaveIn::stop() {
 }
 
 WaveResult WaveIn::close() {
-  if (closed_) return WaveResult::InvalidHandle;
-  closed_ = true;
-  running_ = false;
-  stream_.reset();  // joins the backend's thread
+  std::unique_ptr<InputStream> stream;
+  {
+    std::lock_guard control(controlMutex_);
+    if (closed_) return WaveResult::InvalidHandle;
+    closed_ = true;
+    running_ = false;
+    stream = std::move(stream_);
+  }
+  stream.reset();  // joins the backend's thread (a handler calling stop() meanwhile finds it closed)
   peak_ = 0;
   return WaveResult::Ok;
 }
@@ -104,6 +106,12 @@ uint64_t WaveIn::bytesDelivered() const { return delivered_; }
 void WaveIn::captured(const int16_t* samples, uint32_t frames) {
   if (!running_) return;
   std::lock_guard lock(captureMutex_);
+  if (seenStarts_ != starts_) {
+    seenStarts_ = starts_;
+    block_.clear();
+    std::vector<uint8_t> discarded;
+    gsm_.flush(discarded);
+  }
   const size_t count = size_t{frames} * format_.nChannels;
   uint32_t peak = 0;
   for (size_t i = 0; i < count; ++i) peak = std::max<uint32_t>(peak, static_cast<uint32_t>(std::abs(int32_t{samples[i]})));

@@ -61,13 +61,16 @@ class WaveIn {
   const uint32_t blockBytes_;
   std::unique_ptr<InputStream> stream_;
 
+  std::mutex controlMutex_;          // start/stop/close against each other and the handler
   std::mutex captureMutex_;          // held while converting and delivering
   gsm610::Gsm610Encoder gsm_;
   std::vector<uint8_t> block_;       // bytes gathered for the next block
+  uint32_t seenStarts_ = 0;          // starts_ when block_ was last emptied (captureMutex_)
+  std::atomic<uint32_t> starts_{0};  // start() calls so far
   std::atomic<uint32_t> peak_{0};
   std::atomic<uint64_t> delivered_{0};
   std::atomic<bool> running_{false};
-  bool closed_ = false;
+  bool closed_ = false;              // guarded by controlMutex_
 };
 
 // The traditional open test calls on a raw handle.

@@ -266,6 +266,19 @@ TEST_F(WaveInTest, StopEndsDeliveryAndStartResumes) {
   EXPECT_EQ(device_->start(), WaveResult::InvalidHandle);
 }
 
+TEST_F(WaveInTest, StartDropsThePartBlockGatheredBeforeTheStop) {
+  open(WaveFormat::pcm(8000, 16, 1), 240);  // 15 ms blocks; the card delivers 10 ms pieces
+  ASSERT_EQ(device_->start(), WaveResult::Ok);
+  advance(10);  // 10 ms gathered: not a block yet
+  ASSERT_EQ(device_->stop(), WaveResult::Ok);
+  ASSERT_EQ(device_->start(), WaveResult::Ok);
+  advance(10);  // another 10 ms: still not a block, the earlier part was dropped
+  EXPECT_TRUE(blocks().empty());
+  advance(10);
+  ASSERT_EQ(blocks().size(), 1u);
+  EXPECT_EQ(device_->bytesDelivered(), 240u);
+}
+
 TEST_F(WaveInTest, HandlerMayStopTheDevice) {
   WaveIn* self = nullptr;
   int calls = 0;
