@@ -103,6 +103,44 @@ TEST_F(MessageVmsgTool, MessageWithoutSound) {
   EXPECT_FALSE(QFile::exists(path("s.wav")));
 }
 
+// Older messages: 16-bit frame records, and before 0x20000 no format block but an assumed GSM
+// format. The committed 16-bit records have the same length as the 32-bit ones.
+TEST_F(MessageVmsgTool, InfoOnOlderVersions) {
+  Bytes bytes = messagetest::ReadBytes(message_);
+  const Bytes video16 = messagetest::ReadBytes(messagetest::DataFile("video16.dat"));
+  int h = 0;
+  messagefile::LocateHeader(message_, h);
+  const uint32_t s = messagetest::Get32(bytes, h + 8);
+  ASSERT_EQ(video16.size(), messagetest::Get32(bytes, h + 32));
+  std::copy(video16.begin(), video16.end(), bytes.begin() + s);
+  struct Row {
+    uint32_t version;
+    const char* format;
+    bool block;
+  };
+  const Row rows[] = {
+      {0x20100, "audio format: tag 0x0031 (GSM 6.10), 1 channel(s), 11025 Hz, 2239 bytes/s", true},
+      {0x10000, "audio format: tag 0x0031 (GSM 6.10), 1 channel(s), 11025 Hz, 2239 bytes/s", false},
+      {0, "audio format: tag 0x0031 (GSM 6.10), 1 channel(s), 8000 Hz, 1625 bytes/s", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.version);
+    messagetest::Put32(bytes, h + 56, row.version);
+    const QString file = path("old.exe");
+    ASSERT_TRUE(messagetest::WriteBytes(file, bytes));
+    const auto info = messagetest::Run(kVmsg, {"info", file});
+    ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+    EXPECT_TRUE(info.out.contains("frame length field: 16 bits\n")) << info.out.toStdString();
+    EXPECT_TRUE(info.out.contains("frames: 15\n")) << info.out.toStdString();
+    EXPECT_TRUE(info.out.contains(row.format)) << info.out.toStdString();
+    EXPECT_EQ(info.out.contains("format block size: 20"), row.block);
+    // Read with 32-bit lengths, the same records do not fit: the version decides the layout.
+    messagetest::Put32(bytes, h + 56, 0x20200);
+    ASSERT_TRUE(messagetest::WriteBytes(file, bytes));
+    EXPECT_EQ(messagetest::Run(kVmsg, {"check", file}).exitCode, 1);
+  }
+}
+
 // Damaged copies of the message: each gives one line on stderr and exit code 1 from every
 // command that reads a message.
 TEST_F(MessageVmsgTool, BadFilesGiveOneLineAndFail) {
