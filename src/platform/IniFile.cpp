@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringList>
+#include <QByteArrayView>
+#include <QList>
+#include <QStringDecoder>
 #include <cstdint>
 
 namespace platform {
@@ -15,9 +17,20 @@ struct Line {
   QString value;  // value of a key line, trimmed
 };
 
-Line parseLine(const QString& raw) {
+// A line's text: UTF-8 when it is valid UTF-8, else Latin-1 (files written elsewhere).
+QString decodeLine(QByteArrayView bytes) {
+  QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+  QString text = utf8(bytes);
+  if (utf8.hasError()) text = QString::fromLatin1(bytes);
+  return text;
+}
+
+Line parseLine(const QByteArray& raw) {
+  QByteArrayView bytes(raw);
+  while (bytes.endsWith('\n') || bytes.endsWith('\r')) bytes.chop(1);
+  if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);  // byte order mark
   Line line;
-  const QString text = raw.trimmed();
+  const QString text = decodeLine(bytes).trimmed();
   if (text.isEmpty() || text.startsWith(u';')) return line;
   if (text.startsWith(u'[')) {
     const qsizetype close = text.indexOf(u']');
@@ -35,9 +48,11 @@ Line parseLine(const QString& raw) {
 
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-// The file's lines without their line ends; empty when it is missing or cannot be read, and
-// then `readable` tells which.
-QStringList readLines(const QString& fileName, bool* crlf = nullptr, bool* readable = nullptr) {
+bool isBlank(const QByteArray& raw) { return raw.trimmed().isEmpty(); }
+
+// The file's lines, each with its own line end, so lines a write does not change are written
+// back byte for byte. Empty when the file is missing or cannot be read; `readable` tells which.
+QList<QByteArray> readLines(const QString& fileName, bool* crlf = nullptr, bool* readable = nullptr) {
   QFile file(fileName);
   if (readable) *readable = true;
   if (!file.open(QIODevice::ReadOnly)) {
@@ -46,10 +61,13 @@ QStringList readLines(const QString& fileName, bool* crlf = nullptr, bool* reada
   }
   const QByteArray bytes = file.readAll();
   if (crlf) *crlf = bytes.contains("\r\n");
-  QStringList lines = QString::fromUtf8(bytes).split(u'\n');
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();  // after the final line end
-  for (QString& line : lines) {
-    if (line.endsWith(u'\r')) line.chop(1);
+  QList<QByteArray> lines;
+  qsizetype from = 0;
+  while (from < bytes.size()) {
+    const qsizetype newline = bytes.indexOf('\n', from);
+    const qsizetype to = newline < 0 ? bytes.size() : newline + 1;
+    lines.append(bytes.mid(from, to - from));
+    from = to;
   }
   return lines;
 }
@@ -67,7 +85,7 @@ IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)) {}
 std::optional<QString> IniFile::lookup(const QString& section, const QString& key) const {
   // Only the first section of the name counts, for reading as for writing.
   bool inSection = false;
-  for (const QString& raw : readLines(fileName_)) {
+  for (const QByteArray& raw : readLines(fileName_)) {
     const Line line = parseLine(raw);
     if (line.kind == Line::Section) {
       if (inSection) break;
@@ -123,9 +141,11 @@ Status IniFile::writeString(const QString& section, const QString& key, const QS
   const Status failed = Status::failure(QStringLiteral("Unable to write to %1").arg(fileName_));
   bool crlf = false;
   bool readable = true;
-  QStringList lines = readLines(fileName_, &crlf, &readable);
+  QList<QByteArray> lines = readLines(fileName_, &crlf, &readable);
   if (!readable) return failed;  // never replace a file whose lines could not be kept
-  const QString entry = withoutLineBreaks(key) + u'=' + withoutLineBreaks(value);
+  const QByteArray lineEnd = crlf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+  if (!lines.isEmpty() && !lines.last().endsWith('\n')) lines.last().append(lineEnd);
+  auto entry = [&](const QString& name) { return (withoutLineBreaks(name) + u'=' + withoutLineBreaks(value)).toUtf8(); };
 
   qsizetype sectionLine = -1;  // the section's header line
   qsizetype lastContent = -1;  // last non-blank line of the section
@@ -138,27 +158,27 @@ Status IniFile::writeString(const QString& section, const QString& key, const QS
       continue;
     }
     if (sectionLine < 0) continue;
-    if (!lines[i].trimmed().isEmpty()) lastContent = i;
+    if (!isBlank(lines[i])) lastContent = i;
     if (line.kind == Line::Key && sameName(line.name, key)) {
-      lines[i] = withoutLineBreaks(line.name) + u'=' + withoutLineBreaks(value);
+      const QByteArray ownEnd = lines[i].endsWith("\r\n") ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+      lines[i] = entry(line.name) + ownEnd;
       written = true;
       break;
     }
   }
   if (!written) {
     if (sectionLine >= 0) {
-      lines.insert(lastContent + 1, entry);
+      lines.insert(lastContent + 1, entry(key) + lineEnd);
     } else {
-      if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) lines.append(QString());
-      lines.append(u'[' + withoutLineBreaks(section) + u']');
-      lines.append(entry);
+      if (!lines.isEmpty() && !isBlank(lines.last())) lines.append(lineEnd);
+      lines.append((u'[' + withoutLineBreaks(section) + u']').toUtf8() + lineEnd);
+      lines.append(entry(key) + lineEnd);
     }
   }
 
-  const QString lineEnd = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
   QSaveFile file(fileName_);
   file.setDirectWriteFallback(true);
-  const QByteArray bytes = (lines.join(lineEnd) + lineEnd).toUtf8();
+  const QByteArray bytes = lines.join();
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
     return failed;
   }

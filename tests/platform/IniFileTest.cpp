@@ -164,6 +164,28 @@ TEST_F(IniFileTest, WriteReplacesKeyOfAnyCaseAndKeepsOtherLines) {
             "Path=/a\r\n");
 }
 
+TEST_F(IniFileTest, UntouchedLinesStayByteForByte) {
+  // A Latin-1 comment and value, a byte order mark, and no line end after the last line.
+  const QByteArray original =
+      "\xEF\xBB\xBF[VideoSetup]\n"
+      "; Kamera f\xFCr Aufnahmen\n"
+      "DeviceName=Kamera \xE4\n"
+      "VdoSize=2";
+  writeFile(original);
+  IniFile ini(path());
+  EXPECT_EQ(ini.readInteger("VideoSetup", "VdoSize", 0), 2);
+  EXPECT_EQ(ini.readString("VideoSetup", "DeviceName", ""), QString::fromLatin1("Kamera \xE4"));
+  ASSERT_TRUE(ini.writeInteger("VideoSetup", "VdoSize", 1).ok());
+  EXPECT_EQ(readFile(),
+            "\xEF\xBB\xBF[VideoSetup]\n"
+            "; Kamera f\xFCr Aufnahmen\n"
+            "DeviceName=Kamera \xE4\n"
+            "VdoSize=1\n");
+  ASSERT_TRUE(ini.writeString("VideoSetup", "Other", QString::fromUtf8("caf\u00e9")).ok());
+  EXPECT_EQ(ini.readString("VideoSetup", "Other", ""), QString::fromUtf8("caf\u00e9"));
+  EXPECT_TRUE(readFile().startsWith("\xEF\xBB\xBF[VideoSetup]\n; Kamera f\xFCr"));
+}
+
 TEST_F(IniFileTest, LineBreaksInValuesCannotAddKeys) {
   IniFile ini(path());
   ASSERT_TRUE(ini.writeString("VideoSetup", "DeviceName", "Cam\nVdoSize=2\r\n[X]").ok());
