@@ -125,9 +125,9 @@ TEST_P(GsmRoundTrip, DecodesBackWithinTheCodecsError) {
   std::vector<int16_t> output;
   ASSERT_TRUE(decoder.decode(blocks.data(), blocks.size(), output));
   ASSERT_EQ(output.size(), input.size());
-  // GSM 6.10 keeps a steady voice-band tone to roughly 10-20 dB SNR once it has settled
+  // GSM 6.10 keeps a steady voice-band tone to about 27-36 dB SNR once it has settled
   // (the first frames build up the predictor state).
-  EXPECT_GT(snrDb(input, output, 640), 8.0) << c.hz << " Hz at " << c.rate;
+  EXPECT_GT(snrDb(input, output, 640), 20.0) << c.hz << " Hz at " << c.rate;
   // The level survives: RMS within 3 dB.
   double inEnergy = 0, outEnergy = 0;
   for (size_t n = 640; n < input.size(); ++n) {

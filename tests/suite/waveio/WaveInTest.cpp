@@ -212,7 +212,7 @@ TEST_F(WaveInTest, GsmBlocksDecodeBackToTheTone) {
   ASSERT_TRUE(decoder.decode(bytes.data(), bytes.size(), decoded));
   // The first block holds the tone from the first sample the card produced.
   const std::vector<int16_t> original = soundtest::tone(440, 8000, 11025, decoded.size());
-  EXPECT_GT(soundtest::snrDb(original, decoded, 640), 8.0);
+  EXPECT_GT(soundtest::snrDb(original, decoded, 640), 20.0);
 }
 
 TEST_F(WaveInTest, SilenceIsSilent) {
