@@ -23,8 +23,9 @@ class MessageWindow : public QObject {
   // Runs the handler for the message on the calling thread and returns its result.
   intptr_t dispatch(Message& message);
 
-  // Copy-data arriving for this window (from this process or another one). The handler sets the
-  // result in the message; the record stays valid for the duration of the call.
+  // Copy-data arriving for this window (from this process or another one, on this window's
+  // thread). The handler's return value is the reply; the record stays valid for the call only.
+  // Without a handler the reply is 0.
   using CopyDataHandler = std::function<intptr_t(const CopyData&)>;
   void onCopyData(CopyDataHandler handler) { copyData_ = std::move(handler); }
   intptr_t deliverCopyData(const CopyData& data);
@@ -45,8 +46,9 @@ using WindowHandle = MessageWindow*;
 bool PostMessage(WindowHandle window, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 
 // Delivers the message and waits for its result. From the window's own thread the handler runs
-// directly; from another thread the call blocks until the window's thread has handled it.
-// A null window gives 0.
+// directly; from another thread the message is queued like a posted one (in order with them,
+// and ProcessPostedMessages delivers it too) and the call blocks until the window's thread has
+// handled it. A null window, or one destroyed before handling it, gives 0.
 intptr_t SendMessage(WindowHandle window, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 
 // Handles every message already posted to windows of the calling thread (tests use it to let
