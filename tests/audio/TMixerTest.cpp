@@ -4,6 +4,7 @@
 
 #include "QtApp.h"
 #include "olvmixer/MixerLevels.h"
+#include "olvmixer/MixerSystem.h"
 #include "olvmixer/OlvMixer.h"
 #include "olvmixer/VirtualMixer.h"
 #include "platform/ManualClock.h"
@@ -59,6 +60,7 @@ class TMixerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     qtApp();
+    olvmixer::setMixerDevice(&olvmixer::virtualMixer());  // never the machine's own mixer
     olvmixer::virtualMixer().setFromOutside(Fader::Speaker, 24);
     olvmixer::virtualMixer().setFromOutside(Fader::Mic, 16);
   }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 #include <vector>
 
 #include "olvmixer/AlsaMixer.h"
 #include "olvmixer/MixerLevels.h"
+#include "olvmixer/MixerSystem.h"
 #include "olvmixer/VirtualMixer.h"
 #include "platform/ManualClock.h"
 #include "waveio/VirtualSoundCard.h"
@@ -32,6 +34,7 @@ class MixerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app();
+    olvmixer::setMixerDevice(&olvmixer::virtualMixer());  // never the machine's own mixer
     window.map().on(olvmixer::MM_MIXM_CONTROL_CHANGE,
                     [this](platform::Message& m) { notified.push_back(m.lParam); });
     olvmixer::virtualMixer().setFromOutside(Fader::Speaker, 24);
@@ -58,6 +61,16 @@ TEST_F(MixerTest, OpensOnceAtATime) {
   olvmixer::MixerClose();
   olvmixer::MixerClose();  // closing twice is harmless
   EXPECT_NE(olvmixer::MixerOpen(&window), 0u);
+}
+
+TEST_F(MixerTest, BuiltInMixerWhenAskedFor) {
+  olvmixer::setMixerDevice(nullptr);  // the automatic choice
+  ASSERT_EQ(setenv("CORVANA_DEVICES", "builtin", 1), 0);
+  ASSERT_NE(olvmixer::MixerOpen(&window), 0u);
+  delivered();
+  ASSERT_TRUE(olvmixer::virtualMixer().setFromOutside(Fader::Speaker, 9));
+  EXPECT_EQ(delivered(), std::vector<intptr_t>{0});
+  EXPECT_EQ(olvmixer::MixerGetValue(0), 9u);
 }
 
 TEST_F(MixerTest, ClosedMixerAnswersNothing) {
