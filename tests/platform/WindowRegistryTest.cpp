@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocalSocket>
+#include <QtEndian>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -199,6 +201,71 @@ TEST_F(WindowRegistryTest, TwoWindowsSendingToEachOtherDoNotLockUp) {
   // The peer, while handling our message, sends one back to us and waits for our answer.
   EXPECT_EQ(SendMessage(FindWindow("TSKYVANE", ""), kCallBack, 4, 0), 41);
   EXPECT_EQ(handledOn, tester.thread());
+}
+
+TEST_F(WindowRegistryTest, MalformedRequestsAreRefusedAndTheWindowKeepsWorking) {
+  MessageWindow window;
+  int handled = 0;
+  window.map().on(kAdd, [&](Message& m) {
+    ++handled;
+    m.result = 5;
+  });
+  ASSERT_TRUE(RegisterWindow(&window, "TSKYVANE", "").ok());
+  const QString address = FindWindow("TSKYVANE", "").address();
+  ASSERT_FALSE(address.isEmpty());
+
+  auto header = [](quint32 magic, quint32 count) {
+    QByteArray bytes(33, '\0');
+    qToLittleEndian<quint32>(magic, bytes.data());
+    bytes[4] = 1;
+    qToLittleEndian<quint32>(count, bytes.data() + 29);
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {"wrong magic", header(0x12345678, 0)},
+      {"block beyond the limit", header(0x52575643, kMaxCopyDataBytes + 1)},
+      {"cut short, then gone", header(0x52575643, 100).left(20)},
+  };
+  for (const Case& c : cases) {
+    std::atomic<bool> done{false};
+    bool disconnected = false;
+    std::thread client([&] {
+      QLocalSocket socket;
+      socket.connectToServer(address);
+      if (socket.waitForConnected(10000)) {
+        socket.write(c.bytes);
+        socket.waitForBytesWritten(10000);
+        if (QByteArray(c.what).startsWith("cut")) {
+          socket.disconnectFromServer();
+          disconnected = true;
+        } else {
+          // The window closes the connection without answering.
+          while (socket.state() == QLocalSocket::ConnectedState && socket.bytesAvailable() == 0)
+            socket.waitForReadyRead(100);
+          disconnected = socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0;
+        }
+      }
+      done = true;
+    });
+    while (!done) QCoreApplication::processEvents();
+    client.join();
+    EXPECT_TRUE(disconnected) << c.what;
+  }
+  EXPECT_EQ(handled, 0);
+  std::atomic<bool> done{false};
+  intptr_t result = 0;
+  std::thread client([&] {
+    result = SendMessage(RemoteWindow(address, "TSKYVANE", ""), kAdd, 0, 0);
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents();
+  client.join();
+  EXPECT_EQ(result, 5);
+  EXPECT_EQ(handled, 1);
 }
 
 TEST_F(WindowRegistryTest, RegisteringWithoutAFolderFails) {
