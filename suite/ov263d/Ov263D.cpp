@@ -26,6 +26,9 @@ struct H263DecoderState {
   int scalerHeight = 0;
   int scalerFormat = -1;
   std::array<std::vector<std::uint8_t>, 2> pictures;
+  // The pictures of the size before the last change of size, kept so that a caller still
+  // holding one of them does not read freed memory.
+  std::array<std::vector<std::uint8_t>, 2> retired;
   int nextPicture = 0;
   const std::uint8_t* lastPicture = nullptr;
   int width = 0;
@@ -94,7 +97,8 @@ const std::uint8_t* deliver(H263DecoderState& state) {
   const int rowBytes = (f->width * 3 + 3) & ~3;
   const std::size_t size = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(f->height);
   if (f->width != state.width || f->height != state.height) {
-    // New size: earlier pictures of the other size are given up.
+    // New size: the pictures of the old size are retired, not freed.
+    state.retired = std::move(state.pictures);
     for (auto& picture : state.pictures) picture.assign(size, 0);
     state.lastPicture = nullptr;
     state.width = f->width;
@@ -117,14 +121,8 @@ void discardPendingFrames(H263DecoderState& state) {
   while (avcodec_receive_frame(state.codec, state.scratch) == 0) av_frame_unref(state.scratch);
 }
 
+// Decodes a non-empty picture; the codec has seen it when this returns.
 int decodeOnce(H263DecoderState& state, H263DecodeRecord& record) {
-  record.output = state.lastPicture;
-  record.needsPrevious = 1;
-  if (record.inputLength == 0 || record.input == nullptr) return 0;
-  if (state.codec == nullptr && !openCodec(state)) return 0;
-  if (record.inputLength > static_cast<std::uint32_t>(std::numeric_limits<int>::max() -
-                                                      AV_INPUT_BUFFER_PADDING_SIZE))
-    return 0;
   // The codec reads a little past the end of its input; it gets a padded copy.
   av_packet_unref(state.packet);
   if (av_new_packet(state.packet, static_cast<int>(record.inputLength)) < 0) return 0;
@@ -164,6 +162,13 @@ int decodeOnce(H263DecoderState& state, H263DecodeRecord& record) {
 // any failure the codec is therefore started afresh, which also forgets the reference picture.
 // The delivered pictures (word 2) are kept.
 int decodePicture(H263DecoderState& state, H263DecodeRecord& record) {
+  record.output = state.lastPicture;
+  record.needsPrevious = 1;
+  if (record.inputLength == 0 || record.input == nullptr) return 0;
+  if (record.inputLength > static_cast<std::uint32_t>(std::numeric_limits<int>::max() -
+                                                      AV_INPUT_BUFFER_PADDING_SIZE))
+    return 0;
+  if (state.codec == nullptr && !openCodec(state)) return 0;
   const int result = decodeOnce(state, record);
   if (result == 0 && !renewCodec(state)) return 0;
   return result;

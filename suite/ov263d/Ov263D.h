@@ -19,10 +19,12 @@ struct H263DecodeRecord {
   std::uint32_t mode = H263_MODE_DECODE;  // word 0: H263_MODE_DECODE or H263_MODE_NEEDS_PREVIOUS
   const std::uint8_t* input = nullptr;    // word 1: the compressed picture (caller's memory)
   // word 2, set by a decode: the decoded picture, width x height 24-bit pixels (blue, green,
-  // red), bottom row first, each row padded to a multiple of 4 bytes. Owned by the handle; it
-  // stays valid and unchanged until the second successful decode after it (the handle
-  // alternates between two pictures), a reset, a change of picture size or the end of the
-  // handle. A failed decode leaves it at the last good picture (null before the first one).
+  // red), bottom row first, each row padded to a multiple of 4 bytes; its size is given by
+  // H263DecompressPictureSize, which a caller should compare with the size it draws. Owned by
+  // the handle: it stays unchanged until the second successful decode after it (the handle
+  // alternates between two pictures) and readable until the end of the handle or the second
+  // change of picture size after it. A failed decode leaves word 2 at the last good picture
+  // (null before the first one and after a reset).
   const std::uint8_t* output = nullptr;
   std::uint32_t inputLength = 0;          // word 3: bytes at `input`; nothing past it is read
   std::uint32_t words4to10[7] = {};       // words 4 - 10: 0, not used
@@ -42,7 +44,8 @@ H263Handle H263DecompressBegin(std::uint32_t reserved);
 // - H263_MODE_NEEDS_PREVIOUS: reads only the picture header (PSC, PTYPE and, for H.263+, the
 //   PLUSPTYPE fields), sets word 11; the handle's decoding state is not touched.
 // A null handle or record, an unknown mode, an empty or malformed picture gives 0; the handle
-// stays usable. One handle is used by one thread at a time.
+// stays usable. A picture the codec has seen and could not decode also makes the handle forget
+// its reference picture (as a reset does). One handle is used by one thread at a time.
 int H263Decompress(H263Handle handle, H263DecodeRecord* record);
 
 // Forgets the reference picture; the next picture should be an intra picture. Non-zero on success.

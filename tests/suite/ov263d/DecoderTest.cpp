@@ -126,6 +126,13 @@ TEST_P(Ov263DStreams, HeaderPassThenDecodeMatchFfprobeAndFfmpeg) {
   Bytes previous;
   const std::uint8_t* previousOutput = nullptr;
   for (std::size_t i = 0; i < pictures_.size(); ++i) {
+    // An empty picture in between is refused and changes nothing.
+    H263DecodeRecord empty;
+    empty.input = pictures_[i].data();
+    empty.inputLength = 0;
+    EXPECT_EQ(H263Decompress(handle_, &empty), 0);
+    EXPECT_EQ(empty.output, previousOutput) << "the last good picture is named";
+
     H263DecodeRecord record;
     ASSERT_EQ(decode(i, record), 1) << "picture " << i;
     ASSERT_NE(record.output, nullptr);
@@ -237,6 +244,36 @@ TEST(Ov263DApi, RecordKeepsItsWordNumbering) {
   H263DecodeRecord fresh;
   EXPECT_EQ(fresh.mode, 312u);
   EXPECT_EQ(fresh.needsPrevious, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Ov263DApi, ChangeOfPictureSizeKeepsThePreviousPictureReadable) {
+  Bytes qcif, qqvga;
+  ASSERT_TRUE(h263test::readFile(std::string(CORVANA_TEST_DATA) + "/h263/qcif-baseline.h263", qcif));
+  ASSERT_TRUE(h263test::readFile(std::string(CORVANA_TEST_DATA) + "/h263/qqvga-plus.h263", qqvga));
+  const Bytes first = h263test::splitPictures(qcif).at(0);
+  const Bytes second = h263test::splitPictures(qqvga).at(0);
+  H263Handle handle = H263DecompressBegin(0);
+  ASSERT_NE(handle, nullptr);
+  H263DecodeRecord a;
+  a.input = first.data();
+  a.inputLength = static_cast<std::uint32_t>(first.size());
+  ASSERT_EQ(H263Decompress(handle, &a), 1);
+  const Bytes saved(a.output, a.output + 176 * 3 * 144);
+  H263DecodeRecord b;
+  b.input = second.data();
+  b.inputLength = static_cast<std::uint32_t>(second.size());
+  ASSERT_EQ(H263Decompress(handle, &b), 1);
+  int width = 0, height = 0;
+  ASSERT_EQ(H263DecompressPictureSize(handle, &width, &height, nullptr), 1);
+  EXPECT_EQ(width, 160);
+  EXPECT_EQ(height, 120);
+  // Under the address sanitizer this also proves the QCIF picture was not freed.
+  EXPECT_EQ(std::memcmp(a.output, saved.data(), saved.size()), 0);
+  H263DecompressEnd(handle);
 }
 
 }  // namespace
