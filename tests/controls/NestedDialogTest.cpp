@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "RenderHelpers.h"
@@ -240,6 +241,31 @@ TEST_F(NestedDialogRun, HelpButtonWithShowHelp) {
   });
   dialog.Execute();
   EXPECT_EQ(helps, 1);
+}
+
+TEST_F(NestedDialogRun, FolderAndTypeChangesAreReported) {
+  QDir(dir.path()).mkdir("inner");
+  TNestedOpenDialog dialog;
+  dialog.Filter = "A|*.a|B|*.b";
+  dialog.InitialDir = file("inner");
+  std::vector<std::pair<int, QString>> seen;
+  auto record = [&](QObject*, QWidget*, const TOpenNotify& n, QWidget*) { seen.emplace_back(n.code, n.fileName); };
+  dialog.OnFolderChange = record;
+  dialog.OnTypeChange = record;
+  user.answerModal(QDialog::Rejected, [&](QDialog& d) {
+    auto* up = d.findChild<QAbstractButton*>("toParentButton");
+    ASSERT_NE(up, nullptr);
+    up->click();
+    auto* types = d.findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(types, nullptr);
+    types->setFocus();
+    QTest::keyClick(types, Qt::Key_Down);
+  });
+  dialog.Execute();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].first, CDN_FOLDERCHANGE);
+  EXPECT_EQ(QDir(seen[0].second).canonicalPath(), QDir(dir.path()).canonicalPath());
+  EXPECT_EQ(seen[1].first, CDN_TYPECHANGE);
 }
 
 TEST_F(NestedDialogRun, OpenWithMultiSelectListsEveryFile) {

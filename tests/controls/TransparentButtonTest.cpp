@@ -481,6 +481,34 @@ TEST(TransparentButtonMenu, RemovedMenuClearsPopUpMenu) {
   EXPECT_EQ(b.PopUpMenu(), nullptr);
 }
 
+TEST(TransparentButtonMenu, MenuOpensBelowAndItsCloseReleasesTheButton) {
+  Scene scene;
+  Counts n;
+  n.attach(*scene.button);
+  QMenu menu;
+  menu.addAction("Item");
+  scene.button->setPopUpMenu(&menu);
+  QPoint shownAt;
+  QObject::connect(&menu, &QMenu::aboutToShow, [&] {
+    QMetaObject::invokeMethod(
+        &menu,
+        [&] {
+          shownAt = menu.pos();
+          menu.close();
+        },
+        Qt::QueuedConnection);
+  });
+  QTest::mousePress(scene.button, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(shownAt, scene.button->mapToGlobal(QPoint(0, scene.button->height())));
+  // The menu's close ran the release at once: nothing stays captured or pressed.
+  EXPECT_EQ(n.up, 1);
+  EXPECT_FALSE(scene.button->IsCaptured());
+  EXPECT_FALSE(scene.button->IsDrawnPressed());
+  QTest::mouseRelease(scene.button, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(n.up, 1);
+  EXPECT_EQ(n.click, 0) << "the release that closed the menu belongs to the menu";
+}
+
 TEST(TransparentButtonPictures, SaveStates) {
   Scene scene(40, 40);
   TTransparentButton& b = *scene.button;
