@@ -37,6 +37,11 @@ struct TransportState {
   bool AudioOn = false;
 };
 
+// State of the current message file.
+struct MessageState {
+  int HeaderOffset = 0;  // offset of the header area in the player stub; 0 until located
+};
+
 // State of the mail routes.
 struct MailState {
   QString ClientAttachment;  // attachment handed to the mail go-between, removed on reply 260
@@ -50,6 +55,7 @@ class TSKYVANE : public QWidget {
 
   ShellState shell;
   TransportState transport;
+  MessageState message;
   MailState mail;
 
   // The receiving end of window messages addressed to the panel (copy-data, system commands).
@@ -65,6 +71,14 @@ class TSKYVANE : public QWidget {
   void WMSysCommand(platform::Message& message);
 
   void _SMAPI_Done();
+
+  // Finds the header area in a player stub or message and keeps its offset in HeaderOffset
+  // (unchanged when none is found); returns HeaderOffset.
+  int LocateHeader(const QString& path);
+  // Assembles a self-playing message from the stub and the two recorded data files; a failure
+  // is shown to the user and gives 0.
+  int Make(const QString& stub, const QString& videoDataFile, const QString& soundFile,
+           const QString& target, uint16_t width, uint16_t height);
 
   // Closes the panel as its own close button does.
   void CloseFromPanel();
