@@ -210,8 +210,14 @@ class AlsaOutput final : public OutputStream {
   void reportHeard() {
     if (written_.empty()) return;
     snd_pcm_sframes_t delay = 0;
-    const snd_pcm_state_t state = snd_pcm_state(pcm_);
+    snd_pcm_state_t state = snd_pcm_state(pcm_);
     if (state == SND_PCM_STATE_PAUSED) return;
+    if (state == SND_PCM_STATE_PREPARED) {
+      // Less than the device's start threshold has been written (a short sound, or the end of
+      // one): start it by hand so that it is heard and comes back.
+      snd_pcm_start(pcm_);
+      state = snd_pcm_state(pcm_);
+    }
     if (state != SND_PCM_STATE_RUNNING || snd_pcm_delay(pcm_, &delay) < 0 || delay < 0) delay = 0;
     const uint64_t heard = framesWritten_ - std::min<uint64_t>(framesWritten_, static_cast<uint64_t>(delay));
     while (!written_.empty() && written_.front().endFrame <= heard) {
