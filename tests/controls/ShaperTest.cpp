@@ -1,5 +1,6 @@
 // The window shaper: the region built from a mask (outside = the top-left pixel's colour), its
 // bands, the mask's size from a bitmap file, and putting the shape on and off a window.
+#include <QBitmap>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -66,6 +67,47 @@ TEST(ControlShaper, HoleIsLeftOutAndRowsWithTheSameRunsShareABand) {
   solid.fill(Qt::black);
   QPainter(&solid).fillRect(10, 10, 280, 180, Qt::white);
   EXPECT_EQ(TControlShaper::RegionFromMask(solid).rectCount(), 1);
+}
+
+// Qt's own conversion of a one-bit mask into a region is the reference: both must cover the same
+// pixels for masks of every kind (an ellipse with a hole, noise, stripes, the empty mask).
+TEST(ControlShaper, RegionAgreesWithQtsBitmapRegion) {
+  std::vector<QImage> masks;
+  QImage ellipse(160, 120, QImage::Format_RGB32);
+  ellipse.fill(Qt::black);
+  {
+    QPainter p(&ellipse);
+    p.setBrush(Qt::white);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(5, 5, 150, 110);
+    p.setBrush(Qt::black);
+    p.drawRect(60, 40, 30, 25);
+  }
+  masks.push_back(ellipse);
+  QImage noise(97, 61, QImage::Format_RGB32);
+  uint32_t seed = 12345;
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) {
+      seed = seed * 1103515245u + 12345u;
+      noise.setPixel(x, y, (seed >> 16) % 3 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    }
+  noise.setPixel(0, 0, qRgb(0, 0, 0));
+  masks.push_back(noise);
+  QImage stripes(64, 64, QImage::Format_RGB32);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) stripes.setPixel(x, y, (x / 3 + y / 5) % 2 ? qRgb(9, 9, 9) : qRgb(200, 0, 0));
+  masks.push_back(stripes);
+  QImage empty(20, 10, QImage::Format_RGB32);
+  empty.fill(Qt::blue);
+  masks.push_back(empty);
+
+  for (const QImage& mask : masks) {
+    const QRgb outside = mask.pixel(0, 0);
+    const QRegion reference(QBitmap::fromImage(mask.createMaskFromColor(outside, Qt::MaskInColor)));
+    const QRegion ours = TControlShaper::RegionFromMask(mask);
+    EXPECT_TRUE(ours.xored(reference).isEmpty()) << mask.width() << "x" << mask.height();
+    EXPECT_LE(ours.rectCount(), reference.rectCount() + 1) << "no more rectangles than row runs";
+  }
 }
 
 TEST(ControlShaper, MaskFileGivesTheSizeAndABadFileFails) {
