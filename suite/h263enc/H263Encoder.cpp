@@ -59,6 +59,8 @@ int H263Encoder::quantiserForQuality(int quality) {
   return 31 - ((q - 1) * 29 + 49) / 99;
 }
 
+int H263Encoder::codedHeight(int height) { return (height + 3) & ~3; }
+
 bool H263Encoder::isBaselineSize(int width, int height) {
   return (width == 128 && height == 96) || (width == 176 && height == 144) ||
          (width == 352 && height == 288) || (width == 704 && height == 576) ||
@@ -90,7 +92,7 @@ platform::Status H263Encoder::open(const Settings& requested) {
 
   Impl& d = *impl_;
   d.settings = s;
-  d.codedHeight = (s.height + 3) & ~3;
+  d.codedHeight = codedHeight(s.height);
   d.topRows = d.codedHeight - s.height;
   const bool baseline = isBaselineSize(s.width, s.height);
   const AVCodec* encoder = avcodec_find_encoder(baseline ? AV_CODEC_ID_H263 : AV_CODEC_ID_H263P);

@@ -71,6 +71,9 @@ class H263Encoder {
   // quality 1 gives 31 (coarsest), 100 gives 2 (finest); never increases with quality.
   static int quantiserForQuality(int quality);
 
+  // Height of the coded (and decoded) pictures for a picture height: rounded up to a multiple of 4.
+  static int codedHeight(int height);
+
   // True for the five baseline sizes.
   static bool isBaselineSize(int width, int height);
 

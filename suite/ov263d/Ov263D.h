@@ -20,7 +20,8 @@ struct H263DecodeRecord {
   const std::uint8_t* input = nullptr;    // word 1: the compressed picture (caller's memory)
   // word 2, set by a decode: the decoded picture, width x height 24-bit pixels (blue, green,
   // red), bottom row first, each row padded to a multiple of 4 bytes; its size is given by
-  // H263DecompressPictureSize, which a caller should compare with the size it draws. Owned by
+  // H263DecompressPictureSize, and a caller must not draw more rows or a wider row than that
+  // (the size in a message header comes from outside and may not match the stream). Owned by
   // the handle: it stays unchanged until the second successful decode after it (the handle
   // alternates between two pictures) and readable until the end of the handle or the second
   // change of picture size after it. A failed decode leaves word 2 at the last good picture

@@ -107,6 +107,7 @@ TEST_P(H263EncoderSizes, FfmpegReadsWhatIsWritten) {
   const Bytes source = sourceFrames(c.width, c.height, count, "bgr24");
   ASSERT_FALSE(source.empty());
   EXPECT_EQ(H263Encoder::isBaselineSize(c.width, c.height), c.baseline);
+  EXPECT_EQ(H263Encoder::codedHeight(c.height), c.codedHeight);
   H263Encoder::Settings settings;
   settings.width = c.width;
   settings.height = c.height;
