@@ -3,11 +3,14 @@
 #include "platform/SingleInstance.h"
 
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
 #include "PeerProcess.h"
+#include "platform/Files.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/WindowRegistry.h"
 
 namespace platform {
 namespace {
@@ -50,6 +53,24 @@ TEST_F(SingleInstanceTest, DefaultFolderIsTheRuntimeFolder) {
   SetRuntimeFolder(QString());
   EXPECT_EQ(marker.state(), SingleInstance::State::Created);
   EXPECT_EQ(tryInPeer(), "existed");
+}
+
+TEST_F(SingleInstanceTest, ProgramsStartedByTheHolderDoNotKeepTheMarker) {
+  SetRuntimeFolder(folder_.path());
+  auto marker = std::make_unique<SingleInstance>("TSKYVANE");
+  ASSERT_EQ(marker->state(), SingleInstance::State::Created);
+  // A companion program started while the marker is held, still running after it is released.
+  ASSERT_GT(StartProgram(REGISTRY_PEER, {"window", folder_.path(), "TCOMPANION", ""}), 31u);
+  RemoteWindow companion;
+  for (int tries = 0; companion.isNull() && tries < 6000; ++tries) {  // until it has started
+    companion = FindWindow("TCOMPANION", "");
+    if (companion.isNull()) QThread::msleep(10);
+  }
+  ASSERT_FALSE(companion.isNull());
+  marker.reset();
+  EXPECT_EQ(tryInPeer(), "created");
+  EXPECT_EQ(SendMessage(companion, WM_USER + 13, 0, 0), 1);  // ends the companion
+  SetRuntimeFolder(QString());
 }
 
 TEST_F(SingleInstanceTest, NoFolderMeansFailedNotExisting) {
