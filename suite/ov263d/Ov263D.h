@@ -49,7 +49,8 @@ H263Handle H263DecompressBegin(std::uint32_t reserved);
 // its reference picture (as a reset does). One handle is used by one thread at a time.
 int H263Decompress(H263Handle handle, H263DecodeRecord* record);
 
-// Forgets the reference picture; the next picture should be an intra picture. Non-zero on success.
+// Forgets the reference picture; the next picture should be an intra picture (an inter picture
+// without a reference is predicted from a grey picture). Non-zero on success.
 int H263DecompressReset(H263Handle handle);
 
 // Frees the handle and its pictures (null is allowed). Non-zero on success.
