@@ -1,4 +1,5 @@
 // vmsg: inspect, check, build and take apart message files from the command line.
+#include "AviCommands.h"
 #include "VmsgCommands.h"
 
 #include <QString>
@@ -9,5 +10,6 @@
 int main(int argc, char** argv) {
   QStringList arguments;
   for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  if (vmsg::IsAviCommand(arguments)) return vmsg::RunAviCommand(arguments, stdout, stderr);
   return vmsg::RunVmsg(arguments, stdout, stderr);
 }

@@ -1,0 +1,154 @@
+#include "AviCommands.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <string>
+
+#include "ovavicvt/AviConvert.h"
+#include "ovavicvt/ConvertMessages.h"
+#include "platform/MessageWindow.h"
+#include "plenjo/Plenjo.h"
+
+namespace vmsg {
+namespace {
+
+constexpr const char* kAviUsage =
+    "usage: vmsg convert IN.avi [--quality Q] -o OUT.exe   (Q 1..100, default 70)\n"
+    "       vmsg jpeg IN.bmp -o OUT.jpg\n";
+constexpr int kDefaultQuality = 70;  // the panel's starting compression quality
+constexpr int kBarWidth = 40;        // characters
+
+int usage(std::FILE* err, const std::string& problem) {
+  std::fprintf(err, "vmsg: %s\n%s", problem.c_str(), kAviUsage);
+  return 2;
+}
+
+// Splits "IN [-o OUT] [--quality Q]" in any order; false with a problem text on bad usage.
+bool parse(const QStringList& args, bool withQuality, QString& in, QString& out, int& quality, std::string& problem) {
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (a == "-o" || (withQuality && a == "--quality")) {
+      if (i + 1 >= args.size()) {
+        problem = a.toStdString() + " wants a value";
+        return false;
+      }
+      const QString value = args[++i];
+      if (a == "-o") {
+        out = value;
+      } else {
+        bool ok = false;
+        quality = value.toInt(&ok);
+        if (!ok || quality < 1 || quality > 100) {
+          problem = "--quality wants 1..100, got '" + value.toStdString() + "'";
+          return false;
+        }
+      }
+    } else if (a.startsWith("-")) {
+      problem = "unknown option '" + a.toStdString() + "'";
+      return false;
+    } else if (in.isEmpty()) {
+      in = a;
+    } else {
+      problem = "unexpected argument '" + a.toStdString() + "'";
+      return false;
+    }
+  }
+  if (in.isEmpty()) problem = "missing input file";
+  else if (out.isEmpty()) problem = "missing -o OUT";
+  return problem.empty();
+}
+
+// Draws the converter's progress as the dialog would show it: range 0 .. steps x 100 - 100,
+// position step x 100.
+class ProgressBar {
+ public:
+  explicit ProgressBar(std::FILE* out) : out_(out) {
+    auto& map = window_.map();
+    map.on(ovavicvt::kVideoStageStart, [this](platform::Message& m) { start("video", m.lParam); });
+    map.on(ovavicvt::kVideoProgress, [this](platform::Message& m) { show(m.wParam); });
+    map.on(ovavicvt::kVideoStageDone, [this](platform::Message&) { done(); });
+    map.on(ovavicvt::kSoundStageStart, [this](platform::Message& m) { start("sound", m.lParam); });
+    map.on(ovavicvt::kSoundProgress, [this](platform::Message& m) { show(m.wParam); });
+    map.on(ovavicvt::kSoundStageDone, [this](platform::Message&) { done(); });
+  }
+  platform::WindowHandle handle() { return &window_; }
+  // Ends a bar left open by a failed conversion.
+  void finish() {
+    if (open_) std::fputc('\n', out_);
+    open_ = false;
+  }
+
+ private:
+  void start(const char* stage, intptr_t steps) {
+    finish();
+    stage_ = stage;
+    maximum_ = std::max<intptr_t>(0, steps * 100 - 100);
+    open_ = true;
+    draw(0);
+  }
+  void show(uintptr_t step) { draw(intptr_t(step) * 100); }
+  void done() {
+    draw(maximum_);
+    finish();
+  }
+  void draw(intptr_t position) {
+    const double part = maximum_ > 0 ? std::clamp(double(position) / double(maximum_), 0.0, 1.0) : 1.0;
+    const int filled = int(part * kBarWidth + 0.5);
+    std::fprintf(out_, "\r%s [%s%s] %3d%%", stage_, std::string(size_t(filled), '#').c_str(),
+                 std::string(size_t(kBarWidth - filled), '.').c_str(), int(part * 100 + 0.5));
+    std::fflush(out_);
+  }
+
+  std::FILE* out_;
+  platform::MessageWindow window_;
+  const char* stage_ = "";
+  intptr_t maximum_ = 0;
+  bool open_ = false;
+};
+
+int convert(const QStringList& args, std::FILE* out, std::FILE* err) {
+  QString in, target;
+  int quality = kDefaultQuality;
+  std::string problem;
+  if (!parse(args, true, in, target, quality, problem)) return usage(err, problem);
+  ProgressBar bar(out);
+  const QByteArray source = in.toLocal8Bit(), name = target.toLocal8Bit();
+  const int32_t ok = AviConvertExe(source.constData(), name.constData(), quality, bar.handle());
+  bar.finish();
+  if (!ok) {
+    std::fprintf(err, "vmsg: cannot convert %s\n", source.constData());
+    return 1;
+  }
+  std::fprintf(out, "%s\n", name.constData());
+  return 0;
+}
+
+int jpeg(const QStringList& args, std::FILE* out, std::FILE* err) {
+  QString in, target;
+  int quality = 100;  // as the panel writes stills
+  std::string problem;
+  if (!parse(args, false, in, target, quality, problem)) return usage(err, problem);
+  const QByteArray source = in.toLocal8Bit(), name = target.toLocal8Bit();
+  if (!Bitmap2Jpeg(source.constData(), name.constData(), quality)) {
+    std::fprintf(err, "vmsg: cannot write %s from %s (a 24-bit BMP is needed)\n", name.constData(),
+                 source.constData());
+    return 1;
+  }
+  std::fprintf(out, "%s\n", name.constData());
+  return 0;
+}
+
+}  // namespace
+
+bool IsAviCommand(const QStringList& arguments) {
+  return !arguments.isEmpty() && (arguments.first() == "convert" || arguments.first() == "jpeg");
+}
+
+int RunAviCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+  if (!IsAviCommand(arguments)) return usage(err, "not an AVI or JPEG command");
+  const QStringList rest = arguments.mid(1);
+  return arguments.first() == "convert" ? convert(rest, out, err) : jpeg(rest, out, err);
+}
+
+}  // namespace vmsg

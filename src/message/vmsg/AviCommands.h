@@ -1,0 +1,17 @@
+// The vmsg commands of the AVI and JPEG libraries: "convert" turns an AVI into a message with a
+// text progress bar driven by the converter's progress messages, "jpeg" turns a 24-bit BMP into a
+// JPEG. Result: the process exit code (0 ok, 1 failed, 2 bad usage).
+#pragma once
+
+#include <QStringList>
+
+#include <cstdio>
+
+namespace vmsg {
+
+// True when the first argument names one of these commands.
+bool IsAviCommand(const QStringList& arguments);
+
+int RunAviCommand(const QStringList& arguments, std::FILE* out, std::FILE* err);
+
+}  // namespace vmsg

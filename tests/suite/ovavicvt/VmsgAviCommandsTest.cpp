@@ -1,0 +1,74 @@
+// The vmsg tool's "convert" and "jpeg" commands, run as a program: their output files, the
+// progress bars of both stages, and bad usage.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "AviFixtures.h"
+#include "message/MessageCheck.h"
+
+using avitest::AviSpec;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kVmsg = std::string(CORVANA_PANEL_DIR) + "/vmsg";
+
+std::string text(const std::string& path) {
+  auto bytes = avitest::readAll(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(VmsgConvert, WritesTheMessageWithAProgressBarPerStage) {
+  std::string avi = avitest::makeAvi(AviSpec{"mjpeg", 176, 144, 15, 1.0, 8000, 1});
+  std::string target = avitest::scratchDir() + "/vmsg_convert.exe";
+  std::string out = avitest::scratchDir() + "/vmsg_convert.txt";
+  fs::remove(target);
+  ASSERT_TRUE(avitest::run({kVmsg, "convert", avi, "--quality", "50", "-o", target}, out));
+  auto outcome = messagefile::CheckMessage(avitest::readAll(target));
+  EXPECT_TRUE(outcome.ok) << outcome.problem;
+  EXPECT_EQ(outcome.summary.header.width, 176);
+  std::string shown = text(out);
+  EXPECT_NE(shown.find("video [" + std::string(40, '#') + "] 100%\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("sound [" + std::string(40, '#') + "] 100%\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("video [" + std::string(40, '.') + "]   0%"), std::string::npos) << shown;
+}
+
+TEST(VmsgJpeg, WritesTheJpeg) {
+  std::string bmp = avitest::makeBmp(64, 48, "bgr24");
+  std::string target = avitest::scratchDir() + "/vmsg.jpg";
+  fs::remove(target);
+  ASSERT_TRUE(avitest::run({kVmsg, "jpeg", bmp, "-o", target}));
+  auto bytes = avitest::readAll(target);
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(bytes[0], 0xFF);
+  EXPECT_EQ(bytes[1], 0xD8);
+  EXPECT_EQ(avitest::probe(target, "v", "width"), "64");
+}
+
+TEST(VmsgAviCommands, FailuresAndBadUsage) {
+  std::string avi = avitest::makeAvi(AviSpec{"mjpeg", 176, 144, 15, 1.0, 0, 1});
+  std::string bmp = avitest::makeBmp(64, 48, "pal8");
+  std::string target = avitest::scratchDir() + "/vmsg_bad.out";
+  struct Row {
+    std::vector<std::string> args;
+    bool ok;
+  };
+  const Row rows[] = {
+      {{kVmsg, "convert", avi}, false},
+      {{kVmsg, "convert", avi, "--quality", "0", "-o", target}, false},
+      {{kVmsg, "convert", avi, "--quality", "101", "-o", target}, false},
+      {{kVmsg, "convert", avi, "--bogus", "-o", target}, false},
+      {{kVmsg, "convert", bmp, "-o", target}, false},
+      {{kVmsg, "jpeg", bmp, "-o", target}, false},
+      {{kVmsg, "jpeg", "-o", target}, false},
+  };
+  for (const auto& row : rows) {
+    fs::remove(target);
+    EXPECT_EQ(avitest::run(row.args), row.ok) << row.args[1] << " " << row.args[2];
+    EXPECT_FALSE(fs::exists(target));
+  }
+}
+
+}  // namespace
