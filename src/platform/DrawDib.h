@@ -4,12 +4,10 @@
 #pragma once
 
 #include <QImage>
-#include <QRect>
-#include <QWidget>
 #include <cstddef>
 #include <cstdint>
 
-class QPainter;
+class QWidget;
 
 namespace platform {
 
@@ -35,33 +33,6 @@ struct BitmapInfoHeader {
   size_t stride() const;     // bytes per row, padded
   size_t imageSize() const;  // stride() x |biHeight|
   bool valid() const;        // 24-bit uncompressed, 1..8192 pixels each way
-};
-
-// Shows the pictures drawn on a widget: a transparent child over the whole widget that keeps
-// what was drawn and paints it whenever the widget repaints. Created on the UI thread by the
-// first draw onto the widget.
-class DrawDibCanvas : public QWidget {
- public:
-  explicit DrawDibCanvas(QWidget* target);
-
-  // The canvas of `target`, or null when nothing was drawn on it yet.
-  static DrawDibCanvas* of(QWidget* target);
-
-  // Draws `source` (a part of `picture`) into `destination` (target coordinates, stretched when
-  // the sizes differ). On the UI thread only.
-  void put(const QImage& picture, const QRect& destination, const QRect& source);
-
-  // What has been drawn so far, transparent where nothing was.
-  const QImage& contents() const { return canvas_; }
-  void clear();
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  void fitTarget();
-  QImage canvas_;
 };
 
 class DrawDib {

@@ -2,6 +2,7 @@
 // bottom-up and top-down rows, row padding, placement, stretching, drawing from a worker
 // thread, drawing during the widget's own painting, and repainting the last picture.
 #include "platform/DrawDib.h"
+#include "platform/DrawDibCanvas.h"
 
 #include <QCoreApplication>
 #include <QPainter>
