@@ -37,9 +37,39 @@ struct InputSettings {
 
 class VirtualStream;
 
+// What a stream's worker waits on. Shared, so that the card's clock timer can still wake a
+// stream that is being closed on another thread.
+struct Waker {
+  std::mutex mutex;
+  std::condition_variable wake;
+};
+
 class VirtualSoundCard::Impl {
  public:
   Impl(platform::Clock& c, Options o) : clock(c), options(o) {}
+
+  // Wakes every stream's worker (the clock moved).
+  void wakeAll() {
+    std::vector<std::shared_ptr<Waker>> live;
+    {
+      std::lock_guard lock(wakersMutex);
+      for (const auto& weak : wakers) {
+        if (auto waker = weak.lock()) live.push_back(std::move(waker));
+      }
+    }
+    for (const auto& waker : live) {
+      std::lock_guard lock(waker->mutex);
+      waker->wake.notify_all();
+    }
+  }
+  void addWaker(const std::shared_ptr<Waker>& waker) {
+    std::lock_guard lock(wakersMutex);
+    std::erase_if(wakers, [](const std::weak_ptr<Waker>& w) { return w.expired(); });
+    wakers.push_back(waker);
+  }
+
+  std::mutex wakersMutex;  // guards wakers only; never held with another lock
+  std::vector<std::weak_ptr<Waker>> wakers;
 
   platform::Clock& clock;
   const Options options;
@@ -55,22 +85,19 @@ class VirtualSoundCard::Impl {
 
 // A stream of the virtual card: one worker thread that acts whenever the clock reaches the next
 // moment something is due, and otherwise waits on a condition variable. With the real clock it
-// waits for that moment in real time; with any other clock a timer of that clock (fired by
-// whoever moves it) wakes the worker every millisecond, so advancing a manual clock is enough.
+// waits for that moment in real time; with any other clock the card's timer of that clock (fired
+// by whoever moves it) wakes the worker every millisecond, so advancing a manual clock is enough.
 class VirtualStream {
  public:
   VirtualStream(std::shared_ptr<VirtualSoundCard::Impl> card, const PcmSpec& spec)
-      : card_(std::move(card)), clock_(card_->clock), spec_(spec) {
-    realTime_ = &clock_ == &platform::systemClock();
-    if (!realTime_) {
-      timer_ = clock_.createTimer();
-      timer_->onTimer = [this] {
-        std::lock_guard lock(mutex_);
-        wake_.notify_all();
-      };
-      timer_->setInterval(1);
-      timer_->setEnabled(true);
-    }
+      : card_(std::move(card)),
+        clock_(card_->clock),
+        spec_(spec),
+        waker_(std::make_shared<Waker>()),
+        mutex_(waker_->mutex),
+        wake_(waker_->wake),
+        realTime_(&clock_ == &platform::systemClock()) {
+    card_->addWaker(waker_);
     std::lock_guard lock(card_->mutex);
     card_->streams.push_back(this);
   }
@@ -101,7 +128,6 @@ class VirtualStream {
       wake_.notify_all();
     }
     if (worker_.joinable()) worker_.join();
-    if (timer_) timer_->setEnabled(false);
   }
 
   // Does what is due at `now` (may unlock `lock` to call out) and tells when the next thing is due.
@@ -116,7 +142,12 @@ class VirtualStream {
   std::shared_ptr<VirtualSoundCard::Impl> card_;
   platform::Clock& clock_;
   const PcmSpec spec_;
-  std::mutex mutex_;
+
+ private:
+  std::shared_ptr<Waker> waker_;
+
+ protected:
+  std::mutex& mutex_;  // the waker's: guards the stream's state
 
  private:
   void run() {
@@ -145,10 +176,9 @@ class VirtualStream {
     progress_.notify_all();
   }
 
-  bool realTime_ = false;
-  std::unique_ptr<platform::Timer> timer_;
+  std::condition_variable& wake_;
+  const bool realTime_;
   std::thread worker_;
-  std::condition_variable wake_;
   std::condition_variable progress_;
   bool quit_ = false;
   bool changed_ = false;  // the state changed since the worker last looked
@@ -367,7 +397,15 @@ class VirtualInput final : public InputStream, public VirtualStream {
 VirtualSoundCard::VirtualSoundCard(platform::Clock& clock) : VirtualSoundCard(clock, Options{}) {}
 
 VirtualSoundCard::VirtualSoundCard(platform::Clock& clock, Options options)
-    : clock_(clock), impl_(std::make_shared<Impl>(clock, options)) {}
+    : clock_(clock), impl_(std::make_shared<Impl>(clock, options)) {
+  if (&clock != &platform::systemClock()) {
+    timer_ = clock.createTimer();
+    Impl* impl = impl_.get();
+    timer_->onTimer = [impl] { impl->wakeAll(); };
+    timer_->setInterval(1);
+    timer_->setEnabled(true);
+  }
+}
 
 VirtualSoundCard::~VirtualSoundCard() = default;
 

@@ -31,7 +31,9 @@ class VirtualSoundCard : public SoundCard {
 
   explicit VirtualSoundCard(platform::Clock& clock = platform::systemClock());
   VirtualSoundCard(platform::Clock& clock, Options options);
-  ~VirtualSoundCard() override;  // every stream opened on it must be closed first
+  // Every stream opened on it must be closed first. With a manual clock, create and destroy the
+  // card on the thread that advances the clock (its timer fires there).
+  ~VirtualSoundCard() override;
 
   uint32_t outputDeviceCount() override;
   uint32_t inputDeviceCount() override;
@@ -63,6 +65,7 @@ class VirtualSoundCard : public SoundCard {
  private:
   platform::Clock& clock_;
   std::shared_ptr<Impl> impl_;
+  std::unique_ptr<platform::Timer> timer_;  // wakes the streams as a non-real-time clock moves
 };
 
 }  // namespace waveio
