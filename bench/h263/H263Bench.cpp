@@ -127,6 +127,12 @@ int main(int argc, char** argv) {
   report("Decoding to pictures (mode 312) vs ffmpeg -f null", "H263Decompress 312:", ours,
          "ffmpeg -i stream -f null -:", ffmpegDecode, pictures);
   if (decoded != static_cast<std::size_t>(pictures)) std::printf("  (only %zu pictures decoded!)\n", decoded);
+  // For context: what part of ffmpeg's time is its start (decoding one picture only).
+  const double ffmpegStart = seconds([&] {
+    run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-i", stream, "-frames:v", "1", "-f", "null", "-"});
+  });
+  std::printf("  ffmpeg with one picture only: %.3f s; without it the ratio would be %.3f\n\n",
+              ffmpegStart, ours / std::max(1e-6, ffmpegDecode - ffmpegStart));
 
   // 2. The needs-previous pass against display decoding, both in process on pictures in memory.
   const std::vector<Bytes> pics = splitPictures(readFile(stream));
