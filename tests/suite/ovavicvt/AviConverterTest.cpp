@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
-TEST(MessageSize, KeepsTheShownSizesAndPicksAClassOtherwise) {
+TEST(ConvertedMessageSize, KeepsTheShownSizesAndPicksAClassOtherwise) {
   struct Row {
     int w, h, mw, mh;
   };

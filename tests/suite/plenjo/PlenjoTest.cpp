@@ -136,7 +136,10 @@ TEST(Bitmap2Jpeg, RefusesWhatIsNotA24BitBmp) {
       variant("compressed", [](auto& b) { b[30] = 1; }),
       variant("info_size_huge", [](auto& b) { b[17] = 0x7F; }),
   };
-  std::string target = avitest::scratchDir() + "/refused.jpg";
+  // A folder of this test's own, so that no other test's files are seen in it.
+  std::string folder = avitest::scratchDir() + "/plenjo_refusals";
+  fs::create_directories(folder);
+  std::string target = folder + "/refused.jpg";
   for (const auto& path : bad) {
     SCOPED_TRACE(path);
     std::remove(target.c_str());
@@ -147,13 +150,14 @@ TEST(Bitmap2Jpeg, RefusesWhatIsNotA24BitBmp) {
   EXPECT_EQ(Bitmap2Jpeg(bad.front().c_str(), target.c_str(), 100), 0);
   EXPECT_EQ(avitest::readAll(target), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
   // Unwritable target folder; null names.
-  std::string noFolder = avitest::scratchDir() + "/no/such/folder/x.jpg";
+  std::string noFolder = folder + "/no/such/folder/x.jpg";
   EXPECT_EQ(Bitmap2Jpeg(good.c_str(), noFolder.c_str(), 100), 0);
   EXPECT_EQ(Bitmap2Jpeg(nullptr, target.c_str(), 100), 0);
   EXPECT_EQ(Bitmap2Jpeg(good.c_str(), nullptr, 100), 0);
-  // Nothing but the target is left in the scratch folder by failed writes.
-  for (const auto& entry : fs::directory_iterator(avitest::scratchDir()))
-    EXPECT_EQ(entry.path().string().find(".jpg."), std::string::npos) << entry.path();
+  // Nothing but the kept target is left in the folder by the failed writes.
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"refused.jpg"});
 }
 
 }  // namespace
