@@ -1,0 +1,420 @@
+#include "capture/capvideo/TCapVideo.h"
+
+#include <QPainter>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kCallerName = "TCapVideo::StartUp";
+
+// Width and height of a picture format given by address (width at byte 4, height at byte 8).
+void ReadSize(const void* format, int& width, int& height) {
+  int32_t w = 0, h = 0;
+  std::memcpy(&w, static_cast<const uint8_t*>(format) + 4, 4);
+  std::memcpy(&h, static_cast<const uint8_t*>(format) + 8, 4);
+  width = w;
+  height = h;
+}
+
+}  // namespace
+
+TCapVideo::TCapVideo(QWidget* owner) : QWidget(owner) {
+  window_.map().on(platform::WM_PAINT, [this](platform::Message& m) { WM_Paint(m); });
+  window_.map().on(VM_VIDEOFRAME, [this](platform::Message& m) { VMVideoFrame(m); });
+  window_.map().on(VM_VIDEOFORMATCHANGED, [this](platform::Message& m) { VM_VideoFormatChanged(m); });
+  window_.map().on(VM_VIDEOFORMATNOTSUPPORT, [this](platform::Message& m) { VM_VideoFormatNotSupport(m); });
+  window_.map().on(VM_FORMATNOTCHANGE, [this](platform::Message& m) { VM_FormatNotChange(m); });
+  window_.map().on(VM_TIMER, [this](platform::Message& m) { VMTimer(m); });
+  window_.map().on(VM_COMPRESSBEGIN, [this](platform::Message& m) { VM_CompressBegin(m); });
+  window_.map().on(VM_COMPRESS, [this](platform::Message& m) { VM_Compress(m); });
+  window_.map().on(VM_COMPRESSEND, [this](platform::Message& m) { VM_CompressEnd(m); });
+  window_.map().on(VM_SNAPSHOT, [this](platform::Message& m) { VM_Snapshot(m); });
+  window_.map().on(VM_DISKFULL, [this](platform::Message& m) { VM_DiskFullFunc(m); });
+  // Anything else: the panel's own handling, which answers 0.
+  window_.setFallback([](platform::Message& m) { m.result = 0; });
+}
+
+TCapVideo::~TCapVideo() {
+  DrawDibHandle.reset();
+  FreeBitmapInfo();
+}
+
+intptr_t TCapVideo::Perform(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  platform::Message message{msg, wParam, lParam, 0};
+  return window_.dispatch(message);
+}
+
+void TCapVideo::Raise(const TNotifyEvent& event, QObject* sender) {
+  if (event) event(sender);
+}
+
+void TCapVideo::FreeBitmapInfo() {
+  std::free(FPBitmapInfo);
+  FPBitmapInfo = nullptr;
+}
+
+void TCapVideo::PlaceDrawPanel(QWidget* drawPanel) {
+  DrawPanel = drawPanel;
+  if (DrawPanel) DrawPanel->move(x(), y());
+}
+
+void TCapVideo::ExportAt(int width, int height) {
+  VdoSetExportSize(CaptureWindow, width, height);
+  VdoEnableExport(CaptureWindow, true);
+  ExportOn = true;
+}
+
+// The export format when export is on, else the device format, as a new heap copy; a failed
+// copy leaves PBitmapInfo null.
+void TCapVideo::CopyFormat() {
+  const uint32_t size = ExportOn ? VdoGetExportFormatSize(CaptureWindow) : VdoGetVideoFormatSize(CaptureWindow);
+  if (size < sizeof(ovvideo::BitmapInfoHeader)) return;
+  auto* copy = static_cast<ovvideo::BitmapInfoHeader*>(std::calloc(1, size));
+  if (copy == nullptr) return;
+  void* got = ExportOn ? VdoGetExportFormat(CaptureWindow, copy, size) : VdoGetVideoFormat(CaptureWindow, copy, size);
+  if (got == nullptr) {
+    std::free(copy);
+    return;
+  }
+  FPBitmapInfo = copy;
+}
+
+void TCapVideo::ClassifyDeviceFormat(int width, int height) {
+  int& suggest = CreateBlock.SuggestFormat;
+  int& sizeClass = CreateBlock.SizeClass;
+  if (width < 176 && height < 144) {
+    suggest = 1;
+    ExportAt(176, 144);
+    sizeClass = 1;
+  } else if (width == 176 && height == 144) {
+    suggest = 2;
+    sizeClass = 2;
+  } else if (width < 352 && height < 288) {
+    suggest = 4;
+    ExportAt(352, 288);
+    sizeClass = 4;
+  } else if (width == 352 && height == 288) {
+    suggest = 5;
+    sizeClass = 5;
+  } else if (width == 360 && height == 240) {
+    suggest = 8;
+    ExportAt(352, 234);
+    VdoEnableStretch(CaptureWindow, true);
+    CaptureWindow->setGeometry(0, 27, 352, 234);
+    sizeClass = 8;
+  } else if (width == 640 && height == 480) {
+    suggest = 6;
+    sizeClass = 6;
+  } else if (width > 640) {
+    suggest = 6;
+    VdoEnableStretch(CaptureWindow, false);
+    CaptureWindow->resize(640, 480);
+    sizeClass = 6;
+  } else {
+    // Any other size is brought to the requested class.
+    struct Rule {
+      int requested, deviceWidth, deviceHeight, suggest, exportWidth, exportHeight, sizeClass;
+    };
+    static constexpr Rule rules[] = {
+        {1, 160, 120, 7, 176, 144, 2},
+        {4, 320, 240, 8, 352, 288, 5},
+        {6, 640, 480, 9, 640, 480, 6},
+    };
+    for (const Rule& rule : rules) {
+      if (rule.requested != sizeClass) continue;
+      if (!VdoSetVideoSize(CaptureWindow, rule.deviceWidth, rule.deviceHeight)) {
+        VdoDestroy(CaptureWindow);
+        CaptureWindow = nullptr;
+        return;
+      }
+      suggest = rule.suggest;
+      ExportAt(rule.exportWidth, rule.exportHeight);
+      sizeClass = rule.sizeClass;
+      return;
+    }
+  }
+}
+
+HCAPWND TCapVideo::StartUp(unsigned long mode, int sizeClass, const char* driverName, unsigned int deviceIndex,
+                           QWidget* drawPanel) {
+  CreateBlock.SizeClass = sizeClass;
+  if (CaptureWindow) return CaptureWindow;
+
+  CreateBlock.SuggestFormat = -1;
+  FEnableVideoStream = false;
+  ExportOn = false;
+  FreeBitmapInfo();
+  FConnected = false;
+
+  switch (mode) {
+    case VDO_MODE_CALLER:
+      CreateBlock.CallerName = kCallerName;
+      break;
+    case VDO_MODE_INDEX:
+      CreateBlock.DeviceIndex = deviceIndex;
+      break;
+    case VDO_MODE_NAME:
+      DriverNameText = QByteArray(driverName ? driverName : "");
+      CreateBlock.DriverName = DriverNameText.constData();
+      break;
+    case VDO_MODE_NO_FOURCC:
+      CreateBlock.FourCC = 0;
+      break;
+    case VDO_MODE_YUY2:
+      CreateBlock.DriverName = VDO_YUY2_DRIVER;
+      CreateBlock.FourCC = VDO_FOURCC_YUY2;
+      break;
+    default:
+      mode = VDO_MODE_DEFAULT;
+      break;
+  }
+  CreateBlock.Flags = static_cast<uint32_t>(mode) | kCreateFlags;
+
+  CaptureWindow = VdoCreate("", kCaptureStyle, 0, 0, 0, 0, this, &window_, 0, &CreateBlock);
+  if (!CaptureWindow) return nullptr;
+
+  if (void* block = VdoGetVideoFormat(CaptureWindow, nullptr, 0)) {
+    int width = 0, height = 0;
+    ReadSize(block, width, height);
+    ClassifyDeviceFormat(width, height);
+    ovvideo::GlobalFree(block);
+  }
+
+  if (CaptureWindow) {
+    CaptureWindow->show();
+    PlaceDrawPanel(drawPanel);
+    VdoSetDisplayRate(CaptureWindow, FFrameRate);
+    VdoSetFrameRate(CaptureWindow, FFrameRate);
+    FQueryDrawCaps = VdoIsDriverSequenceFine(CaptureWindow) != 0;
+    if (ExportOn) VdoEnableExport(CaptureWindow, true);
+    CopyFormat();
+    FConnected = true;
+    FIsDeviceDV = (VdoGetDeviceType(CaptureWindow) & VDO_DT_DV) != 0;
+    FSupportCIF = VdoIsSupportCIF(CaptureWindow) != 0;
+    FSupportQCIF = VdoIsSupportQCIF(CaptureWindow) != 0;
+    VdoEnableAudioStream(CaptureWindow, FEnableAudio);
+  }
+  return CaptureWindow;
+}
+
+bool TCapVideo::Connect(bool connect, QWidget* drawPanel) {
+  if (connect == FConnected) return false;
+  if (!connect) {
+    FQueryDrawCaps = false;
+    DrawPanel = nullptr;
+    FreeBitmapInfo();
+    const bool r = VdoConnect(CaptureWindow, false) != 0;
+    if (!CaptureWindow || r) FConnected = false;
+    return r;
+  }
+  PlaceDrawPanel(drawPanel);
+  const bool r = VdoConnect(CaptureWindow, true) != 0;
+  switch (CreateBlock.SizeClass) {
+    case 0:
+    case 3:
+      break;
+    case 1:
+      if (r) ExportAt(176, 144);
+      break;
+    case 2:
+      if (r && ExportOn) ExportAt(176, 144);
+      break;
+    case 4:
+      if (r) ExportAt(352, 288);
+      break;
+    case 5:
+      if (r && ExportOn) ExportAt(352, 288);
+      break;
+    default:
+      if (r && ExportOn) ExportAt(176, 144);
+      break;
+  }
+  VdoSetDisplayRate(CaptureWindow, FFrameRate);
+  VdoSetFrameRate(CaptureWindow, FFrameRate);
+  FQueryDrawCaps = VdoIsDriverSequenceFine(CaptureWindow) != 0;
+  if (FPBitmapInfo == nullptr) CopyFormat();
+  FConnected = CaptureWindow != nullptr && r;
+  return r;
+}
+
+bool TCapVideo::ShutDown() {
+  FreeBitmapInfo();
+  const bool r = VdoDestroy(CaptureWindow) != 0;
+  CaptureWindow = nullptr;
+  FConnected = false;
+  return r;
+}
+
+bool TCapVideo::SupportSourceDlg() { return VdoIsSupportShowSource(CaptureWindow) != 0; }
+bool TCapVideo::SupportFormatDlg() { return VdoIsSupportShowFormat(CaptureWindow) != 0; }
+bool TCapVideo::SupportDisplayDlg() { return VdoIsSupportShowDisplay(CaptureWindow) != 0; }
+bool TCapVideo::ShowSourceDialog() { return VdoShowSource(CaptureWindow) != 0; }
+bool TCapVideo::ShowFormatDialog() { return VdoShowFormat(CaptureWindow) != 0; }
+bool TCapVideo::ShowDisplayDialog() { return VdoShowDisplay(CaptureWindow) != 0; }
+bool TCapVideo::FileSaveDIB(const char* path) { return VdoFileSaveDIB(CaptureWindow, path) != 0; }
+bool TCapVideo::SetOverlay(bool on) { return VdoOverlay(CaptureWindow, on) != 0; }
+
+void TCapVideo::SetFrameRate(unsigned long rate) {
+  if (rate == 0) {
+    VdoFreeze(CaptureWindow, true);
+    return;
+  }
+  VdoFreeze(CaptureWindow, false);
+  if (rate == FFrameRate) return;
+  FFrameRate = static_cast<uint32_t>(rate);
+  if (CaptureWindow) {
+    VdoSetDisplayRate(CaptureWindow, FFrameRate);
+    VdoSetFrameRate(CaptureWindow, FFrameRate);
+  }
+}
+
+void TCapVideo::SetEnableVideoStream(bool on) {
+  if (on == FEnableVideoStream) return;
+  VdoEnableVideoStream(CaptureWindow, on);
+  FEnableVideoStream = on;
+  if (!on) Raise(OnVideoFrameStop, this);
+}
+
+void TCapVideo::SetEnableAudio(bool on) { FEnableAudio = on; }
+void TCapVideo::SetAdoStream(bool on) { VdoEnableAudioStream(CaptureWindow, on); }
+
+bool TCapVideo::SetEnableRecord(bool on) {
+  if (on == FEnableRecord) return true;
+  if (on) {
+    DrawDibHandle = std::make_unique<capture::DrawDib>();
+    // Without a format nothing is prepared for drawing; the recording itself still starts.
+    if (FPBitmapInfo && DrawPanel) {
+      const int w = FPBitmapInfo->biWidth;
+      const int h = FPBitmapInfo->biHeight;
+      DrawDibHandle->Begin(DrawPanel, w, h, FPBitmapInfo, w, h, capture::DrawDib::DDF_BACKGROUNDPAL);
+    }
+    if (CaptureWindow) {
+      VdoEnableAudioStream(CaptureWindow, FEnableAudio);
+      FEnableRecord = VdoRecord(CaptureWindow, FFrameRate, FQuality) != 0;
+      return FEnableRecord;
+    }
+    FEnableRecord = true;
+    return true;
+  }
+  VdoStop(CaptureWindow);
+  FEnableRecord = false;
+  return true;
+}
+
+bool TCapVideo::RecordAvi(bool on) {
+  if (on) {
+    VdoEnableAudioStream(CaptureWindow, FEnableAudio);
+    return VdoRecordAVI(CaptureWindow, FFrameRate) != 0;
+  }
+  return VdoStop(CaptureWindow) != 0;
+}
+
+bool TCapVideo::SetVdoSize(int width, int height, bool stretch, bool exportOn, int x, int y) {
+  VdoEnableStretch(CaptureWindow, stretch);
+  if (exportOn) VdoSetExportSize(CaptureWindow, width, height);
+  VdoEnableExport(CaptureWindow, exportOn);
+  if (stretch && CaptureWindow) {
+    if (x == 0 && y == 0) {
+      CaptureWindow->resize(width, height);
+    } else {
+      CaptureWindow->setGeometry(x, y, width, height);
+    }
+  }
+  return true;
+}
+
+void TCapVideo::SetDisableRedraw(bool on) { FDisableRedraw = on; }
+void TCapVideo::SetEnableSelfDraw(bool on) { FEnableSelfDraw = on; }
+void TCapVideo::SetEnableDebugMsg(bool on) { FEnableDebugMsg = on; }
+int TCapVideo::GetConnectIndex() { return VdoGetConnectIndex(CaptureWindow); }
+
+void TCapVideo::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::black);
+}
+
+void TCapVideo::WM_Paint(platform::Message&) { update(); }
+
+void TCapVideo::VMVideoFrame(platform::Message& message) {
+  if ((FEnableVideoStream || FEnableRecord) && OnVideoFrame) {
+    OnVideoFrame(this, message.wParam, static_cast<uintptr_t>(message.lParam));
+  }
+}
+
+void TCapVideo::VM_VideoFormatChanged(platform::Message& message) {
+  if (message.lParam == 0) return;
+  int width = 0, height = 0;
+  ReadSize(reinterpret_cast<const void*>(message.lParam), width, height);
+  struct Accepted {
+    int width, height, suggest, exportWidth, exportHeight;
+  };
+  static constexpr Accepted accepted[] = {
+      {160, 120, 1, 176, 144}, {176, 144, 2, 0, 0}, {320, 240, 4, 352, 288}, {352, 288, 5, 0, 0}, {640, 480, 6, 0, 0},
+  };
+  const Accepted* match = nullptr;
+  for (const Accepted& a : accepted) {
+    if (a.width == width && a.height == height) match = &a;
+  }
+  if (match == nullptr || (match->width == 640 && !AllowVGA)) {
+    Raise(OnVideoFormatError, this);
+    VdoShowFormat(CaptureWindow);
+    return;
+  }
+  FreeBitmapInfo();
+  CreateBlock.SuggestFormat = match->suggest;
+  ExportOn = match->exportWidth != 0;
+  if (ExportOn) {
+    VdoSetExportSize(CaptureWindow, match->exportWidth, match->exportHeight);
+    VdoEnableExport(CaptureWindow, true);
+  }
+  CopyFormat();
+  Raise(OnVideoFormatChanged, this);
+}
+
+void TCapVideo::VM_VideoFormatNotSupport(platform::Message&) {
+  Raise(OnVideoFormatError, this);
+  VdoShowFormat(CaptureWindow);
+}
+
+void TCapVideo::VM_FormatNotChange(platform::Message& message) {
+  if (message.lParam != 0) {
+    int width = 0, height = 0;
+    ReadSize(reinterpret_cast<const void*>(message.lParam), width, height);
+    if (width == 640 && height == 480 && !AllowVGA) {
+      Raise(OnVideoFormatError, this);
+      VdoShowFormat(CaptureWindow);
+      return;
+    }
+  }
+  Raise(OnFormatNotChange, this);
+}
+
+void TCapVideo::VMTimer(platform::Message& message) { message.result = FDisableRedraw ? 1 : 0; }
+
+void TCapVideo::VM_CompressBegin(platform::Message& message) {
+  if (OnCompressBegin) OnCompressBegin(this, message.wParam, static_cast<uintptr_t>(message.lParam));
+}
+
+void TCapVideo::VM_Compress(platform::Message& message) {
+  if (FEnableSelfDraw && DrawDibHandle && FPBitmapInfo && DrawPanel) {
+    const int w = FPBitmapInfo->biWidth;
+    const int h = FPBitmapInfo->biHeight;
+    DrawDibHandle->Draw(DrawPanel, 0, 0, w, h, FPBitmapInfo, reinterpret_cast<const void*>(message.lParam), 0, 0, w,
+                        h, capture::DrawDib::DDF_BACKGROUNDPAL);
+  }
+  if (OnCompress) OnCompress(this, message.wParam, static_cast<uintptr_t>(message.lParam));
+}
+
+void TCapVideo::VM_CompressEnd(platform::Message& message) {
+  if (message.wParam != 0) {
+    DrawDibHandle.reset();
+    Raise(OnCompressEnd, this);
+  } else {
+    platform::PostMessage(&window_, VM_DISKFULL, 0, 0);
+  }
+}
+
+void TCapVideo::VM_Snapshot(platform::Message&) { Raise(OnSnapshot, this); }
+
+void TCapVideo::VM_DiskFullFunc(platform::Message&) { Raise(OnRecordFail, this); }

@@ -1,0 +1,157 @@
+// The capture component: a panel that hosts the capture library's window, turns the device's
+// picture size into one of the panel's size classes, keeps a copy of the current picture format,
+// starts and stops recordings, and turns the library's messages (0x4000..0x4063) into events.
+#pragma once
+
+#include <QByteArray>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "capture/capvideo/DrawDib.h"
+#include "ovvideo/BitmapInfo.h"
+#include "ovvideo/OvVideo.h"
+#include "platform/Message.h"
+#include "platform/MessageWindow.h"
+
+class TCapVideo : public QWidget {
+  Q_OBJECT
+ public:
+  // Frame events carry the size and the address of the picture bits.
+  using TVideoFrameEvent = std::function<void(QObject* Sender, uintptr_t lSize, uintptr_t lpBuffer)>;
+  using TNotifyEvent = std::function<void(QObject* Sender)>;
+
+  // Messages of the library (and 0x4063, which the component posts to itself).
+  static constexpr uint32_t VM_VIDEOFRAME = 0x4000;
+  static constexpr uint32_t VM_VIDEOFORMATCHANGED = 0x4003;
+  static constexpr uint32_t VM_VIDEOFORMATNOTSUPPORT = 0x4005;
+  static constexpr uint32_t VM_FORMATNOTCHANGE = 0x400C;
+  static constexpr uint32_t VM_TIMER = 0x4015;
+  static constexpr uint32_t VM_COMPRESSBEGIN = 0x4028;
+  static constexpr uint32_t VM_COMPRESS = 0x4029;
+  static constexpr uint32_t VM_COMPRESSEND = 0x402A;
+  static constexpr uint32_t VM_SNAPSHOT = 0x402B;
+  static constexpr uint32_t VM_DISKFULL = 0x4063;
+
+  static constexpr uint32_t kCreateFlags = 0xC0010;  // ORed into the start mode
+  static constexpr uint32_t kCaptureStyle = 0x44000000;  // WS_CHILD | WS_CLIPSIBLINGS
+
+  explicit TCapVideo(QWidget* owner = nullptr);
+  ~TCapVideo() override;
+
+  // Operations.
+  HCAPWND StartUp(unsigned long mode, int sizeClass, const char* driverName, unsigned int deviceIndex,
+                  QWidget* drawPanel);
+  bool Connect(bool connect, QWidget* drawPanel);
+  bool ShutDown();
+  bool SupportSourceDlg();
+  bool SupportFormatDlg();
+  bool SupportDisplayDlg();
+  bool ShowSourceDialog();
+  bool ShowFormatDialog();
+  bool ShowDisplayDialog();
+  bool FileSaveDIB(const char* path);
+  bool SetOverlay(bool on);
+  void SetFrameRate(unsigned long rate);
+  void SetEnableVideoStream(bool on);
+  void SetEnableAudio(bool on);
+  void SetAdoStream(bool on);
+  bool SetEnableRecord(bool on);
+  bool RecordAvi(bool on);
+  bool SetVdoSize(int width, int height, bool stretch, bool exportOn, int x, int y);
+  void SetDisableRedraw(bool on);
+  void SetEnableSelfDraw(bool on);
+  void SetEnableDebugMsg(bool on);
+  int GetConnectIndex();
+
+  // Published properties.
+  uint32_t Quality() const { return FQuality; }
+  void Quality(uint32_t value) { FQuality = value; }  // 1..100, handed to the library at record start
+  const ovvideo::BitmapInfoHeader* PBitmapInfo() const { return FPBitmapInfo; }
+  bool QueryDrawCaps() const { return FQueryDrawCaps; }
+  bool SupportCIF() const { return FSupportCIF; }
+  bool SupportQCIF() const { return FSupportQCIF; }
+  bool Connected() const { return FConnected; }
+  bool IsDeviceDV() const { return FIsDeviceDV; }
+  bool EnableAudio() const { return FEnableAudio; }
+  uint32_t FrameRate() const { return FFrameRate; }
+  bool EnableDebugMsg() const { return FEnableDebugMsg; }
+  bool EnableVideoStream() const { return FEnableVideoStream; }
+  bool EnableRecord() const { return FEnableRecord; }
+  bool DisableRedraw() const { return FDisableRedraw; }
+  int SizeClass() const { return CreateBlock.SizeClass; }
+  int SuggestFormat() const { return CreateBlock.SuggestFormat; }
+
+  // The capture window (null while not started) and the creation block as last passed.
+  HCAPWND CaptureHandle() const { return CaptureWindow; }
+  const VdoCreateBlock& CreationBlock() const { return CreateBlock; }
+  bool IsExportOn() const { return ExportOn; }
+  QWidget* DrawingPanel() const { return DrawPanel; }
+  const capture::DrawDib* DrawDibOpened() const { return DrawDibHandle.get(); }
+
+  // The window the library reports to; Perform delivers a message to it at once.
+  platform::WindowHandle window() { return &window_; }
+  intptr_t Perform(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+
+  bool AllowVGA = false;  // 640x480 is accepted by the format messages
+
+  // Events, raised only when assigned.
+  TVideoFrameEvent OnVideoFrame;
+  TNotifyEvent OnVideoFrameStop;
+  TNotifyEvent OnVideoFormatChanged;
+  TVideoFrameEvent OnCompress;
+  TVideoFrameEvent OnCompressBegin;
+  TNotifyEvent OnCompressEnd;
+  TNotifyEvent OnVideoFormatError;
+  TNotifyEvent OnSnapshot;
+  TNotifyEvent OnFormatNotChange;
+  TNotifyEvent OnRecordFail;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // Message handlers.
+  void WM_Paint(platform::Message& message);
+  void VMVideoFrame(platform::Message& message);
+  void VM_VideoFormatChanged(platform::Message& message);
+  void VM_VideoFormatNotSupport(platform::Message& message);
+  void VM_FormatNotChange(platform::Message& message);
+  void VMTimer(platform::Message& message);
+  void VM_CompressBegin(platform::Message& message);
+  void VM_Compress(platform::Message& message);
+  void VM_CompressEnd(platform::Message& message);
+  void VM_Snapshot(platform::Message& message);
+  void VM_DiskFullFunc(platform::Message& message);
+
+  void ClassifyDeviceFormat(int width, int height);
+  void ExportAt(int width, int height);
+  void CopyFormat();
+  void FreeBitmapInfo();
+  void PlaceDrawPanel(QWidget* drawPanel);
+  static void Raise(const TNotifyEvent& event, QObject* sender);
+
+  platform::MessageWindow window_;
+
+  HCAPWND CaptureWindow = nullptr;
+  bool ExportOn = false;
+  VdoCreateBlock CreateBlock;
+  QByteArray DriverNameText;  // keeps the text CreateBlock.DriverName points to
+  QWidget* DrawPanel = nullptr;
+  std::unique_ptr<capture::DrawDib> DrawDibHandle;
+  uint32_t FQuality = 0;
+  bool FEnableSelfDraw = false;
+  ovvideo::BitmapInfoHeader* FPBitmapInfo = nullptr;  // heap copy, owned
+  bool FQueryDrawCaps = true;
+  bool FSupportCIF = false;
+  bool FSupportQCIF = false;
+  bool FConnected = false;
+  bool FIsDeviceDV = false;
+  bool FEnableAudio = true;
+  uint32_t FFrameRate = 15;  // pictures per second
+  bool FEnableDebugMsg = false;
+  bool FEnableVideoStream = false;
+  bool FEnableRecord = false;
+  bool FDisableRedraw = false;
+};
