@@ -1,6 +1,7 @@
 #include "platform/ManualClock.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace platform {
 
@@ -27,7 +28,12 @@ class ManualClock::ManualTimer : public Timer {
   }
   bool enabled() const override { return enabled_; }
 
-  // Called by the clock, without its lock, after each millisecond.
+  // When this timer fires next; never while it is off.
+  uint64_t nextDue() const {
+    return enabled_ && interval_ != 0 ? due_ : std::numeric_limits<uint64_t>::max();
+  }
+
+  // Called by the clock, without its lock, whenever the time has moved.
   void tick(uint64_t now) {
     if (!enabled_ || interval_ == 0 || now < due_) return;
     due_ = now + interval_;
@@ -58,8 +64,10 @@ void ManualClock::sleepFor(std::chrono::milliseconds duration) {
   std::unique_lock lock(mutex_);
   const uint64_t wakeAt = now_ + static_cast<uint64_t>(std::max<int64_t>(0, duration.count()));
   ++sleepers_;
+  const auto wake = wakeTimes_.insert(wakeAt);
   changed_.notify_all();
   changed_.wait(lock, [&] { return now_ >= wakeAt; });
+  wakeTimes_.erase(wake);
   --sleepers_;
   changed_.notify_all();
 }
@@ -67,12 +75,24 @@ void ManualClock::sleepFor(std::chrono::milliseconds duration) {
 std::unique_ptr<Timer> ManualClock::createTimer() { return std::make_unique<ManualTimer>(*this); }
 
 void ManualClock::advance(uint32_t ms) {
-  for (uint32_t i = 0; i < ms; ++i) {
+  // The time moves from one event to the next (a timer due, a sleeper's wake time, the end), the
+  // same as moving one millisecond at a time, where nothing would happen in between.
+  uint64_t end;
+  {
+    std::lock_guard lock(mutex_);
+    end = now_ + ms;
+  }
+  for (;;) {
     std::vector<ManualTimer*> timers;
     uint64_t now;
     {
       std::lock_guard lock(mutex_);
-      now = ++now_;
+      if (now_ >= end) return;
+      uint64_t next = end;
+      for (const ManualTimer* timer : timers_) next = std::min(next, std::max(now_ + 1, timer->nextDue()));
+      const auto sleeper = wakeTimes_.upper_bound(now_);
+      if (sleeper != wakeTimes_.end()) next = std::min(next, *sleeper);
+      now = now_ = next;
       timers = timers_;
       changed_.notify_all();
     }

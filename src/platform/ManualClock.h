@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -19,8 +20,9 @@ class ManualClock : public Clock {
   void sleepFor(std::chrono::milliseconds duration) override;
   std::unique_ptr<Timer> createTimer() override;
 
-  // Moves the time forward by `ms`, one millisecond at a time, firing each timer whenever its
-  // interval has passed and waking every sleeper whose time has come.
+  // Moves the time forward by `ms`, firing each timer whenever its interval has passed and waking
+  // every sleeper whose time has come, in time order, as if moving one millisecond at a time
+  // (the time jumps between those moments, so long advances cost nothing).
   void advance(uint32_t ms);
 
   // Number of threads currently sleeping on this clock (tests wait for a worker to park).
@@ -37,6 +39,7 @@ class ManualClock : public Clock {
   mutable std::condition_variable changed_;
   uint64_t now_;
   int sleepers_ = 0;
+  std::multiset<uint64_t> wakeTimes_;   // guarded by mutex_: when each sleeper wakes
   std::vector<ManualTimer*> timers_;  // guarded by mutex_
 };
 

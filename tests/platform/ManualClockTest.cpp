@@ -119,6 +119,32 @@ TEST(ManualClockTest, SeveralSleepersWakeInTurn) {
   EXPECT_EQ(awake.load(), 2);
 }
 
+TEST(ManualClockTest, TenMinutesOfTimerTicksAndASleeperInOneAdvance) {
+  ManualClock clock;
+  auto fast = clock.createTimer();
+  auto slow = clock.createTimer();
+  int fastFired = 0;
+  std::vector<uint32_t> slowFiredAt;
+  fast->onTimer = [&] { ++fastFired; };
+  slow->onTimer = [&] { slowFiredAt.push_back(clock.tickCount()); };
+  fast->setInterval(10);
+  slow->setInterval(60000);
+  fast->setEnabled(true);
+  slow->setEnabled(true);
+  std::atomic<bool> woke{false};
+  std::thread sleeper([&] {
+    clock.sleepFor(std::chrono::minutes(5));
+    woke = true;
+  });
+  ASSERT_TRUE(clock.waitForSleepers(1, kSafety));
+  clock.advance(600000);
+  sleeper.join();
+  EXPECT_TRUE(woke.load());
+  EXPECT_EQ(fastFired, 60000);
+  ASSERT_EQ(slowFiredAt.size(), 10u);
+  for (size_t i = 0; i < slowFiredAt.size(); ++i) EXPECT_EQ(slowFiredAt[i], 60000u * (i + 1));
+}
+
 TEST(ManualClockTest, ZeroOrNegativeSleepReturnsAtOnce) {
   ManualClock clock;
   clock.sleepFor(0ms);
