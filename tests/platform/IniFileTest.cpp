@@ -203,6 +203,34 @@ TEST_F(IniFileTest, FailedWriteReportsTheFileName) {
   }
 }
 
+TEST_F(IniFileTest, OddFilesGiveDefaultsOrTheirOneValue) {
+  struct Case {
+    QByteArray bytes;
+    int expected;  // [S] K read with default -1
+  };
+  const Case cases[] = {
+      {QByteArray(), -1},
+      {"[", -1},
+      {"[S", -1},                      // header without ']' names section "S"
+      {"[S\nK=4", 4},
+      {"[S]\n=5\nK", -1},             // a line with an empty key, a line without '='
+      {"[S]\r\r\nK=6\r", 6},
+      {QByteArray("[S]\nK=7\0junk", 13), -1},
+      {"[S]]\nK=8", 8},
+      {"  [ s ]  \n  k  =  9  ", 9},
+      {"K=1\n[S]\n;K=2\n[T]\nK=3", -1},  // before any section, a comment, another section
+      {QByteArray(100000, '[') + "\n[S]\nK=10", 10},
+      {"[S]\nK=" + QByteArray(5000, '1'), -1},
+      {QByteArray("\xFF\xFE[\0S\0]\0", 8), -1},
+  };
+  for (const Case& c : cases) {
+    writeFile(c.bytes);
+    const IniFile ini(path());
+    EXPECT_EQ(ini.readInteger("S", "K", -1), c.expected) << c.bytes.left(40).toStdString();
+    EXPECT_LE(ini.readString("S", "K", "").size(), IniFile::kMaxTextLength);
+  }
+}
+
 TEST(IniFileParseTest, IntegerRule) {
   struct Case {
     const char* text;
