@@ -128,6 +128,8 @@ Status AviConverter::convert(const std::string& source, const std::string& targe
   if (!status) return status;
   if (pictures == 0) return Status::failure("the AVI holds no picture");
   if (!video.close()) return Status::failure("cannot write the video data");
+  // Fewer pictures than announced: the bar still ends full.
+  if (pictures < videoSteps) send(window, kVideoProgress, videoSteps - 1, 0);
   send(window, kVideoStageDone, 0, 0);
 
   // Sound stage: one step per GSM block.

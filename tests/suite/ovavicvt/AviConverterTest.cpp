@@ -311,6 +311,24 @@ TEST(AviConverter, FailuresLeaveNoTargetAndSendNoStageEnd) {
   EXPECT_FALSE(ovavicvt::AviConverter(kStub).convert(good, folder + "/none/out.exe", 50, nullptr).ok());
 }
 
+TEST(AviConverter, AviCutInItsMediaDataConvertsThePicturesThatAreThere) {
+  std::string good = avitest::makeAvi(AviSpec{"mjpeg", 176, 144, 15, 1.0, 0, 1});
+  auto bytes = avitest::readAll(good);
+  bytes.resize(bytes.size() * 6 / 10);
+  std::string cut = avitest::scratchDir() + "/cut_in_media.avi";
+  ASSERT_TRUE(avitest::writeAll(cut, bytes));
+  std::string target = avitest::scratchDir() + "/cut_in_media.exe";
+  RecordingWindow window;
+  auto status = ovavicvt::AviConverter(kStub).convert(cut, target, 70, window.handle());
+  ASSERT_TRUE(status.ok()) << status.error().toStdString();
+  auto outcome = messagefile::CheckMessage(avitest::readAll(target));
+  ASSERT_TRUE(outcome.ok) << outcome.problem;
+  EXPECT_GT(outcome.summary.frameCount, 0u);
+  EXPECT_LT(outcome.summary.frameCount, 15u);
+  // The stage announces the 15 pictures of the header and still ends with a full bar.
+  expectStages(window.entries, false, 15);
+}
+
 TEST(AviConvertExe, UsesTheStubBesideTheProgram) {
   // The build puts a copy of the player stub beside this test program.
   std::string avi = avitest::makeAvi(AviSpec{"mjpeg", 176, 144, 15, 1.0, 0, 1});
