@@ -262,7 +262,7 @@ TEST_F(NestedDialogRun, FolderAndTypeChangesAreReported) {
     QTest::keyClick(types, Qt::Key_Down);
   });
   dialog.Execute();
-  ASSERT_EQ(seen.size(), 2u);
+  ASSERT_EQ(seen.size(), 2u) << "folder and type changes";
   EXPECT_EQ(seen[0].first, CDN_FOLDERCHANGE);
   EXPECT_EQ(QDir(seen[0].second).canonicalPath(), QDir(dir.path()).canonicalPath());
   EXPECT_EQ(seen[1].first, CDN_TYPECHANGE);

@@ -94,6 +94,7 @@ TEST(TransparentButtonGlyph, StripSetsNumGlyphsWhenWidthIsAMultipleOfHeight) {
       {50, 10, 3, 1},  // five square cells: drawn as one picture
       {25, 10, 2, 2},  // not a multiple: keeps what was set
       {25, 10, 3, 3},
+      {2, 10, 4, 4},  // cells narrower than a pixel: empty cells, nothing drawn, nothing breaks
   };
   for (const Case& c : cases) {
     TTransparentButton button;
