@@ -74,11 +74,15 @@ class VirtualSoundCard::Impl {
   platform::Clock& clock;
   const Options options;
 
+  // The open streams. settle() holds this lock while it waits for each stream, so a stream
+  // closing on another thread waits until settle() is done with it.
+  std::mutex streamsMutex;
+  std::vector<VirtualStream*> streams;
+
   std::mutex mutex;  // guards everything below; taken after a stream's own mutex, never before
   InputSettings input;
   bool recordOutput = false;
   std::vector<int16_t> recorded;
-  std::vector<VirtualStream*> streams;
   uint32_t openOutputs = 0;
   uint32_t openInputs = 0;
 };
@@ -98,12 +102,12 @@ class VirtualStream {
         wake_(waker_->wake),
         realTime_(&clock_ == &platform::systemClock()) {
     card_->addWaker(waker_);
-    std::lock_guard lock(card_->mutex);
+    std::lock_guard lock(card_->streamsMutex);
     card_->streams.push_back(this);
   }
 
   virtual ~VirtualStream() {
-    std::lock_guard lock(card_->mutex);
+    std::lock_guard lock(card_->streamsMutex);
     std::erase(card_->streams, this);
   }
 
@@ -487,13 +491,9 @@ std::vector<int16_t> VirtualSoundCard::recordedOutput() const {
 
 bool VirtualSoundCard::settle(std::chrono::milliseconds realTimeout) {
   const auto deadline = std::chrono::steady_clock::now() + realTimeout;
-  std::vector<VirtualStream*> streams;
-  {
-    std::lock_guard lock(impl_->mutex);
-    streams = impl_->streams;
-  }
+  std::lock_guard lock(impl_->streamsMutex);
   bool all = true;
-  for (VirtualStream* stream : streams) all = stream->settle(deadline) && all;
+  for (VirtualStream* stream : impl_->streams) all = stream->settle(deadline) && all;
   return all;
 }
 

@@ -55,7 +55,9 @@ class VirtualSoundCard : public SoundCard {
   std::vector<int16_t> recordedOutput() const;
 
   // Waits (in real time, at most `realTimeout`, as a safety net) until every open stream has
-  // handled everything due at the clock's current time. True when they all have.
+  // handled everything due at the clock's current time. True when they all have. Streams closing
+  // meanwhile on other threads wait for it; a device's own handler must not open or close
+  // devices of this card.
   bool settle(std::chrono::milliseconds realTimeout = std::chrono::seconds(10));
 
   platform::Clock& clock() const { return clock_; }
