@@ -1,0 +1,840 @@
+#include "player/vmPlayer.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <span>
+
+#include "message/MessageFormat.h"
+#include "message/MessageReader.h"
+#include "platform/DrawDibCanvas.h"
+#include "platform/UserInteraction.h"
+#include "waveio/SoundCard.h"
+
+std::atomic<uint32_t> _dwAUDIO_SAMPLE_SIZE{130};
+std::atomic<double> _dSecPerHdr{29.03081732916};
+
+namespace {
+
+constexpr uint32_t kDefaultSampleSize = 130;  // two GSM 6.10 blocks
+// Largest sound buffer accepted from a format block (a PCM format may ask for more).
+constexpr uint32_t kLargestSampleSize = 1u << 20;
+
+std::span<const uint8_t> BytesOf(const QByteArray& bytes) {
+  return {reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())};
+}
+
+// The class of a picture: each side goes to the smallest class side that holds it (176, 352,
+// 640; 144, 288, 480). When the two sides land in different classes (368x240: VGA wide, Big
+// high) the picture is its own class.
+void DeriveClass(int width, int height, int& classWidth, int& classHeight) {
+  const int widthClass = width <= 176 ? 0 : width <= 352 ? 1 : 2;
+  const int heightClass = height <= 144 ? 0 : height <= 288 ? 1 : 2;
+  static constexpr int kWidths[] = {176, 352, 640};
+  static constexpr int kHeights[] = {144, 288, 480};
+  if (widthClass == heightClass) {
+    classWidth = kWidths[widthClass];
+    classHeight = kHeights[heightClass];
+  } else {
+    classWidth = width;
+    classHeight = height;
+  }
+}
+
+// Half the room left around a picture in its class; 0 when the picture is larger.
+int CentreOffset(int classSize, int pictureSize) {
+  return classSize >= pictureSize ? static_cast<int>(static_cast<uint32_t>(classSize - pictureSize) >> 1) : 0;
+}
+
+}  // namespace
+
+VMPlayer::VMPlayer(QWidget* owner, platform::Clock& clock) : QWidget(owner), clock_(clock) {
+  DecodeParams.mode = H263_MODE_DECODE;
+  window_.map().on(platform::WM_PAINT, [this](platform::Message& m) { WM_Paint(m); });
+  window_.map().on(waveio::MM_WOM_DONE, [this](platform::Message& m) { MM_WaveDone(m); });
+  window_.map().on(PM_PLAYEND, [this](platform::Message& m) { PMDSPlayEnd(m); });
+  window_.map().on(PM_UPDATEPOS, [this](platform::Message& m) { PMUpdatePos(m); });
+}
+
+VMPlayer::~VMPlayer() {
+  Stopping = true;
+  DrawFinished = true;
+  ++generation_;
+  WaitAllHeaderDone();
+  WaitDrawThreadDone();
+  EndVideoThread();
+  {
+    std::lock_guard lock(work_);
+    CurrentBits = nullptr;
+    if (Decoder) H263DecompressEnd(Decoder);
+    Decoder = nullptr;
+  }
+  FreeWaveHeaders();
+}
+
+// ---- reading ----------------------------------------------------------------------------------
+
+void VMPlayer::SetFormat(int width, int height) {
+  ClassWidth = width;
+  ClassHeight = height;
+}
+
+void VMPlayer::CentrePicture() {
+  DrawX = CentreOffset(ClassWidth, PictureWidth);
+  DrawY = CentreOffset(ClassHeight, PictureHeight);
+}
+
+// Reads the offsets, lengths, version, format block and data the header names, every read
+// checked against the message's size. Nothing is kept unless all of it could be read.
+VMPlayer::LoadOutcome VMPlayer::LoadData(const QByteArray& stream, int headerOffset) {
+  lastLoad_ = ReadData(stream, headerOffset);
+  return lastLoad_;
+}
+
+VMPlayer::LoadOutcome VMPlayer::ReadData(const QByteArray& stream, int headerOffset) {
+  const messagefile::MessageReader reader(BytesOf(stream));
+  const auto header = reader.header(static_cast<uint32_t>(headerOffset));
+  if (!header) return LoadOutcome::ReadFailed;
+  const messagefile::MessageHeader& h = header.value;
+
+  std::vector<uint8_t> formatBlock;
+  uint32_t formatBlockSize = 0;
+  if (h.version >= messagefile::kVersionFormatBlock && h.audioLength > 0) {
+    const auto block = reader.formatBlock(h);
+    if (!block) return LoadOutcome::ReadFailed;
+    formatBlockSize = block.value.size;
+    formatBlock.assign(block.value.bytes.begin(), block.value.bytes.end());
+  }
+
+  const uint8_t* video = nullptr;
+  const uint8_t* audio = nullptr;
+  if (h.videoOffset != 0 && h.videoLength != 0 && h.audioOffset != 0 && h.audioLength != 0) {
+    const auto audioSpan = reader.audioData(h);
+    const auto videoSpan = reader.videoData(h);
+    if (!audioSpan || !videoSpan) return LoadOutcome::ReadFailed;
+    audio = audioSpan.value.data();
+    video = videoSpan.value.data();
+  } else if (h.videoOffset != 0 && h.videoLength != 0) {
+    const auto videoSpan = reader.videoData(h);
+    if (!videoSpan) return LoadOutcome::ReadFailed;
+    video = videoSpan.value.data();
+  }
+
+  // The previous message goes, loaded or not.
+  EndPlayback();
+  {
+    std::lock_guard lock(work_);
+    Frames.clear();
+    FrameCount = 0;
+    CurrentBits = nullptr;
+    CurrentBitsSize = 0;
+  }
+  VideoOffset = h.videoOffset;
+  VideoLength = h.videoLength;
+  AudioOffset = h.audioOffset;
+  Version = h.version;
+  AudioLength = h.audioLength;
+  AudioTotal = h.audioLength;
+  FormatBlockSize = formatBlockSize;
+  FormatBlock = std::move(formatBlock);
+  VideoData = nullptr;
+  AudioData = nullptr;
+  AudioBlockCount = 0;
+  MessageBytes.clear();
+  if (video == nullptr) return LoadOutcome::NoVideo;
+  // A shared copy: the caller may change or free its stream, ours stays as it is. Bytes the
+  // stream only borrows (raw data) are copied.
+  MessageBytes = stream.isDetached() ? stream : QByteArray(stream.constData(), stream.size());
+  const uint8_t* base = reinterpret_cast<const uint8_t*>(MessageBytes.constData());
+  const uint8_t* callerBase = reinterpret_cast<const uint8_t*>(stream.constData());
+  VideoData = base + (video - callerBase);
+  if (audio != nullptr) {
+    AudioData = base + (audio - callerBase);
+    const uint32_t s = _dwAUDIO_SAMPLE_SIZE.load();
+    AudioBlockCount = s == 0 ? 0 : static_cast<int>(static_cast<uint32_t>(AudioLength) / s);
+  }
+  return LoadOutcome::Loaded;
+}
+
+int VMPlayer::AnalysisFile(const QByteArray& stream, int headerOffset) {
+  const messagefile::MessageReader reader(BytesOf(stream));
+  if (headerOffset < 0) return messagefile::kUnsupportedSize;
+  const auto width = reader.u16(static_cast<uint64_t>(headerOffset) + messagefile::kWidthField);
+  const auto height = reader.u16(static_cast<uint64_t>(headerOffset) + messagefile::kHeightField);
+  if (!width || !height) return messagefile::kUnsupportedSize;
+  const int code = messagefile::CheckPictureClass(*width, *height, ClassWidth, ClassHeight);
+  if (code != messagefile::kAccepted) return code;
+  PictureWidth = *width;
+  PictureHeight = *height;
+  CentrePicture();
+  switch (LoadData(stream, headerOffset)) {
+    case LoadOutcome::Loaded:
+      return messagefile::kAccepted;
+    case LoadOutcome::NoVideo:
+      return messagefile::kNeedsHalfSize;
+    case LoadOutcome::ReadFailed:
+      break;
+  }
+  return messagefile::kUnsupportedSize;
+}
+
+int VMPlayer::AnalysisFileNew(const QByteArray& stream, int headerOffset) {
+  const messagefile::MessageReader reader(BytesOf(stream));
+  if (headerOffset < 0) return -3;
+  const auto width = reader.u16(static_cast<uint64_t>(headerOffset) + messagefile::kWidthField);
+  const auto height = reader.u16(static_cast<uint64_t>(headerOffset) + messagefile::kHeightField);
+  if (!width || !height) return -3;
+  if (*width == 0 || *height == 0) return 1;
+  DeriveClass(*width, *height, ClassWidth, ClassHeight);
+  PictureWidth = *width;
+  PictureHeight = *height;
+  CentrePicture();
+  switch (LoadData(stream, headerOffset)) {
+    case LoadOutcome::Loaded:
+      HasAudio = AudioData != nullptr;
+      return 0;
+    case LoadOutcome::NoVideo:
+      return -1;
+    case LoadOutcome::ReadFailed:
+      break;
+  }
+  return 1;
+}
+
+int VMPlayer::OpenFile(const QString& fileName, bool newReader, int headerOffset) {
+  EndPlayback();
+  FileStream.reset();
+  {
+    std::lock_guard lock(work_);
+    CurrentBits = nullptr;
+    CurrentBitsSize = 0;
+  }
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return -2;
+  auto stream = std::make_unique<QByteArray>(file.readAll());
+  if (file.error() != QFileDevice::NoError) return -2;
+  FileStream = std::move(stream);
+  if (newReader) return AnalysisFileNew(*FileStream, headerOffset);
+  lastLoad_ = LoadOutcome::Loaded;
+  const int result = AnalysisFile(*FileStream, headerOffset);
+  // Data that cannot be read after the class check accepted the picture: a file that cannot
+  // be read.
+  if (lastLoad_ == LoadOutcome::ReadFailed) return -2;
+  return result - 1;
+}
+
+// ---- preparing ------------------------------------------------------------------------------
+
+void VMPlayer::EndVideoThread() {
+  if (!VideoThread) return;
+  VideoThread->leave();
+  VideoThread.reset();
+}
+
+void VMPlayer::EndPlayback() {
+  ++generation_;
+  Resetting = true;
+  WaitAllHeaderDone();
+  Resetting = false;
+  WaitDrawThreadDone();
+  EndVideoThread();
+}
+
+void VMPlayer::FreeWaveHeaders() {
+  for (int i = 0; i < kWaveHeaderCount; ++i) {
+    WaveHeaders[i].reset();
+    WaveBlocks[i] = std::vector<uint8_t>();
+  }
+}
+
+void VMPlayer::DecodeFrame(int frame) {
+  if (!ValidFrame(frame) || Decoder == nullptr) return;
+  const VMFrame& f = Frames[static_cast<size_t>(frame)];
+  DecodeParams.mode = H263_MODE_DECODE;
+  DecodeParams.input = f.Data;
+  DecodeParams.inputLength = f.Length;
+  H263Decompress(Decoder, &DecodeParams);  // the result is not needed: word 2 keeps the last good picture
+  CurrentBits = DecodeParams.output;
+  // Only a picture of the header's size is drawn: the bitmap header describes that size.
+  int width = 0, height = 0, rowBytes = 0;
+  CurrentBitsSize = 0;
+  if (DecodeParams.output != nullptr && H263DecompressPictureSize(Decoder, &width, &height, &rowBytes) &&
+      width == PictureWidth && height == PictureHeight &&
+      static_cast<size_t>(rowBytes) == BitmapHeader.stride())
+    CurrentBitsSize = static_cast<size_t>(rowBytes) * static_cast<size_t>(height);
+}
+
+void VMPlayer::DrawCurrent(QWidget* target) {
+  const uint8_t* bits = CurrentBits.load();
+  if (NoDraw || bits == nullptr || CurrentBitsSize == 0 || target == nullptr) return;
+  DrawDib.draw(target, DrawX, DrawY, PictureWidth, PictureHeight, BitmapHeader, bits, CurrentBitsSize, 0, 0,
+               BitmapHeader.biWidth, BitmapHeader.biHeight, platform::DDF_BACKGROUNDPAL);
+}
+
+void VMPlayer::InitialVideoFrame() {
+  std::lock_guard lock(work_);
+  CurrentBits = nullptr;
+  CurrentBitsSize = 0;
+  if (Decoder) H263DecompressEnd(Decoder);
+  Decoder = H263DecompressBegin(0);
+
+  Frames.clear();
+  const std::span<const uint8_t> video(VideoData, VideoData ? VideoLength : 0);
+  messagefile::FrameWalker walker(video, Version >= messagefile::kVersionLongFrames
+                                             ? messagefile::FrameLengthWidth::Bits32
+                                             : messagefile::FrameLengthWidth::Bits16);
+  // Records up to the first one that does not fit are played; the rest is ignored.
+  while (auto record = walker.next()) {
+    VMFrame frame;
+    const auto picture = record->picture();
+    frame.Data = picture.data();
+    frame.Length = static_cast<uint32_t>(picture.size());
+    frame.Time = record->timeMs;
+    frame.AudioBlock = -1;
+    Frames.push_back(frame);
+  }
+  FrameCount = static_cast<int>(Frames.size());
+  // The load pass: each picture's header tells whether it needs its predecessor.
+  for (VMFrame& frame : Frames) {
+    H263DecodeRecord pass;
+    pass.mode = H263_MODE_NEEDS_PREVIOUS;
+    pass.input = frame.Data;
+    pass.inputLength = frame.Length;
+    H263Decompress(Decoder, &pass);
+    frame.NeedsPrevious = pass.needsPrevious;
+  }
+  if (Version >= messagefile::kVersionLongFrames && !Frames.empty()) LastFrameTime = Frames.back().Time;
+  FrameIndex = 0;
+  DecodeFrame(0);
+}
+
+void VMPlayer::InitialAudioFrame() {
+  if (!WaveHeaders[0]) {
+    std::unique_ptr<waveio::WaveFormat> format = std::make_unique<waveio::WaveFormat>();
+    bool playable = true;
+    if (Version == 0) {
+      *format = waveio::WaveFormat::gsm610(8000);
+    } else if (Version < messagefile::kVersionFormatBlock) {
+      *format = waveio::WaveFormat::gsm610(11025);
+    } else {
+      playable = waveio::WaveFormat::parse(FormatBlock.data(), FormatBlock.size(), *format);
+    }
+    uint32_t s = _dwAUDIO_SAMPLE_SIZE.load();
+    const uint32_t avg = format->nAvgBytesPerSec;
+    const uint32_t align = format->nBlockAlign;
+    double d = 0;
+    if (playable) {
+      if (Version < messagefile::kVersionFormatTiming || format->wFormatTag == waveio::WAVE_FORMAT_GSM610) {
+        s = kDefaultSampleSize;
+        const uint32_t divisor = static_cast<uint32_t>((align * s) / 65u);
+        d = 1000.0 / (static_cast<double>(avg) / divisor);
+      } else if (format->wFormatTag == waveio::WAVE_FORMAT_PCM) {
+        const uint32_t rate = format->nSamplesPerSec;
+        const uint64_t b = rate == 0 ? 0 : avg / rate;
+        uint64_t sample = 0;
+        if (rate == 8000 || rate == 11025) sample = b * 320;
+        else if (rate == 22050) sample = b * 640;
+        else if (rate == 44100) sample = b * 1280;
+        else if (rate < 8000) sample = b * 320;
+        else sample = b * (rate / 8000) * 320;
+        s = sample > kLargestSampleSize ? 0 : static_cast<uint32_t>(sample);
+        d = s == 0 ? 0 : 1000.0 / (static_cast<double>(avg) / s);
+      } else {
+        s = kDefaultSampleSize;
+        d = 1000.0 / (static_cast<double>(avg) / static_cast<uint32_t>(align * s));
+      }
+    }
+    // A format whose buffers would have no size or no duration cannot be played.
+    if (!std::isfinite(d) || d <= 0 || d > 1e6 || s == 0) playable = false;
+    if (playable) {
+      _dwAUDIO_SAMPLE_SIZE = s;
+      _dSecPerHdr = d;
+      AudioBlockCount = static_cast<int>(static_cast<uint32_t>(std::max(AudioTotal, 0)) / s);
+      for (int i = 0; i < kWaveHeaderCount; ++i) {
+        WaveBlocks[i].assign(s, 0);
+        WaveHeaders[i] = std::make_unique<waveio::WaveHeader>();
+        WaveHeaders[i]->lpData = WaveBlocks[i].data();
+        WaveHeaders[i]->dwBufferLength = s;
+      }
+    }
+    WaveFormat = std::move(format);
+    if (!playable) {
+      WaveOut = nullptr;
+      BlocksDone = 0;
+      platform::userInteraction().messageBox(this, QStringLiteral("Wave Device open failed"),
+                                             QStringLiteral("Corvana"), platform::MB_OK);
+      AudioFailed = true;
+      return;
+    }
+  }
+  if (WaveOut) {  // a device left open is closed before a new one opens
+    Resetting = true;
+    waveio::waveOutReset(WaveOut);
+    platform::ProcessPostedMessages();
+    if (waveio::waveOutClose(WaveOut) != waveio::WaveResult::Ok) delete WaveOut;
+    Resetting = false;
+  }
+  WaveOut = nullptr;
+  QueuedBuffers = 0;
+  const waveio::WaveResult opened = waveio::waveOutOpen(&WaveOut, waveio::WAVE_MAPPER, WaveFormat.get(), &window_);
+  BlocksDone = 0;
+  if (opened != waveio::WaveResult::Ok) {
+    WaveOut = nullptr;
+    platform::userInteraction().messageBox(this, QStringLiteral("Wave Device open failed"),
+                                           QStringLiteral("Corvana"), platform::MB_OK);
+  }
+  AudioFailed = opened != waveio::WaveResult::Ok;
+}
+
+int VMPlayer::Init(QWidget* dc) {
+  EndPlayback();
+  Stopping = false;
+  Resetting = false;
+  Paused = false;
+  AudioFailed = false;
+  FrameCount = 0;
+  AtStart = true;
+  NextBlock = 0;
+  FrameIndex = 0;
+  if (VideoData == nullptr) return -2;
+  TargetDC = dc;
+  if (!NoDraw && !DrawDib.open()) return -3;
+  BitmapHeader = platform::BitmapInfoHeader::rgb24(PictureWidth, PictureHeight);
+  BitmapHeader.biSizeImage = 0;
+  if (!NoDraw) {
+    DrawDib.begin(BitmapHeader, PictureWidth, PictureHeight, PictureWidth, PictureHeight,
+                  platform::DDF_BACKGROUNDPAL);
+    if (auto* canvas = platform::DrawDibCanvas::of(TargetDC)) canvas->clear();
+  }
+  InitialVideoFrame();
+  // Video data without a single whole frame record plays nothing.
+  if (FrameCount == 0) return -2;
+  if (AudioData) {
+    InitialAudioFrame();
+    // Sound shorter than one buffer would never report an end: it is not played.
+    if (!AudioFailed && AudioBlockCount == 0) AudioFailed = true;
+  } else {
+    AudioFailed = true;
+  }
+  if (AudioFailed) {
+    if (WaveOut) WaitAllHeaderDone();
+    FreeWaveHeaders();
+    AudioData = nullptr;
+    Paused = true;
+    VideoThread = std::make_unique<PlayingThread>(clock_);
+    VideoThread->start([this] { VMThreadProc(this); });
+  } else {
+    DrawSuspended = true;
+    DrawFinished = false;
+    DrawThread = std::make_unique<PlayingThread>(clock_);
+    DrawThread->start([this] { ThreadDrawProc(this); });
+  }
+  return 1;
+}
+
+int VMPlayer::InitExePlayer() {
+  DrawDib.close();
+  const int result = Init(this);
+  if (result == -3)
+    platform::userInteraction().messageBox(nullptr, QStringLiteral("Draw Dib Open Failed"), QStringLiteral("Error"),
+                                           platform::MB_OK);
+  return result == 1 ? 0 : result;
+}
+
+// ---- playing ---------------------------------------------------------------------------------
+
+bool VMPlayer::Play(QWidget* dc) {
+  const int result = Init(dc);
+  update();
+  if (result == 1) return Play();
+  return result != 0;
+}
+
+bool VMPlayer::Play() {
+  if (SoundMode()) {
+    Resetting = true;
+    if (WaveOut == nullptr) {
+      BlocksDone = 0;
+      NextBlock = 0;
+      FrameIndex = 0;
+      {
+        std::lock_guard lock(work_);
+        CurrentBits = nullptr;
+        CurrentBitsSize = 0;
+        if (Decoder) H263DecompressEnd(Decoder);
+        Decoder = H263DecompressBegin(0);
+        DecodeFrame(0);
+      }
+      DrawFinished = false;
+      InitialAudioFrame();
+      PlayAudioFrame();
+      update();
+    } else if (Paused && AtStart) {
+      Paused = false;
+      WaitDrawThreadDone();
+      DrawSuspended = true;
+      {
+        std::lock_guard lock(work_);
+        const int index = FrameIndex.load();
+        DrawPosition = ValidFrame(index) ? Frames[static_cast<size_t>(index)].AudioBlock - 1 : -1;
+      }
+      DrawThread = std::make_unique<PlayingThread>(clock_);
+      DrawThread->start([this] { ThreadDrawProc(this); });
+      {
+        std::lock_guard lock(work_);
+        for (int k = std::max(SeekStartFrame, 0); k <= FrameIndex.load() && ValidFrame(k); ++k) DecodeFrame(k);
+      }
+      AtStart = false;
+      PlayAudioFrame();
+    } else if (Paused) {
+      Paused = false;
+      waveio::waveOutRestart(WaveOut);
+    } else {
+      PlayAudioFrame();
+    }
+    Resetting = false;
+  } else if (!Frames.empty()) {
+    if (Paused) {
+      Paused = false;
+      if (AtStart) {
+        const int index = std::clamp(FrameIndex.load(), 0, FrameCount - 1);
+        ClockStartTick = clock_.tickCount() - Frames[static_cast<size_t>(index)].Time;
+      } else {
+        ClockStartTick = ClockStartTick.load() + (clock_.tickCount() - ClockLastTick.load());
+      }
+    } else {
+      ClockStartTick = clock_.tickCount();
+      FrameIndex = -1;
+    }
+    if (VideoThread) VideoThread->release();
+  }
+  AtStart = false;
+  return true;
+}
+
+void VMPlayer::PlayAudioFrame() {
+  const uint32_t s = _dwAUDIO_SAMPLE_SIZE.load();
+  for (int attempt = 0; attempt < kRefillAttempts; ++attempt) {
+    if (NextBlock >= AudioBlockCount || WaveOut == nullptr || AudioData == nullptr) return;
+    waveio::WaveHeader* header = FindFreeHeader();
+    if (header == nullptr) continue;
+    const uint64_t from = static_cast<uint64_t>(NextBlock) * s;
+    if (header->dwBufferLength < s || from + s > static_cast<uint64_t>(std::max(AudioLength, 0))) return;
+    std::copy_n(AudioData + from, s, header->lpData);
+    header->dwBufferLength = s;
+    header->dwFlags = 0;
+    header->dwLoops = 0;
+    header->dwUser = static_cast<uintptr_t>(NextBlock);
+    waveio::waveOutPrepareHeader(WaveOut, header);
+    if (waveio::waveOutWrite(WaveOut, header) != waveio::WaveResult::Ok) {
+      waveio::waveOutUnprepareHeader(WaveOut, header);
+      header->dwFlags = 0;
+      return;
+    }
+    ++QueuedBuffers;
+    ++NextBlock;
+  }
+}
+
+waveio::WaveHeader* VMPlayer::FindFreeHeader() {
+  for (auto& header : WaveHeaders)
+    if (header && header->dwFlags == 0) return header.get();
+  return nullptr;
+}
+
+void VMPlayer::MM_WaveDone(platform::Message& message) {
+  // A completion from another device, or for a header that is not one of ours (one from a
+  // device closed since), is ignored.
+  auto* device = reinterpret_cast<waveio::HWAVEOUT>(message.wParam);
+  auto* header = reinterpret_cast<waveio::WaveHeader*>(message.lParam);
+  if (WaveOut == nullptr || device != WaveOut) return;
+  const bool ours = std::any_of(WaveHeaders.begin(), WaveHeaders.end(),
+                                [header](const auto& slot) { return slot && slot.get() == header; });
+  if (!ours) return;
+  --QueuedBuffers;
+  ++BlocksDone;
+  if (Stopping || Resetting) return;
+  waveio::waveOutUnprepareHeader(WaveOut, header);
+  header->dwFlags = 0;
+  if (QueuedBuffers < kRefillBelow) PlayAudioFrame();
+  if (DrawSuspended && !DrawFinished) {
+    DrawSuspended = false;
+    if (DrawThread) DrawThread->release();
+  }
+  if (BlocksDone == AudioBlockCount) {
+    Stopping = true;
+    WaitAllHeaderDone();
+    WaitDrawThreadDone();
+    if (OnPlayEnd) OnPlayEnd(this);
+  }
+}
+
+void VMPlayer::PMDSPlayEnd(platform::Message& message) {
+  if (message.wParam != generation_.load()) return;  // from a playback ended since
+  if (OnPlayEnd) OnPlayEnd(this);
+}
+
+void VMPlayer::PMUpdatePos(platform::Message& message) {
+  updatePending_ = false;
+  if (message.wParam != generation_.load()) return;
+  if (OnUpdatePos) OnUpdatePos(this);
+}
+
+void VMPlayer::RaiseFromThread(uint32_t message) {
+  if (message == PM_UPDATEPOS && updatePending_.exchange(true)) return;  // one is on its way
+  platform::PostMessage(&window_, message, generation_.load(), 0);
+}
+
+void VMPlayer::Pause() {
+  if (Paused) return;
+  if (SoundMode()) {
+    if (WaveOut) waveio::waveOutPause(WaveOut);
+    SuspendDThread();
+    DrawPosition = BlocksDone.load();
+  } else {
+    SuspendVThread();
+  }
+  Paused = true;
+}
+
+void VMPlayer::Stop() {
+  ++generation_;
+  if (SoundMode()) {
+    Resetting = true;
+    WaitAllHeaderDone();
+    Resetting = false;
+    WaitDrawThreadDone();
+  } else {
+    if (!Paused) SuspendVThread();
+    Stopping = true;
+    EndVideoThread();
+  }
+  AtStart = true;
+}
+
+void VMPlayer::SetVideoFrameIndex(int frame) {
+  if (frame == FrameIndex.load()) return;
+  if (!ValidFrame(frame)) return;  // callers pass 0 .. FrameCount - 1
+  int start = -1;
+  for (int k = frame; k >= 0; --k) {
+    if (Frames[static_cast<size_t>(k)].NeedsPrevious == 0) {
+      start = k;
+      break;
+    }
+  }
+  if (start >= 0) {
+    int recorded = -1;
+    {
+      std::lock_guard lock(work_);
+      H263DecompressReset(Decoder);
+      SeekStartFrame = start;
+      for (int k = start; k <= frame; ++k) DecodeFrame(k);
+      recorded = Frames[static_cast<size_t>(frame)].AudioBlock;
+    }
+    update();
+    if (SoundMode()) {
+      Resetting = true;
+      WaitAllHeaderDone();
+      Resetting = false;
+      InitialAudioFrame();
+      NextBlock = recorded != -1
+                      ? recorded
+                      : static_cast<int>(std::trunc(static_cast<double>(AudioBlockCount) / FrameCount * frame));
+      // Never past the last buffer: a playback must have a buffer left to report its end.
+      NextBlock = std::clamp(NextBlock, 0, std::max(AudioBlockCount - 1, 0));
+      BlocksDone = NextBlock;
+    }
+  }
+  AtStart = true;
+  FrameIndex = frame;
+  if (OnUpdatePos) OnUpdatePos(this);
+}
+
+int VMPlayer::SyncVideoFrame(uint32_t clockTimeMs) {
+  TargetTime = clockTimeMs;
+  int found = -1;
+  for (int k = std::max(FrameIndex.load() + 1, 0); k < FrameCount; ++k) {
+    if (Frames[static_cast<size_t>(k)].Time <= clockTimeMs) {
+      found = k;
+      break;
+    }
+  }
+  if (found < 0) return -1;
+  FrameIndex = found;
+  const bool late = found + 1 < FrameCount && Frames[static_cast<size_t>(found) + 1].Time < clockTimeMs;
+  if (StopDraw) return found;
+  VMFrame& frame = Frames[static_cast<size_t>(found)];
+  if (frame.AudioBlock == -1) frame.AudioBlock = BlocksDone.load();
+  DecodeFrame(found);
+  const bool draw = !NoDraw && !(late && SoundMode());
+  if (draw) DrawCurrent(TargetDC);
+  if (frameShown_) frameShown_(FrameShown{found, clockTimeMs, clock_.tickCount(), draw});
+  if (!StopDraw) RaiseFromThread(PM_UPDATEPOS);
+  return found;
+}
+
+// ---- ending and holding threads -------------------------------------------------------------
+
+void VMPlayer::WaitAllHeaderDone() {
+  if (WaveOut) {
+    waveio::waveOutReset(WaveOut);
+    const uint32_t started = clock_.tickCount();
+    const auto realStart = std::chrono::steady_clock::now();
+    while (QueuedBuffers > 0) {
+      platform::ProcessPostedMessages();
+      if (QueuedBuffers <= 0) break;
+      const bool overdue = clock_.tickCount() - started > kResetGiveUpMs ||
+                           std::chrono::steady_clock::now() - realStart > std::chrono::milliseconds(kResetGiveUpMs);
+      if (overdue) {
+        waveio::waveOutReset(WaveOut);
+        for (auto& header : WaveHeaders)
+          if (header) waveio::waveOutUnprepareHeader(WaveOut, header.get());
+        break;
+      }
+    }
+    // A device that will not close still holds buffers: it is dropped with them before the
+    // buffers are freed.
+    if (waveio::waveOutClose(WaveOut) != waveio::WaveResult::Ok) delete WaveOut;
+  }
+  FreeWaveHeaders();
+  WaveOut = nullptr;
+  QueuedBuffers = 0;
+  Stopping = false;
+}
+
+void VMPlayer::WaitDrawThreadDone() {
+  if (!DrawThread) return;
+  if (DrawSuspended) DrawSuspended = false;
+  StopDraw = true;
+  DrawThread->leave();
+  DrawThread.reset();
+}
+
+void VMPlayer::SuspendDThread() {
+  // Under the work lock the drawing thread is between two steps; the hold stops it before its
+  // next one, so from here the UI thread has the decoder to itself.
+  std::lock_guard lock(work_);
+  if (DrawThread) DrawThread->hold();
+  DrawSuspended = true;
+}
+
+void VMPlayer::SuspendVThread() {
+  std::lock_guard lock(work_);
+  if (VideoThread) VideoThread->hold();
+}
+
+int VMPlayer::ThreadDrawProc(VMPlayer* player) {
+  PlayingThread& self = *player->DrawThread;
+  if (!self.checkpoint()) return 0;  // created held: waits for the first buffer to return
+  player->StopDraw = false;
+  player->DrawFinished = false;
+  while (!player->StopDraw && !self.leaving()) {
+    if (!self.checkpoint()) break;
+    if (!self.sleep(kDrawSleepMs)) break;
+    std::unique_lock lock(player->work_);
+    if (self.isHeld()) continue;
+    const int blocks = player->BlocksDone.load();
+    if (blocks == player->DrawPosition.load()) continue;
+    player->DrawPosition = blocks;
+    const double exact = static_cast<double>(blocks) * _dSecPerHdr.load();
+    const uint32_t t = exact <= 0 ? 0 : exact >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(exact);
+    while (!player->StopDraw && !self.isHeld() && !self.leaving()) {
+      if (player->SyncVideoFrame(t) == -1) break;
+      lock.unlock();  // lets the UI thread in between two pictures
+      lock.lock();
+    }
+    if (self.isHeld() || player->StopDraw) continue;
+    if (!player->Frames.empty() && t >= player->Frames.back().Time) {
+      player->DrawFinished = true;
+      player->DrawSuspended = true;
+      return 0;
+    }
+  }
+  return 0;
+}
+
+int VMPlayer::VMThreadProc(VMPlayer* player) {
+  PlayingThread& self = *player->VideoThread;
+  if (!self.checkpoint()) return 0;  // created held: waits for the first Play()
+  player->ClockStartTick = player->clock_.tickCount();
+  player->FrameIndex = 0;
+  player->StopDraw = false;
+  const uint32_t generation = player->generation_.load();
+  while (!player->Stopping && !self.leaving()) {
+    if (!self.checkpoint()) break;
+    {
+      std::lock_guard lock(player->work_);
+      if (self.isHeld()) continue;
+      const uint32_t now = player->clock_.tickCount();
+      player->ClockLastTick = now;
+      player->SyncVideoFrame(now - player->ClockStartTick.load());
+      if (player->FrameIndex.load() == player->FrameCount - 1) {
+        if (player->generation_.load() == generation) player->RaiseFromThread(PM_PLAYEND);
+        return 0;
+      }
+    }
+    if (!self.sleep(kVideoSleepMs)) break;
+  }
+  return 0;
+}
+
+// ---- painting and the first picture ---------------------------------------------------------
+
+void VMPlayer::paintEvent(QPaintEvent*) {
+  platform::Message message{platform::WM_PAINT, 0, 0, 0};
+  window_.dispatch(message);
+}
+
+void VMPlayer::WM_Paint(platform::Message&) {
+  std::lock_guard lock(work_);
+  DrawCurrent(this);
+}
+
+bool VMPlayer::DecompressFirstFrame(const QString& videoFile, const QString& pictureFile, int width, int height) {
+  const platform::BitmapInfoHeader header = platform::BitmapInfoHeader::rgb24(width, height);
+  if (!header.valid()) return false;
+  QFile file(videoFile);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = file.readAll();
+  const messagefile::MessageReader reader(BytesOf(bytes));
+  const auto a = reader.u16(0);
+  const auto b = reader.u16(2);
+  if (!a || !b || !reader.u32(4)) return false;
+  const int64_t first = static_cast<int16_t>(*a);
+  const int64_t offset = static_cast<int16_t>(*b);
+  const int64_t length = first != 0 ? first - offset : static_cast<int64_t>(bytes.size()) - offset;
+  if (length <= 0) return false;
+  const auto picture = reader.bytes(8, static_cast<uint64_t>(length));
+  if (!picture) return false;
+  const std::vector<uint8_t> copy(picture->begin(), picture->end());
+
+  H263Handle decoder = H263DecompressBegin(0);
+  if (decoder == nullptr) return false;
+  H263DecodeRecord record;
+  record.mode = H263_MODE_DECODE;
+  record.input = copy.data();
+  record.inputLength = static_cast<uint32_t>(copy.size());
+  bool ok = H263Decompress(decoder, &record) != 0 && record.output != nullptr;
+  int pictureWidth = 0, pictureHeight = 0, rowBytes = 0;
+  if (ok) ok = H263DecompressPictureSize(decoder, &pictureWidth, &pictureHeight, &rowBytes) != 0;
+  QImage image;
+  if (ok) {
+    const platform::BitmapInfoHeader decoded = platform::BitmapInfoHeader::rgb24(pictureWidth, pictureHeight);
+    image = platform::DrawDib::toImage(decoded, record.output,
+                                       static_cast<size_t>(rowBytes) * static_cast<size_t>(pictureHeight));
+    ok = !image.isNull();
+  }
+  H263DecompressEnd(decoder);
+  if (!ok) return false;
+  QImage canvas(width, height, QImage::Format_RGB888);
+  canvas.fill(Qt::black);
+  {
+    QPainter painter(&canvas);
+    painter.drawImage(QRect(0, 0, width, height), image);
+  }
+  return canvas.save(pictureFile, "BMP");
+}

@@ -1,0 +1,209 @@
+// The message player component: plays a self-playing message held in memory. It reads the
+// header, decodes the H.263 pictures, draws them on a widget and plays the sound through the
+// wave-out device, showing each picture when the sound (or, without sound, the tick counter)
+// reaches its time.
+//
+// Threads. Every operation and the message handlers run on the UI thread; one playing thread
+// per playback (the drawing thread with sound, the video thread without) decodes and draws.
+// The playing thread is held and released at points it reaches itself and ended by asking it to
+// leave and joining it. The decoder and the frame table are shared under one lock that the
+// playing thread takes for each step and the UI thread takes whenever it decodes.
+//
+// Events. OnPlayEnd and OnUpdatePos always run on the UI thread, so a handler may touch
+// widgets. When the playing thread raises one, it posts a message to the player's window
+// (1047 for the end, 1048 for a new position) and the handler runs when the UI thread
+// dispatches it (its event loop, or ProcessPostedMessages). Events posted by a playback that
+// Stop or Init has since ended are dropped.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "ov263d/Ov263D.h"
+#include "platform/Clock.h"
+#include "platform/DrawDib.h"
+#include "platform/Message.h"
+#include "platform/MessageWindow.h"
+#include "player/PlayingThread.h"
+#include "waveio/WaveFormat.h"
+#include "waveio/WaveHeader.h"
+#include "waveio/WaveOut.h"
+
+// S: bytes per sound buffer, shared by every player; 130 is two GSM 6.10 blocks (640 samples).
+// Only PCM sound changes it; each other format sets it back to 130.
+extern std::atomic<uint32_t> _dwAUDIO_SAMPLE_SIZE;
+// D: milliseconds of sound per buffer; recomputed whenever sound buffers are set up.
+extern std::atomic<double> _dSecPerHdr;
+
+// One entry of the frame table.
+struct VMFrame {
+  const uint8_t* Data = nullptr;  // the compressed picture (record start + 8)
+  uint32_t Length = 0;            // record length - 8, bytes
+  uint32_t Time = 0;              // presentation time, ms from the start of the message
+  int AudioBlock = -1;            // BlocksDone when the frame was first shown; -1 until then
+  uint32_t NeedsPrevious = 1;     // 0: decodes without its predecessor (a place to seek from)
+};
+
+class VMPlayer : public QWidget {
+  Q_OBJECT
+ public:
+  using PlayerEvent = std::function<void(QObject* Sender)>;
+
+  static constexpr uint32_t PM_PLAYEND = platform::WM_USER + 23;    // 1047: raises OnPlayEnd
+  static constexpr uint32_t PM_UPDATEPOS = platform::WM_USER + 24;  // 1048: raises OnUpdatePos
+  static constexpr int kWaveHeaderCount = 36;
+  static constexpr int kRefillBelow = 9;    // refill when fewer buffers are queued
+  static constexpr int kRefillAttempts = 18;
+  static constexpr uint32_t kDrawSleepMs = 5;
+  static constexpr uint32_t kVideoSleepMs = 10;
+  static constexpr uint32_t kResetGiveUpMs = 500;
+
+  explicit VMPlayer(QWidget* owner = nullptr, platform::Clock& clock = platform::systemClock());
+  ~VMPlayer() override;
+
+  // ---- published
+  int VideoFrameIndex() const { return FrameIndex.load(); }
+  void SetVideoFrameIndex(int frame);
+  PlayerEvent OnPlayEnd;
+  PlayerEvent OnUpdatePos;
+
+  // ---- operations (UI thread)
+  void SetFormat(int width, int height);
+  // Reads a message with the display class check: 1 loaded; -1, -2, -4 a picture of another
+  // class (or -1: no video); -3 a size of no class, or a header or data that cannot be read.
+  int AnalysisFile(const QByteArray& stream, int headerOffset);
+  // Reads a message and takes the class from the picture: 0 loaded; 1 nothing loaded (size 0 or
+  // unreadable fields); -1 no video; -3 width or height unreadable.
+  int AnalysisFileNew(const QByteArray& stream, int headerOffset);
+  // Loads a file and reads it: AnalysisFileNew's result with `newReader`, else AnalysisFile's
+  // minus 1; -2 when the file cannot be read (or the header check cannot read its data).
+  int OpenFile(const QString& fileName, bool newReader, int headerOffset);
+  // Prepares playback drawing on `dc`: 1, -2 no video, -3 drawing cannot open.
+  int Init(QWidget* dc);
+  // As Init, drawing on the player itself: 0, -2, -3.
+  int InitExePlayer();
+  bool Play(QWidget* dc);
+  bool Play();
+  void Pause();
+  void Stop();
+  int SyncVideoFrame(uint32_t clockTimeMs);
+  void InitialVideoFrame();
+  void InitialAudioFrame();
+  void PlayAudioFrame();
+  waveio::WaveHeader* FindFreeHeader();
+  void WaitAllHeaderDone();
+  void WaitDrawThreadDone();
+  void SuspendVThread();
+  void SuspendDThread();
+  // Writes the first picture of a raw video data file (16-bit records) as a 24-bit BMP of
+  // width x height. False when the file, the picture or the writing fails.
+  bool DecompressFirstFrame(const QString& videoFile, const QString& pictureFile, int width, int height);
+  static int VMThreadProc(VMPlayer* player);
+  static int ThreadDrawProc(VMPlayer* player);
+
+  // The window the wave device and the playing threads post to.
+  platform::WindowHandle window() { return &window_; }
+
+  // ---- fields the panel reads
+  int FrameCount = 0;
+  uint32_t AudioOffset = 0;
+  int32_t AudioLength = 0;
+  std::atomic<uint32_t> TargetTime{0};  // ms, clock time of the last synchronisation
+  bool Paused = false;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  friend class VMPlayerProbe;  // tests
+
+  // Why a read of the message failed or what it gave.
+  enum class LoadOutcome { Loaded, NoVideo, ReadFailed };
+  // What the playing thread reports for each frame it shows (tests measure with it).
+  struct FrameShown {
+    int frame;
+    uint32_t clockTime;  // the clock time it was synchronised to, ms
+    uint32_t tick;       // the player clock's tick when it was drawn or skipped
+    bool drawn;
+  };
+
+  void WM_Paint(platform::Message& message);
+  void MM_WaveDone(platform::Message& message);
+  void PMDSPlayEnd(platform::Message& message);
+  void PMUpdatePos(platform::Message& message);
+
+  LoadOutcome LoadData(const QByteArray& stream, int headerOffset);  // records lastLoad_
+  LoadOutcome ReadData(const QByteArray& stream, int headerOffset);
+  void CentrePicture();
+  bool SoundMode() const { return AudioData != nullptr; }
+  void EndPlayback();            // ends a playing thread and the sound; used before reloading
+  void EndVideoThread();
+  void FreeWaveHeaders();
+  void DecodeFrame(int frame);   // with DecodeParams; sets CurrentBits (lock held)
+  void DrawCurrent(QWidget* target);
+  void RaiseFromThread(uint32_t message);
+  bool ValidFrame(int frame) const { return frame >= 0 && frame < FrameCount; }
+
+  platform::Clock& clock_;
+  platform::MessageWindow window_;
+  // Held by the playing thread for each step and by the UI thread while it decodes or draws.
+  mutable std::mutex work_;
+  std::function<void(const FrameShown&)> frameShown_;
+  std::atomic<uint32_t> generation_{0};   // playback number; events of older ones are dropped
+  std::atomic<bool> updatePending_{false};
+  LoadOutcome lastLoad_ = LoadOutcome::Loaded;
+
+  // ---- fields (in the component's order)
+  waveio::HWAVEOUT WaveOut = nullptr;
+  std::array<std::unique_ptr<waveio::WaveHeader>, kWaveHeaderCount> WaveHeaders;
+  bool NoDraw = false;         // suppresses all drawing
+  QWidget* TargetDC = nullptr; // where the playing threads draw
+  H263Handle Decoder = nullptr;
+  platform::DrawDib DrawDib;
+  std::atomic<const uint8_t*> CurrentBits{nullptr};
+  size_t CurrentBitsSize = 0;            // bytes of CurrentBits; 0 when not drawable
+  uint32_t FormatBlockSize = 0;
+  std::unique_ptr<waveio::WaveFormat> WaveFormat;
+  std::vector<uint8_t> FormatBlock;
+  QByteArray MessageBytes;               // the message the data pointers below point into
+  const uint8_t* VideoData = nullptr;
+  const uint8_t* AudioData = nullptr;
+  int AudioBlockCount = 0;
+  int ClassWidth = 0, ClassHeight = 0;
+  std::atomic<int> FrameIndex{0};
+  std::atomic<int> DrawPosition{0};
+  int SeekStartFrame = 0;
+  std::atomic<bool> DrawSuspended{false};
+  std::atomic<bool> StopDraw{false};
+  uint32_t VideoOffset = 0, VideoLength = 0;
+  int PictureWidth = 0, PictureHeight = 0;
+  int DrawX = 0, DrawY = 0;
+  uint32_t LastFrameTime = 0;
+  bool HasAudio = true;
+  std::vector<VMFrame> Frames;
+  platform::BitmapInfoHeader BitmapHeader;
+  std::atomic<int> BlocksDone{0};
+  int NextBlock = 0;
+  int QueuedBuffers = 0;
+  std::unique_ptr<QByteArray> FileStream;
+  std::atomic<bool> Stopping{true};
+  std::atomic<bool> DrawFinished{false};
+  bool Resetting = false;
+  bool AtStart = true;
+  bool AudioFailed = false;
+  uint32_t Version = 0;
+  std::atomic<uint32_t> ClockStartTick{0}, ClockLastTick{0};
+  H263DecodeRecord DecodeParams;
+  std::unique_ptr<PlayingThread> VideoThread, DrawThread;
+  int AudioTotal = 0;
+  std::array<std::vector<uint8_t>, kWaveHeaderCount> WaveBlocks;  // S bytes per header
+};
