@@ -1,4 +1,4 @@
-// File operations the panel relies on from its original platform: deleting by wildcard pattern,
+// File operations the panel relies on: deleting by wildcard pattern,
 // unique temporary names, resolving names that were matched without regard to case, copying
 // over an existing file, and starting another program without a shell.
 #pragma once
@@ -15,7 +15,7 @@ namespace platform {
 
 // True when `name` matches the wildcard `pattern`: '*' any run of characters, '?' exactly one,
 // letters without regard to case, and a pattern ending in ".*" also matches the name without
-// that extension ("ovAudio.*" matches "ovAudio"), as the original file search did.
+// that extension ("ovAudio.*" matches "ovAudio").
 bool WildcardMatch(QStringView pattern, QStringView name);
 
 // Deletes every file whose name matches the pattern's last part, in the folder the pattern
@@ -41,7 +41,7 @@ QString ResolveCaseInsensitive(const QString& folder, const QString& relativePat
 // source's permissions, so a program stays executable. The target is complete or untouched.
 Status CopyFileOverwrite(const QString& source, const QString& target);
 
-// Results of StartProgram below 32 are failures, as the original's program start reported them.
+// Results of StartProgram: anything below 32 is a failure and says why.
 inline constexpr unsigned kStartOutOfResources = 0;
 inline constexpr unsigned kStartFileNotFound = 2;
 inline constexpr unsigned kStartPathNotFound = 3;

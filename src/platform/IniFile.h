@@ -37,7 +37,7 @@ class IniFile {
   Status writeInteger(const QString& section, const QString& key, int value);  // decimal text
   Status writeBool(const QString& section, const QString& key, bool value);    // "1" or "0"
 
-  // Longest text a read gives (the original read into a 1024-character buffer).
+  // Longest text a read gives (a 1024-character buffer with its terminating zero).
   static constexpr int kMaxTextLength = 1023;
 
   // The integer rule of readInteger: optional sign, then decimal digits or "0x"/"0X" and

@@ -15,7 +15,7 @@ class QWidget;
 
 namespace platform {
 
-// ShowWindow commands (the original's values).
+// ShowWindow commands.
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
 inline constexpr int SW_SHOWMINIMIZED = 2;
