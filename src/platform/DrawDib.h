@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -39,6 +40,8 @@ class DrawDib {
  public:
   DrawDib() = default;
   ~DrawDib() { close(); }
+  DrawDib(const DrawDib&) = delete;
+  DrawDib& operator=(const DrawDib&) = delete;
 
   bool open();
   bool isOpen() const { return open_; }
@@ -63,7 +66,7 @@ class DrawDib {
   static QImage toImage(const BitmapInfoHeader& header, const void* bits, size_t size);
 
  private:
-  bool open_ = false;
+  std::atomic<bool> open_{false};  // drawn from a playing thread while the UI thread may close
   BitmapInfoHeader format_;
 };
 
