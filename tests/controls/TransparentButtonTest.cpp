@@ -345,6 +345,21 @@ TEST(TransparentButtonMouse, PlainClickInside) {
   EXPECT_FALSE(scene.button->IsCaptured());
 }
 
+TEST(TransparentButtonMouse, DoubleClickIsTwoClicks) {
+  Scene scene;
+  Counts n;
+  n.attach(*scene.button);
+  // What a window system delivers for a double click: press, release, double click, release.
+  QTest::mouseClick(scene.button, Qt::LeftButton, {}, QPoint(5, 5));
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), scene.button->mapToGlobal(QPointF(5, 5)),
+                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(scene.button, &dbl);
+  QTest::mouseRelease(scene.button, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(n.click, 2);
+  EXPECT_EQ(n.down, 2);
+  EXPECT_EQ(n.up, 2);
+}
+
 TEST(TransparentButtonMouse, DownButtonStaysPressedAndRaisesClickButNoMouseUp) {
   Scene scene;
   Counts n;
