@@ -227,6 +227,30 @@ TEST(SliderDrawing, TrackAndThumbPixels) {
   (void)fc;
 }
 
+TEST(SliderDrawing, PictureCoveringTheControlMakesItOpaque) {
+  struct Case {
+    QSize background;
+    QSize thumb;  // assigned after the background when valid: the last one decides
+    bool opaque;
+  } cases[] = {
+      {{100, 20}, {}, true},  {{99, 20}, {}, false},     {{200, 40}, {}, true},
+      {{100, 20}, {19, 20}, false}, {{10, 10}, {20, 20}, true},
+  };
+  for (const Case& c : cases) {
+    TSlider s;
+    s.resize(100, 20);
+    QImage background(c.background, QImage::Format_RGB32);
+    background.fill(Qt::green);
+    s.setBackgroundPicture(background);
+    if (c.thumb.isValid()) {
+      QImage thumb(c.thumb, QImage::Format_RGB32);
+      thumb.fill(Qt::red);
+      s.setThumbPicture(thumb);
+    }
+    EXPECT_EQ(s.testAttribute(Qt::WA_OpaquePaintEvent), c.opaque) << c.background.width() << " " << c.thumb.width();
+  }
+}
+
 TEST(SliderDrawing, Pictures) {
   Scene scene(100, 20);
   TSlider& s = *scene.slider;

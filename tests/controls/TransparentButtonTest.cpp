@@ -304,6 +304,20 @@ TEST(TransparentButtonLayout, CaptionGoesOppositeTheGlyph) {
   }
 }
 
+TEST(TransparentButtonLayout, WordWrapBreaksTheCaptionIntoLines) {
+  int heights[2] = {0, 0};
+  for (bool wrap : {false, true}) {
+    Scene scene(40, 60);
+    scene.button->setFrameStyle(fsNone);
+    scene.button->setWordWrap(wrap);
+    scene.button->setCaption("Send Mail");
+    const QImage img = scene.image();
+    heights[wrap] = boundsOf(img, 0xFF000000).height();
+    savePicture(img, wrap ? "button-caption-wrapped" : "button-caption-one-line");
+  }
+  EXPECT_GT(heights[1], heights[0] * 3 / 2) << "two lines instead of one";
+}
+
 TEST(TransparentButtonLayout, DisabledCaptionIsEmbossed) {
   Scene scene(60, 30);
   scene.button->setFrameStyle(fsNone);
