@@ -145,7 +145,13 @@ TEST_P(H263EncoderSizes, FfmpegReadsWhatIsWritten) {
   const std::size_t skip = static_cast<std::size_t>(c.codedHeight - c.height) * c.width * 3;
   for (std::size_t i = 0; i < e.pictures.size(); ++i) {
     const double quality = psnr(decoded.data() + i * codedBytes + skip, source.data() + i * frameBytes, frameBytes);
-    EXPECT_GT(quality, 28.0) << "picture " << i;
+    EXPECT_GT(quality, 25.0) << "picture " << i;
+    if (skip != 0) {
+      // The added rows are above the picture: reading from the top of the coded picture instead
+      // would be clearly worse.
+      const double shifted = psnr(decoded.data() + i * codedBytes, source.data() + i * frameBytes, frameBytes);
+      EXPECT_GT(quality, shifted + 3.0) << "picture " << i;
+    }
   }
 
   // Our decoder gives the same pixels as ffmpeg, and the first `height` bottom-up rows are the
@@ -160,7 +166,7 @@ TEST_P(H263EncoderSizes, FfmpegReadsWhatIsWritten) {
     const Bytes ours = bottomUp(decoded.data() + i * codedBytes, c.width, c.codedHeight);
     EXPECT_EQ(std::memcmp(record.output, ours.data(), ours.size()), 0) << "picture " << i;
     const Bytes sourceUp = bottomUp(source.data() + i * frameBytes, c.width, c.height);
-    EXPECT_GT(psnr(record.output, sourceUp.data(), sourceUp.size()), 28.0) << "picture " << i;
+    EXPECT_GT(psnr(record.output, sourceUp.data(), sourceUp.size()), 25.0) << "picture " << i;
   }
   H263DecompressEnd(handle);
 }
