@@ -36,6 +36,8 @@ void PlayingThread::hold() {
 void PlayingThread::release() {
   std::lock_guard lock(mutex_);
   held_ = false;
+  // Not quiet any more from this moment: the thread is about to run its next step.
+  if (activity_ == Activity::Held) activity_ = Activity::Running;
   changed_.notify_all();
 }
 

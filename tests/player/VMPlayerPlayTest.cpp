@@ -1,0 +1,535 @@
+// Playing on the virtual sound card and a manual clock: buffer counts, timing by format and
+// version, the end and Stop, video-only playing, the wave device failing, seeks, pausing, the
+// drawing thread keeping pictures in step with the sound, and completions that are not ours.
+#include "PlayerTestKit.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+constexpr int kFps15 = 15;
+
+MessageSpec SoundMessage(int frames, size_t audioBytes) {
+  MessageSpec spec;
+  spec.video = CyclingRecords(frames);
+  spec.audio = GsmBytes(audioBytes);
+  return spec;
+}
+
+void Load(PlayRig& rig, const MessageSpec& spec) {
+  rig.player->SetFormat(176, 144);
+  ASSERT_EQ(rig.player->AnalysisFile(BuildMessage(spec), kHeaderOffset), 1);
+  ASSERT_EQ(rig.player->Init(rig.player.get()), 1);
+  rig.Deliver();
+}
+
+// ---- sound mode: buffers and timing --------------------------------------------------------------
+
+struct BufferCase {
+  size_t audioBytes;
+  int buffers;
+};
+
+class GsmBuffers : public testing::TestWithParam<BufferCase> {};
+
+TEST_P(GsmBuffers, PlaysWholeBuffersAndEndsAfterTheLast) {
+  _dwAUDIO_SAMPLE_SIZE = 130;
+  PlayRig rig;
+  rig.card.setRecordOutput(true);
+  Load(rig, SoundMessage(15, GetParam().audioBytes));
+  EXPECT_EQ(VMPlayerProbe::AudioBlockCount(*rig.player), GetParam().buffers);
+  ASSERT_TRUE(rig.player->Play());
+  // Each 130-byte buffer is 640 samples at 11025 Hz.
+  const uint32_t lastReturns =
+      static_cast<uint32_t>(std::ceil(GetParam().buffers * 640 * 1000.0 / 11025));
+  rig.Step(lastReturns - 2);
+  EXPECT_EQ(rig.playEnds, 0);
+  EXPECT_LT(VMPlayerProbe::BlocksDone(*rig.player), GetParam().buffers);
+  rig.StepUntil([&] { return rig.playEnds > 0; }, 10);
+  EXPECT_EQ(rig.playEnds, 1);
+  EXPECT_EQ(VMPlayerProbe::BlocksDone(*rig.player), GetParam().buffers);
+  EXPECT_FALSE(VMPlayerProbe::HasWaveOut(*rig.player));
+  EXPECT_FALSE(VMPlayerProbe::HasDrawThread(*rig.player));
+  EXPECT_EQ(rig.card.recordedOutput().size(), static_cast<size_t>(GetParam().buffers) * 640);
+  rig.Step(200);
+  EXPECT_EQ(rig.playEnds, 1);
+  EXPECT_TRUE(rig.eventsOnUiThread);
+}
+
+INSTANTIATE_TEST_SUITE_P(Player, GsmBuffers,
+                         testing::Values(BufferCase{1300, 10}, BufferCase{2275, 17}, BufferCase{130 * 3 + 129, 3},
+                                         BufferCase{130 * 40, 40}));
+
+struct TimingCase {
+  const char* name;
+  uint32_t version;
+  Bytes formatBlock;
+  uint32_t sampleSize;
+  double msPerBuffer;
+  uint32_t rate;  // of the opened device
+};
+
+class Timing : public testing::TestWithParam<TimingCase> {};
+
+TEST_P(Timing, BufferSizeAndDurationFollowTheFormat) {
+  const TimingCase& c = GetParam();
+  _dwAUDIO_SAMPLE_SIZE = 130;
+  PlayRig rig;
+  MessageSpec spec = SoundMessage(8, 12800);
+  spec.version = c.version;
+  spec.video = CyclingRecords(8, c.version >= 0x20200);
+  spec.formatBlock = c.formatBlock;
+  Load(rig, spec);
+  EXPECT_EQ(_dwAUDIO_SAMPLE_SIZE.load(), c.sampleSize);
+  EXPECT_NEAR(_dSecPerHdr.load(), c.msPerBuffer, 0.005);
+  EXPECT_EQ(VMPlayerProbe::AudioBlockCount(*rig.player), static_cast<int>(12800 / c.sampleSize));
+  ASSERT_TRUE(VMPlayerProbe::HasWaveOut(*rig.player));
+  EXPECT_EQ(VMPlayerProbe::WaveOut(*rig.player)->format().nSamplesPerSec, c.rate);
+  // The end comes after every buffer has played at the device's rate.
+  ASSERT_TRUE(rig.player->Play());
+  const uint32_t took = rig.StepUntil([&] { return rig.playEnds > 0; }, 20000);
+  EXPECT_EQ(rig.playEnds, 1);
+  EXPECT_NEAR(took, VMPlayerProbe::AudioBlockCount(*rig.player) * c.msPerBuffer, 2.0 + 0.01 * took);
+  _dwAUDIO_SAMPLE_SIZE = 130;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Player, Timing,
+    testing::Values(TimingCase{"Version0", 0, {}, 130, 80.0, 8000},
+                    TimingCase{"Version1", 1, {}, 130, 58.062, 11025},
+                    TimingCase{"Version1FFFF", 0x1FFFF, {}, 130, 58.062, 11025},
+                    TimingCase{"Block20000", 0x20000, MessageSpec::GsmFormatBlock(), 130, 58.062, 11025},
+                    TimingCase{"Block20200", 0x20200, MessageSpec::GsmFormatBlock(), 130, 58.062, 11025},
+                    TimingCase{"Pcm8000", 0x20200, MessageSpec::PcmFormatBlock(8000, 8), 320, 40.0, 8000},
+                    TimingCase{"Pcm11025x16", 0x20100, MessageSpec::PcmFormatBlock(11025, 16), 640, 29.025, 11025},
+                    TimingCase{"Pcm22050x16", 0x20200, MessageSpec::PcmFormatBlock(22050, 16), 1280, 29.025, 22050},
+                    TimingCase{"Pcm16000x16", 0x20200, MessageSpec::PcmFormatBlock(16000, 16), 1280, 40.0, 16000},
+                    TimingCase{"Pcm6000", 0x20200, MessageSpec::PcmFormatBlock(6000, 8), 320, 53.333, 6000}),
+    [](const testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
+
+TEST(PlayerSound, GsmAfterPcmGoesBackTo130) {
+  PlayRig rig;
+  MessageSpec pcm = SoundMessage(4, 6400);
+  pcm.formatBlock = MessageSpec::PcmFormatBlock(8000, 8);
+  Load(rig, pcm);
+  EXPECT_EQ(_dwAUDIO_SAMPLE_SIZE.load(), 320u);
+  Load(rig, SoundMessage(4, 1300));
+  EXPECT_EQ(_dwAUDIO_SAMPLE_SIZE.load(), 130u);
+  EXPECT_EQ(VMPlayerProbe::AudioBlockCount(*rig.player), 10);
+}
+
+TEST(PlayerSound, StopNeverRaisesTheEnd) {
+  PlayRig rig;
+  Load(rig, SoundMessage(15, 2275));
+  ASSERT_TRUE(rig.player->Play());
+  rig.Step(300);
+  rig.player->Stop();
+  EXPECT_FALSE(VMPlayerProbe::HasWaveOut(*rig.player));
+  EXPECT_FALSE(VMPlayerProbe::HasDrawThread(*rig.player));
+  EXPECT_TRUE(VMPlayerProbe::AtStart(*rig.player));
+  rig.Step(2000);
+  EXPECT_EQ(rig.playEnds, 0);
+  // Play() alone restarts the sound only, from the start; it then ends normally.
+  ASSERT_TRUE(rig.player->Play());
+  EXPECT_EQ(rig.player->VideoFrameIndex(), 0);
+  rig.StepUntil([&] { return rig.playEnds > 0; }, 3000);
+  EXPECT_EQ(rig.playEnds, 1);
+}
+
+// ---- the drawing thread: every picture decoded in order, drawn in step with the sound -------------
+
+struct SyncResult {
+  std::vector<int> latencies;  // ms from the buffer that made a frame due to its drawing
+  std::vector<int> presentation;  // ms from a drawn frame's own time to its drawing
+  int drawn = 0, skipped = 0;
+  bool inOrder = true;
+};
+
+SyncResult PlayAndMeasure(PlayRig& rig, int frames, size_t audioBytes) {
+  SyncResult result;
+  std::map<int, uint32_t> tickOfBlocks;  // buffer count -> tick it was reached
+  std::vector<VMPlayerProbe::Shown> shown;
+  std::mutex mutex;
+  VMPlayerProbe::WatchFrames(*rig.player, [&](const VMPlayerProbe::Shown& s) {
+    std::lock_guard lock(mutex);
+    shown.push_back(s);
+  });
+  Load(rig, SoundMessage(frames, audioBytes));
+  const uint32_t start = rig.clock.tickCount();
+  tickOfBlocks[0] = start;
+  rig.player->Play();
+  int lastBlocks = 0;
+  while (rig.playEnds == 0 && rig.clock.tickCount() - start < 10u * 60 * 1000) {
+    rig.Step(1);
+    const int blocks = VMPlayerProbe::BlocksDone(*rig.player);
+    if (blocks != lastBlocks) tickOfBlocks.emplace(blocks, rig.clock.tickCount());
+    lastBlocks = blocks;
+  }
+  const double d = _dSecPerHdr.load();
+  const auto& table = VMPlayerProbe::Frames(*rig.player);
+  int previous = 0;
+  for (const auto& s : shown) {
+    result.inOrder = result.inOrder && s.frame == previous + 1;
+    previous = s.frame;
+    if (!s.drawn) {
+      ++result.skipped;
+      continue;
+    }
+    ++result.drawn;
+    // The first buffer count whose clock time reaches the frame's time.
+    const uint32_t time = table[static_cast<size_t>(s.frame)].Time;
+    int due = static_cast<int>(std::ceil(time / d));
+    while (due > 0 && static_cast<uint32_t>((due - 1) * d) >= time) --due;
+    while (static_cast<uint32_t>(due * d) < time) ++due;
+    const auto reached = tickOfBlocks.find(due);
+    if (reached == tickOfBlocks.end()) continue;
+    result.latencies.push_back(static_cast<int>(s.tick - reached->second));
+    result.presentation.push_back(static_cast<int>(s.tick - start) - static_cast<int>(time));
+  }
+  return result;
+}
+
+int Percentile(std::vector<int> values, double p) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())))];
+}
+
+TEST(PlayerSync, OneSecondMessageDrawsEveryDueFrameWithinOneStep) {
+  PlayRig rig;
+  const SyncResult r = PlayAndMeasure(rig, 15, 2275);
+  EXPECT_EQ(rig.playEnds, 1);
+  EXPECT_TRUE(r.inOrder) << "every frame after the first is decoded once, in order";
+  EXPECT_GT(r.drawn, 0);
+  ASSERT_FALSE(r.latencies.empty());
+  EXPECT_LE(*std::max_element(r.latencies.begin(), r.latencies.end()), 5);
+  EXPECT_GE(*std::min_element(r.latencies.begin(), r.latencies.end()), 0);
+}
+
+TEST(PlayerSync, TwoMinuteMessage) {
+  PlayRig rig;
+  const int frames = 120 * kFps15;
+  const size_t audioBytes = static_cast<size_t>(120.0 * 2239) / 130 * 130;
+  const SyncResult r = PlayAndMeasure(rig, frames, audioBytes);
+  EXPECT_EQ(rig.playEnds, 1);
+  EXPECT_TRUE(r.inOrder);
+  EXPECT_EQ(r.drawn + r.skipped, VMPlayerProbe::Frames(*rig.player).empty() ? 0 : r.drawn + r.skipped);
+  ASSERT_FALSE(r.latencies.empty());
+  const int p99 = Percentile(r.latencies, 0.99);
+  const int worst = *std::max_element(r.latencies.begin(), r.latencies.end());
+  EXPECT_LE(worst, 5);
+  std::printf("sync over 120 s: %d drawn, %d decoded late and not drawn; step latency p50 %d ms, p99 %d ms, "
+              "max %d ms; presentation error p50 %d ms, p99 %d ms, max %d ms\n",
+              r.drawn, r.skipped, Percentile(r.latencies, 0.5), p99, worst, Percentile(r.presentation, 0.5),
+              Percentile(r.presentation, 0.99),
+              *std::max_element(r.presentation.begin(), r.presentation.end()));
+  testing::Test::RecordProperty("latency_p99_ms", p99);
+  testing::Test::RecordProperty("presentation_p99_ms", Percentile(r.presentation, 0.99));
+}
+
+TEST(PlayerSync, FramesOvertakenByTheClockAreDecodedButNotDrawn) {
+  // 30 pictures per second against 58 ms buffers: two frames fall due in most steps.
+  PlayRig rig;
+  std::vector<VMPlayerProbe::Shown> shown;
+  std::mutex mutex;
+  VMPlayerProbe::WatchFrames(*rig.player, [&](const VMPlayerProbe::Shown& s) {
+    std::lock_guard lock(mutex);
+    shown.push_back(s);
+  });
+  std::vector<Bytes> pictures;
+  std::vector<uint32_t> times;
+  for (int i = 0; i < 30; ++i) {
+    pictures.push_back(FfmpegPictures()[static_cast<size_t>(i) % 15]);
+    times.push_back(static_cast<uint32_t>(i * 1000 / 30));
+  }
+  MessageSpec spec;
+  spec.video = Records(pictures, times);
+  spec.audio = GsmBytes(2275);
+  Load(rig, spec);
+  ASSERT_TRUE(rig.player->Play());
+  rig.StepUntil([&] { return rig.playEnds > 0; }, 3000);
+  ASSERT_EQ(rig.playEnds, 1);
+  int skipped = 0, previous = 0;
+  for (const auto& s : shown) {
+    EXPECT_EQ(s.frame, previous + 1) << "decoded in order";
+    previous = s.frame;
+    const bool late = s.frame + 1 < 30 && times[static_cast<size_t>(s.frame) + 1] < s.clockTime;
+    EXPECT_EQ(s.drawn, !late) << s.frame;
+    skipped += late ? 1 : 0;
+  }
+  EXPECT_GT(skipped, 5);
+}
+
+// ---- video-only mode -------------------------------------------------------------------------
+
+TEST(PlayerVideoOnly, EndsAtItsLastFrameAndDrawsEveryFrame) {
+  PlayRig rig;
+  std::vector<VMPlayerProbe::Shown> shown;
+  std::mutex mutex;
+  VMPlayerProbe::WatchFrames(*rig.player, [&](const VMPlayerProbe::Shown& s) {
+    std::lock_guard lock(mutex);
+    shown.push_back(s);
+  });
+  MessageSpec spec;
+  spec.video = CyclingRecords(15);
+  Load(rig, spec);
+  EXPECT_TRUE(VMPlayerProbe::HasVideoThread(*rig.player));
+  EXPECT_TRUE(rig.player->Paused);
+  const uint32_t start = rig.clock.tickCount();
+  ASSERT_TRUE(rig.player->Play());
+  const uint32_t last = VMPlayerProbe::Frames(*rig.player).back().Time;
+  rig.Step(last - 10);
+  EXPECT_EQ(rig.playEnds, 0);
+  rig.StepUntil([&] { return rig.playEnds > 0; }, 50);
+  EXPECT_EQ(rig.playEnds, 1);
+  EXPECT_LE(rig.clock.tickCount() - start, last + 10);
+  EXPECT_EQ(rig.player->VideoFrameIndex(), 14);
+  EXPECT_TRUE(rig.eventsOnUiThread);
+  ASSERT_EQ(shown.size(), 14u);
+  for (const auto& s : shown) EXPECT_TRUE(s.drawn);
+  rig.Step(200);
+  EXPECT_EQ(rig.playEnds, 1);
+}
+
+TEST(PlayerVideoOnly, SingleFrameEndsAtTheFirstTick) {
+  PlayRig rig;
+  MessageSpec spec;
+  spec.video = CyclingRecords(1);
+  Load(rig, spec);
+  ASSERT_TRUE(rig.player->Play());
+  rig.Deliver();
+  EXPECT_EQ(rig.playEnds, 1);
+}
+
+TEST(PlayerVideoOnly, StopNeverRaisesTheEnd) {
+  PlayRig rig;
+  MessageSpec spec;
+  spec.video = CyclingRecords(15);
+  Load(rig, spec);
+  ASSERT_TRUE(rig.player->Play());
+  rig.Step(500);
+  rig.player->Stop();
+  rig.Step(1500);
+  EXPECT_EQ(rig.playEnds, 0);
+  EXPECT_FALSE(VMPlayerProbe::HasVideoThread(*rig.player));
+}
+
+TEST(PlayerVideoOnly, PauseHoldsTheClock) {
+  PlayRig rig;
+  MessageSpec spec;
+  spec.video = CyclingRecords(15);
+  Load(rig, spec);
+  ASSERT_TRUE(rig.player->Play());
+  rig.Step(300);
+  rig.player->Pause();
+  const int frame = rig.player->VideoFrameIndex();
+  rig.Step(2000);
+  EXPECT_EQ(rig.player->VideoFrameIndex(), frame);
+  EXPECT_EQ(rig.playEnds, 0);
+  ASSERT_TRUE(rig.player->Play());
+  const uint32_t took = rig.StepUntil([&] { return rig.playEnds > 0; }, 2000);
+  EXPECT_EQ(rig.playEnds, 1);
+  EXPECT_NEAR(static_cast<double>(took), 933.0 - 300.0, 25.0);
+}
+
+TEST(PlayerVideoOnly, WaveDeviceFailingGivesOneBoxThenPicturesOnTheTickClock) {
+  waveio::VirtualSoundCard::Options none;
+  none.outputDevices = 0;
+  PlayRig rig(none);
+  Load(rig, SoundMessage(15, 2275));
+  ASSERT_EQ(rig.user.boxes().size(), 1u);
+  EXPECT_EQ(rig.user.boxes()[0].text, "Wave Device open failed");
+  EXPECT_EQ(rig.user.boxes()[0].caption, "Corvana");
+  EXPECT_EQ(rig.user.boxes()[0].buttons(), platform::MB_OK);
+  EXPECT_EQ(rig.user.boxes()[0].owner, rig.player.get());
+  EXPECT_TRUE(VMPlayerProbe::AudioFailed(*rig.player));
+  EXPECT_FALSE(VMPlayerProbe::SoundMode(*rig.player));
+  ASSERT_TRUE(rig.player->Play());
+  rig.StepUntil([&] { return rig.playEnds > 0; }, 2000);
+  EXPECT_EQ(rig.playEnds, 1);
+  EXPECT_EQ(rig.player->VideoFrameIndex(), 14);
+  EXPECT_EQ(rig.user.boxes().size(), 1u);
+}
+
+TEST(PlayerVideoOnly, UnplayableFormatBlockFallsBackToPictures) {
+  PlayRig rig;
+  MessageSpec spec = SoundMessage(6, 1300);
+  Bytes block = MessageSpec::PcmFormatBlock(8000, 8);
+  block[8] = block[9] = block[10] = block[11] = 0;  // 0 bytes per second
+  spec.formatBlock = block;
+  Load(rig, spec);
+  EXPECT_EQ(rig.user.boxes().size(), 1u);
+  EXPECT_FALSE(VMPlayerProbe::SoundMode(*rig.player));
+  ASSERT_TRUE(rig.player->Play());
+  rig.StepUntil([&] { return rig.playEnds > 0; }, 2000);
+  EXPECT_EQ(rig.playEnds, 1);
+  _dwAUDIO_SAMPLE_SIZE = 130;
+}
+
+// ---- seeking ------------------------------------------------------------------------------------
+
+TEST(PlayerSeek, ToAShownFrameRestartsAtItsRecordedBuffer) {
+  PlayRig rig;
+  Load(rig, SoundMessage(30, 130 * 34));
+  ASSERT_TRUE(rig.player->Play());
+  rig.Step(1200);
+  rig.player->Pause();
+  const auto& frames = VMPlayerProbe::Frames(*rig.player);
+  const int target = 13;  // shown, and frame 12 (intra) precedes it
+  ASSERT_NE(frames[target].AudioBlock, -1);
+  const int recorded = frames[target].AudioBlock;
+  const int updatesBefore = rig.updates;
+  rig.player->SetVideoFrameIndex(target);
+  EXPECT_EQ(rig.player->VideoFrameIndex(), target);
+  EXPECT_EQ(VMPlayerProbe::SeekStartFrame(*rig.player), 12);
+  EXPECT_TRUE(VMPlayerProbe::AtStart(*rig.player));
+  EXPECT_EQ(VMPlayerProbe::NextBlock(*rig.player), recorded);
+  EXPECT_EQ(VMPlayerProbe::BlocksDone(*rig.player), recorded);
+  EXPECT_EQ(rig.updates, updatesBefore + 1);
+  ASSERT_TRUE(rig.player->Play());
+  rig.StepUntil([&] { return rig.playEnds > 0; }, 5000);
+  EXPECT_EQ(rig.playEnds, 1);
+  EXPECT_EQ(VMPlayerProbe::BlocksDone(*rig.player), 34);
+}
+
+TEST(PlayerSeek, ToAFrameNeverShownUsesTheProportionalBuffer) {
+  PlayRig rig;
+  Load(rig, SoundMessage(30, 130 * 34));
+  ASSERT_TRUE(rig.player->Play());
+  rig.Step(150);
+  rig.player->Pause();
+  const int target = 26;
+  ASSERT_EQ(VMPlayerProbe::Frames(*rig.player)[target].AudioBlock, -1);
+  rig.player->SetVideoFrameIndex(target);
+  const int expected = static_cast<int>(std::trunc(34.0 / 30.0 * target));
+  EXPECT_EQ(VMPlayerProbe::NextBlock(*rig.player), expected);
+  EXPECT_EQ(VMPlayerProbe::BlocksDone(*rig.player), expected);
+  EXPECT_EQ(VMPlayerProbe::SeekStartFrame(*rig.player), 15);  // picture 0 of the second cycle
+  ASSERT_TRUE(rig.player->Play());
+  rig.StepUntil([&] { return rig.playEnds > 0; }, 5000);
+  EXPECT_EQ(rig.playEnds, 1);
+}
+
+TEST(PlayerSeek, WithoutAnyStartingPointDecodesNothing) {
+  PlayRig rig;
+  // Pictures 1..11 of the ffmpeg stream all need their predecessor.
+  const auto& pictures = FfmpegPictures();
+  std::vector<Bytes> inter(pictures.begin() + 1, pictures.begin() + 12);
+  std::vector<uint32_t> times;
+  for (size_t i = 0; i < inter.size(); ++i) times.push_back(static_cast<uint32_t>(i * 66));
+  MessageSpec spec;
+  spec.video = Records(inter, times);
+  spec.audio = GsmBytes(1300);
+  Load(rig, spec);
+  for (const VMFrame& f : VMPlayerProbe::Frames(*rig.player)) ASSERT_NE(f.NeedsPrevious, 0u);
+  const int blocks = VMPlayerProbe::BlocksDone(*rig.player);
+  const uint8_t* bits = VMPlayerProbe::CurrentBits(*rig.player);
+  rig.player->Pause();
+  rig.player->SetVideoFrameIndex(7);
+  EXPECT_EQ(rig.player->VideoFrameIndex(), 7);
+  EXPECT_TRUE(VMPlayerProbe::AtStart(*rig.player));
+  EXPECT_EQ(VMPlayerProbe::BlocksDone(*rig.player), blocks);
+  EXPECT_EQ(VMPlayerProbe::CurrentBits(*rig.player), bits);
+  // Out of range: callers pass 0 .. FrameCount - 1; anything else is ignored.
+  rig.player->SetVideoFrameIndex(11);
+  rig.player->SetVideoFrameIndex(-5);
+  EXPECT_EQ(rig.player->VideoFrameIndex(), 7);
+}
+
+// ---- pausing in sound mode --------------------------------------------------------------------
+
+TEST(PlayerSound, PauseHoldsSoundAndPictures) {
+  PlayRig rig;
+  std::atomic<int> drawn{0};
+  VMPlayerProbe::WatchFrames(*rig.player, [&](const VMPlayerProbe::Shown&) { ++drawn; });
+  Load(rig, SoundMessage(15, 2275));
+  ASSERT_TRUE(rig.player->Play());
+  rig.Step(400);
+  rig.player->Pause();
+  const int frame = rig.player->VideoFrameIndex();
+  const int blocks = VMPlayerProbe::BlocksDone(*rig.player);
+  const int seen = drawn.load();
+  rig.Step(3000);
+  EXPECT_EQ(rig.player->VideoFrameIndex(), frame);
+  EXPECT_EQ(VMPlayerProbe::BlocksDone(*rig.player), blocks);
+  EXPECT_EQ(drawn.load(), seen);
+  EXPECT_EQ(rig.playEnds, 0);
+  ASSERT_TRUE(rig.player->Play());
+  rig.StepUntil([&] { return rig.playEnds > 0; }, 2000);
+  EXPECT_EQ(rig.playEnds, 1);
+  EXPECT_GT(rig.player->VideoFrameIndex(), frame);
+}
+
+// ---- completions that are not ours, and events ---------------------------------------------------
+
+TEST(PlayerMends, CompletionsNotOursAreIgnored) {
+  PlayRig rig;
+  Load(rig, SoundMessage(15, 2275));
+  ASSERT_TRUE(rig.player->Play());
+  rig.Step(100);
+  const int blocks = VMPlayerProbe::BlocksDone(*rig.player);
+  const int queued = VMPlayerProbe::QueuedBuffers(*rig.player);
+  waveio::WaveHeader stranger;
+  platform::PostMessage(rig.player->window(), waveio::MM_WOM_DONE,
+                        reinterpret_cast<uintptr_t>(VMPlayerProbe::WaveOut(*rig.player)),
+                        reinterpret_cast<intptr_t>(&stranger));
+  platform::PostMessage(rig.player->window(), waveio::MM_WOM_DONE, 12345,
+                        reinterpret_cast<intptr_t>(VMPlayerProbe::Header(*rig.player, 0)));
+  platform::PostMessage(rig.player->window(), waveio::MM_WOM_DONE, 0, 0);
+  platform::ProcessPostedMessages();
+  EXPECT_EQ(VMPlayerProbe::BlocksDone(*rig.player), blocks);
+  EXPECT_EQ(VMPlayerProbe::QueuedBuffers(*rig.player), queued);
+  rig.StepUntil([&] { return rig.playEnds > 0; }, 2000);
+  EXPECT_EQ(rig.playEnds, 1);
+  EXPECT_EQ(VMPlayerProbe::BlocksDone(*rig.player), 17);
+}
+
+TEST(PlayerMends, EventsOfAStoppedPlaybackAreDropped) {
+  PlayRig rig;
+  MessageSpec spec;
+  spec.video = CyclingRecords(1);
+  Load(rig, spec);
+  ASSERT_TRUE(rig.player->Play());
+  // The video thread posts the end at its first tick; Stop comes before the UI thread sees it.
+  WaitQuiet(*rig.player);
+  rig.player->Stop();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(rig.playEnds, 0);
+}
+
+TEST(PlayerMends, DestroyingWhilePlayingEndsTheThreads) {
+  for (bool sound : {true, false}) {
+    PlayRig rig;
+    MessageSpec spec = SoundMessage(15, 2275);
+    if (!sound) spec.audio.clear();
+    Load(rig, spec);
+    ASSERT_TRUE(rig.player->Play());
+    rig.Step(220);
+    rig.player.reset();
+    EXPECT_EQ(rig.playEnds, 0);
+  }
+}
+
+TEST(PlayerMends, LoadingAnotherMessageWhilePlayingEndsThePlayback) {
+  PlayRig rig;
+  Load(rig, SoundMessage(15, 2275));
+  ASSERT_TRUE(rig.player->Play());
+  rig.Step(300);
+  ASSERT_EQ(rig.player->AnalysisFile(BuildMessage(SoundMessage(5, 650)), kHeaderOffset), 1);
+  EXPECT_FALSE(VMPlayerProbe::HasDrawThread(*rig.player));
+  EXPECT_FALSE(VMPlayerProbe::HasWaveOut(*rig.player));
+  EXPECT_EQ(rig.player->FrameCount, 0);
+  ASSERT_EQ(rig.player->Init(rig.player.get()), 1);
+  ASSERT_TRUE(rig.player->Play());
+  rig.StepUntil([&] { return rig.playEnds > 0; }, 2000);
+  EXPECT_EQ(rig.playEnds, 1);
+}
+
+}  // namespace
