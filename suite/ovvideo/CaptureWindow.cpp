@@ -164,7 +164,7 @@ bool CaptureWindow::recording() const {
 }
 
 void CaptureWindow::post(uint32_t msg, uintptr_t wParam, const std::shared_ptr<std::vector<uint8_t>>& bits) {
-  platform::PostMessage(notify_, msg, wParam, reinterpret_cast<intptr_t>(bits->data()));
+  platform::PostMessage(notify_.data(), msg, wParam, reinterpret_cast<intptr_t>(bits->data()));
   keeper_->keep(bits);
 }
 
@@ -237,7 +237,7 @@ void CaptureWindow::endRecording(bool success) {
     if (!avi_->finish()) ok = false;
     avi_.reset();
   }
-  platform::PostMessage(notify_, VM_COMPRESSEND, ok ? 1 : 0, 0);
+  platform::PostMessage(notify_.data(), VM_COMPRESSEND, ok ? 1 : 0, 0);
 }
 
 void CaptureWindow::tick() {
@@ -254,7 +254,7 @@ void CaptureWindow::tick() {
   if (!frozen_) {
     const uint32_t showEvery = static_cast<uint32_t>(1000 / std::max(1, displayRate_));
     const bool due = !shownOnce_ || now - lastShown_ + 1 >= showEvery;
-    if (due && platform::SendMessage(notify_, VM_REDRAWQUERY, 0, 0) == 0) {
+    if (due && platform::SendMessage(notify_.data(), VM_REDRAWQUERY, 0, 0) == 0) {
       current_ = out;
       lastShown_ = now;
       shownOnce_ = true;
@@ -293,7 +293,7 @@ void CaptureWindow::chooseFormat(QSize size) {
     return;
   }
   if (!setVideoSize(size)) {
-    platform::PostMessage(notify_, VM_VIDEOFORMATNOTSUPPORT, 0, 0);
+    platform::PostMessage(notify_.data(), VM_VIDEOFORMATNOTSUPPORT, 0, 0);
     return;
   }
   postFormat(VM_VIDEOFORMATCHANGED, 0, videoFormat());

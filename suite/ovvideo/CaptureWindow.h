@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -34,7 +35,7 @@ class CaptureWindow : public QWidget {
 
   VideoDevice& device() { return *device_; }
   int deviceIndex() const { return deviceIndex_; }
-  platform::WindowHandle notifyWindow() const { return notify_; }
+  platform::WindowHandle notifyWindow() const { return notify_.data(); }
 
   // Starts the device and the live picture; false when the device does not start.
   bool startLive();
@@ -101,7 +102,7 @@ class CaptureWindow : public QWidget {
   void post(uint32_t msg, uintptr_t wParam, const std::shared_ptr<std::vector<uint8_t>>& bits);
   void postFormat(uint32_t msg, uintptr_t wParam, const BitmapInfoHeader& format);
 
-  platform::WindowHandle notify_;
+  QPointer<platform::MessageWindow> notify_;  // null once that window is gone
   std::unique_ptr<VideoDevice> device_;
   int deviceIndex_;
   platform::Clock& clock_;

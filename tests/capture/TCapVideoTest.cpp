@@ -436,6 +436,29 @@ TEST_F(TCapVideoTest, FullDiskRaisesRecordFailInsteadOfCompressEnd) {
   EXPECT_EQ(events.recordFail, 2);
 }
 
+TEST_F(TCapVideoTest, DestroyedWhileRecordingFinishesTheFiles) {
+  auto* other = new TCapVideo(&form);
+  int ends = 0;
+  other->OnCompressEnd = [&](QObject*) { ++ends; };
+  rig.devices.testPattern().size = QSize(176, 144);
+  HCAPWND h = other->StartUp(1, 2, nullptr, 0, nullptr);
+  ASSERT_NE(h, nullptr);
+  VdoSetWorkingFolder(h, rig.folder().constData());
+  ASSERT_TRUE(other->SetEnableRecord(true));
+  rig.run(500);
+  delete other;
+  platform::ProcessPostedMessages();
+  EXPECT_EQ(ends, 0);  // the component is gone; nothing reaches it
+  QFile wav(rig.file("ovAudio.dat"));
+  ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+  const QByteArray sound = wav.readAll();
+  ASSERT_GE(sound.size(), 48);
+  uint32_t length = 0;
+  std::memcpy(&length, sound.constData() + 44, 4);
+  EXPECT_EQ(length, static_cast<uint32_t>(sound.size() - 48));
+  EXPECT_GT(QFileInfo(rig.file("ovAviFile.dat")).size(), 0);
+}
+
 TEST_F(TCapVideoTest, SetVdoSizeAndPainting) {
   HCAPWND h = Start(QSize(320, 240), 4);
   ASSERT_NE(h, nullptr);

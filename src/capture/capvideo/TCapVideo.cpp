@@ -38,6 +38,10 @@ TCapVideo::TCapVideo(QWidget* owner) : QWidget(owner) {
 TCapVideo::~TCapVideo() {
   DrawDibHandle.reset();
   FreeBitmapInfo();
+  // The capture window is our child and goes with us; it goes first, while the window it
+  // reports to still exists.
+  if (CaptureWindow) VdoDestroy(CaptureWindow);
+  CaptureWindow = nullptr;
 }
 
 intptr_t TCapVideo::Perform(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
