@@ -110,6 +110,9 @@ class VMPlayer : public QWidget {
   static int VMThreadProc(VMPlayer* player);
   static int ThreadDrawProc(VMPlayer* player);
 
+  // The display class (set by SetFormat or derived by AnalysisFileNew), for sizing a window.
+  QSize ClassSize() const { return QSize(ClassWidth, ClassHeight); }
+
   // The window the wave device and the playing threads post to.
   platform::WindowHandle window() { return &window_; }
 

@@ -1,11 +1,16 @@
-// _VExtract.exe: the player stub. A copy of it with a message appended plays that message;
-// the plain stub says that it holds none.
-#include "AttachedMessage.h"
+// _VExtract.exe: the player stub. A copy of it with a message appended plays that message in a
+// window of its own and exits when the message ends or the window is closed; the plain stub
+// says that it holds none.
+#include <QApplication>
 
 #include <cstdio>
 
-int main() {
-  const vextract::AttachedMessage message = vextract::FindAttachedMessage(vextract::OwnProgramPath());
+#include "AttachedMessage.h"
+#include "MessagePlayback.h"
+
+int main(int argc, char** argv) {
+  const QString self = vextract::OwnProgramPath();
+  const vextract::AttachedMessage message = vextract::FindAttachedMessage(self);
   switch (message.state) {
     case vextract::AttachedMessage::State::None:
       std::puts("This program holds no message.");
@@ -14,9 +19,8 @@ int main() {
       std::fprintf(stderr, "The message in this program is damaged: %s\n", message.problem.c_str());
       return 1;
     case vextract::AttachedMessage::State::Present:
-      std::printf("This program holds a %ux%u message of %u frames; it cannot be played here yet.\n",
-                  message.summary.header.width, message.summary.header.height, message.summary.frameCount);
-      return 0;
+      break;
   }
-  return 1;
+  QApplication app(argc, argv);
+  return vextract::PlayAttachedMessage(self, message.summary.headerOffset);
 }

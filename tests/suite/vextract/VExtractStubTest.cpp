@@ -7,6 +7,9 @@
 #include "message/MessageFormat.h"
 
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -74,28 +77,81 @@ TEST(VExtractStub, PlainStubSaysThereIsNoMessage) {
   EXPECT_EQ(run.out.trimmed(), "This program holds no message.");
 }
 
-TEST(VExtractStub, MessageMadeFromItRunsAndFindsItsHeader) {
+// A short message (5 pictures, 3 sound buffers) cut from the ffmpeg and sox test data, so the
+// stub plays it to its end in a fraction of a second.
+QString ShortMessage(const QTemporaryDir& dir, int& h) {
+  const Bytes video = messagetest::ReadBytes(messagetest::DataFile("video.dat"));
+  size_t cut = 0;
+  for (int i = 0; i < 5; ++i) cut += messagetest::Get32(video, cut);
+  messagetest::WriteBytes(dir.filePath("video.dat"), Bytes(video.begin(), video.begin() + static_cast<long>(cut)));
+  Bytes wav = messagetest::ReadBytes(messagetest::DataFile("sound.wav"));
+  wav.resize(48 + 390);
+  messagetest::Put32(wav, 4, static_cast<uint32_t>(wav.size() - 8));
+  messagetest::Put32(wav, 44, 390);
+  messagetest::WriteBytes(dir.filePath("sound.wav"), wav);
+  const QString target = dir.filePath("hello.exe");
+  const auto result = messagefile::MakeMessage(kStub, dir.filePath("video.dat"), dir.filePath("sound.wav"), target,
+                                               176, 144, h);
+  EXPECT_EQ(result.result, 1) << result.text.toStdString();
+  return target;
+}
+
+// Runs a message with the built-in sound card (no device needed, plays at the real rate).
+messagetest::ProgramRun RunMessage(const QString& program, const QStringList& arguments, const QString& platform) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("CORVANA_DEVICES", "builtin");
+  environment.insert("QT_QPA_PLATFORM", platform);
+  // Leaks inside the system's display libraries are not ours (sanitizer builds only).
+  environment.insert("LSAN_OPTIONS", "suppressions=" CORVANA_SOURCE_DIR "/tests/lsan.supp");
+  process.setProcessEnvironment(environment);
+  process.start(program, arguments);
+  messagetest::ProgramRun run;
+  if (!process.waitForStarted(-1) || !process.waitForFinished(-1)) {
+    run.err = process.errorString();
+    return run;
+  }
+  run.crashed = process.exitStatus() != QProcess::NormalExit;
+  run.exitCode = process.exitCode();
+  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  run.err = QString::fromLocal8Bit(process.readAllStandardError());
+  return run;
+}
+
+TEST(VExtractStub, MessageMadeFromItPlaysToItsEnd) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString target = dir.filePath("hello.exe");
   int h = 0;
-  const auto result = messagefile::MakeMessage(kStub, messagetest::DataFile("video.dat"),
-                                               messagetest::DataFile("sound.wav"), target, 176, 144, h);
-  ASSERT_EQ(result.result, 1) << result.text.toStdString();
+  const QString target = ShortMessage(dir, h);
   EXPECT_TRUE(QFileInfo(target).isExecutable());
-
-  const auto run = messagetest::Run(target, {});
+  const auto run = RunMessage(target, {}, "offscreen");
   EXPECT_FALSE(run.crashed);
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-  EXPECT_TRUE(run.out.contains("176x144 message of 15 frames")) << run.out.toStdString();
+}
 
-  // A damaged copy says so and fails, without crashing.
+TEST(VExtractStub, PlaysUnderXvfb) {
+  if (QStandardPaths::findExecutable("xvfb-run").isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  int h = 0;
+  const QString target = ShortMessage(dir, h);
+  const auto run = RunMessage("xvfb-run", {"-a", target}, "xcb");
+  EXPECT_FALSE(run.crashed);
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+}
+
+TEST(VExtractStub, DamagedMessageSaysWhyAndFails) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  int h = 0;
+  const QString target = ShortMessage(dir, h);
+  // A damaged copy says so and fails, without crashing or opening a window.
   Bytes bytes = messagetest::ReadBytes(target);
   messagetest::Put32(bytes, h + messagefile::kVideoLengthField, 0xFFFFFFFF);
   const QString damaged = dir.filePath("damaged.exe");
   ASSERT_TRUE(messagetest::WriteBytes(damaged, bytes));
   ASSERT_EQ(::chmod(QFile::encodeName(damaged).constData(), 0755), 0);
-  const auto bad = messagetest::Run(damaged, {});
+  const auto bad = RunMessage(damaged, {}, "offscreen");
   EXPECT_FALSE(bad.crashed);
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_TRUE(bad.err.contains("video data runs past the end")) << bad.err.toStdString();
