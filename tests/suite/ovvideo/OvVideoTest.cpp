@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "CaptureRig.h"
 #include "gsm610/Gsm610.h"
@@ -331,6 +332,60 @@ TEST_F(OvVideoTest, CompressedRecordingWritesDecodableRecordsAndSound) {
                                                "-of", "csv=p=0", rig.file("ovAudio.dat")});
   EXPECT_EQ(duration, "gsm_ms,11025");
   VdoDestroy(h);
+}
+
+TEST_F(OvVideoTest, RecordsEveryPictureSizeTheClassesUse) {
+  struct Case {
+    QSize device;
+    std::optional<QSize> exported;
+    bool stretch;
+  };
+  const Case cases[] = {
+      {{360, 240}, QSize(352, 234), true},  // coded two rows taller, decoded picture starts with it
+      {{160, 120}, std::nullopt, false},    // not a baseline size: H.263+
+      {{800, 600}, std::nullopt, false},
+      {{384, 288}, QSize(640, 480), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device.width());
+    HCAPWND h = Create(c.device);
+    ASSERT_NE(h, nullptr);
+    if (c.exported) {
+      VdoSetExportSize(h, c.exported->width(), c.exported->height());
+      VdoEnableExport(h, true);
+    }
+    VdoEnableStretch(h, c.stretch);
+    VdoEnableAudioStream(h, false);
+    const QSize picture = c.exported.value_or(c.device);
+    ASSERT_TRUE(VdoRecord(h, 15, 50));
+    rig.run(500);
+    ASSERT_TRUE(VdoStop(h));
+    platform::ProcessPostedMessages();
+    const std::vector<Record> records = ReadRecords(rig.file("ovAviFile.dat"));
+    ASSERT_GE(records.size(), 7u);
+    H263Handle decoder = H263DecompressBegin(0);
+    for (const Record& record : records) {
+      H263DecodeRecord r;
+      r.input = reinterpret_cast<const uint8_t*>(record.picture.constData());
+      r.inputLength = static_cast<uint32_t>(record.picture.size());
+      ASSERT_NE(H263Decompress(decoder, &r), 0);
+      int w = 0, hgt = 0, row = 0;
+      H263DecompressPictureSize(decoder, &w, &hgt, &row);
+      EXPECT_EQ(w, picture.width());
+      EXPECT_TRUE(hgt == picture.height() || hgt == picture.height() + 2) << hgt;
+    }
+    H263DecompressEnd(decoder);
+    // The window shows the picture: stretched over the whole window, or at its own size.
+    h->show();
+    if (c.stretch) h->resize(picture.width() * 2, picture.height() * 2);
+    const QImage shown = h->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage current = h->currentPicture().convertToFormat(QImage::Format_RGB32);
+    const int scale = c.stretch ? 2 : 1;
+    for (QPoint p : {QPoint(5, 5), QPoint(picture.width() / 2, picture.height() / 3)}) {
+      EXPECT_EQ(shown.pixel(p * scale + QPoint(scale / 2, scale / 2)), current.pixel(p)) << p.x() << "," << p.y();
+    }
+    VdoDestroy(h);
+  }
 }
 
 TEST_F(OvVideoTest, RecordingWithoutSoundWritesNoSoundFile) {
