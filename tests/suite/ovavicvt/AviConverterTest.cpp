@@ -23,7 +23,7 @@
 #include "ovavicvt/MessageSize.h"
 #include "platform/MessageWindow.h"
 
-using avitest::AviSpec;
+using avitest::AviRecipe;
 namespace fs = std::filesystem;
 
 namespace {
@@ -91,7 +91,7 @@ void expectStages(const std::vector<RecordingWindow::Entry>& e, bool withSound, 
 }
 
 struct Case {
-  AviSpec avi;
+  AviRecipe avi;
   int messageWidth;
   int messageHeight;
 };
@@ -272,8 +272,8 @@ std::vector<std::string> folderEntries(const std::string& folder) {
 TEST(AviConverter, FailuresLeaveNoTargetAndSendNoStageEnd) {
   std::string folder = avitest::scratchDir() + "/failures";
   fs::create_directories(folder);
-  std::string good = avitest::makeAvi(AviSpec{"mjpeg", 176, 144, 15, 1.0, 8000, 1});
-  std::string soundOnly = avitest::makeAvi(AviSpec{"", 0, 0, 0, 1.0, 11025, 1});
+  std::string good = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 8000, 1});
+  std::string soundOnly = avitest::makeAvi(AviRecipe{"", 0, 0, 0, 1.0, 11025, 1});
   std::string bmp = avitest::makeBmp(32, 32, "bgr24");
   std::string truncated = folder + "/../truncated.avi";
   {
@@ -312,7 +312,7 @@ TEST(AviConverter, FailuresLeaveNoTargetAndSendNoStageEnd) {
 }
 
 TEST(AviConverter, AviCutInItsMediaDataConvertsThePicturesThatAreThere) {
-  std::string good = avitest::makeAvi(AviSpec{"mjpeg", 176, 144, 15, 1.0, 0, 1});
+  std::string good = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 0, 1});
   auto bytes = avitest::readAll(good);
   bytes.resize(bytes.size() * 6 / 10);
   std::string cut = avitest::scratchDir() + "/cut_in_media.avi";
@@ -331,7 +331,7 @@ TEST(AviConverter, AviCutInItsMediaDataConvertsThePicturesThatAreThere) {
 
 TEST(AviConvertExe, UsesTheStubBesideTheProgram) {
   // The build puts a copy of the player stub beside this test program.
-  std::string avi = avitest::makeAvi(AviSpec{"mjpeg", 176, 144, 15, 1.0, 0, 1});
+  std::string avi = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 0, 1});
   std::string target = avitest::scratchDir() + "/exe_entry.exe";
   fs::remove(target);
   ASSERT_TRUE(fs::exists(ovavicvt::AviConverter::programStub())) << ovavicvt::AviConverter::programStub();
@@ -346,7 +346,7 @@ TEST(AviConvertExe, UsesTheStubBesideTheProgram) {
 }
 
 TEST(AviConverter, HigherQualityGivesMoreVideoData) {
-  std::string avi = avitest::makeAvi(AviSpec{"mjpeg", 176, 144, 15, 1.0, 0, 1});
+  std::string avi = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 0, 1});
   std::string low = avitest::scratchDir() + "/q10.exe", high = avitest::scratchDir() + "/q95.exe";
   ASSERT_TRUE(ovavicvt::AviConverter(kStub).convert(avi, low, 10, nullptr).ok());
   ASSERT_TRUE(ovavicvt::AviConverter(kStub).convert(avi, high, 95, nullptr).ok());

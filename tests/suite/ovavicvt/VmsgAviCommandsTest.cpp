@@ -8,7 +8,7 @@
 #include "AviFixtures.h"
 #include "message/MessageCheck.h"
 
-using avitest::AviSpec;
+using avitest::AviRecipe;
 namespace fs = std::filesystem;
 
 namespace {
@@ -21,7 +21,7 @@ std::string text(const std::string& path) {
 }
 
 TEST(VmsgConvert, WritesTheMessageWithAProgressBarPerStage) {
-  std::string avi = avitest::makeAvi(AviSpec{"mjpeg", 176, 144, 15, 1.0, 8000, 1});
+  std::string avi = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 8000, 1});
   std::string target = avitest::scratchDir() + "/vmsg_convert.exe";
   std::string out = avitest::scratchDir() + "/vmsg_convert.txt";
   fs::remove(target);
@@ -48,7 +48,7 @@ TEST(VmsgJpeg, WritesTheJpeg) {
 }
 
 TEST(VmsgAviCommands, FailuresAndBadUsage) {
-  std::string avi = avitest::makeAvi(AviSpec{"mjpeg", 176, 144, 15, 1.0, 0, 1});
+  std::string avi = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 0, 1});
   std::string bmp = avitest::makeBmp(64, 48, "pal8");
   std::string target = avitest::scratchDir() + "/vmsg_bad.out";
   struct Row {

@@ -16,7 +16,7 @@ extern char** environ;
 namespace avitest {
 namespace fs = std::filesystem;
 
-std::string AviSpec::name() const {
+std::string AviRecipe::name() const {
   std::ostringstream s;
   s << (codec.empty() ? "novideo" : codec) << "_" << width << "x" << height << "_" << fps << "fps_"
     << int(seconds * 1000) << "ms";
@@ -68,25 +68,25 @@ std::string makeOnce(const std::string& path, std::vector<std::string> argv) {
 
 }  // namespace
 
-std::string makeAvi(const AviSpec& spec) {
-  std::string path = scratchDir() + "/" + spec.name();
-  std::string dur = std::to_string(spec.seconds);
+std::string makeAvi(const AviRecipe& recipe) {
+  std::string path = scratchDir() + "/" + recipe.name();
+  std::string dur = std::to_string(recipe.seconds);
   std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
-  if (!spec.codec.empty()) {
+  if (!recipe.codec.empty()) {
     argv.insert(argv.end(), {"-f", "lavfi", "-i",
-                             "testsrc2=size=" + std::to_string(spec.width) + "x" +
-                                 std::to_string(spec.height) + ":rate=" + std::to_string(spec.fps) +
+                             "testsrc2=size=" + std::to_string(recipe.width) + "x" +
+                                 std::to_string(recipe.height) + ":rate=" + std::to_string(recipe.fps) +
                                  ":duration=" + dur});
   }
-  if (spec.sampleRate) {
+  if (recipe.sampleRate) {
     argv.insert(argv.end(), {"-f", "lavfi", "-i",
-                             "sine=frequency=440:sample_rate=" + std::to_string(spec.sampleRate) +
+                             "sine=frequency=440:sample_rate=" + std::to_string(recipe.sampleRate) +
                                  ":duration=" + dur});
   }
-  if (spec.codec == "mjpeg") argv.insert(argv.end(), {"-c:v", "mjpeg", "-q:v", "4"});
-  if (spec.codec == "rawvideo") argv.insert(argv.end(), {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
-  if (spec.sampleRate)
-    argv.insert(argv.end(), {"-c:a", "pcm_s16le", "-ac", std::to_string(spec.channels)});
+  if (recipe.codec == "mjpeg") argv.insert(argv.end(), {"-c:v", "mjpeg", "-q:v", "4"});
+  if (recipe.codec == "rawvideo") argv.insert(argv.end(), {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
+  if (recipe.sampleRate)
+    argv.insert(argv.end(), {"-c:a", "pcm_s16le", "-ac", std::to_string(recipe.channels)});
   argv.insert(argv.end(), {"-f", "avi"});
   return makeOnce(path, argv);
 }

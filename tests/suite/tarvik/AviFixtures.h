@@ -8,7 +8,7 @@
 
 namespace avitest {
 
-struct AviSpec {
+struct AviRecipe {
   std::string codec = "mjpeg";  // "mjpeg" or "rawvideo" (bgr24); "" for no video stream
   int width = 176;              // pixels
   int height = 144;
@@ -20,7 +20,7 @@ struct AviSpec {
   std::string name() const;     // file name that says all of the above
 };
 
-inline void PrintTo(const AviSpec& spec, std::ostream* os) { *os << spec.name(); }
+inline void PrintTo(const AviRecipe& recipe, std::ostream* os) { *os << recipe.name(); }
 
 // Runs a program (searched on PATH) with the arguments, without a shell; true on exit code 0.
 bool run(const std::vector<std::string>& argv, const std::string& stdoutFile = "");
@@ -28,8 +28,8 @@ bool run(const std::vector<std::string>& argv, const std::string& stdoutFile = "
 // Folder for generated fixtures and scratch files of the tests (created on demand).
 std::string scratchDir();
 
-// Path of an AVI made by ffmpeg to the spec (made when it does not exist yet); "" on failure.
-std::string makeAvi(const AviSpec& spec);
+// Path of an AVI made by ffmpeg to the recipe (made when it does not exist yet); "" on failure.
+std::string makeAvi(const AviRecipe& recipe);
 
 // Path of a BMP of the test pattern at the size with the pixel format (e.g. "bgr24", "pal8").
 std::string makeBmp(int width, int height, const std::string& pixelFormat);

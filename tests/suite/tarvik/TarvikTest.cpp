@@ -9,7 +9,7 @@
 #include "tarvik/AviHeaderReader.h"
 #include "tarvik/Tarvik.h"
 
-using avitest::AviSpec;
+using avitest::AviRecipe;
 
 namespace {
 
@@ -18,22 +18,22 @@ struct SizeRecord {
   int32_t height;
 };
 
-class TarvikOnFfmpegAvi : public ::testing::TestWithParam<AviSpec> {};
+class TarvikOnFfmpegAvi : public ::testing::TestWithParam<AviRecipe> {};
 
 TEST_P(TarvikOnFfmpegAvi, ReportsSizeAndSoundAsFfprobeSees) {
-  const AviSpec& spec = GetParam();
-  std::string path = avitest::makeAvi(spec);
-  ASSERT_FALSE(path.empty()) << "ffmpeg could not make " << spec.name();
+  const AviRecipe& recipe = GetParam();
+  std::string path = avitest::makeAvi(recipe);
+  ASSERT_FALSE(path.empty()) << "ffmpeg could not make " << recipe.name();
 
   SizeRecord size{-1, -1};
   EXPECT_NE(CheckAviFormat(path.c_str(), &size), 0);
-  EXPECT_EQ(size.width, spec.width);
-  EXPECT_EQ(size.height, spec.height);
+  EXPECT_EQ(size.width, recipe.width);
+  EXPECT_EQ(size.height, recipe.height);
   EXPECT_EQ(std::to_string(size.width), avitest::probe(path, "v", "width"));
   EXPECT_EQ(std::to_string(size.height), avitest::probe(path, "v", "height"));
 
   int32_t ado = CheckAviAdo(path.c_str());
-  EXPECT_EQ((ado & 0xFF) != 0, spec.sampleRate != 0);
+  EXPECT_EQ((ado & 0xFF) != 0, recipe.sampleRate != 0);
   EXPECT_EQ((ado & 0xFF) != 0, !avitest::probe(path, "a", "codec_name").empty());
 
   auto info = tarvik::AviHeaderReader::readFile(path);
@@ -42,18 +42,18 @@ TEST_P(TarvikOnFfmpegAvi, ReportsSizeAndSoundAsFfprobeSees) {
   ASSERT_NE(video, nullptr);
   EXPECT_EQ(std::to_string(video->length), avitest::probe(path, "v", "nb_read_packets"));
   if (const auto* sound = info->firstOf(tarvik::AviStreamInfo::Kind::Sound)) {
-    EXPECT_EQ(sound->samplesPerSec, uint32_t(spec.sampleRate));
-    EXPECT_EQ(sound->channels, spec.channels);
+    EXPECT_EQ(sound->samplesPerSec, uint32_t(recipe.sampleRate));
+    EXPECT_EQ(sound->channels, recipe.channels);
     EXPECT_EQ(sound->formatTag, 1);  // PCM
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, TarvikOnFfmpegAvi,
-    ::testing::Values(AviSpec{"mjpeg", 176, 144, 15, 1.0, 0, 1}, AviSpec{"mjpeg", 160, 120, 10, 1.0, 8000, 1},
-                      AviSpec{"mjpeg", 352, 288, 15, 1.0, 22050, 2}, AviSpec{"mjpeg", 640, 480, 5, 1.0, 11025, 1},
-                      AviSpec{"rawvideo", 320, 240, 5, 1.0, 0, 1}, AviSpec{"rawvideo", 176, 144, 10, 1.0, 44100, 1},
-                      AviSpec{"mjpeg", 200, 150, 12, 1.0, 16000, 1}),
+    ::testing::Values(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 0, 1}, AviRecipe{"mjpeg", 160, 120, 10, 1.0, 8000, 1},
+                      AviRecipe{"mjpeg", 352, 288, 15, 1.0, 22050, 2}, AviRecipe{"mjpeg", 640, 480, 5, 1.0, 11025, 1},
+                      AviRecipe{"rawvideo", 320, 240, 5, 1.0, 0, 1}, AviRecipe{"rawvideo", 176, 144, 10, 1.0, 44100, 1},
+                      AviRecipe{"mjpeg", 200, 150, 12, 1.0, 16000, 1}),
     [](const auto& info) {
       std::string n = info.param.name();
       for (char& c : n)
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Tarvik, SoundOnlyAviHasSoundButNoPictureSize) {
-  std::string path = avitest::makeAvi(AviSpec{"", 0, 0, 0, 1.0, 11025, 1});
+  std::string path = avitest::makeAvi(AviRecipe{"", 0, 0, 0, 1.0, 11025, 1});
   ASSERT_FALSE(path.empty());
   SizeRecord size{7, 7};
   EXPECT_EQ(CheckAviFormat(path.c_str(), &size), 0);
@@ -124,7 +124,7 @@ const BadFile kBadFiles[] = {
 };
 
 TEST(Tarvik, RefusesFilesThatAreNotReadableAvis) {
-  std::string good = avitest::makeAvi(AviSpec{"mjpeg", 176, 144, 15, 1.0, 8000, 1});
+  std::string good = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 8000, 1});
   ASSERT_FALSE(good.empty());
   auto goodBytes = avitest::readAll(good);
   for (const auto& bad : kBadFiles) {
@@ -148,13 +148,13 @@ TEST(Tarvik, MissingFileAndNullArgumentsFail) {
   EXPECT_EQ(CheckAviAdo(missing.c_str()), 0);
   EXPECT_EQ(CheckAviFormat(nullptr, &size), 0);
   EXPECT_EQ(CheckAviAdo(nullptr), 0);
-  std::string good = avitest::makeAvi(AviSpec{"mjpeg", 176, 144, 15, 1.0, 0, 1});
+  std::string good = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 0, 1});
   EXPECT_EQ(CheckAviFormat(good.c_str(), nullptr), 0);
   EXPECT_EQ(CheckAviFormat(avitest::scratchDir().c_str(), &size), 0);  // a folder
 }
 
 TEST(Tarvik, HeaderListSizePastTheFileEndIsCutAtTheEnd) {
-  std::string good = avitest::makeAvi(AviSpec{"mjpeg", 176, 144, 15, 1.0, 8000, 1});
+  std::string good = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 8000, 1});
   auto bytes = avitest::readAll(good);
   put32(bytes, find(bytes, "hdrl") - 4, 0xFFFFFFF0u);
   auto info = tarvik::AviHeaderReader::readMemory(bytes);
@@ -166,7 +166,7 @@ TEST(Tarvik, HeaderListSizePastTheFileEndIsCutAtTheEnd) {
 // Every prefix of a good file is either read or refused; none is read past its end (the
 // sanitizers would say so).
 TEST(Tarvik, EveryPrefixOfTheHeadersIsSafe) {
-  std::string good = avitest::makeAvi(AviSpec{"mjpeg", 160, 120, 10, 1.0, 8000, 1});
+  std::string good = avitest::makeAvi(AviRecipe{"mjpeg", 160, 120, 10, 1.0, 8000, 1});
   auto bytes = avitest::readAll(good);
   size_t movi = find(bytes, "movi");
   ASSERT_LT(movi, bytes.size());

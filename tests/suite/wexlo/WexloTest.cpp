@@ -10,7 +10,7 @@
 #include "wexlo/MediaRecord.h"
 #include "wexlo/Wexlo.h"
 
-using avitest::AviSpec;
+using avitest::AviRecipe;
 using wexlo::MediaRecord;
 
 namespace {
@@ -31,18 +31,18 @@ struct Record {
   }
 };
 
-class WexloOnFfmpegAvi : public ::testing::TestWithParam<AviSpec> {};
+class WexloOnFfmpegAvi : public ::testing::TestWithParam<AviRecipe> {};
 
 TEST_P(WexloOnFfmpegAvi, FillsTheRecordAsFfprobeSeesTheFile) {
-  const AviSpec& spec = GetParam();
-  std::string path = avitest::makeAvi(spec);
+  const AviRecipe& recipe = GetParam();
+  std::string path = avitest::makeAvi(recipe);
   ASSERT_FALSE(path.empty());
   Record r;
   ASSERT_NE(GetWexlo(path.c_str(), r.bytes.data()), 0);
   EXPECT_TRUE(r.guardIntact());
 
-  bool hasVideo = !spec.codec.empty();
-  bool hasSound = spec.sampleRate != 0;
+  bool hasVideo = !recipe.codec.empty();
+  bool hasSound = recipe.sampleRate != 0;
   // Content present: the words at 4 and 8.
   EXPECT_NE(r.word(MediaRecord::kVideoFrames) != 0 || r.word(MediaRecord::kSoundBlocks) != 0, false);
   EXPECT_EQ(r.word(MediaRecord::kVideoFrames) != 0, hasVideo);
@@ -66,16 +66,16 @@ TEST_P(WexloOnFfmpegAvi, FillsTheRecordAsFfprobeSeesTheFile) {
   std::string type = hasVideo ? "v" : "a";
   double probed = std::stod(avitest::probe(path, type, "duration"));
   // ffprobe counts whole sound packets (1024 samples from ffmpeg's tone source).
-  EXPECT_NEAR(seconds, probed, hasVideo ? 0.002 : 1024.0 / spec.sampleRate);
-  EXPECT_NEAR(seconds, spec.seconds, 1.0 / (spec.fps ? spec.fps : 10));
+  EXPECT_NEAR(seconds, probed, hasVideo ? 0.002 : 1024.0 / recipe.sampleRate);
+  EXPECT_NEAR(seconds, recipe.seconds, 1.0 / (recipe.fps ? recipe.fps : 10));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WexloOnFfmpegAvi,
-                         ::testing::Values(AviSpec{"mjpeg", 176, 144, 15, 1.0, 0, 1},
-                                           AviSpec{"mjpeg", 352, 288, 15, 1.0, 22050, 2},
-                                           AviSpec{"rawvideo", 160, 120, 10, 1.0, 8000, 1},
-                                           AviSpec{"mjpeg", 640, 480, 5, 2.0, 11025, 1},
-                                           AviSpec{"", 0, 0, 0, 1.0, 11025, 1}),
+                         ::testing::Values(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 0, 1},
+                                           AviRecipe{"mjpeg", 352, 288, 15, 1.0, 22050, 2},
+                                           AviRecipe{"rawvideo", 160, 120, 10, 1.0, 8000, 1},
+                                           AviRecipe{"mjpeg", 640, 480, 5, 2.0, 11025, 1},
+                                           AviRecipe{"", 0, 0, 0, 1.0, 11025, 1}),
                          [](const auto& info) {
                            std::string n = info.param.name();
                            for (char& c : n)
