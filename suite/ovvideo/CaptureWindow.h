@@ -81,6 +81,8 @@ class CaptureWindow : public QWidget {
   bool startAvi(int frameRate);
   bool stopRecording();
   bool recording() const;
+  // Picture size of the running (or last) recording: the size of the bits of every 0x4029.
+  QSize recordingSize() const { return recordSize_; }
 
   // The device size chosen in the format dialog: applied and reported to the owner window with
   // 0x4003 (new size), 0x400C (same size) or 0x4005 (refused).

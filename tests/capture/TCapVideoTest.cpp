@@ -405,6 +405,29 @@ TEST_F(TCapVideoTest, RecordingEventsAndSelfDrawing) {
   EXPECT_TRUE(QFile::exists(rig.file("ovAVIFile.avi")));
 }
 
+TEST_F(TCapVideoTest, SelfDrawingSkipsPicturesOfAnotherFormat) {
+  // 320x240 exported at 352x288; then VGA chosen: the copy says 640x480 while the library
+  // keeps exporting 352x288 (a format change never turns export off).
+  cap->AllowVGA = true;
+  ASSERT_NE(Start(QSize(320, 240), 4), nullptr);
+  rig.user.answerModal(QDialog::Accepted, [](QDialog& dialog) {
+    ASSERT_TRUE(dynamic_cast<ovvideo::FormatDialog&>(dialog).selectSize(QSize(640, 480)));
+  });
+  ASSERT_TRUE(cap->ShowFormatDialog());
+  platform::ProcessPostedMessages();
+  ASSERT_EQ(BitmapSize(*cap), QSize(640, 480));
+  ASSERT_EQ(cap->CaptureHandle()->recordingSize(), QSize());
+  cap->SetEnableSelfDraw(true);
+  ASSERT_TRUE(cap->SetEnableRecord(true));
+  rig.run(300);
+  EXPECT_GT(events.compress, 0);
+  EXPECT_EQ(cap->CaptureHandle()->recordingSize(), QSize(352, 288));
+  ASSERT_NE(cap->DrawDibOpened(), nullptr);
+  EXPECT_TRUE(cap->DrawDibOpened()->lastPicture().isNull());
+  cap->SetEnableRecord(false);
+  platform::ProcessPostedMessages();
+}
+
 TEST_F(TCapVideoTest, FullDiskRaisesRecordFailInsteadOfCompressEnd) {
   HCAPWND h = Start(QSize(176, 144), 2);
   ASSERT_NE(h, nullptr);

@@ -401,7 +401,11 @@ void TCapVideo::VM_CompressBegin(platform::Message& message) {
 }
 
 void TCapVideo::VM_Compress(platform::Message& message) {
-  if (FEnableSelfDraw && DrawDibHandle && FPBitmapInfo && DrawPanel) {
+  // The bits are drawn in the PBitmapInfo format; when a format change left that format
+  // different from the recording's pictures, drawing would read past the bits, so it is skipped.
+  const bool formatMatches = FPBitmapInfo && CaptureWindow &&
+                             CaptureWindow->recordingSize() == QSize(FPBitmapInfo->biWidth, FPBitmapInfo->biHeight);
+  if (FEnableSelfDraw && DrawDibHandle && formatMatches && DrawPanel) {
     const int w = FPBitmapInfo->biWidth;
     const int h = FPBitmapInfo->biHeight;
     DrawDibHandle->Draw(DrawPanel, 0, 0, w, h, FPBitmapInfo, reinterpret_cast<const void*>(message.lParam), 0, 0, w,
