@@ -114,7 +114,7 @@ class VMPlayer : public QWidget {
   QSize ClassSize() const { return QSize(ClassWidth, ClassHeight); }
 
   // The window the wave device and the playing threads post to.
-  platform::WindowHandle window() { return &window_; }
+  platform::WindowHandle messageWindow() { return &window_; }
 
   // ---- fields the panel reads
   int FrameCount = 0;

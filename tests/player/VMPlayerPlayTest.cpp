@@ -4,6 +4,9 @@
 #include "PlayerTestKit.h"
 
 #include <QCoreApplication>
+#include <QImage>
+
+#include "platform/DrawDibCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +144,30 @@ TEST(PlayerSound, StopNeverRaisesTheEnd) {
   EXPECT_EQ(rig.player->VideoFrameIndex(), 0);
   rig.StepUntil([&] { return rig.playEnds > 0; }, 3000);
   EXPECT_EQ(rig.playEnds, 1);
+}
+
+TEST(PlayerDrawing, FirstPictureIsPaintedAndPlayedPicturesFollow) {
+  PlayRig rig;
+  Load(rig, SoundMessage(15, 2275));
+  // WM_PAINT (through the message map) draws the picture Init decoded.
+  platform::Message paint{platform::WM_PAINT, 0, 0, 0};
+  rig.player->messageWindow()->dispatch(paint);
+  QCoreApplication::sendPostedEvents();
+  const auto* canvas = platform::DrawDibCanvas::of(rig.player.get());
+  ASSERT_NE(canvas, nullptr);
+  const QImage first = platform::DrawDib::toImage(platform::BitmapInfoHeader::rgb24(176, 144),
+                                                  VMPlayerProbe::CurrentBits(*rig.player),
+                                                  VMPlayerProbe::CurrentBitsSize(*rig.player));
+  ASSERT_FALSE(first.isNull());
+  EXPECT_EQ(canvas->contents().copy(0, 0, 176, 144).convertToFormat(QImage::Format_RGB888), first);
+  ASSERT_TRUE(rig.player->Play());
+  rig.StepUntil([&] { return rig.playEnds > 0; }, 3000);
+  // The last picture shown is on the widget.
+  const QImage last = platform::DrawDib::toImage(platform::BitmapInfoHeader::rgb24(176, 144),
+                                                 VMPlayerProbe::CurrentBits(*rig.player),
+                                                 VMPlayerProbe::CurrentBitsSize(*rig.player));
+  EXPECT_EQ(canvas->contents().copy(0, 0, 176, 144).convertToFormat(QImage::Format_RGB888), last);
+  EXPECT_NE(first, last);
 }
 
 // ---- the drawing thread: every picture decoded in order, drawn in step with the sound -------------
@@ -477,12 +504,12 @@ TEST(PlayerMends, CompletionsNotOursAreIgnored) {
   const int blocks = VMPlayerProbe::BlocksDone(*rig.player);
   const int queued = VMPlayerProbe::QueuedBuffers(*rig.player);
   waveio::WaveHeader stranger;
-  platform::PostMessage(rig.player->window(), waveio::MM_WOM_DONE,
+  platform::PostMessage(rig.player->messageWindow(), waveio::MM_WOM_DONE,
                         reinterpret_cast<uintptr_t>(VMPlayerProbe::WaveOut(*rig.player)),
                         reinterpret_cast<intptr_t>(&stranger));
-  platform::PostMessage(rig.player->window(), waveio::MM_WOM_DONE, 12345,
+  platform::PostMessage(rig.player->messageWindow(), waveio::MM_WOM_DONE, 12345,
                         reinterpret_cast<intptr_t>(VMPlayerProbe::Header(*rig.player, 0)));
-  platform::PostMessage(rig.player->window(), waveio::MM_WOM_DONE, 0, 0);
+  platform::PostMessage(rig.player->messageWindow(), waveio::MM_WOM_DONE, 0, 0);
   platform::ProcessPostedMessages();
   EXPECT_EQ(VMPlayerProbe::BlocksDone(*rig.player), blocks);
   EXPECT_EQ(VMPlayerProbe::QueuedBuffers(*rig.player), queued);
