@@ -44,6 +44,11 @@ int RunProgram(const QString& program, const QStringList& arguments) {
 uint64_t PeakResidentBytes() { return StatusField("VmHWM:"); }
 uint64_t ResidentBytes() { return StatusField("VmRSS:"); }
 
+void ResetPeakResident() {
+  QFile refs("/proc/self/clear_refs");
+  if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
 bool MakeBenchMessage(const QString& folder, int seconds, BenchMessage& out) {
   out.folder = folder;
   out.stream = folder + "/stream.h263";

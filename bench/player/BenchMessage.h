@@ -25,3 +25,5 @@ int RunProgram(const QString& program, const QStringList& arguments);
 // Peak and current resident size of this process in bytes (VmHWM, VmRSS).
 uint64_t PeakResidentBytes();
 uint64_t ResidentBytes();
+// Starts a new peak (VmHWM) at the current resident size.
+void ResetPeakResident();

@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
   waveio::setSoundCard(&card);
   platform::ScriptedInteraction user;
   user.install();
+  // Making the data above took memory of its own; the peak counts from here.
+  ResetPeakResident();
   const uint64_t before = ResidentBytes();
   int ends = 0;
   uint32_t played = 0;
@@ -43,7 +45,12 @@ int main(int argc, char** argv) {
     player.resize(640, 480);
     player.SetFormat(640, 480);
     player.OnPlayEnd = [&](QObject*) { ++ends; };
-    if (player.OpenFile(data.message, false, data.headerOffset) != 0 || player.Init(&player) != 1) return 1;
+    if (player.OpenFile(data.message, false, data.headerOffset) != 0) return 1;
+    const uint64_t loaded = ResidentBytes();
+    if (player.Init(&player) != 1) return 1;
+    const uint64_t prepared = ResidentBytes();
+    std::printf("  resident: before %.1f MB, after OpenFile %.1f MB, after Init %.1f MB\n", before / 1e6, loaded / 1e6,
+                prepared / 1e6);
     player.Play();
     const auto quiet = [&] {
       while (!VMPlayerProbe::Quiet(player)) std::this_thread::yield();
@@ -55,6 +62,7 @@ int main(int argc, char** argv) {
       card.settle();
       QCoreApplication::sendPostedEvents();
       quiet();
+      if (played % 30000 == 0) std::printf("  at %3u s of clock: resident %.1f MB\n", played / 1000, ResidentBytes() / 1e6);
     }
   }
   waveio::setSoundCard(nullptr);
@@ -64,8 +72,11 @@ int main(int argc, char** argv) {
               data.pictures, data.messageBytes / mb, played / 1000.0, ends ? "to its end" : "NOT to its end");
   std::printf("  resident before loading %.1f MB, peak while playing %.1f MB (%.1f MB above)\n", before / mb,
               peak / mb, (peak - before) / mb);
-  std::printf("  peak / file size: %.2f; limit 2 x file + 20 MB = %.1f MB: %s\n",
-              static_cast<double>(peak) / static_cast<double>(data.messageBytes),
-              (2.0 * data.messageBytes + 20 * mb) / mb, peak < 2 * data.messageBytes + 20 * mb ? "met" : "NOT met");
+  // The process's own size before loading (Qt and the libraries) is not the player's.
+  const uint64_t used = peak - before;
+  const double limit = 2.0 * static_cast<double>(data.messageBytes) + 20 * mb;
+  std::printf("  player's peak / file size: %.2f; limit 2 x file + 20 MB = %.1f MB: %s (whole process: %s)\n",
+              static_cast<double>(used) / static_cast<double>(data.messageBytes), limit / mb,
+              static_cast<double>(used) < limit ? "met" : "NOT met", static_cast<double>(peak) < limit ? "met" : "not met");
   return 0;
 }
