@@ -366,6 +366,23 @@ TEST(PlayerVideoOnly, PauseHoldsTheClock) {
   EXPECT_NEAR(static_cast<double>(took), 933.0 - 300.0, 25.0);
 }
 
+TEST(PlayerVideoOnly, SeekWhilePausedContinuesFromTheFramesTime) {
+  PlayRig rig;
+  MessageSpec spec;
+  spec.video = CyclingRecords(15);
+  Load(rig, spec);
+  ASSERT_TRUE(rig.player->Play());
+  rig.Step(300);
+  rig.player->Pause();
+  rig.player->SetVideoFrameIndex(10);  // 666 ms; decoding restarts at the intra picture 0
+  EXPECT_EQ(rig.player->VideoFrameIndex(), 10);
+  EXPECT_EQ(VMPlayerProbe::SeekStartFrame(*rig.player), 0);
+  ASSERT_TRUE(rig.player->Play());
+  const uint32_t took = rig.StepUntil([&] { return rig.playEnds > 0; }, 2000);
+  EXPECT_EQ(rig.playEnds, 1);
+  EXPECT_NEAR(static_cast<double>(took), 933.0 - 666.0, 15.0);
+}
+
 TEST(PlayerVideoOnly, WaveDeviceFailingGivesOneBoxThenPicturesOnTheTickClock) {
   waveio::VirtualSoundCard::Options none;
   none.outputDevices = 0;
