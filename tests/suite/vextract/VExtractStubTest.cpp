@@ -79,7 +79,7 @@ TEST(VExtractStub, PlainStubSaysThereIsNoMessage) {
 
 // A short message (5 pictures, 3 sound buffers) cut from the ffmpeg and sox test data, so the
 // stub plays it to its end in a fraction of a second.
-QString ShortMessage(const QTemporaryDir& dir, int& h) {
+QString ShortMessage(const QTemporaryDir& dir, int& h, bool withSound = true) {
   const Bytes video = messagetest::ReadBytes(messagetest::DataFile("video.dat"));
   size_t cut = 0;
   for (int i = 0; i < 5; ++i) cut += messagetest::Get32(video, cut);
@@ -90,8 +90,8 @@ QString ShortMessage(const QTemporaryDir& dir, int& h) {
   messagetest::Put32(wav, 44, 390);
   messagetest::WriteBytes(dir.filePath("sound.wav"), wav);
   const QString target = dir.filePath("hello.exe");
-  const auto result = messagefile::MakeMessage(kStub, dir.filePath("video.dat"), dir.filePath("sound.wav"), target,
-                                               176, 144, h);
+  const auto result = messagefile::MakeMessage(kStub, dir.filePath("video.dat"),
+                                               withSound ? dir.filePath("sound.wav") : QString(), target, 176, 144, h);
   EXPECT_EQ(result.result, 1) << result.text.toStdString();
   return target;
 }
@@ -124,6 +124,16 @@ TEST(VExtractStub, MessageMadeFromItPlaysToItsEnd) {
   int h = 0;
   const QString target = ShortMessage(dir, h);
   EXPECT_TRUE(QFileInfo(target).isExecutable());
+  const auto run = RunMessage(target, {}, "offscreen");
+  EXPECT_FALSE(run.crashed);
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+}
+
+TEST(VExtractStub, MessageWithoutSoundPlaysItsPicturesToTheEnd) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  int h = 0;
+  const QString target = ShortMessage(dir, h, false);
   const auto run = RunMessage(target, {}, "offscreen");
   EXPECT_FALSE(run.crashed);
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
