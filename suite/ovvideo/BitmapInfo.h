@@ -8,22 +8,18 @@
 
 #include <QImage>
 
+#include "platform/DrawDib.h"
+
 namespace ovvideo {
 
-struct BitmapInfoHeader {
-  uint32_t biSize = 40;
-  int32_t biWidth = 0;        // pixels
-  int32_t biHeight = 0;       // pixels; positive: bottom row first
-  uint16_t biPlanes = 1;
-  uint16_t biBitCount = 24;
-  uint32_t biCompression = 0;  // BI_RGB
-  uint32_t biSizeImage = 0;    // bytes of pixel data
-  int32_t biXPelsPerMeter = 0;
-  int32_t biYPelsPerMeter = 0;
-  uint32_t biClrUsed = 0;
-  uint32_t biClrImportant = 0;
-};
+// The same 40-byte header the platform's picture drawing takes, so formats the library hands
+// out can be drawn as they are.
+using BitmapInfoHeader = platform::BitmapInfoHeader;
 static_assert(sizeof(BitmapInfoHeader) == 40, "the header is 40 bytes");
+static_assert(offsetof(BitmapInfoHeader, biWidth) == 4 && offsetof(BitmapInfoHeader, biHeight) == 8 &&
+                  offsetof(BitmapInfoHeader, biBitCount) == 14 && offsetof(BitmapInfoHeader, biSizeImage) == 20 &&
+                  offsetof(BitmapInfoHeader, biClrImportant) == 36,
+              "width at byte 4, height at byte 8, as the library's users read them");
 
 // Bytes per row of a 24-bit picture of `width` pixels (padded to 4).
 constexpr std::size_t DibRowBytes(int width) {

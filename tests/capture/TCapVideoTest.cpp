@@ -19,6 +19,8 @@
 #include "message/MessageReader.h"
 #include "ov263d/Ov263D.h"
 #include "ovvideo/DriverDialogs.h"
+#include "platform/DrawDib.h"
+#include "platform/DrawDibCanvas.h"
 
 using capturetest::CaptureRig;
 
@@ -372,27 +374,51 @@ TEST_F(TCapVideoTest, VideoFramesOnlyWhileStreamingOrRecording) {
 }
 
 TEST_F(TCapVideoTest, RecordingEventsAndSelfDrawing) {
+  drawPanel->resize(200, 160);  // room around the pictures: drawing is clipped to the panel
   ASSERT_NE(Start(QSize(160, 120), 1), nullptr);
   cap->SetEnableSelfDraw(true);
   cap->Quality(70);
+  // The picture of each compressed frame, read by the library's own conversion.
+  QImage lastCompressed;
+  cap->OnCompress = [&lastCompressed, counted = cap->OnCompress](QObject* sender, uintptr_t size,
+                                                                uintptr_t bits) {
+    counted(sender, size, bits);
+    const QImage picture =
+        ovvideo::DibToImage(ovvideo::MakeBitmapInfo(176, 144), reinterpret_cast<const uint8_t*>(bits));
+    lastCompressed = picture.convertToFormat(QImage::Format_RGB888);
+  };
   ASSERT_TRUE(cap->SetEnableRecord(true));
   EXPECT_TRUE(cap->EnableRecord());
   EXPECT_TRUE(cap->SetEnableRecord(true));  // same state: nothing more
   rig.run(1000);
   EXPECT_EQ(events.compressBegin, 1);
   EXPECT_GE(events.compress, 15);
-  // The last compressed picture is shown on the drawing panel at its format's size.
+  // The last compressed picture is shown on the drawing panel at its format's size, and
+  // nothing beyond it.
   ASSERT_NE(cap->DrawDibOpened(), nullptr);
-  const QImage drawn = cap->DrawDibOpened()->lastPicture();
-  EXPECT_EQ(drawn.size(), QSize(176, 144));
+  EXPECT_TRUE(cap->DrawDibOpened()->isOpen());
+  ASSERT_FALSE(lastCompressed.isNull());
+  EXPECT_EQ(lastCompressed.size(), QSize(176, 144));
+  const platform::DrawDibCanvas* canvas = platform::DrawDibCanvas::of(drawPanel);
+  ASSERT_NE(canvas, nullptr);
+  const QImage drawn = canvas->contents().copy(0, 0, 176, 144).convertToFormat(QImage::Format_RGB888);
+  EXPECT_EQ(drawn, lastCompressed);
+  EXPECT_EQ(qAlpha(canvas->contents().pixel(176, 60)), 0);
+  EXPECT_EQ(qAlpha(canvas->contents().pixel(60, 144)), 0);
   const QImage panel = drawPanel->grab(QRect(0, 0, 176, 144)).toImage().convertToFormat(QImage::Format_RGB888);
-  EXPECT_EQ(panel.pixel(40, 30), drawn.convertToFormat(QImage::Format_RGB888).pixel(40, 30));
+  for (const QPoint p : {QPoint(0, 0), QPoint(40, 30), QPoint(175, 143)}) {
+    EXPECT_EQ(panel.pixel(p), lastCompressed.pixel(p)) << p.x() << "," << p.y();
+  }
   EXPECT_TRUE(cap->SetEnableRecord(false));
   EXPECT_FALSE(cap->EnableRecord());
   platform::ProcessPostedMessages();
   EXPECT_EQ(events.compressEnd, 1);
   EXPECT_EQ(events.recordFail, 0);
   EXPECT_EQ(cap->DrawDibOpened(), nullptr);
+  // Closing the drawing takes the picture off the panel.
+  QImage cleared(176, 144, canvas->contents().format());
+  cleared.fill(Qt::transparent);
+  EXPECT_EQ(canvas->contents().copy(0, 0, 176, 144), cleared);
 
   // AVI recording leaves EnableRecord alone and ends with the same message.
   ASSERT_TRUE(cap->RecordAvi(true));
@@ -423,7 +449,7 @@ TEST_F(TCapVideoTest, SelfDrawingSkipsPicturesOfAnotherFormat) {
   EXPECT_GT(events.compress, 0);
   EXPECT_EQ(cap->CaptureHandle()->recordingSize(), QSize(352, 288));
   ASSERT_NE(cap->DrawDibOpened(), nullptr);
-  EXPECT_TRUE(cap->DrawDibOpened()->lastPicture().isNull());
+  EXPECT_EQ(platform::DrawDibCanvas::of(drawPanel), nullptr);
   cap->SetEnableRecord(false);
   platform::ProcessPostedMessages();
 }

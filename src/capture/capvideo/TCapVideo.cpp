@@ -1,8 +1,11 @@
 #include "capture/capvideo/TCapVideo.h"
 
 #include <QPainter>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/DrawDibCanvas.h"
 
 namespace {
 
@@ -36,7 +39,7 @@ TCapVideo::TCapVideo(QWidget* owner) : QWidget(owner) {
 }
 
 TCapVideo::~TCapVideo() {
-  DrawDibHandle.reset();
+  CloseDrawDib();
   FreeBitmapInfo();
   // The capture window is our child and goes with us; it goes first, while the window it
   // reports to still exists.
@@ -56,6 +59,15 @@ void TCapVideo::Raise(const TNotifyEvent& event, QObject* sender) {
 void TCapVideo::FreeBitmapInfo() {
   std::free(FPBitmapInfo);
   FPBitmapInfo = nullptr;
+}
+
+// Closes the drawing handle; what it drew goes with it, so the panel shows through again.
+void TCapVideo::CloseDrawDib() {
+  DrawDibHandle.reset();
+  if (DrawnOn) {
+    if (auto* canvas = platform::DrawDibCanvas::of(DrawnOn)) canvas->clear();
+  }
+  DrawnOn = nullptr;
 }
 
 void TCapVideo::PlaceDrawPanel(QWidget* drawPanel) {
@@ -286,12 +298,14 @@ void TCapVideo::SetAdoStream(bool on) { VdoEnableAudioStream(CaptureWindow, on);
 bool TCapVideo::SetEnableRecord(bool on) {
   if (on == FEnableRecord) return true;
   if (on) {
-    DrawDibHandle = std::make_unique<capture::DrawDib>();
+    CloseDrawDib();
+    auto handle = std::make_unique<platform::DrawDib>();
+    if (handle->open()) DrawDibHandle = std::move(handle);
     // Without a format nothing is prepared for drawing; the recording itself still starts.
-    if (FPBitmapInfo && DrawPanel) {
+    if (DrawDibHandle && FPBitmapInfo && DrawPanel) {
       const int w = FPBitmapInfo->biWidth;
       const int h = FPBitmapInfo->biHeight;
-      DrawDibHandle->Begin(DrawPanel, w, h, FPBitmapInfo, w, h, capture::DrawDib::DDF_BACKGROUNDPAL);
+      DrawDibHandle->begin(*FPBitmapInfo, w, h, w, h, platform::DDF_BACKGROUNDPAL);
     }
     if (CaptureWindow) {
       VdoEnableAudioStream(CaptureWindow, FEnableAudio);
@@ -402,21 +416,26 @@ void TCapVideo::VM_CompressBegin(platform::Message& message) {
 
 void TCapVideo::VM_Compress(platform::Message& message) {
   // The bits are drawn in the PBitmapInfo format; when a format change left that format
-  // different from the recording's pictures, drawing would read past the bits, so it is skipped.
-  const bool formatMatches = FPBitmapInfo && CaptureWindow &&
-                             CaptureWindow->recordingSize() == QSize(FPBitmapInfo->biWidth, FPBitmapInfo->biHeight);
-  if (FEnableSelfDraw && DrawDibHandle && formatMatches && DrawPanel) {
+  // different from the recording's pictures, they are not drawn. The bits hold one picture of
+  // the recording's size (wParam is the compressed size), and the drawing checks them against
+  // that too.
+  const QSize recorded = CaptureWindow ? CaptureWindow->recordingSize() : QSize();
+  const bool formatMatches = FPBitmapInfo && recorded == QSize(FPBitmapInfo->biWidth, FPBitmapInfo->biHeight);
+  if (FEnableSelfDraw && DrawDibHandle && formatMatches && DrawPanel && message.lParam != 0) {
     const int w = FPBitmapInfo->biWidth;
     const int h = FPBitmapInfo->biHeight;
-    DrawDibHandle->Draw(DrawPanel, 0, 0, w, h, FPBitmapInfo, reinterpret_cast<const void*>(message.lParam), 0, 0, w,
-                        h, capture::DrawDib::DDF_BACKGROUNDPAL);
+    const size_t bytes = platform::BitmapInfoHeader::rgb24(recorded.width(), recorded.height()).imageSize();
+    if (DrawDibHandle->draw(DrawPanel, 0, 0, w, h, *FPBitmapInfo, reinterpret_cast<const void*>(message.lParam),
+                            bytes, 0, 0, w, h, platform::DDF_BACKGROUNDPAL)) {
+      DrawnOn = DrawPanel;
+    }
   }
   if (OnCompress) OnCompress(this, message.wParam, static_cast<uintptr_t>(message.lParam));
 }
 
 void TCapVideo::VM_CompressEnd(platform::Message& message) {
   if (message.wParam != 0) {
-    DrawDibHandle.reset();
+    CloseDrawDib();
     Raise(OnCompressEnd, this);
   } else {
     platform::PostMessage(&window_, VM_DISKFULL, 0, 0);

@@ -4,14 +4,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-#include "capture/capvideo/DrawDib.h"
 #include "ovvideo/BitmapInfo.h"
 #include "ovvideo/OvVideo.h"
+#include "platform/DrawDib.h"
 #include "platform/Message.h"
 #include "platform/MessageWindow.h"
 
@@ -88,7 +89,7 @@ class TCapVideo : public QWidget {
   const VdoCreateBlock& CreationBlock() const { return CreateBlock; }
   bool IsExportOn() const { return ExportOn; }
   QWidget* DrawingPanel() const { return DrawPanel; }
-  const capture::DrawDib* DrawDibOpened() const { return DrawDibHandle.get(); }
+  const platform::DrawDib* DrawDibOpened() const { return DrawDibHandle.get(); }
 
   // The window the library reports to; Perform delivers a message to it at once.
   platform::WindowHandle window() { return &window_; }
@@ -129,6 +130,7 @@ class TCapVideo : public QWidget {
   void ExportAt(int width, int height);
   void CopyFormat();
   void FreeBitmapInfo();
+  void CloseDrawDib();
   void PlaceDrawPanel(QWidget* drawPanel);
   static void Raise(const TNotifyEvent& event, QObject* sender);
 
@@ -139,7 +141,8 @@ class TCapVideo : public QWidget {
   VdoCreateBlock CreateBlock;
   QByteArray DriverNameText;  // keeps the text CreateBlock.DriverName points to
   QWidget* DrawPanel = nullptr;
-  std::unique_ptr<capture::DrawDib> DrawDibHandle;
+  std::unique_ptr<platform::DrawDib> DrawDibHandle;  // open while a recording may be drawn
+  QPointer<QWidget> DrawnOn;  // the panel the recording's pictures were drawn on, if any
   uint32_t FQuality = 0;
   bool FEnableSelfDraw = false;
   ovvideo::BitmapInfoHeader* FPBitmapInfo = nullptr;  // heap copy, owned
