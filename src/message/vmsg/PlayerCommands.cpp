@@ -1,0 +1,149 @@
+#include "PlayerCommands.h"
+
+#include <QApplication>
+#include <QFile>
+#include <vector>
+
+#include "message/MessageCheck.h"
+#include "ov263d/Ov263D.h"
+#include "platform/DrawDib.h"
+#include "vextract/MessagePlayback.h"
+
+namespace vmsg {
+namespace {
+
+std::optional<QByteArray> readWholeFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll();
+}
+
+std::span<const uint8_t> bytesOf(const QByteArray& data) {
+  return {reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size())};
+}
+
+// Owns a decoder handle for one decoding run.
+class Decoder {
+ public:
+  Decoder() : handle_(H263DecompressBegin(0)) {}
+  ~Decoder() {
+    if (handle_ != nullptr) H263DecompressEnd(handle_);
+  }
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+  H263Handle handle() const { return handle_; }
+
+ private:
+  H263Handle handle_;
+};
+
+int frameCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+  // vmsg frame FILE N -o OUT.bmp
+  bool numberOk = false;
+  const uint32_t index = arguments.size() == 5 ? arguments[2].toUInt(&numberOk) : 0;
+  if (arguments.size() != 5 || !numberOk || arguments[3] != QLatin1String("-o")) {
+    std::fputs("usage: vmsg frame FILE N -o OUT.bmp\n", err);
+    return 2;
+  }
+  const std::optional<QByteArray> file = readWholeFile(arguments[1]);
+  if (!file) {
+    std::fprintf(err, "vmsg frame: cannot read %s\n", qPrintable(arguments[1]));
+    return 1;
+  }
+  QImage picture;
+  const platform::Status decoded = DecodeMessagePicture(bytesOf(*file), index, picture);
+  if (!decoded) {
+    std::fprintf(err, "vmsg frame: %s\n", qPrintable(decoded.error()));
+    return 1;
+  }
+  if (!picture.save(arguments[4], "BMP")) {
+    std::fprintf(err, "vmsg frame: cannot write %s\n", qPrintable(arguments[4]));
+    return 1;
+  }
+  std::fprintf(out, "%s: picture %u, %dx%d\n", qPrintable(arguments[4]), index, picture.width(), picture.height());
+  return 0;
+}
+
+int playCommand(const QStringList& arguments, std::FILE* err) {
+  if (arguments.size() != 2) {
+    std::fputs("usage: vmsg play FILE\n", err);
+    return 2;
+  }
+  const std::optional<QByteArray> file = readWholeFile(arguments[1]);
+  if (!file) {
+    std::fprintf(err, "vmsg play: cannot read %s\n", qPrintable(arguments[1]));
+    return 1;
+  }
+  const messagefile::CheckOutcome check = messagefile::CheckMessage(bytesOf(*file));
+  if (!check.ok) {
+    std::fprintf(err, "vmsg play: %s\n", check.problem.c_str());
+    return 1;
+  }
+  static int argc = 1;
+  static char name[] = "vmsg";
+  static char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  return vextract::PlayAttachedMessage(arguments[1], check.summary.headerOffset);
+}
+
+}  // namespace
+
+platform::Status DecodeMessagePicture(std::span<const uint8_t> file, uint32_t index, QImage& picture) {
+  const messagefile::CheckOutcome check = messagefile::CheckMessage(file);
+  if (!check.ok) return platform::Status::failure(QString::fromStdString(check.problem));
+  if (index >= check.summary.frameCount)
+    return platform::Status::failure(
+        QStringLiteral("the message has %1 pictures; there is no picture %2").arg(check.summary.frameCount).arg(index));
+
+  const messagefile::MessageReader reader(file);
+  const auto video = reader.videoData(check.summary.header);
+  if (!video) return platform::Status::failure(QStringLiteral("the message has no video data"));
+  std::vector<std::span<const uint8_t>> pictures;
+  messagefile::FrameWalker walker = reader.frames(video.value, check.summary.header.version);
+  while (pictures.size() <= index) {
+    const auto record = walker.next();
+    if (!record) break;
+    pictures.push_back(record->picture());
+  }
+  if (pictures.size() <= index) return platform::Status::failure(QStringLiteral("picture %1 cannot be read").arg(index));
+
+  Decoder decoder;
+  if (decoder.handle() == nullptr) return platform::Status::failure(QStringLiteral("no picture decoder"));
+  // Start at the nearest picture at or before `index` that needs no predecessor.
+  uint32_t start = index;
+  for (;; --start) {
+    H263DecodeRecord probe;
+    probe.mode = H263_MODE_NEEDS_PREVIOUS;
+    probe.input = pictures[start].data();
+    probe.inputLength = static_cast<uint32_t>(pictures[start].size());
+    if (H263Decompress(decoder.handle(), &probe) != 0 && probe.needsPrevious == 0) break;
+    if (start == 0) break;
+  }
+  H263DecodeRecord record;
+  for (uint32_t i = start; i <= index; ++i) {
+    record = H263DecodeRecord();
+    record.mode = H263_MODE_DECODE;
+    record.input = pictures[i].data();
+    record.inputLength = static_cast<uint32_t>(pictures[i].size());
+    if (H263Decompress(decoder.handle(), &record) == 0)
+      return platform::Status::failure(QStringLiteral("picture %1 cannot be decoded").arg(i));
+  }
+  int width = 0, height = 0, rowBytes = 0;
+  if (H263DecompressPictureSize(decoder.handle(), &width, &height, &rowBytes) == 0 || record.output == nullptr)
+    return platform::Status::failure(QStringLiteral("picture %1 cannot be decoded").arg(index));
+  const platform::BitmapInfoHeader header = platform::BitmapInfoHeader::rgb24(width, height);
+  picture = platform::DrawDib::toImage(header, record.output, static_cast<size_t>(rowBytes) * height)
+                .convertToFormat(QImage::Format_RGB888);
+  if (picture.isNull()) return platform::Status::failure(QStringLiteral("picture %1 cannot be converted").arg(index));
+  return platform::Status::success();
+}
+
+bool IsPlayerCommand(const QStringList& arguments) {
+  return !arguments.isEmpty() && (arguments[0] == QLatin1String("frame") || arguments[0] == QLatin1String("play"));
+}
+
+int RunPlayerCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+  return arguments[0] == QLatin1String("frame") ? frameCommand(arguments, out, err) : playCommand(arguments, err);
+}
+
+}  // namespace vmsg
