@@ -259,13 +259,15 @@ void VMPlayer::DecodeFrame(int frame) {
   DecodeParams.inputLength = f.Length;
   H263Decompress(Decoder, &DecodeParams);  // the result is not needed: word 2 keeps the last good picture
   CurrentBits = DecodeParams.output;
-  // Only a picture of the header's size is drawn: the bitmap header describes that size.
+  // Only a picture of the header's size is drawn: the bitmap header describes that size. A
+  // picture coded up to 3 rows taller (H.263+ codes heights in multiples of 4, adding rows above
+  // the picture) holds the header's picture in its first bottom-up rows and is drawn as that.
   int width = 0, height = 0, rowBytes = 0;
   CurrentBitsSize = 0;
   if (DecodeParams.output != nullptr && H263DecompressPictureSize(Decoder, &width, &height, &rowBytes) &&
-      width == PictureWidth && height == PictureHeight &&
+      width == PictureWidth && height >= PictureHeight && height <= PictureHeight + 3 &&
       static_cast<size_t>(rowBytes) == BitmapHeader.stride())
-    CurrentBitsSize = static_cast<size_t>(rowBytes) * static_cast<size_t>(height);
+    CurrentBitsSize = static_cast<size_t>(rowBytes) * static_cast<size_t>(PictureHeight);
 }
 
 void VMPlayer::DrawCurrent(QWidget* target) {

@@ -6,12 +6,14 @@
 #include <QCoreApplication>
 #include <QImage>
 
+#include "h263enc/H263Encoder.h"
 #include "platform/DrawDibCanvas.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <map>
 
@@ -577,3 +579,41 @@ TEST(PlayerMends, LoadingAnotherMessageWhilePlayingEndsThePlayback) {
 }
 
 }  // namespace
+
+// ---- a picture height the codec rounds up (352x234 is coded 352x236) ------------------------------
+
+TEST(PlayerDrawing, PictureCodedTallerThanTheHeaderIsDrawnAtTheHeaderSize) {
+  constexpr int kWidth = 352, kHeight = 234;
+  h263enc::H263Encoder encoder;
+  ASSERT_TRUE(encoder.open({kWidth, kHeight, 15, 90}).ok());
+  // A vertical ramp, bottom-up rows: a row drawn from the wrong place shows a different level.
+  const size_t stride = h263enc::H263Encoder::bgrRowBytes(kWidth);
+  std::vector<uint8_t> source(stride * kHeight);
+  for (int row = 0; row < kHeight; ++row) std::memset(source.data() + row * stride, 16 + row * 200 / kHeight, stride);
+  std::vector<Bytes> pictures;
+  for (uint32_t i = 0; i < 3; ++i) {
+    h263enc::H263Encoder::EncodedPicture out;
+    ASSERT_TRUE(encoder.encodeBgr(source.data(), source.size(), i * 66, out).ok());
+    pictures.push_back(out.data);
+  }
+  MessageSpec spec;
+  spec.width = kWidth;
+  spec.height = kHeight;
+  spec.video = Records(pictures, {0, 66, 133});
+
+  PlayRig rig;
+  rig.player->SetFormat(kWidth, kHeight);  // the capture panel's class for a 360x240 camera
+  ASSERT_EQ(rig.player->AnalysisFile(BuildMessage(spec), kHeaderOffset), 1);
+  ASSERT_EQ(rig.player->Init(rig.player.get()), 1);
+  rig.Deliver();
+  ASSERT_EQ(VMPlayerProbe::CurrentBitsSize(*rig.player), stride * kHeight);
+  const QImage shown = platform::DrawDib::toImage(platform::BitmapInfoHeader::rgb24(kWidth, kHeight),
+                                                  VMPlayerProbe::CurrentBits(*rig.player),
+                                                  VMPlayerProbe::CurrentBitsSize(*rig.player));
+  ASSERT_EQ(shown.size(), QSize(kWidth, kHeight));
+  // Top-down image: row y holds source row kHeight - 1 - y, within the codec's error.
+  for (int y : {0, kHeight / 2, kHeight - 1}) {
+    const int expected = 16 + (kHeight - 1 - y) * 200 / kHeight;
+    EXPECT_NEAR(qGray(shown.pixel(kWidth / 2, y)), expected, 6) << "row " << y;
+  }
+}
