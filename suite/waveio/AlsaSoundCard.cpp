@@ -27,7 +27,7 @@ void silenceAlsa() {
   std::call_once(once, [] { snd_lib_error_set_handler(quietErrors); });
 }
 
-snd_pcm_t* openPcm(const std::string& name, snd_pcm_stream_t direction, const PcmSpec& spec, WaveResult& result) {
+snd_pcm_t* openPcm(const std::string& name, snd_pcm_stream_t direction, const PcmSpec& pcmSpec, WaveResult& result) {
   silenceAlsa();
   snd_pcm_t* pcm = nullptr;
   int err = snd_pcm_open(&pcm, name.c_str(), direction, SND_PCM_NONBLOCK);
@@ -35,8 +35,8 @@ snd_pcm_t* openPcm(const std::string& name, snd_pcm_stream_t direction, const Pc
     result = err == -EBUSY ? WaveResult::Allocated : WaveResult::BadDeviceId;
     return nullptr;
   }
-  err = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, spec.channels,
-                           spec.samplesPerSec, 1, kLatencyMicroseconds);
+  err = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, pcmSpec.channels,
+                           pcmSpec.samplesPerSec, 1, kLatencyMicroseconds);
   if (err < 0) {
     snd_pcm_close(pcm);
     result = WaveResult::BadFormat;
@@ -58,8 +58,8 @@ bool canOpen(const std::string& name, snd_pcm_stream_t direction) {
 // a chunk is reported once the device's delay shows that its last frame has been heard.
 class AlsaOutput final : public OutputStream {
  public:
-  AlsaOutput(snd_pcm_t* pcm, const PcmSpec& spec, Played played)
-      : pcm_(pcm), spec_(spec), played_(std::move(played)), canPause_(false) {
+  AlsaOutput(snd_pcm_t* pcm, const PcmSpec& pcmSpec, Played played)
+      : pcm_(pcm), spec_(pcmSpec), played_(std::move(played)), canPause_(false) {
     snd_pcm_hw_params_t* params = nullptr;
     snd_pcm_hw_params_malloc(&params);
     if (params != nullptr) {
@@ -247,9 +247,9 @@ class AlsaOutput final : public OutputStream {
 // Input: the worker reads pieces of about 10 ms while started and hands them on.
 class AlsaInput final : public InputStream {
  public:
-  AlsaInput(snd_pcm_t* pcm, const PcmSpec& spec, Captured captured)
-      : pcm_(pcm), spec_(spec), captured_(std::move(captured)),
-        pieceFrames_(std::max<uint32_t>(1, spec.samplesPerSec / 100)) {
+  AlsaInput(snd_pcm_t* pcm, const PcmSpec& pcmSpec, Captured captured)
+      : pcm_(pcm), spec_(pcmSpec), captured_(std::move(captured)),
+        pieceFrames_(std::max<uint32_t>(1, pcmSpec.samplesPerSec / 100)) {
     worker_ = std::thread([this] { run(); });
   }
 
@@ -335,23 +335,23 @@ uint32_t AlsaSoundCard::outputDeviceCount() { return available() ? 1 : 0; }
 
 uint32_t AlsaSoundCard::inputDeviceCount() { return canOpen(capture_, SND_PCM_STREAM_CAPTURE) ? 1 : 0; }
 
-WaveResult AlsaSoundCard::openOutput(uint32_t device, const PcmSpec& spec, OutputStream::Played played,
+WaveResult AlsaSoundCard::openOutput(uint32_t device, const PcmSpec& pcmSpec, OutputStream::Played played,
                                      std::unique_ptr<OutputStream>& stream) {
   if (device != 0) return WaveResult::BadDeviceId;
   WaveResult result = WaveResult::Ok;
-  snd_pcm_t* pcm = openPcm(playback_, SND_PCM_STREAM_PLAYBACK, spec, result);
+  snd_pcm_t* pcm = openPcm(playback_, SND_PCM_STREAM_PLAYBACK, pcmSpec, result);
   if (pcm == nullptr) return result;
-  stream = std::make_unique<AlsaOutput>(pcm, spec, std::move(played));
+  stream = std::make_unique<AlsaOutput>(pcm, pcmSpec, std::move(played));
   return WaveResult::Ok;
 }
 
-WaveResult AlsaSoundCard::openInput(uint32_t device, const PcmSpec& spec, InputStream::Captured captured,
+WaveResult AlsaSoundCard::openInput(uint32_t device, const PcmSpec& pcmSpec, InputStream::Captured captured,
                                     std::unique_ptr<InputStream>& stream) {
   if (device != 0) return WaveResult::BadDeviceId;
   WaveResult result = WaveResult::Ok;
-  snd_pcm_t* pcm = openPcm(capture_, SND_PCM_STREAM_CAPTURE, spec, result);
+  snd_pcm_t* pcm = openPcm(capture_, SND_PCM_STREAM_CAPTURE, pcmSpec, result);
   if (pcm == nullptr) return result;
-  stream = std::make_unique<AlsaInput>(pcm, spec, std::move(captured));
+  stream = std::make_unique<AlsaInput>(pcm, pcmSpec, std::move(captured));
   return WaveResult::Ok;
 }
 

@@ -15,9 +15,9 @@ class AlsaSoundCard : public SoundCard {
 
   uint32_t outputDeviceCount() override;
   uint32_t inputDeviceCount() override;
-  WaveResult openOutput(uint32_t device, const PcmSpec& spec, OutputStream::Played played,
+  WaveResult openOutput(uint32_t device, const PcmSpec& pcmSpec, OutputStream::Played played,
                         std::unique_ptr<OutputStream>& stream) override;
-  WaveResult openInput(uint32_t device, const PcmSpec& spec, InputStream::Captured captured,
+  WaveResult openInput(uint32_t device, const PcmSpec& pcmSpec, InputStream::Captured captured,
                        std::unique_ptr<InputStream>& stream) override;
 
   // True when the playback device can be opened now (the machine has sound output).

@@ -93,10 +93,10 @@ class VirtualSoundCard::Impl {
 // by whoever moves it) wakes the worker every millisecond, so advancing a manual clock is enough.
 class VirtualStream {
  public:
-  VirtualStream(std::shared_ptr<VirtualSoundCard::Impl> card, const PcmSpec& spec)
+  VirtualStream(std::shared_ptr<VirtualSoundCard::Impl> card, const PcmSpec& pcmSpec)
       : card_(std::move(card)),
         clock_(card_->clock),
-        spec_(spec),
+        spec_(pcmSpec),
         waker_(std::make_shared<Waker>()),
         mutex_(waker_->mutex),
         wake_(waker_->wake),
@@ -198,8 +198,8 @@ namespace {
 // runStart + (frames of chunks 0..k) / rate, so a long run keeps the exact rate.
 class VirtualOutput final : public OutputStream, public VirtualStream {
  public:
-  VirtualOutput(std::shared_ptr<VirtualSoundCard::Impl> card, const PcmSpec& spec, Played played)
-      : VirtualStream(std::move(card), spec), played_(std::move(played)) {
+  VirtualOutput(std::shared_ptr<VirtualSoundCard::Impl> card, const PcmSpec& pcmSpec, Played played)
+      : VirtualStream(std::move(card), pcmSpec), played_(std::move(played)) {
     startWorker();
   }
   ~VirtualOutput() override {
@@ -319,10 +319,10 @@ class VirtualOutput final : public OutputStream, public VirtualStream {
 // tick at or after start + (k + 1) x 10 ms worth of frames.
 class VirtualInput final : public InputStream, public VirtualStream {
  public:
-  VirtualInput(std::shared_ptr<VirtualSoundCard::Impl> card, const PcmSpec& spec, Captured captured)
-      : VirtualStream(std::move(card), spec),
+  VirtualInput(std::shared_ptr<VirtualSoundCard::Impl> card, const PcmSpec& pcmSpec, Captured captured)
+      : VirtualStream(std::move(card), pcmSpec),
         captured_(std::move(captured)),
-        pieceFrames_(std::max<uint32_t>(1, spec.samplesPerSec / 100)) {
+        pieceFrames_(std::max<uint32_t>(1, pcmSpec.samplesPerSec / 100)) {
     startWorker();
   }
   ~VirtualInput() override {
@@ -416,14 +416,14 @@ VirtualSoundCard::~VirtualSoundCard() = default;
 uint32_t VirtualSoundCard::outputDeviceCount() { return impl_->options.outputDevices; }
 uint32_t VirtualSoundCard::inputDeviceCount() { return impl_->options.inputDevices; }
 
-static bool validSpec(const PcmSpec& spec) {
-  return spec.samplesPerSec >= 1000 && spec.samplesPerSec <= 192000 && (spec.channels == 1 || spec.channels == 2);
+static bool validSpec(const PcmSpec& pcmSpec) {
+  return pcmSpec.samplesPerSec >= 1000 && pcmSpec.samplesPerSec <= 192000 && (pcmSpec.channels == 1 || pcmSpec.channels == 2);
 }
 
-WaveResult VirtualSoundCard::openOutput(uint32_t device, const PcmSpec& spec, OutputStream::Played played,
+WaveResult VirtualSoundCard::openOutput(uint32_t device, const PcmSpec& pcmSpec, OutputStream::Played played,
                                         std::unique_ptr<OutputStream>& stream) {
   if (device >= impl_->options.outputDevices) return WaveResult::BadDeviceId;
-  if (!validSpec(spec)) return WaveResult::BadFormat;
+  if (!validSpec(pcmSpec)) return WaveResult::BadFormat;
   {
     std::lock_guard lock(impl_->mutex);
     if (impl_->options.maxOpenOutputs != 0 && impl_->openOutputs >= impl_->options.maxOpenOutputs) {
@@ -431,14 +431,14 @@ WaveResult VirtualSoundCard::openOutput(uint32_t device, const PcmSpec& spec, Ou
     }
     ++impl_->openOutputs;
   }
-  stream = std::make_unique<VirtualOutput>(impl_, spec, std::move(played));
+  stream = std::make_unique<VirtualOutput>(impl_, pcmSpec, std::move(played));
   return WaveResult::Ok;
 }
 
-WaveResult VirtualSoundCard::openInput(uint32_t device, const PcmSpec& spec, InputStream::Captured captured,
+WaveResult VirtualSoundCard::openInput(uint32_t device, const PcmSpec& pcmSpec, InputStream::Captured captured,
                                        std::unique_ptr<InputStream>& stream) {
   if (device >= impl_->options.inputDevices) return WaveResult::BadDeviceId;
-  if (!validSpec(spec)) return WaveResult::BadFormat;
+  if (!validSpec(pcmSpec)) return WaveResult::BadFormat;
   {
     std::lock_guard lock(impl_->mutex);
     if (impl_->options.maxOpenInputs != 0 && impl_->openInputs >= impl_->options.maxOpenInputs) {
@@ -446,7 +446,7 @@ WaveResult VirtualSoundCard::openInput(uint32_t device, const PcmSpec& spec, Inp
     }
     ++impl_->openInputs;
   }
-  stream = std::make_unique<VirtualInput>(impl_, spec, std::move(captured));
+  stream = std::make_unique<VirtualInput>(impl_, pcmSpec, std::move(captured));
   return WaveResult::Ok;
 }
 

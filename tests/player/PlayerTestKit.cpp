@@ -135,31 +135,31 @@ void Put32(QByteArray& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[static_cast<qsizetype>(at) + i] = static_cast<char>(value >> (8 * i));
 }
 
-QByteArray BuildMessage(const MessageSpec& spec) {
+QByteArray BuildMessage(const MessageSpec& parts) {
   // Stub: 64 filler bytes, the marker, a 64-byte header area, 32 filler bytes.
   QByteArray out(64, '\xAA');
   out.append("VDIM");
   out.append(QByteArray(64, '\0'));
   out.append(QByteArray(32, '\x55'));
   const uint32_t stubSize = static_cast<uint32_t>(out.size());
-  const uint32_t v = static_cast<uint32_t>(spec.video.size());
-  const uint32_t a = static_cast<uint32_t>(spec.audio.size());
-  out.append(reinterpret_cast<const char*>(spec.video.data()), static_cast<qsizetype>(spec.video.size()));
-  out.append(reinterpret_cast<const char*>(spec.audio.data()), static_cast<qsizetype>(spec.audio.size()));
-  if (a > 0 && spec.writeFormatBlock) {
+  const uint32_t v = static_cast<uint32_t>(parts.video.size());
+  const uint32_t a = static_cast<uint32_t>(parts.audio.size());
+  out.append(reinterpret_cast<const char*>(parts.video.data()), static_cast<qsizetype>(parts.video.size()));
+  out.append(reinterpret_cast<const char*>(parts.audio.data()), static_cast<qsizetype>(parts.audio.size()));
+  if (a > 0 && parts.writeFormatBlock) {
     Bytes f;
-    Append32(f, static_cast<uint32_t>(spec.formatBlock.size()));
-    f.insert(f.end(), spec.formatBlock.begin(), spec.formatBlock.end());
+    Append32(f, static_cast<uint32_t>(parts.formatBlock.size()));
+    f.insert(f.end(), parts.formatBlock.begin(), parts.formatBlock.end());
     out.append(reinterpret_cast<const char*>(f.data()), static_cast<qsizetype>(f.size()));
   }
   const size_t h = kHeaderOffset;
-  Put16(out, h + 0, spec.width);
-  Put16(out, h + 2, spec.height);
+  Put16(out, h + 0, parts.width);
+  Put16(out, h + 2, parts.height);
   Put32(out, h + 8, v > 0 ? stubSize : 0);
   Put32(out, h + 32, v);
   Put32(out, h + 16, a > 0 ? stubSize + v : 0);
   Put32(out, h + 40, a);
-  Put32(out, h + 56, spec.version);
+  Put32(out, h + 56, parts.version);
   return out;
 }
 

@@ -90,7 +90,7 @@ struct MessageSpec {
 // A message: a small stub with the marker, the header at `HeaderOffset`, then video, sound and
 // format block. Fields can be patched afterwards with Put32/Put16.
 inline constexpr int kHeaderOffset = 68;
-QByteArray BuildMessage(const MessageSpec& spec);
+QByteArray BuildMessage(const MessageSpec& parts);
 void Put16(QByteArray& bytes, size_t at, uint16_t value);
 void Put32(QByteArray& bytes, size_t at, uint32_t value);
 

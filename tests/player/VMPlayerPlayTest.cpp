@@ -22,15 +22,15 @@ namespace {
 constexpr int kFps15 = 15;
 
 MessageSpec SoundMessage(int frames, size_t audioBytes) {
-  MessageSpec spec;
-  spec.video = CyclingRecords(frames);
-  spec.audio = GsmBytes(audioBytes);
-  return spec;
+  MessageSpec parts;
+  parts.video = CyclingRecords(frames);
+  parts.audio = GsmBytes(audioBytes);
+  return parts;
 }
 
-void Load(PlayRig& rig, const MessageSpec& spec) {
+void Load(PlayRig& rig, const MessageSpec& parts) {
   rig.player->SetFormat(176, 144);
-  ASSERT_EQ(rig.player->AnalysisFile(BuildMessage(spec), kHeaderOffset), 1);
+  ASSERT_EQ(rig.player->AnalysisFile(BuildMessage(parts), kHeaderOffset), 1);
   ASSERT_EQ(rig.player->Init(rig.player.get()), 1);
   rig.Deliver();
 }
@@ -87,11 +87,11 @@ TEST_P(Timing, BufferSizeAndDurationFollowTheFormat) {
   const TimingCase& c = GetParam();
   _dwAUDIO_SAMPLE_SIZE = 130;
   PlayRig rig;
-  MessageSpec spec = SoundMessage(8, 12800);
-  spec.version = c.version;
-  spec.video = CyclingRecords(8, c.version >= 0x20200);
-  spec.formatBlock = c.formatBlock;
-  Load(rig, spec);
+  MessageSpec parts = SoundMessage(8, 12800);
+  parts.version = c.version;
+  parts.video = CyclingRecords(8, c.version >= 0x20200);
+  parts.formatBlock = c.formatBlock;
+  Load(rig, parts);
   EXPECT_EQ(_dwAUDIO_SAMPLE_SIZE.load(), c.sampleSize);
   EXPECT_NEAR(_dSecPerHdr.load(), c.msPerBuffer, 0.005);
   EXPECT_EQ(VMPlayerProbe::AudioBlockCount(*rig.player), static_cast<int>(12800 / c.sampleSize));
@@ -278,10 +278,10 @@ TEST(PlayerSync, FramesOvertakenByTheClockAreDecodedButNotDrawn) {
     pictures.push_back(FfmpegPictures()[static_cast<size_t>(i) % 15]);
     times.push_back(static_cast<uint32_t>(i * 1000 / 30));
   }
-  MessageSpec spec;
-  spec.video = Records(pictures, times);
-  spec.audio = GsmBytes(2275);
-  Load(rig, spec);
+  MessageSpec parts;
+  parts.video = Records(pictures, times);
+  parts.audio = GsmBytes(2275);
+  Load(rig, parts);
   ASSERT_TRUE(rig.player->Play());
   rig.StepUntil([&] { return rig.playEnds > 0; }, 3000);
   ASSERT_EQ(rig.playEnds, 1);
@@ -306,9 +306,9 @@ TEST(PlayerVideoOnly, EndsAtItsLastFrameAndDrawsEveryFrame) {
     std::lock_guard lock(mutex);
     shown.push_back(s);
   });
-  MessageSpec spec;
-  spec.video = CyclingRecords(15);
-  Load(rig, spec);
+  MessageSpec parts;
+  parts.video = CyclingRecords(15);
+  Load(rig, parts);
   EXPECT_TRUE(VMPlayerProbe::HasVideoThread(*rig.player));
   EXPECT_TRUE(rig.player->Paused);
   const uint32_t start = rig.clock.tickCount();
@@ -329,9 +329,9 @@ TEST(PlayerVideoOnly, EndsAtItsLastFrameAndDrawsEveryFrame) {
 
 TEST(PlayerVideoOnly, SingleFrameEndsAtTheFirstTick) {
   PlayRig rig;
-  MessageSpec spec;
-  spec.video = CyclingRecords(1);
-  Load(rig, spec);
+  MessageSpec parts;
+  parts.video = CyclingRecords(1);
+  Load(rig, parts);
   ASSERT_TRUE(rig.player->Play());
   rig.Deliver();
   EXPECT_EQ(rig.playEnds, 1);
@@ -339,9 +339,9 @@ TEST(PlayerVideoOnly, SingleFrameEndsAtTheFirstTick) {
 
 TEST(PlayerVideoOnly, StopNeverRaisesTheEnd) {
   PlayRig rig;
-  MessageSpec spec;
-  spec.video = CyclingRecords(15);
-  Load(rig, spec);
+  MessageSpec parts;
+  parts.video = CyclingRecords(15);
+  Load(rig, parts);
   ASSERT_TRUE(rig.player->Play());
   rig.Step(500);
   rig.player->Stop();
@@ -352,9 +352,9 @@ TEST(PlayerVideoOnly, StopNeverRaisesTheEnd) {
 
 TEST(PlayerVideoOnly, PauseHoldsTheClock) {
   PlayRig rig;
-  MessageSpec spec;
-  spec.video = CyclingRecords(15);
-  Load(rig, spec);
+  MessageSpec parts;
+  parts.video = CyclingRecords(15);
+  Load(rig, parts);
   ASSERT_TRUE(rig.player->Play());
   rig.Step(300);
   rig.player->Pause();
@@ -370,9 +370,9 @@ TEST(PlayerVideoOnly, PauseHoldsTheClock) {
 
 TEST(PlayerVideoOnly, SeekWhilePausedContinuesFromTheFramesTime) {
   PlayRig rig;
-  MessageSpec spec;
-  spec.video = CyclingRecords(15);
-  Load(rig, spec);
+  MessageSpec parts;
+  parts.video = CyclingRecords(15);
+  Load(rig, parts);
   ASSERT_TRUE(rig.player->Play());
   rig.Step(300);
   rig.player->Pause();
@@ -406,11 +406,11 @@ TEST(PlayerVideoOnly, WaveDeviceFailingGivesOneBoxThenPicturesOnTheTickClock) {
 
 TEST(PlayerVideoOnly, UnplayableFormatBlockFallsBackToPictures) {
   PlayRig rig;
-  MessageSpec spec = SoundMessage(6, 1300);
+  MessageSpec parts = SoundMessage(6, 1300);
   Bytes block = MessageSpec::PcmFormatBlock(8000, 8);
   block[8] = block[9] = block[10] = block[11] = 0;  // 0 bytes per second
-  spec.formatBlock = block;
-  Load(rig, spec);
+  parts.formatBlock = block;
+  Load(rig, parts);
   EXPECT_EQ(rig.user.boxes().size(), 1u);
   EXPECT_FALSE(VMPlayerProbe::SoundMode(*rig.player));
   ASSERT_TRUE(rig.player->Play());
@@ -470,10 +470,10 @@ TEST(PlayerSeek, WithoutAnyStartingPointDecodesNothing) {
   std::vector<Bytes> inter(pictures.begin() + 1, pictures.begin() + 12);
   std::vector<uint32_t> times;
   for (size_t i = 0; i < inter.size(); ++i) times.push_back(static_cast<uint32_t>(i * 66));
-  MessageSpec spec;
-  spec.video = Records(inter, times);
-  spec.audio = GsmBytes(1300);
-  Load(rig, spec);
+  MessageSpec parts;
+  parts.video = Records(inter, times);
+  parts.audio = GsmBytes(1300);
+  Load(rig, parts);
   for (const VMFrame& f : VMPlayerProbe::Frames(*rig.player)) ASSERT_NE(f.NeedsPrevious, 0u);
   const int blocks = VMPlayerProbe::BlocksDone(*rig.player);
   const uint8_t* bits = VMPlayerProbe::CurrentBits(*rig.player);
@@ -539,9 +539,9 @@ TEST(PlayerMends, CompletionsNotOursAreIgnored) {
 
 TEST(PlayerMends, EventsOfAStoppedPlaybackAreDropped) {
   PlayRig rig;
-  MessageSpec spec;
-  spec.video = CyclingRecords(1);
-  Load(rig, spec);
+  MessageSpec parts;
+  parts.video = CyclingRecords(1);
+  Load(rig, parts);
   ASSERT_TRUE(rig.player->Play());
   // The video thread posts the end at its first tick; Stop comes before the UI thread sees it.
   WaitQuiet(*rig.player);
@@ -553,9 +553,9 @@ TEST(PlayerMends, EventsOfAStoppedPlaybackAreDropped) {
 TEST(PlayerMends, DestroyingWhilePlayingEndsTheThreads) {
   for (bool sound : {true, false}) {
     PlayRig rig;
-    MessageSpec spec = SoundMessage(15, 2275);
-    if (!sound) spec.audio.clear();
-    Load(rig, spec);
+    MessageSpec parts = SoundMessage(15, 2275);
+    if (!sound) parts.audio.clear();
+    Load(rig, parts);
     ASSERT_TRUE(rig.player->Play());
     rig.Step(220);
     rig.player.reset();
@@ -596,14 +596,14 @@ TEST(PlayerDrawing, PictureCodedTallerThanTheHeaderIsDrawnAtTheHeaderSize) {
     ASSERT_TRUE(encoder.encodeBgr(source.data(), source.size(), i * 66, out).ok());
     pictures.push_back(out.data);
   }
-  MessageSpec spec;
-  spec.width = kWidth;
-  spec.height = kHeight;
-  spec.video = Records(pictures, {0, 66, 133});
+  MessageSpec parts;
+  parts.width = kWidth;
+  parts.height = kHeight;
+  parts.video = Records(pictures, {0, 66, 133});
 
   PlayRig rig;
   rig.player->SetFormat(kWidth, kHeight);  // the capture panel's class for a 360x240 camera
-  ASSERT_EQ(rig.player->AnalysisFile(BuildMessage(spec), kHeaderOffset), 1);
+  ASSERT_EQ(rig.player->AnalysisFile(BuildMessage(parts), kHeaderOffset), 1);
   ASSERT_EQ(rig.player->Init(rig.player.get()), 1);
   rig.Deliver();
   ASSERT_EQ(VMPlayerProbe::CurrentBitsSize(*rig.player), stride * kHeight);

@@ -14,11 +14,11 @@
 namespace {
 
 MessageSpec VideoOnly(uint16_t w, uint16_t h) {
-  MessageSpec spec;
-  spec.width = w;
-  spec.height = h;
-  spec.video = CyclingRecords(3);
-  return spec;
+  MessageSpec parts;
+  parts.width = w;
+  parts.height = h;
+  parts.video = CyclingRecords(3);
+  return parts;
 }
 
 struct ClassCase {
@@ -81,10 +81,10 @@ struct DamageCase {
 class Damaged : public testing::TestWithParam<DamageCase> {};
 
 TEST_P(Damaged, GivesItsResultAndLoadsNothing) {
-  MessageSpec spec;
-  spec.video = CyclingRecords(4);
-  spec.audio = GsmBytes(1300);
-  QByteArray message = BuildMessage(spec);
+  MessageSpec parts;
+  parts.video = CyclingRecords(4);
+  parts.audio = GsmBytes(1300);
+  QByteArray message = BuildMessage(parts);
   GetParam().damage(message);
   // The exact size matters: the reader must not look past it (ASan watches the heap copy).
   VMPlayer player;
@@ -155,11 +155,11 @@ INSTANTIATE_TEST_SUITE_P(Player, DerivedClass,
                                          DerivedCase{100, 200, 100, 200}));
 
 TEST(PlayerRead, NewReaderTellsWhetherThereIsSound) {
-  MessageSpec spec;
-  spec.video = CyclingRecords(2);
-  spec.audio = GsmBytes(650);
+  MessageSpec parts;
+  parts.video = CyclingRecords(2);
+  parts.audio = GsmBytes(650);
   VMPlayer player;
-  EXPECT_EQ(player.AnalysisFileNew(BuildMessage(spec), kHeaderOffset), 0);
+  EXPECT_EQ(player.AnalysisFileNew(BuildMessage(parts), kHeaderOffset), 0);
   EXPECT_TRUE(VMPlayerProbe::HasAudio(player));
   EXPECT_EQ(VMPlayerProbe::FormatBlockSize(player), 20u);
   EXPECT_EQ(VMPlayerProbe::AudioBlockCount(player), 5);
@@ -223,11 +223,11 @@ TEST(PlayerFrames, SeekPointsAgreeWithFfprobe) {
   const QStringList types = FfprobePictureTypes(stream.fileName());
   ASSERT_EQ(types.size(), static_cast<qsizetype>(pictures.size()));
 
-  MessageSpec spec;
-  spec.video = CyclingRecords(static_cast<int>(pictures.size()));
+  MessageSpec parts;
+  parts.video = CyclingRecords(static_cast<int>(pictures.size()));
   VMPlayer player;
   player.SetFormat(176, 144);
-  ASSERT_EQ(player.AnalysisFile(BuildMessage(spec), kHeaderOffset), 1);
+  ASSERT_EQ(player.AnalysisFile(BuildMessage(parts), kHeaderOffset), 1);
   ASSERT_EQ(player.Init(&player), 1);
   ASSERT_EQ(player.FrameCount, static_cast<int>(pictures.size()));
   const auto& frames = VMPlayerProbe::Frames(player);
@@ -255,13 +255,13 @@ class RecordLayouts : public testing::TestWithParam<RecordCase> {};
 
 TEST_P(RecordLayouts, WholeRecordsArePlayed) {
   const RecordCase& c = GetParam();
-  MessageSpec spec;
-  spec.version = c.version;
-  spec.video = CyclingRecords(6, c.longLengths);
-  c.damage(spec.video);
+  MessageSpec parts;
+  parts.version = c.version;
+  parts.video = CyclingRecords(6, c.longLengths);
+  c.damage(parts.video);
   VMPlayer player;
   player.SetFormat(176, 144);
-  ASSERT_EQ(player.AnalysisFile(BuildMessage(spec), kHeaderOffset), 1);
+  ASSERT_EQ(player.AnalysisFile(BuildMessage(parts), kHeaderOffset), 1);
   const int result = player.Init(&player);
   if (c.frames == 0) {
     EXPECT_EQ(result, -2);
