@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "gsm610/Gsm610.h"
+#include "gsm610/WavChunks.h"
 
 namespace gsm610 {
 namespace {
@@ -50,38 +51,25 @@ std::vector<uint8_t> Gsm610Wav::header(uint32_t samplesPerSec, uint32_t dataByte
 }
 
 bool Gsm610Wav::parse(const uint8_t* bytes, size_t size, Info& info) {
-  if (bytes == nullptr || size < 12) return false;
-  if (std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) return false;
-  bool haveFormat = false;
-  size_t at = 12;
-  while (size - at >= 8) {
-    const uint8_t* chunk = bytes + at;
-    const uint32_t length = get32(chunk + 4);
-    const size_t body = at + 8;
-    const size_t available = size - body;
-    if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (length < 16 || available < 16 || length > available) return false;
-      const uint16_t tag = get16(chunk + 8);
-      const uint16_t channels = get16(chunk + 10);
-      const uint16_t align = get16(chunk + 20);
-      if (tag != kFormatTag || channels != 1 || align != kBlockBytes) return false;
-      if (length >= 20 && get16(chunk + 24) >= 2 && get16(chunk + 26) != kBlockSamples) return false;
-      info.samplesPerSec = get32(chunk + 12);
-      info.avgBytesPerSec = get32(chunk + 16);
-      if (info.samplesPerSec == 0) return false;
-      haveFormat = true;
-    } else if (std::memcmp(chunk, "data", 4) == 0) {
-      if (!haveFormat) return false;
-      info.dataOffset = body;
-      info.dataBytes = std::min<size_t>(length, available);
-      return true;
-    }
-    // Chunks are padded to an even length.
-    const uint64_t next = uint64_t{body} + length + (length & 1u);
-    if (next > size) return false;
-    at = static_cast<size_t>(next);
-  }
-  return false;
+  WavData data;
+  const bool found = WalkWavChunks(
+      bytes, size,
+      [&](const uint8_t* format, uint32_t length) {
+        if (length < 16) return false;
+        const uint16_t tag = get16(format);
+        const uint16_t channels = get16(format + 2);
+        const uint16_t align = get16(format + 12);
+        if (tag != kFormatTag || channels != 1 || align != kBlockBytes) return false;
+        if (length >= 20 && get16(format + 16) >= 2 && get16(format + 18) != kBlockSamples) return false;
+        info.samplesPerSec = get32(format + 4);
+        info.avgBytesPerSec = get32(format + 8);
+        return info.samplesPerSec != 0;
+      },
+      data);
+  if (!found) return false;
+  info.dataOffset = data.offset;
+  info.dataBytes = data.bytes;
+  return true;
 }
 
 bool Gsm610Wav::readFile(const std::string& path, std::vector<int16_t>& samples, uint32_t& samplesPerSec) {

@@ -1,47 +1,27 @@
 #include "waveio/WavFile.h"
 
-#include <algorithm>
-#include <cstring>
 #include <fstream>
 
 #include "gsm610/Gsm610Decoder.h"
+#include "gsm610/WavChunks.h"
 
 namespace waveio {
 namespace {
-
-uint32_t get32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
 
 constexpr size_t kMaxFileBytes = size_t{256} << 20;
 
 }  // namespace
 
 bool WavFile::parse(const uint8_t* bytes, size_t size, Layout& layout) {
-  if (bytes == nullptr || size < 12) return false;
-  if (std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) return false;
-  bool haveFormat = false;
-  size_t at = 12;
-  while (size - at >= 8) {
-    const uint8_t* chunk = bytes + at;
-    const uint32_t length = get32(chunk + 4);
-    const size_t body = at + 8;
-    const size_t available = size - body;
-    if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (length > available) return false;
-      if (!WaveFormat::parse(chunk + 8, length, layout.format)) return false;
-      haveFormat = true;
-    } else if (std::memcmp(chunk, "data", 4) == 0) {
-      if (!haveFormat) return false;
-      layout.dataOffset = body;
-      layout.dataBytes = std::min<size_t>(length, available);
-      return true;
-    }
-    const uint64_t next = uint64_t{body} + length + (length & 1u);
-    if (next > size) return false;
-    at = static_cast<size_t>(next);
-  }
-  return false;
+  gsm610::WavData data;
+  if (!gsm610::WalkWavChunks(
+          bytes, size,
+          [&](const uint8_t* format, uint32_t length) { return WaveFormat::parse(format, length, layout.format); },
+          data))
+    return false;
+  layout.dataOffset = data.offset;
+  layout.dataBytes = data.bytes;
+  return true;
 }
 
 bool WavFile::decodeMono(const uint8_t* bytes, size_t size, std::vector<int16_t>& samples, uint32_t& samplesPerSec) {
