@@ -203,7 +203,7 @@ TEST_F(MessageVmsgTool, UsageErrorsExitWithTwo) {
   const QStringList video = {"--video", messagetest::DataFile("video.dat")};
   const QList<QStringList> rows = {
       {},
-      {"play", message_},
+      {"show", message_},
       {"info"},
       {"info", message_, message_},
       {"make", "--stub", kStub, "--video", messagetest::DataFile("video.dat"), "-o", path("x.exe")},
