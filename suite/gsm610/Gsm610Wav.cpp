@@ -22,8 +22,6 @@ uint32_t get32(const uint8_t* p) {
   return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
-constexpr size_t kMaxFileBytes = size_t{256} << 20;
-
 }  // namespace
 
 void Gsm610Wav::writeHeader(uint8_t* out, uint32_t samplesPerSec, uint32_t dataBytes) {
@@ -73,14 +71,8 @@ bool Gsm610Wav::parse(const uint8_t* bytes, size_t size, Info& info) {
 }
 
 bool Gsm610Wav::readFile(const std::string& path, std::vector<int16_t>& samples, uint32_t& samplesPerSec) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff length = in.tellg();
-  if (length < 0 || static_cast<uint64_t>(length) > kMaxFileBytes) return false;
-  in.seekg(0);
-  std::vector<uint8_t> bytes(static_cast<size_t>(length));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) return false;
+  std::vector<uint8_t> bytes;
+  if (!ReadWavFileBytes(path, bytes)) return false;
   Info info;
   if (!parse(bytes.data(), bytes.size(), info)) return false;
   Gsm610Decoder decoder;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 namespace gsm610 {
 
@@ -32,6 +33,18 @@ bool WalkWavChunks(const uint8_t* bytes, size_t size, const std::function<bool(c
     at = static_cast<size_t>(next);
   }
   return false;
+}
+
+bool ReadWavFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+  constexpr uint64_t kMaxFileBytes = uint64_t{256} << 20;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff length = in.tellg();
+  if (length < 0 || static_cast<uint64_t>(length) > kMaxFileBytes) return false;
+  in.seekg(0);
+  bytes.resize(static_cast<size_t>(length));
+  return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), length));
 }
 
 }  // namespace gsm610

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace gsm610 {
 
@@ -18,5 +20,8 @@ struct WavData {
 // chunk follows a format chunk.
 bool WalkWavChunks(const uint8_t* bytes, size_t size, const std::function<bool(const uint8_t*, uint32_t)>& onFormat,
                    WavData& data);
+
+// Reads a whole WAV file of at most 256 MiB into `bytes`; false when it cannot be read or is larger.
+bool ReadWavFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
 
 }  // namespace gsm610

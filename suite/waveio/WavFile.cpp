@@ -1,16 +1,9 @@
 #include "waveio/WavFile.h"
 
-#include <fstream>
-
 #include "gsm610/Gsm610Decoder.h"
 #include "gsm610/WavChunks.h"
 
 namespace waveio {
-namespace {
-
-constexpr size_t kMaxFileBytes = size_t{256} << 20;
-
-}  // namespace
 
 bool WavFile::parse(const uint8_t* bytes, size_t size, Layout& layout) {
   gsm610::WavData data;
@@ -54,14 +47,8 @@ bool WavFile::decodeMono(const uint8_t* bytes, size_t size, std::vector<int16_t>
 }
 
 bool WavFile::readMono(const std::string& path, std::vector<int16_t>& samples, uint32_t& samplesPerSec) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff length = in.tellg();
-  if (length < 0 || static_cast<uint64_t>(length) > kMaxFileBytes) return false;
-  in.seekg(0);
-  std::vector<uint8_t> bytes(static_cast<size_t>(length));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) return false;
+  std::vector<uint8_t> bytes;
+  if (!gsm610::ReadWavFileBytes(path, bytes)) return false;
   return decodeMono(bytes.data(), bytes.size(), samples, samplesPerSec);
 }
 
