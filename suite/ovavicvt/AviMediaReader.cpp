@@ -12,6 +12,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <queue>
 
 namespace ovavicvt {
 namespace {
@@ -63,6 +65,12 @@ struct AviMediaReader::State {
   bool havePicture = false;
   uint32_t lastMs = 0;
   int64_t nextPts = AV_NOPTS_VALUE;  // expected pts of the next picture when one carries none
+  // Times of the pictures handed to the video decoder and not yet out of it, earliest first. An
+  // AVI gives each chunk a time in stored order, and a decoder hands its pictures out in showing
+  // order however long it held them back to reorder them: each picture that comes out is shown
+  // at the earliest time still waiting. An empty chunk (a picture left out) sends none.
+  std::priority_queue<int64_t, std::vector<int64_t>, std::greater<>> waitingTimes;
+  int64_t originMs = 0;  // the source's start: picture times count from here
 
   ~State() {
     av_freep(&planes[0]);
@@ -112,13 +120,19 @@ struct AviMediaReader::State {
     }
     sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
 
-    // Presentation time from the picture's own timestamp; a picture without one follows its
-    // predecessor by one frame time. Times always rise.
-    int64_t pts = frame->best_effort_timestamp;
+    // Presentation time from the picture's own timestamp, counted from the source's start; a
+    // picture without one follows its predecessor by one frame time. Times always rise.
+    int64_t pts = AV_NOPTS_VALUE;
+    if (!waitingTimes.empty()) {
+      pts = waitingTimes.top();
+      waitingTimes.pop();
+    } else {
+      pts = frame->best_effort_timestamp;
+    }
     if (pts == AV_NOPTS_VALUE) pts = nextPts;
     uint32_t ms = lastMs;
     if (pts != AV_NOPTS_VALUE) {
-      int64_t t = av_rescale_q_rnd(pts, stream->time_base, AVRational{1, 1000}, AV_ROUND_NEAR_INF);
+      int64_t t = av_rescale_q_rnd(pts, stream->time_base, AVRational{1, 1000}, AV_ROUND_NEAR_INF) - originMs;
       ms = uint32_t(std::clamp<int64_t>(t, 0, INT32_MAX));
       AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
       nextPts = rate.num > 0 ? pts + std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream->time_base))
@@ -165,6 +179,10 @@ struct AviMediaReader::State {
     // A damaged packet is skipped, as players do; the pictures around it still convert.
     if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_EOF && rc != AVERROR_INVALIDDATA)
       return platform::Status::failure(avError("decode", rc));
+    if (rc >= 0 && context == video && pkt && pkt->size > 0) {
+      int64_t time = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+      if (time != AV_NOPTS_VALUE) waitingTimes.push(time);
+    }
     for (;;) {
       rc = avcodec_receive_frame(context, frame);
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return platform::Status::success();
@@ -229,6 +247,9 @@ platform::Status AviMediaReader::readAll(int width, int height, const PictureSin
   if (av_image_alloc(s_->planes, s_->strides, width, height, AV_PIX_FMT_YUV420P, 32) < 0)
     return platform::Status::failure("out of memory");
   s_->sound.clear();
+  s_->waitingTimes = {};
+  const int64_t start = s_->format->start_time;
+  s_->originMs = start != AV_NOPTS_VALUE ? av_rescale_rnd(start, 1000, AV_TIME_BASE, AV_ROUND_NEAR_INF) : 0;
 
   for (;;) {
     int rc = av_read_frame(s_->format, s_->packet);

@@ -24,7 +24,7 @@ class AviMediaReader {
     int yStride = 0;  // bytes
     int uStride = 0;
     int vStride = 0;
-    uint32_t timeMs = 0;  // presentation time from the start of the file, rising
+    uint32_t timeMs = 0;  // presentation time from the source's start, rising
   };
   // Receives each picture in turn; a failure stops the reading with that failure.
   using PictureSink = std::function<platform::Status(const Picture&)>;

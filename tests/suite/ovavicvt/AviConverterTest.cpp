@@ -9,9 +9,12 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "AviFixtures.h"
 #include "gsm610/Gsm610.h"
@@ -49,13 +52,29 @@ class RecordingWindow {
   platform::MessageWindow window_;
 };
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) out.push_back(line);
-  return out;
+// ffprobe's "key=value" lines for the arguments.
+std::map<std::string, std::string> probeValues(std::vector<std::string> args) {
+  std::string out = avitest::scratchDir() + "/probe_values" + std::to_string(getpid()) + ".txt";
+  args.insert(args.begin(), {"ffprobe", "-v", "error", "-of", "default=noprint_wrappers=1"});
+  std::map<std::string, std::string> values;
+  if (!avitest::run(args, out)) return values;
+  auto raw = avitest::readAll(out);
+  fs::remove(out);
+  std::istringstream in(std::string(raw.begin(), raw.end()));
+  for (std::string line; std::getline(in, line);) {
+    auto eq = line.find('=');
+    if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return values;
 }
+
+// "30/1" as 30.0.
+double fraction(const std::string& text) {
+  auto slash = text.find('/');
+  if (slash == std::string::npos) return std::stod(text);
+  return std::stod(text.substr(0, slash)) / std::stod(text.substr(slash + 1));
+}
+
 
 // Checks the progress messages: a whole video stage, then a whole sound stage exactly when the
 // AVI has sound, nothing else.
@@ -102,6 +121,10 @@ class ConvertFfmpegAvi : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
   const Case& c = GetParam();
+  for (const std::string& encoder : {c.avi.codec, c.avi.sampleRate ? c.avi.soundCodec : std::string()}) {
+    if (!encoder.empty() && !avitest::haveEncoder(encoder))
+      GTEST_SKIP() << "this ffmpeg has no " << encoder << " encoder to make the AVI with";
+  }
   std::string avi = avitest::makeAvi(c.avi);
   ASSERT_FALSE(avi.empty());
   std::string target = avitest::scratchDir() + "/conv_" + c.avi.name() + ".exe";
@@ -122,37 +145,37 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
   EXPECT_EQ(summary.header.height, c.messageHeight);
   EXPECT_EQ(summary.header.version, messagefile::kVersionCurrent);
 
-  // One picture per AVI frame, at the AVI frame's time (within one frame).
-  std::vector<std::string> ptsTimes;
-  {
-    std::string out = avitest::scratchDir() + "/pts_" + c.avi.name() + ".txt";
-    ASSERT_TRUE(avitest::run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                              "frame=best_effort_timestamp_time", "-of", "csv=p=0", avi},
-                             out));
-    auto raw = avitest::readAll(out);
-    ptsTimes = lines(std::string(raw.begin(), raw.end()));
-    fs::remove(out);
-  }
-  ASSERT_EQ(summary.frameCount, ptsTimes.size());
+  // One picture per AVI picture, as many as ffprobe decodes, each at its time from the source's
+  // start: the picture's place in the stream at ffprobe's frame rate. A codec that holds pictures
+  // back to reorder them adds no time.
+  auto video = probeValues({"-count_frames", "-select_streams", "v:0", "-show_entries",
+                            "stream=nb_read_frames,nb_frames,r_frame_rate,start_time", avi});
+  auto source = probeValues({"-show_entries", "format=start_time", avi});
+  ASSERT_TRUE(video.count("nb_read_frames") && video.count("nb_frames") && video.count("r_frame_rate") &&
+              source.count("start_time"));
+  const size_t aviPictures = std::stoul(video["nb_read_frames"]);
+  const double frameSeconds = 1.0 / fraction(video["r_frame_rate"]);
+  const double firstSeconds = std::stod(video["start_time"]) - std::stod(source["start_time"]);
+  ASSERT_GT(aviPictures, 0u);
+  ASSERT_EQ(summary.frameCount, aviPictures);
 
   messagefile::MessageReader reader(bytes);
   auto header = reader.header(summary.headerOffset);
   ASSERT_TRUE(header.ok());
-  auto video = reader.videoData(header.value);
-  ASSERT_TRUE(video.ok());
-  auto walker = reader.frames(video.value, header.value.version);
+  auto videoData = reader.videoData(header.value);
+  ASSERT_TRUE(videoData.ok());
+  auto walker = reader.frames(videoData.value, header.value.version);
   std::vector<uint8_t> h263;
-  double frameMs = 1000.0 / c.avi.fps;
   size_t k = 0;
   while (auto frame = walker.next()) {
-    ASSERT_LT(k, ptsTimes.size());
-    EXPECT_NEAR(double(frame->timeMs), std::stod(ptsTimes[k]) * 1000.0, frameMs) << "frame " << k;
+    ASSERT_LT(k, aviPictures);
+    EXPECT_NEAR(double(frame->timeMs), (firstSeconds + double(k) * frameSeconds) * 1000.0, 1.0) << "picture " << k;
     auto picture = frame->picture();
     h263.insert(h263.end(), picture.begin(), picture.end());
     ++k;
   }
   EXPECT_EQ(walker.error(), messagefile::ReadError::None);
-  EXPECT_EQ(k, ptsTimes.size());
+  EXPECT_EQ(k, aviPictures);
 
   // ffmpeg's H.263 decoder reads every picture at the message size.
   std::string raw = target + ".h263";
@@ -164,7 +187,7 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
   auto probed = avitest::readAll(out);
   EXPECT_EQ(std::string(probed.begin(), probed.end()),
             std::to_string(c.messageWidth) + "," + std::to_string(c.messageHeight) + "," +
-                std::to_string(ptsTimes.size()) + "\n");
+                std::to_string(aviPictures) + "\n");
   // The first picture shows the AVI's first frame: its luma against ffmpeg's own scaling of that
   // frame to the message size.
   {
@@ -228,7 +251,8 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
     EXPECT_EQ(summary.header.audioOffset, 0u);
   }
 
-  expectStages(window.entries, c.avi.sampleRate != 0, ptsTimes.size());
+  // The video stage has a step per picture the AVI's header announces (empty chunks included).
+  expectStages(window.entries, c.avi.sampleRate != 0, std::stoul(video["nb_frames"]));
   fs::remove(target);
 }
 
@@ -240,7 +264,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{{"rawvideo", 320, 240, 5, 1.0, 0, 1}, 320, 240},
                       Case{{"rawvideo", 176, 144, 10, 1.0, 44100, 1}, 176, 144},
                       Case{{"mjpeg", 640, 480, 5, 1.0, 11025, 1}, 640, 480},
-                      Case{{"mjpeg", 200, 150, 12, 1.0, 16000, 1}, 352, 288}),
+                      Case{{"mjpeg", 200, 150, 12, 1.0, 16000, 1}, 352, 288},
+                      // Codecs that hold pictures back to reorder them, and other sound codings.
+                      Case{{"mpeg4", 176, 144, 5, 2.0, 11025, 1, "pcm_s16le", 0}, 176, 144},
+                      Case{{"mpeg4", 176, 144, 5, 2.0, 8000, 1, "pcm_u8", 2}, 176, 144},
+                      Case{{"mpeg4", 160, 120, 30, 1.0, 44100, 2, "libmp3lame", 2}, 160, 120},
+                      Case{{"libx264", 176, 144, 1, 4.0, 0, 1, "pcm_s16le", 2}, 176, 144},
+                      Case{{"libx264", 176, 144, 30, 1.0, 48000, 2, "pcm_s16le", 0}, 176, 144},
+                      Case{{"libx264", 176, 144, 24, 1.0, 22050, 2, "adpcm_ms", 3}, 176, 144},
+                      Case{{"libx264", 160, 120, 60, 0.5, 0, 1, "pcm_s16le", 2}, 160, 120},
+                      Case{{"mjpeg", 176, 144, 60, 0.5, 44100, 2, "pcm_s16le"}, 176, 144},
+                      Case{{"mjpeg", 176, 144, 24, 1.0, 11025, 1, "adpcm_ima_wav"}, 176, 144},
+                      // One picture with seconds of sound.
+                      Case{{"mjpeg", 176, 144, 1, 3.0, 22050, 1, "pcm_s16le", 0, 1.0}, 176, 144},
+                      Case{{"libx264", 176, 144, 1, 3.0, 44100, 2, "libmp3lame", 0, 1.0}, 176, 144}),
     [](const auto& info) {
       std::string n = info.param.avi.name();
       for (char& ch : n)

@@ -20,11 +20,15 @@ std::string AviRecipe::name() const {
   std::ostringstream s;
   s << (codec.empty() ? "novideo" : codec) << "_" << width << "x" << height << "_" << fps << "fps_"
     << int(seconds * 1000) << "ms";
-  if (sampleRate) s << "_pcm" << sampleRate << "c" << channels;
+  if (bFrames) s << "_bf" << bFrames;
+  if (videoSeconds > 0) s << "_video" << int(videoSeconds * 1000) << "ms";
+  if (sampleRate) {
+    s << "_" << (soundCodec == "pcm_s16le" ? std::string("pcm") : soundCodec) << sampleRate << "c" << channels;
+  }
   return s.str() + ".avi";
 }
 
-bool run(const std::vector<std::string>& argv, const std::string& stdoutFile) {
+bool run(const std::vector<std::string>& argv, const std::string& stdoutFile, const std::string& stderrFile) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -33,6 +37,8 @@ bool run(const std::vector<std::string>& argv, const std::string& stdoutFile) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, stdoutFile.empty() ? "/dev/null" : stdoutFile.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!stderrFile.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -40,6 +46,20 @@ bool run(const std::vector<std::string>& argv, const std::string& stdoutFile) {
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool haveEncoder(const std::string& name) {
+  std::string out = scratchDir() + "/encoders" + std::to_string(getpid()) + ".txt";
+  bool listed = run({"ffmpeg", "-hide_banner", "-encoders"}, out);
+  auto bytes = readAll(out);
+  std::remove(out.c_str());
+  std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+  for (std::string line; listed && std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string flags, encoder;
+    if (words >> flags >> encoder && encoder == name) return true;
+  }
+  return false;
 }
 
 std::string scratchDir() {
@@ -76,7 +96,8 @@ std::string makeAvi(const AviRecipe& recipe) {
     argv.insert(argv.end(), {"-f", "lavfi", "-i",
                              "testsrc2=size=" + std::to_string(recipe.width) + "x" +
                                  std::to_string(recipe.height) + ":rate=" + std::to_string(recipe.fps) +
-                                 ":duration=" + dur});
+                                 ":duration=" +
+                                 std::to_string(recipe.videoSeconds > 0 ? recipe.videoSeconds : recipe.seconds)});
   }
   if (recipe.sampleRate) {
     argv.insert(argv.end(), {"-f", "lavfi", "-i",
@@ -85,8 +106,13 @@ std::string makeAvi(const AviRecipe& recipe) {
   }
   if (recipe.codec == "mjpeg") argv.insert(argv.end(), {"-c:v", "mjpeg", "-q:v", "4"});
   if (recipe.codec == "rawvideo") argv.insert(argv.end(), {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
+  if (recipe.codec == "mpeg4")
+    argv.insert(argv.end(), {"-c:v", "mpeg4", "-q:v", "4", "-bf", std::to_string(recipe.bFrames)});
+  if (recipe.codec == "libx264")
+    argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-bf",
+                             std::to_string(recipe.bFrames)});
   if (recipe.sampleRate)
-    argv.insert(argv.end(), {"-c:a", "pcm_s16le", "-ac", std::to_string(recipe.channels)});
+    argv.insert(argv.end(), {"-c:a", recipe.soundCodec, "-ac", std::to_string(recipe.channels)});
   argv.insert(argv.end(), {"-f", "avi"});
   return makeOnce(path, argv);
 }

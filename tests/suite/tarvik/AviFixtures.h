@@ -9,13 +9,17 @@
 namespace avitest {
 
 struct AviRecipe {
-  std::string codec = "mjpeg";  // "mjpeg" or "rawvideo" (bgr24); "" for no video stream
+  // "mjpeg", "rawvideo" (bgr24), "mpeg4" or "libx264" (ffmpeg's encoder names); "" for no video
+  std::string codec = "mjpeg";
   int width = 176;              // pixels
   int height = 144;
   int fps = 15;
   double seconds = 1.0;
   int sampleRate = 0;           // Hz; 0 for no sound stream
   int channels = 1;
+  std::string soundCodec = "pcm_s16le";  // ffmpeg's encoder name
+  int bFrames = 0;              // mpeg4 and libx264: most B-frames in a row
+  double videoSeconds = 0;      // pictures for this long (0: as long as `seconds`)
 
   std::string name() const;     // file name that says all of the above
 };
@@ -23,7 +27,12 @@ struct AviRecipe {
 inline void PrintTo(const AviRecipe& recipe, std::ostream* os) { *os << recipe.name(); }
 
 // Runs a program (searched on PATH) with the arguments, without a shell; true on exit code 0.
-bool run(const std::vector<std::string>& argv, const std::string& stdoutFile = "");
+// Its output goes to stdoutFile (none: dropped), its errors to stderrFile (none: this process's).
+bool run(const std::vector<std::string>& argv, const std::string& stdoutFile = "",
+         const std::string& stderrFile = "");
+
+// Whether the ffmpeg command line has the encoder (e.g. "libx264").
+bool haveEncoder(const std::string& name);
 
 // Folder for generated fixtures and scratch files of the tests (created on demand).
 std::string scratchDir();
