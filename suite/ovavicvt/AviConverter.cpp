@@ -88,7 +88,14 @@ Status AviConverter::convert(const std::string& source, const std::string& targe
 
   // The inspection library decides whether the AVI has sound, as the dialog was told.
   auto info = tarvik::AviHeaderReader::readFile(source);
-  if (!info || !info->hasVideo()) return Status::failure("not a readable AVI with video");
+  if (!info) {
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) return Status::failure("no such file");
+    return Status::failure("not an AVI file (or its headers are damaged)");
+  }
+  // A message is a video message: the player refuses one without pictures, and sound alone is
+  // kept as a WAV file.
+  if (!info->hasVideo()) return Status::failure("the AVI holds sound only, and a message needs pictures");
   const bool withSound = info->hasSound();
 
   AviMediaReader reader;

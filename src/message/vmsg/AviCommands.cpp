@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "ovavicvt/AviConvert.h"
+#include "ovavicvt/AviConverter.h"
 #include "ovavicvt/ConvertMessages.h"
 #include "platform/MessageWindow.h"
 #include "plenjo/Plenjo.h"
@@ -114,10 +114,13 @@ int convert(const QStringList& args, std::FILE* out, std::FILE* err) {
   if (!parse(args, true, in, target, quality, problem)) return usage(err, problem);
   ProgressBar bar(out);
   const QByteArray source = in.toLocal8Bit(), name = target.toLocal8Bit();
-  const int32_t ok = AviConvertExe(source.constData(), name.constData(), quality, bar.handle());
+  // The converter the panel calls, with the player stub beside this program, telling why it
+  // refused.
+  const ovavicvt::AviConverter converter(ovavicvt::AviConverter::programStub());
+  const platform::Status status = converter.convert(source.toStdString(), name.toStdString(), quality, bar.handle());
   bar.finish();
-  if (!ok) {
-    std::fprintf(err, "vmsg: cannot convert %s\n", source.constData());
+  if (!status) {
+    std::fprintf(err, "vmsg: cannot convert %s: %s\n", source.constData(), status.error().toLocal8Bit().constData());
     return 1;
   }
   std::fprintf(out, "%s\n", name.constData());

@@ -72,3 +72,46 @@ TEST(VmsgAviCommands, FailuresAndBadUsage) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> nonEmptyLines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) out.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+// A refused conversion says why in one line, naming the input.
+TEST(VmsgConvert, RefusalsSayWhyInOneLine) {
+  std::string soundOnly = avitest::makeAvi(AviRecipe{"", 0, 0, 0, 1.0, 11025, 1});
+  std::string bmp = avitest::makeBmp(64, 48, "bgr24");
+  std::string target = avitest::scratchDir() + "/vmsg_refused.exe";
+  std::string err = avitest::scratchDir() + "/vmsg_refused.err";
+  struct Row {
+    std::string source;
+    std::string reason;  // a part of the reason
+  };
+  const Row rows[] = {
+      {soundOnly, "sound only"},
+      {bmp, "not an AVI"},
+      {avitest::scratchDir() + "/no_such.avi", "no such file"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.source);
+    fs::remove(target);
+    EXPECT_FALSE(avitest::run({kVmsg, "convert", row.source, "-o", target}, "", err));
+    auto shown = nonEmptyLines(text(err));
+    ASSERT_EQ(shown.size(), 1u) << text(err);
+    EXPECT_EQ(shown[0].rfind("vmsg: cannot convert " + row.source + ": ", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find(row.reason), std::string::npos) << shown[0];
+    EXPECT_FALSE(fs::exists(target));
+  }
+}
+
+}  // namespace
