@@ -15,6 +15,8 @@ extern "C" {
 #include <functional>
 #include <queue>
 
+#include "avlog/LibraryLog.h"
+
 namespace ovavicvt {
 namespace {
 
@@ -200,6 +202,7 @@ AviMediaReader::AviMediaReader() = default;
 AviMediaReader::~AviMediaReader() = default;
 
 platform::Status AviMediaReader::open(const std::string& path, bool withSound) {
+  avlog::Route();  // the libraries' complaints about a damaged file are not ours to print
   s_ = std::make_unique<State>();
   const AVInputFormat* avi = av_find_input_format("avi");
   int rc = avformat_open_input(&s_->format, path.c_str(), avi, nullptr);

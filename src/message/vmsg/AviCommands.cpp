@@ -15,7 +15,8 @@ namespace {
 
 constexpr const char* kAviUsage =
     "usage: vmsg convert IN.avi [--quality Q] -o OUT.exe   (Q 1..100, default 70)\n"
-    "       vmsg jpeg IN.bmp -o OUT.jpg\n";
+    "       vmsg jpeg IN.bmp -o OUT.jpg\n"
+    "       vmsg --verbose COMMAND ...   (also shows the codec libraries' own messages)\n";
 constexpr int kDefaultQuality = 70;  // the panel's starting compression quality
 constexpr int kBarWidth = 40;        // characters
 

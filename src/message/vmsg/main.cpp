@@ -8,10 +8,18 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <string>
+
+#include "avlog/LibraryLog.h"
 
 int main(int argc, char** argv) {
   QStringList arguments;
   for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  // The codec libraries keep quiet unless --verbose (anywhere in the command) asks for them.
+  avlog::Route();
+  if (arguments.removeAll("--verbose") > 0) {
+    avlog::SetListener([](int, const std::string& line) { std::fprintf(stderr, "vmsg: library: %s\n", line.c_str()); });
+  }
   if (vmsg::IsRecordCommand(arguments)) return vmsg::RunRecordCommand(arguments, stdout, stderr);
   if (vmsg::IsPlayerCommand(arguments)) return vmsg::RunPlayerCommand(arguments, stdout, stderr);
   if (vmsg::IsAviCommand(arguments)) return vmsg::RunAviCommand(arguments, stdout, stderr);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "AviFixtures.h"
@@ -391,6 +392,38 @@ TEST(AviConverter, HigherQualityGivesMoreVideoData) {
   auto highCheck = messagefile::CheckMessage(avitest::readAll(high));
   ASSERT_TRUE(lowCheck.ok && highCheck.ok);
   EXPECT_GT(highCheck.summary.header.videoLength, lowCheck.summary.header.videoLength * 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The panel's conversion of a damaged AVI: the codec libraries' complaints do not reach the
+// terminal the panel was started from.
+TEST(AviConvertExe, KeepsTheLibrariesComplaintsOffTheTerminal) {
+  auto bytes = avitest::readAll(avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 0, 1}));
+  ASSERT_FALSE(bytes.empty());
+  for (size_t i = bytes.size() * 3 / 10; i < bytes.size() * 7 / 10; i += 97) bytes[i] ^= 0x5A;
+  std::string damaged = avitest::scratchDir() + "/quiet_damaged.avi";
+  ASSERT_TRUE(avitest::writeAll(damaged, bytes));
+  std::string target = avitest::scratchDir() + "/quiet_damaged.exe";
+  std::string errors = avitest::scratchDir() + "/quiet_damaged.err";
+
+  std::fflush(stderr);
+  const int terminal = dup(STDERR_FILENO);
+  const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(terminal, 0);
+  ASSERT_GE(file, 0);
+  dup2(file, STDERR_FILENO);
+  close(file);
+  const int32_t ok = AviConvertExe(damaged.c_str(), target.c_str(), 70, nullptr);
+  std::fflush(stderr);
+  dup2(terminal, STDERR_FILENO);
+  close(terminal);
+
+  EXPECT_NE(ok, 0);
+  auto said = avitest::readAll(errors);
+  EXPECT_EQ(std::string(said.begin(), said.end()), "");
 }
 
 }  // namespace

@@ -114,4 +114,28 @@ TEST(VmsgConvert, RefusalsSayWhyInOneLine) {
   }
 }
 
+// The codec libraries' own complaints about damaged pictures stay off the terminal unless asked
+// for with --verbose.
+TEST(VmsgConvert, LibraryMessagesOnlyWithVerbose) {
+  std::string good = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 8000, 1});
+  auto bytes = avitest::readAll(good);
+  for (size_t i = bytes.size() * 3 / 10; i < bytes.size() * 7 / 10; i += 97) bytes[i] ^= 0x5A;
+  std::string damaged = avitest::scratchDir() + "/vmsg_damaged.avi";
+  ASSERT_TRUE(avitest::writeAll(damaged, bytes));
+  std::string target = avitest::scratchDir() + "/vmsg_damaged.exe";
+  std::string err = avitest::scratchDir() + "/vmsg_damaged.err";
+
+  fs::remove(target);
+  EXPECT_TRUE(avitest::run({kVmsg, "convert", damaged, "-o", target}, "", err));
+  EXPECT_EQ(text(err), "");
+  EXPECT_TRUE(fs::exists(target));
+
+  fs::remove(target);
+  EXPECT_TRUE(avitest::run({kVmsg, "--verbose", "convert", damaged, "-o", target}, "", err));
+  auto shown = nonEmptyLines(text(err));
+  EXPECT_GE(shown.size(), 2u) << text(err);
+  for (const auto& line : shown) EXPECT_EQ(line.rfind("vmsg: library: [", 0), 0u) << line;
+  EXPECT_TRUE(fs::exists(target));
+}
+
 }  // namespace
