@@ -12,6 +12,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "avlog/LibraryLog.h"
 #include "ov263d/H263PictureHeader.h"
 
 // One decoder handle: the codec context holding the reference picture, the scaler that turns
@@ -187,6 +188,7 @@ int readNeedsPrevious(H263DecodeRecord& record) {
 
 H263Handle H263DecompressBegin(std::uint32_t reserved) {
   if (reserved != 0) return nullptr;
+  avlog::Route();  // the codec's complaints about damaged pictures are not the player's to print
   auto* state = new (std::nothrow) H263DecoderState;
   if (state == nullptr) return nullptr;
   if (!openCodec(*state)) {
