@@ -1,5 +1,5 @@
 // Assembling a message from a 50 MB video data file against `cp` of the same file, in the same
-// run; prints the ratio of the two times (Make / cp).
+// run and in alternating rounds; prints the median ratio of the two times (Make / cp).
 #include "message/MessageAssembler.h"
 
 #include <QByteArray>
@@ -11,8 +11,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,69 +56,67 @@ Files& TheFiles() {
   return files;
 }
 
-void BM_Make(benchmark::State& state) {
-  Files& files = TheFiles();
-  if (!files.ok) return state.SkipWithError("cannot write the input files");
-  for (auto _ : state) {
-    int headerOffset = 0;
-    const auto result = messagefile::MakeMessage(files.stub, files.video, {}, files.target, 176, 144, headerOffset);
-    if (!result.ok()) return state.SkipWithError(result.text.toStdString().c_str());
-  }
-  state.SetBytesProcessed(state.iterations() * kVideoBytes);
-}
-
-void BM_Cp(benchmark::State& state) {
-  Files& files = TheFiles();
-  if (!files.ok) return state.SkipWithError("cannot write the input files");
+// Runs `cp` on the video data file; false when it fails.
+bool Cp(const Files& files) {
   const QByteArray from = QFile::encodeName(files.video);
   const QByteArray to = QFile::encodeName(files.copy);
-  for (auto _ : state) {
-    std::vector<char*> argv{const_cast<char*>("cp"), const_cast<char*>(from.constData()),
-                            const_cast<char*>(to.constData()), nullptr};
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
-        !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      return state.SkipWithError("cp failed");
-    }
-  }
-  state.SetBytesProcessed(state.iterations() * kVideoBytes);
+  std::vector<char*> argv{const_cast<char*>("cp"), const_cast<char*>(from.constData()),
+                          const_cast<char*>(to.constData()), nullptr};
+  pid_t pid = 0;
+  int status = 0;
+  return posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid &&
+         WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-BENCHMARK(BM_Make)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_Cp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+bool Make(const Files& files) {
+  int headerOffset = 0;
+  return messagefile::MakeMessage(files.stub, files.video, {}, files.target, 176, 144, headerOffset).ok();
+}
 
-// Keeps the mean real time of each benchmark for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (!run.error_occurred && run.iterations > 0) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+double Milliseconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// One benchmark iteration is one round: Make and cp once each, in alternating order, so that
+// both meet the same state of the page cache and of the disk's write-back. The counters are
+// the medians over all rounds; one Make and one cp before the rounds warm the page cache.
+void BM_MakeVsCp(benchmark::State& state) {
+  Files& files = TheFiles();
+  if (!files.ok) return state.SkipWithError("cannot write the input files");
+  if (!Make(files) || !Cp(files)) return state.SkipWithError("make or cp failed");
+  std::vector<double> make;
+  std::vector<double> cp;
+  std::vector<double> ratio;
+  bool makeFirst = true;
+  for (auto _ : state) {
+    double times[2] = {0, 0};  // Make, cp
+    for (int step = 0; step < 2; ++step) {
+      const bool runMake = (step == 0) == makeFirst;
+      const auto start = std::chrono::steady_clock::now();
+      if (!(runMake ? Make(files) : Cp(files))) return state.SkipWithError("make or cp failed");
+      times[runMake ? 0 : 1] = Milliseconds(std::chrono::steady_clock::now() - start);
     }
-    ConsoleReporter::ReportRuns(runs);
+    state.SetIterationTime((times[0] + times[1]) / 1000);
+    make.push_back(times[0]);
+    cp.push_back(times[1]);
+    ratio.push_back(times[0] / times[1]);
+    makeFirst = !makeFirst;
   }
-  std::map<std::string, double> times;
-};
+  state.counters["make_ms"] = Median(make);
+  state.counters["cp_ms"] = Median(cp);
+  state.counters["ratio"] = Median(ratio);
+  std::printf("ratio Make/cp on 50 MB, median of %zu alternating rounds: %.3f (Make %.2f ms, cp %.2f ms)\n",
+              ratio.size(), Median(ratio), Median(make), Median(cp));
+}
+
+BENCHMARK(BM_MakeVsCp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto find = [&](const std::string& prefix) {
-    for (auto it = reporter.times.begin(); it != reporter.times.end(); ++it) {
-      if (it->first.rfind(prefix, 0) == 0) return it;
-    }
-    return reporter.times.end();
-  };
-  const auto make = find("BM_Make/");
-  const auto cp = find("BM_Cp/");
-  if (make == reporter.times.end() || cp == reporter.times.end() || cp->second <= 0) {
-    std::printf("ratio Make/cp: not measured\n");
-    return 1;
-  }
-  std::printf("ratio Make/cp on 50 MB: %.3f (Make %.2f ms, cp %.2f ms)\n", make->second / cp->second, make->second,
-              cp->second);
-  return 0;
-}
+BENCHMARK_MAIN();

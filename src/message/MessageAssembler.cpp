@@ -3,6 +3,7 @@
 #include "message/MessageFormat.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +11,8 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -45,7 +48,10 @@ class FileHandle {
   int fd_ = -1;
 };
 
-int OpenRead(const QString& path) { return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC); }
+// Opens an input without waiting: a FIFO opens at once, and fstat then shows it is no file.
+int OpenRead(const QString& path) {
+  return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
 
 bool SameFile(const QString& a, const QString& b) {
   struct stat sa {};
@@ -53,6 +59,19 @@ bool SameFile(const QString& a, const QString& b) {
   if (::stat(QFile::encodeName(a).constData(), &sa) != 0) return false;
   if (::stat(QFile::encodeName(b).constData(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Reads exactly `size` bytes at `at`; false on an error or an early end.
+bool ReadAll(int fd, uint8_t* data, size_t size, off_t at) {
+  while (size > 0) {
+    const ssize_t got = ::pread(fd, data, size, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    data += got;
+    size -= static_cast<size_t>(got);
+    at += got;
+  }
+  return true;
 }
 
 bool WriteAll(int fd, const uint8_t* data, size_t size, off_t at) {
@@ -104,7 +123,9 @@ void Put32(uint8_t* out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-// One assembly. Each step returns false after recording its failure in result_.
+// One assembly. The message is written under a temporary name in the target's folder and
+// renamed over the target only when it is complete, so a failure leaves an existing target as it
+// was. Each step returns false after recording its failure in result_.
 class Assembly {
  public:
   explicit Assembly(const QString& target) : target_(target) {}
@@ -117,16 +138,19 @@ class Assembly {
     if (SameFile(target_, video) || (!sound.isEmpty() && SameFile(target_, sound))) {
       return failed(kTextCannotCombine, false);
     }
-    if (!copyStub(stub)) return discard();
-    if (!findHeaderArea(headerOffset)) return discard();
-    position_ = stubSize_;
-    if (!appendVideo(video)) return discard();
-    if (!sound.isEmpty() && !appendSound(sound)) return discard();
-    if (!writeHeader(width, height)) return discard();
-    if (!target_fd_.reset()) {
+    if (!openStub(stub) || !createTemporary() || !findHeaderArea()) return discard();
+    if (!openVideo(video)) return discard();
+    if (!sound.isEmpty() && !openSound(sound)) return discard();
+    if (!writeStubWithHeader(width, height) || !appendVideo() || !appendSound()) return discard();
+    if (!temporary_fd_.reset()) {
       box(kTextWriteFile);
       return discard();
     }
+    if (::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(target_).constData()) != 0) {
+      box(kTextWriteFile);
+      return discard();
+    }
+    headerOffset = static_cast<int>(result_.headerOffset);
     result_.result = 1;
     return result_;
   }
@@ -151,155 +175,169 @@ class Assembly {
     return false;
   }
 
-  // Removes what was written of the target; a half-written message is no message.
+  // Removes the temporary file; the target keeps whatever it held before.
   MakeResult discard() {
-    target_fd_.reset();
-    if (created_) ::unlink(QFile::encodeName(target_).constData());
+    temporary_fd_.reset();
+    if (!temporary_.isEmpty()) ::unlink(QFile::encodeName(temporary_).constData());
     result_.result = 0;
     return result_;
   }
 
-  // Step 1 and 2: the stub copy, opened for reading and writing; it keeps the stub's mode, so a
-  // message made from an executable stub is executable.
-  bool copyStub(const QString& stub) {
+  // Step 1: the stub, which must be a regular file other than the target.
+  bool openStub(const QString& stub) {
     if (SameFile(stub, target_)) return box(kTextWriteFile);
-    FileHandle in(OpenRead(stub));
+    stub_fd_.adopt(OpenRead(stub));
     struct stat st {};
-    if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return box(kTextWriteFile);
-    const mode_t mode = st.st_mode & 0777;
-    struct stat existing {};
-    if (::stat(QFile::encodeName(target_).constData(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-      return box(kTextWriteFile);
-    }
-    target_fd_.adopt(::open(QFile::encodeName(target_).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-    if (!target_fd_.valid()) return box(kTextWriteFile);
-    // Only a regular file is ours to fill and, on failure, to remove.
-    struct stat targetStat {};
-    if (::fstat(target_fd_.get(), &targetStat) != 0 || !S_ISREG(targetStat.st_mode)) return box(kTextWriteFile);
-    created_ = true;
-    if (::fchmod(target_fd_.get(), mode) != 0) return box(kTextWriteFile);
+    if (!stub_fd_.valid() || ::fstat(stub_fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) return box(kTextWriteFile);
     if (static_cast<uint64_t>(st.st_size) > std::numeric_limits<uint32_t>::max()) return box(kTextWriteFile);
     stubSize_ = static_cast<uint32_t>(st.st_size);
-    if (CopyRange(in.get(), 0, target_fd_.get(), 0, stubSize_) != CopyFailure::None) return box(kTextWriteFile);
+    stubMode_ = st.st_mode & 0777;
     return true;
   }
 
-  // The marker scan on the stub copy; the header area must lie inside it whole.
-  bool findHeaderArea(int& headerOffset) {
+  // Step 2: the file the message is written into, beside the target so that the final rename
+  // stays within one file system. An existing target must be a regular file (through a
+  // symbolic link, the file it names is replaced); the message takes the stub's mode, so a
+  // message made from an executable stub is executable.
+  bool createTemporary() {
+    const QByteArray name = QFile::encodeName(target_);
+    struct stat existing {};
+    if (::stat(name.constData(), &existing) == 0) {
+      if (!S_ISREG(existing.st_mode)) return box(kTextWriteFile);
+      char resolved[PATH_MAX];
+      if (::realpath(name.constData(), resolved) == nullptr) return box(kTextWriteFile);
+      target_ = QFile::decodeName(resolved);
+    }
+    const QFileInfo info(target_);
+    QByteArray pattern = QFile::encodeName(info.path() + "/." + info.fileName() + ".XXXXXX");
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return box(kTextWriteFile);
+    temporary_fd_.adopt(fd);
+    temporary_ = QFile::decodeName(pattern);
+    if (::fchmod(fd, stubMode_) != 0) return box(kTextWriteFile);
+    return true;
+  }
+
+  // The marker scan on the stub; the header area must lie inside it whole.
+  bool findHeaderArea() {
     std::vector<uint8_t> head(std::min<uint32_t>(stubSize_, kMarkerScanLimit));
-    size_t total = 0;
-    while (total < head.size()) {
-      const ssize_t got = ::pread(target_fd_.get(), head.data() + total, head.size() - total,
-                                  static_cast<off_t>(total));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return box(kTextWriteFile);
-      total += static_cast<size_t>(got);
-    }
+    if (!ReadAll(stub_fd_.get(), head.data(), head.size(), 0)) return box(kTextWriteFile);
     const std::optional<uint32_t> found = ScanForHeader(head);
-    if (!found) {
+    if (!found || static_cast<uint64_t>(*found) + kHeaderAreaSize > stubSize_) {
       failed(kTextNoHeaderArea, true);
       return false;
     }
-    headerOffset = static_cast<int>(*found);
-    if (static_cast<uint64_t>(*found) + kHeaderAreaSize > stubSize_) {
-      failed(kTextNoHeaderArea, true);
-      return false;
-    }
+    if (!ReadAll(stub_fd_.get(), headerArea_.data(), headerArea_.size(), *found)) return box(kTextWriteFile);
     result_.headerOffset = *found;
     result_.stubSize = stubSize_;
     return true;
   }
 
-  // Step 5: the video data file, appended whole.
-  bool appendVideo(const QString& video) {
-    FileHandle in(OpenRead(video));
-    if (!in.valid()) return silent(kTextCannotCombine);
+  // Step 5, first half: the video data file and its size V.
+  bool openVideo(const QString& video) {
+    video_fd_.adopt(OpenRead(video));
+    if (!video_fd_.valid()) return silent(kTextCannotCombine);
     struct stat st {};
-    if (::fstat(in.get(), &st) != 0 || st.st_size < 0) return silent(kTextGetFileSize);
+    if (::fstat(video_fd_.get(), &st) != 0) return silent(kTextGetFileSize);
+    if (!S_ISREG(st.st_mode)) return silent(kTextCannotCombine);
     const uint64_t size = static_cast<uint64_t>(st.st_size);
-    if (position_ + size > std::numeric_limits<uint32_t>::max()) return silent(kTextGetFileSize);
-    switch (CopyRange(in.get(), 0, target_fd_.get(), position_, size)) {
-      case CopyFailure::Read: return silent(kTextReadFile);
-      case CopyFailure::Write: return silent(kTextWriteFile);
-      case CopyFailure::None: break;
-    }
+    if (stubSize_ + size > std::numeric_limits<uint32_t>::max()) return silent(kTextGetFileSize);
     videoLength_ = static_cast<uint32_t>(size);
-    position_ += videoLength_;
     return true;
   }
 
-  // Step 6: the data chunk of the WAV file (length at byte 44, data from byte 48), then the
-  // fixed GSM format block.
-  bool appendSound(const QString& sound) {
-    FileHandle in(OpenRead(sound));
-    if (!in.valid()) return silent(kTextCannotCombine);
+  // Step 6, first half: the WAV file and its data length A (the 32-bit field at byte 44; a WAV
+  // too short to hold it has no sound data). The field is outside data: it must name bytes the
+  // file really holds and fit the signed header field and the 32-bit offsets after it.
+  bool openSound(const QString& sound) {
+    sound_fd_.adopt(OpenRead(sound));
+    if (!sound_fd_.valid()) return silent(kTextCannotCombine);
+    struct stat st {};
+    if (::fstat(sound_fd_.get(), &st) != 0) return silent(kTextReadSound);
+    if (!S_ISREG(st.st_mode)) return silent(kTextCannotCombine);
     std::array<uint8_t, 4> field{};
-    uint32_t length = 0;  // a WAV too short to hold the field has no sound data
-    if (::pread(in.get(), field.data(), field.size(), kWaveDataLengthOffset) == 4) {
+    uint32_t length = 0;
+    if (::pread(sound_fd_.get(), field.data(), field.size(), kWaveDataLengthOffset) == 4) {
       length = static_cast<uint32_t>(field[0]) | (static_cast<uint32_t>(field[1]) << 8) |
                (static_cast<uint32_t>(field[2]) << 16) | (static_cast<uint32_t>(field[3]) << 24);
     }
-    if (::lseek(in.get(), kWaveDataOffset, SEEK_SET) < 0) return silent(kTextSeekWaveData);
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0) return silent(kTextReadSound);
-    // The length field is outside data: it must name bytes the file really holds and fit the
-    // signed header field and the 32-bit offsets after it.
     const uint64_t available =
         static_cast<uint64_t>(st.st_size) > kWaveDataOffset ? static_cast<uint64_t>(st.st_size) - kWaveDataOffset : 0;
     if (length > available || length > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
       return silent(kTextReadSound);
     }
-    if (position_ + length + 4 + kFormatBlockSize > std::numeric_limits<uint32_t>::max()) {
-      return silent(kTextWriteSound);
+    const uint64_t end = uint64_t{stubSize_} + videoLength_ + length + 4 + kFormatBlockSize;
+    if (end > std::numeric_limits<uint32_t>::max()) return silent(kTextWriteSound);
+    audioOffset_ = stubSize_ + videoLength_;
+    audioLength_ = static_cast<int32_t>(length);
+    return true;
+  }
+
+  // Steps 1 and 8 in one pass: the stub copied up to its header area, the header area with the
+  // fields filled in (its other bytes kept), the rest of the stub. Every value is known by now,
+  // so the file is written front to back.
+  bool writeStubWithHeader(uint16_t width, uint16_t height) {
+    const uint32_t h = result_.headerOffset;
+    if (CopyRange(stub_fd_.get(), 0, temporary_fd_.get(), 0, h) != CopyFailure::None) return box(kTextWriteFile);
+    Put16(headerArea_.data() + kWidthField, width);
+    Put16(headerArea_.data() + kHeightField, height);
+    Put32(headerArea_.data() + kVideoOffsetField, stubSize_);
+    Put32(headerArea_.data() + kVideoLengthField, videoLength_);
+    Put32(headerArea_.data() + kAudioOffsetField, audioOffset_);
+    Put32(headerArea_.data() + kAudioLengthField, static_cast<uint32_t>(audioLength_));
+    Put32(headerArea_.data() + kVersionField, kVersionCurrent);
+    if (!WriteAll(temporary_fd_.get(), headerArea_.data(), headerArea_.size(), h)) return box(kTextWriteFile);
+    const uint32_t rest = h + kHeaderAreaSize;
+    if (CopyRange(stub_fd_.get(), rest, temporary_fd_.get(), rest, stubSize_ - rest) != CopyFailure::None) {
+      return box(kTextWriteFile);
     }
-    switch (CopyRange(in.get(), kWaveDataOffset, target_fd_.get(), position_, length)) {
+    stub_fd_.reset();
+    return true;
+  }
+
+  // Step 5, second half: the video data file, appended whole.
+  bool appendVideo() {
+    switch (CopyRange(video_fd_.get(), 0, temporary_fd_.get(), stubSize_, videoLength_)) {
+      case CopyFailure::Read: return silent(kTextReadFile);
+      case CopyFailure::Write: return silent(kTextWriteFile);
+      case CopyFailure::None: break;
+    }
+    video_fd_.reset();
+    result_.videoLength = videoLength_;
+    return true;
+  }
+
+  // Step 6, second half: the data chunk of the WAV file, then the fixed GSM format block.
+  bool appendSound() {
+    if (!sound_fd_.valid()) return true;
+    const uint32_t length = static_cast<uint32_t>(audioLength_);
+    switch (CopyRange(sound_fd_.get(), kWaveDataOffset, temporary_fd_.get(), audioOffset_, length)) {
       case CopyFailure::Read: return silent(kTextReadSound);
       case CopyFailure::Write: return silent(kTextWriteSound);
       case CopyFailure::None: break;
     }
-    audioOffset_ = position_;
-    audioLength_ = static_cast<int32_t>(length);
-    position_ += length;
-
+    sound_fd_.reset();
     std::array<uint8_t, 4 + kFormatBlockSize> block{};
     Put32(block.data(), kFormatBlockSize);
     std::copy(kGsmFormatBlock.begin(), kGsmFormatBlock.end(), block.begin() + 4);
-    if (!WriteAll(target_fd_.get(), block.data(), block.size(), position_)) return silent(kTextWriteFile);
-    position_ += block.size();
-    return true;
-  }
-
-  // Step 8: the header fields, in the order the format fixes.
-  bool writeHeader(uint16_t width, uint16_t height) {
-    const off_t h = result_.headerOffset;
-    auto put16 = [&](uint32_t field, uint16_t value) {
-      std::array<uint8_t, 2> bytes{};
-      Put16(bytes.data(), value);
-      return WriteAll(target_fd_.get(), bytes.data(), bytes.size(), h + field);
-    };
-    auto put32 = [&](uint32_t field, uint32_t value) {
-      std::array<uint8_t, 4> bytes{};
-      Put32(bytes.data(), value);
-      return WriteAll(target_fd_.get(), bytes.data(), bytes.size(), h + field);
-    };
-    const bool written = put16(kWidthField, width) && put16(kHeightField, height) &&
-                         put32(kVideoOffsetField, stubSize_) && put32(kVideoLengthField, videoLength_) &&
-                         put32(kAudioOffsetField, audioOffset_) &&
-                         put32(kAudioLengthField, static_cast<uint32_t>(audioLength_)) &&
-                         put32(kVersionField, kVersionCurrent);
-    if (!written) return box(kTextWriteFile);
-    result_.videoLength = videoLength_;
+    if (!WriteAll(temporary_fd_.get(), block.data(), block.size(), off_t{audioOffset_} + length)) {
+      return silent(kTextWriteFile);
+    }
     result_.audioOffset = audioOffset_;
     result_.audioLength = audioLength_;
     return true;
   }
 
   QString target_;
-  FileHandle target_fd_;
-  bool created_ = false;
+  QString temporary_;  // the file being written; empty until created
+  FileHandle temporary_fd_;
+  FileHandle stub_fd_;
+  FileHandle video_fd_;
+  FileHandle sound_fd_;  // not open for a message without sound
   MakeResult result_;
+  std::array<uint8_t, kHeaderAreaSize> headerArea_{};  // the stub's header area, then the header
   uint32_t stubSize_ = 0;     // S
-  uint64_t position_ = 0;     // end of what was appended so far
+  mode_t stubMode_ = 0;
   uint32_t videoLength_ = 0;  // V
   uint32_t audioOffset_ = 0;  // S + V, or 0 without sound
   int32_t audioLength_ = 0;   // A

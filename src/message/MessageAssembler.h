@@ -54,10 +54,13 @@ struct MakeResult {
 };
 
 // Builds `target` from the stub, the video data file and the sound file (empty name: no sound).
-// headerOffset is the panel's HeaderOffset: the stub is scanned for its marker and the header
-// offset found is stored there (as the panel's own scan does). A stub without a marker is
-// refused. On any failure the target is removed and the result is 0; the result says whether
-// the failure asks for a box (stub copy, target creation and header writes do).
+// headerOffset is the panel's HeaderOffset: the stub is scanned for its marker and, when the
+// message was written, the header offset found is stored there (as the panel's own scan does).
+// A stub without a marker or without room for the header after it is refused. The message is
+// written under a temporary name beside the target and renamed over it when complete: on any
+// failure the result is 0, the temporary file is removed and an existing target is left as it
+// was; the result says whether the failure asks for a box (stub copy, target creation and
+// header writes do). Inputs that are not regular files are refused.
 MakeResult MakeMessage(const QString& stub, const QString& videoDataFile, const QString& soundFile,
                        const QString& target, uint16_t width, uint16_t height, int& headerOffset);
 

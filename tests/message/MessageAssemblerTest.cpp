@@ -13,7 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
 
 namespace {
 
@@ -138,8 +144,22 @@ TEST_F(MessageAssembler, MessagesWithoutSoundData) {
 TEST_F(MessageAssembler, OverwritesAnExistingTarget) {
   const QString target = path("old.exe");
   ASSERT_TRUE(messagetest::WriteBytes(target, Bytes(500000, 0x77)));
+  ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0600), 0);
   ASSERT_EQ(make({}, target).result, 1);
   EXPECT_EQ(messagetest::ReadBytes(target).size(), stub_.size() + video_.size());
+  // The message takes the stub's mode, not the old file's.
+  struct stat st {};
+  struct stat stub {};
+  ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+  ASSERT_EQ(::stat(QFile::encodeName(stubPath_).constData(), &stub), 0);
+  EXPECT_EQ(st.st_mode & 0777, stub.st_mode & 0777);
+
+  // Through a symbolic link, the file it names gets the message and the link stays.
+  ASSERT_TRUE(QFile::link(target, path("link.exe")));
+  ASSERT_TRUE(messagetest::WriteBytes(target, Bytes(10, 0x77)));
+  ASSERT_EQ(make(messagetest::DataFile("sound.wav"), path("link.exe")).result, 1);
+  EXPECT_TRUE(QFileInfo(path("link.exe")).isSymLink());
+  EXPECT_EQ(messagetest::ReadBytes(target).size(), stub_.size() + video_.size() + wav_.size() - 48 + 24);
 }
 
 TEST_F(MessageAssembler, KeepsTheStubsModeSoAMessageRuns) {
@@ -173,6 +193,7 @@ TEST_F(MessageAssembler, FailuresReturnZeroAndLeaveNoTarget) {
   ASSERT_TRUE(messagetest::WriteBytes(path("nomarker.exe"), Bytes(5000, 0xAA)));
   ASSERT_TRUE(messagetest::WriteBytes(path("tight.exe"), messagetest::SyntheticStub(100, 59, 0)));
   ASSERT_TRUE(QDir().mkdir(path("adir")));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0644), 0);
 
   struct Row {
     const char* name;
@@ -201,24 +222,145 @@ TEST_F(MessageAssembler, FailuresReturnZeroAndLeaveNoTarget) {
       {"target is the video", stubPath_, path("copy.dat"), wav, path("copy.dat"), 0, kTextCannotCombine, false, 0},
       {"stub without marker", path("nomarker.exe"), video, wav, target, 0, kTextNoHeaderArea, true, 0},
       {"header area cut short", path("tight.exe"), video, wav, target, 0, kTextNoHeaderArea, true, 0},
+      {"video is a FIFO", stubPath_, path("fifo"), wav, target, 0, kTextCannotCombine, false, 0},
+      {"sound is a FIFO", stubPath_, video, path("fifo"), target, 0, kTextCannotCombine, false, 0},
+      {"video is a device", stubPath_, "/dev/zero", wav, target, 0, kTextCannotCombine, false, 0},
+      {"stub is a FIFO", path("fifo"), video, wav, target, 0, kTextWriteFile, true, kStringDiskFull},
   };
+  const Bytes oldTarget(1000, 0x5A);
+  ASSERT_TRUE(messagetest::WriteBytes(path("copy.dat"), video_));
+  const QString filesBefore = messagetest::FilesIn(dir_.path()).join(' ');
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    QFile::remove(target);
-    ASSERT_TRUE(messagetest::WriteBytes(path("copy.dat"), video_));
-    const Bytes stubBefore = messagetest::ReadBytes(stubPath_);
-    headerOffset_ = 7;
-    const MakeResult result = MakeMessage(row.stub, row.video, row.sound, row.target, 176, 144, headerOffset_);
-    EXPECT_EQ(result.result, row.result);
-    EXPECT_EQ(result.text, QString(row.text));
-    EXPECT_EQ(result.showBox, row.box);
-    EXPECT_EQ(result.boxStringId, row.boxString);
-    if (row.result == 0) {
-      EXPECT_EQ(QFile::exists(target), false);
+    for (const bool old : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (old ? ", over an old target" : ", no old target"));
+      QFile::remove(target);
+      if (old) {
+        ASSERT_TRUE(messagetest::WriteBytes(target, oldTarget));
+      }
+      ASSERT_TRUE(messagetest::WriteBytes(path("copy.dat"), video_));
+      const Bytes stubBefore = messagetest::ReadBytes(stubPath_);
+      headerOffset_ = 7;
+      const MakeResult result = MakeMessage(row.stub, row.video, row.sound, row.target, 176, 144, headerOffset_);
+      EXPECT_EQ(result.result, row.result);
+      EXPECT_EQ(result.text, QString(row.text));
+      EXPECT_EQ(result.showBox, row.box);
+      EXPECT_EQ(result.boxStringId, row.boxString);
+      // The panel's header offset changes only with a message written.
+      EXPECT_EQ(headerOffset_, row.result == 1 ? static_cast<int>(kH) : 7);
+      if (row.result == 0) {
+        EXPECT_EQ(QFile::exists(target), old);
+        if (old) {
+          EXPECT_EQ(messagetest::ReadBytes(target), oldTarget);
+        }
+      }
+      EXPECT_EQ(messagetest::ReadBytes(stubPath_), stubBefore);
+      EXPECT_TRUE(QFileInfo(path("adir")).isDir());
+      EXPECT_EQ(messagetest::ReadBytes(path("copy.dat")), video_);
+      QStringList files = messagetest::FilesIn(dir_.path());
+      files.removeOne("t.exe");
+      EXPECT_EQ(files.join(' ').toStdString(), filesBefore.toStdString()) << "left behind";
     }
-    EXPECT_EQ(messagetest::ReadBytes(stubPath_), stubBefore);
-    EXPECT_TRUE(QFileInfo(path("adir")).isDir());
-    EXPECT_EQ(messagetest::ReadBytes(path("copy.dat")), video_);
+  }
+}
+
+// What one assembly reported, passed back from the child process that ran it.
+struct ChildReport {
+  int result = -1;
+  int showBox = 0;
+  int boxStringId = 0;
+  int headerOffset = 0;
+  char text[200] = {};
+};
+
+// Runs MakeMessage in a child process whose files cannot grow past `fileSizeLimit` bytes, the
+// way a full disk stops writes: the limit's signal is ignored, so the write fails instead.
+ChildReport MakeWithFileSizeLimit(const QString& stub, const QString& video, const QString& sound,
+                                  const QString& target, int headerOffset, rlim_t fileSizeLimit) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = fileSizeLimit;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ChildReport report;
+    const MakeResult result = MakeMessage(stub, video, sound, target, 176, 144, headerOffset);
+    report.result = result.result;
+    report.showBox = result.showBox ? 1 : 0;
+    report.boxStringId = result.boxStringId;
+    report.headerOffset = headerOffset;
+    const QByteArray text = result.text.toUtf8().left(sizeof(report.text) - 1);
+    std::copy(text.begin(), text.end(), report.text);
+    const bool sent = ::write(fds[1], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(fds[1]);
+  ChildReport report;
+  const bool received = pid > 0 && ::read(fds[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
+  ::close(fds[0]);
+  int status = 0;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+  if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return report;
+}
+
+// Writes that fail part way (a full disk): in the stub copy, in its header area, in the video
+// data, the sound data and the format block. The result is 0 with the step's text and box, and
+// the target is what it was before: absent, or the old file untouched.
+TEST_F(MessageAssembler, WriteFailuresLeaveTheOldTargetOrNone) {
+  const QString wav = messagetest::DataFile("sound.wav");
+  const QString video = messagetest::DataFile("video.dat");
+  const QString target = path("full.exe");
+  const rlim_t s = stub_.size();
+  const rlim_t v = video_.size();
+  const rlim_t a = Get32(wav_, 44);
+  struct Row {
+    const char* name;
+    rlim_t limit;
+    int result;
+    const char* text;
+    bool box;
+    int boxString;
+  };
+  const Row rows[] = {
+      {"stub before the header area", kH / 2, 0, kTextWriteFile, true, kStringDiskFull},
+      {"header area", kH + 20, 0, kTextWriteFile, true, kStringDiskFull},
+      {"stub after the header area", kH + 64 + 50, 0, kTextWriteFile, true, kStringDiskFull},
+      {"video data", s + v / 2, 0, kTextWriteFile, false, 0},
+      {"sound data", s + v + a / 2, 0, kTextWriteSound, false, 0},
+      {"format block", s + v + a + 10, 0, kTextWriteFile, false, 0},
+      {"room for the whole message", s + v + a + 24, 1, "", false, 0},
+  };
+  const Bytes oldTarget(200000, 0x5A);  // larger than every limit: only a rewrite would fail
+  const QString filesBefore = messagetest::FilesIn(dir_.path()).join(' ');
+  for (const Row& row : rows) {
+    for (const bool old : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (old ? ", over an old target" : ", no old target"));
+      QFile::remove(target);
+      if (old) {
+        ASSERT_TRUE(messagetest::WriteBytes(target, oldTarget));
+      }
+      const ChildReport report = MakeWithFileSizeLimit(stubPath_, video, wav, target, 7, row.limit);
+      ASSERT_NE(report.result, -1) << "the child did not report";
+      EXPECT_EQ(report.result, row.result);
+      EXPECT_STREQ(report.text, row.text);
+      EXPECT_EQ(report.showBox != 0, row.box);
+      EXPECT_EQ(report.boxStringId, row.boxString);
+      EXPECT_EQ(report.headerOffset, row.result == 1 ? static_cast<int>(kH) : 7);
+      if (row.result == 1) {
+        EXPECT_EQ(messagetest::ReadBytes(target).size(), s + v + a + 24);
+      } else if (old) {
+        EXPECT_EQ(messagetest::ReadBytes(target), oldTarget);
+      } else {
+        EXPECT_FALSE(QFile::exists(target));
+      }
+      QStringList files = messagetest::FilesIn(dir_.path());
+      files.removeOne("full.exe");
+      EXPECT_EQ(files.join(' ').toStdString(), filesBefore.toStdString()) << "left behind";
+    }
   }
 }
 

@@ -1,6 +1,12 @@
 #include "MessageTestFiles.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 namespace messagetest {
 
@@ -59,6 +65,43 @@ ProgramRun Run(const QString& program, const QStringList& arguments) {
   run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
   run.err = QString::fromLocal8Bit(process.readAllStandardError());
   return run;
+}
+
+BoundedRun RunBounded(const QString& program, const QStringList& arguments, const RunLimits& limits) {
+  QProcess process;
+  const qint64 fileSizeLimit = limits.fileSizeLimit;
+  process.setChildProcessModifier([fileSizeLimit] {
+    if (fileSizeLimit <= 0) return;
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  QElapsedTimer clock;
+  clock.start();
+  process.start(program, arguments);
+  BoundedRun run;
+  if (!process.waitForStarted(limits.timeoutMs)) {
+    run.err = process.errorString();
+    return run;
+  }
+  if (!process.waitForFinished(limits.timeoutMs)) {
+    run.timedOut = true;
+    process.kill();
+    process.waitForFinished(-1);
+  }
+  run.elapsedMs = clock.elapsed();
+  run.crashed = process.exitStatus() != QProcess::NormalExit;
+  run.exitCode = process.exitCode();
+  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  run.err = QString::fromLocal8Bit(process.readAllStandardError());
+  return run;
+}
+
+QStringList FilesIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDir::Name);
 }
 
 }  // namespace messagetest

@@ -41,4 +41,23 @@ struct ProgramRun {
 // Runs a program with arguments (no shell) and waits for it.
 ProgramRun Run(const QString& program, const QStringList& arguments);
 
+// Bounds for RunBounded.
+struct RunLimits {
+  int timeoutMs = 20000;     // the program is killed after this long
+  qint64 fileSizeLimit = 0;  // > 0: no file it writes may grow past this many bytes (writes fail)
+};
+
+struct BoundedRun : ProgramRun {
+  bool timedOut = false;
+  qint64 elapsedMs = 0;
+};
+
+// Runs a program like Run, killed when it runs past the time limit, and with the file size
+// limit set in the child (with the signal that limit raises ignored, so writes past it fail the
+// way they do on a full disk).
+BoundedRun RunBounded(const QString& program, const QStringList& arguments, const RunLimits& limits);
+
+// Every entry of a folder, hidden ones included, sorted by name.
+QStringList FilesIn(const QString& folder);
+
 }  // namespace messagetest

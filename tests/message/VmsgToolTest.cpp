@@ -4,11 +4,15 @@
 
 #include "message/MessageFormat.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -231,6 +235,171 @@ TEST_F(MessageVmsgTool, MakeReportsTheAssemblersFailure) {
                                   "--size", "176x144", "-o", path("x.exe")});
   EXPECT_EQ(noStub.exitCode, 1);
   EXPECT_TRUE(noStub.err.contains("Disk full. Cannot write to buffer.")) << noStub.err.toStdString();
+}
+
+// Anything that is not a regular file, given where a command reads a file, is refused at once
+// with one line: a device would be read for ever, a FIFO would block.
+TEST_F(MessageVmsgTool, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
+  const QString fifo = path("fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+  ASSERT_TRUE(QDir().mkdir(path("folder")));
+  const QString video = messagetest::DataFile("video.dat");
+  const QString wav = messagetest::DataFile("sound.wav");
+  // Each command with X where the bad input goes.
+  const QList<QStringList> commands = {
+      {"info", "X"},
+      {"check", "X"},
+      {"extract", "X", "--video", path("out.dat")},
+      {"frame", "X", "0", "-o", path("out.bmp")},
+      {"play", "X"},
+      {"make", "--stub", "X", "--video", video, "--size", "176x144", "-o", path("out.exe")},
+      {"make", "--stub", kStub, "--video", "X", "--size", "176x144", "-o", path("out.exe")},
+      {"make", "--stub", kStub, "--video", video, "--sound", "X", "--size", "176x144", "-o", path("out.exe")},
+      {"convert", "X", "-o", path("out.exe")},
+      {"jpeg", "X", "-o", path("out.jpg")},
+  };
+  const QStringList filesBefore = messagetest::FilesIn(dir_.path());
+  for (const QString& bad : {QString("/dev/zero"), fifo, path("folder")}) {
+    for (QStringList args : commands) {
+      args.replaceInStrings(QRegularExpression("^X$"), bad);
+      SCOPED_TRACE(args.join(' ').toStdString());
+      const auto run = messagetest::RunBounded(kVmsg, args, {.timeoutMs = 15000});
+      ASSERT_FALSE(run.timedOut);
+      EXPECT_FALSE(run.crashed);
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+      EXPECT_TRUE(run.err.contains(bad + ": ")) << run.err.toStdString();
+      EXPECT_TRUE(run.err.contains(bad == path("folder") ? "is a folder, not a file" : "not a regular file"))
+          << run.err.toStdString();
+      EXPECT_EQ(messagetest::FilesIn(dir_.path()), filesBefore);
+    }
+  }
+}
+
+// An output that names an input (under any name) is refused before anything is written, and
+// the input stays as it was.
+TEST_F(MessageVmsgTool, OutputThatIsAnInputIsRefused) {
+  const QString avi = path("in.avi");
+  const auto ffmpeg = messagetest::Run(
+      "ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=176x144:rate=15:duration=1",
+                 "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=1", "-c:v", "mjpeg", "-q:v", "4",
+                 "-c:a", "pcm_s16le", "-ac", "1", "-f", "avi", avi});
+  ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.err.toStdString();
+  const QString bmp = path("in.bmp");
+  const auto frame = messagetest::Run(kVmsg, {"frame", message_, "0", "-o", bmp});
+  ASSERT_EQ(frame.exitCode, 0) << frame.err.toStdString();
+  const QString alias = path("alias.exe");
+  ASSERT_TRUE(QFile::link(message_, alias));
+  const QString videoCopy = path("video.dat");
+  ASSERT_TRUE(QFile::copy(messagetest::DataFile("video.dat"), videoCopy));
+
+  struct Row {
+    QStringList args;
+    QString refused;  // the output named in the error
+    QString input;    // the file that must stay as it was
+    const char* reason;
+  };
+  const QList<Row> rows = {
+      {{"extract", message_, "--video", message_}, message_, message_, "is also the input"},
+      {{"extract", message_, "--video", path("v.dat"), "--sound", message_}, message_, message_, "is also the input"},
+      {{"extract", message_, "--video", alias}, alias, message_, "is also the input"},
+      {{"extract", message_, "--video", path("both"), "--sound", path("both")}, path("both"), message_,
+       "is also the --video output"},
+      {{"frame", message_, "0", "-o", message_}, message_, message_, "is also the input"},
+      {{"frame", message_, "0", "-o", alias}, alias, message_, "is also the input"},
+      {{"convert", avi, "-o", avi}, avi, avi, "is also the input"},
+      {{"jpeg", bmp, "-o", bmp}, bmp, bmp, "is also the input"},
+      {{"make", "--stub", kStub, "--video", videoCopy, "--size", "176x144", "-o", videoCopy}, videoCopy, videoCopy,
+       "Can't combine from recording result."},
+  };
+  const QStringList filesBefore = messagetest::FilesIn(dir_.path());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.join(' ').toStdString());
+    const Bytes before = messagetest::ReadBytes(row.input);
+    ASSERT_FALSE(before.empty());
+    const auto run = messagetest::RunBounded(kVmsg, row.args, {});
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith("vmsg")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(row.refused + ": ")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(row.reason)) << run.err.toStdString();
+    EXPECT_EQ(messagetest::ReadBytes(row.input), before);
+    EXPECT_EQ(messagetest::FilesIn(dir_.path()), filesBefore);
+  }
+}
+
+// Writes that fail part way (the file size limit stops them as a full disk would): the command
+// fails, and each output is what it was before, absent or the old file, never a cut one nor the
+// first of two.
+TEST_F(MessageVmsgTool, FailedWritesLeaveNoOutput) {
+  // A message with one picture and ten times the sound, so that its sound file is the larger
+  // output and a limit can let the video through and stop the sound.
+  const Bytes video = messagetest::ReadBytes(messagetest::DataFile("video.dat"));
+  const Bytes oneRecord(video.begin(), video.begin() + messagetest::Get32(video, 0));
+  ASSERT_TRUE(messagetest::WriteBytes(path("one.dat"), oneRecord));
+  const Bytes wav = messagetest::ReadBytes(messagetest::DataFile("sound.wav"));
+  Bytes longWav(wav.begin(), wav.begin() + 48);
+  for (int i = 0; i < 10; ++i) longWav.insert(longWav.end(), wav.begin() + 48, wav.end());
+  messagetest::Put32(longWav, 4, static_cast<uint32_t>(longWav.size() - 8));
+  messagetest::Put32(longWav, 44, static_cast<uint32_t>(longWav.size() - 48));
+  ASSERT_TRUE(messagetest::WriteBytes(path("long.wav"), longWav));
+  const QString small = path("small.exe");
+  const auto made = messagetest::Run(kVmsg, {"make", "--stub", kStub, "--video", path("one.dat"), "--sound",
+                                             path("long.wav"), "--size", "176x144", "-o", small});
+  ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+  const qint64 soundLimit = static_cast<qint64>(longWav.size()) - 100;
+  ASSERT_LT(static_cast<qint64>(oneRecord.size()), soundLimit);
+
+  const QString bmp = path("f.bmp");
+  const QString v = path("v.dat");
+  const QString s = path("s.wav");
+  constexpr qint64 kBmpBytes = 54 + 176 * 144 * 3;
+  struct Row {
+    const char* name;
+    QStringList args;
+    qint64 limit;
+    QStringList outputs;
+    int exitCode;
+  };
+  const QList<Row> rows = {
+      {"frame cut short", {"frame", message_, "0", "-o", bmp}, 65536, {bmp}, 1},
+      {"frame with room", {"frame", message_, "0", "-o", bmp}, kBmpBytes, {bmp}, 0},
+      {"video cut short", {"extract", message_, "--video", v}, static_cast<qint64>(video.size()) / 2, {v}, 1},
+      {"video whole, sound cut short", {"extract", small, "--video", v, "--sound", s}, soundLimit, {v, s}, 1},
+      {"both with room", {"extract", small, "--video", v, "--sound", s}, soundLimit + 100, {v, s}, 0},
+  };
+  const QByteArray old = "the old file";
+  for (const Row& row : rows) {
+    for (const bool existed : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (existed ? ", over old files" : ", no old files"));
+      for (const QString& output : row.outputs) {
+        QFile::remove(output);
+        if (existed) {
+          ASSERT_TRUE(messagetest::WriteBytes(output, messagetest::Bytes(old.begin(), old.end())));
+        }
+      }
+      const QStringList filesBefore = messagetest::FilesIn(dir_.path());
+      const auto run = messagetest::RunBounded(kVmsg, row.args, {.fileSizeLimit = row.limit});
+      EXPECT_FALSE(run.timedOut);
+      EXPECT_FALSE(run.crashed);
+      EXPECT_EQ(run.exitCode, row.exitCode) << run.err.toStdString();
+      if (row.exitCode != 0) {
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("cannot write")) << run.err.toStdString();
+        for (const QString& output : row.outputs) {
+          EXPECT_EQ(QFile::exists(output), existed) << output.toStdString();
+          if (existed) {
+            EXPECT_EQ(messagetest::ReadBytes(output), messagetest::Bytes(old.begin(), old.end()));
+          }
+        }
+        EXPECT_EQ(messagetest::FilesIn(dir_.path()), filesBefore);
+      } else {
+        EXPECT_EQ(QFileInfo(row.outputs.first()).size(),
+                  row.args.first() == "frame" ? kBmpBytes : static_cast<qint64>(oneRecord.size()));
+      }
+    }
+  }
 }
 
 }  // namespace

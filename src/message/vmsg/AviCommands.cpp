@@ -1,5 +1,7 @@
 #include "AviCommands.h"
 
+#include "CommandFiles.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -23,6 +25,16 @@ constexpr int kBarWidth = 40;        // characters
 int usage(std::FILE* err, const std::string& problem) {
   std::fprintf(err, "vmsg: %s\n%s", problem.c_str(), kAviUsage);
   return 2;
+}
+
+// One line and false when `in` is not a regular file or `out` may not be written over.
+bool filesUsable(const QString& in, const QString& out, std::FILE* err) {
+  QString problem = InputProblem(in);
+  const QString& file = problem.isEmpty() ? out : in;
+  if (problem.isEmpty()) problem = OutputProblem(out, {in});
+  if (problem.isEmpty()) return true;
+  std::fprintf(err, "vmsg: %s: %s\n", qPrintable(file), qPrintable(problem));
+  return false;
 }
 
 // Splits "IN [-o OUT] [--quality Q]" in any order; false with a problem text on bad usage.
@@ -113,6 +125,7 @@ int convert(const QStringList& args, std::FILE* out, std::FILE* err) {
   int quality = kDefaultQuality;
   std::string problem;
   if (!parse(args, true, in, target, quality, problem)) return usage(err, problem);
+  if (!filesUsable(in, target, err)) return 1;
   ProgressBar bar(out);
   const QByteArray source = in.toLocal8Bit(), name = target.toLocal8Bit();
   // The converter the panel calls, with the player stub beside this program, telling why it
@@ -133,6 +146,7 @@ int jpeg(const QStringList& args, std::FILE* out, std::FILE* err) {
   int quality = 100;  // as the panel writes stills
   std::string problem;
   if (!parse(args, false, in, target, quality, problem)) return usage(err, problem);
+  if (!filesUsable(in, target, err)) return 1;
   const QByteArray source = in.toLocal8Bit(), name = target.toLocal8Bit();
   if (!Bitmap2Jpeg(source.constData(), name.constData(), quality)) {
     std::fprintf(err, "vmsg: cannot write %s from %s (a 24-bit BMP is needed)\n", name.constData(),

@@ -1,9 +1,11 @@
 #include "PlayerCommands.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <vector>
 
+#include "CommandFiles.h"
 #include "message/MessageCheck.h"
 #include "ov263d/Ov263D.h"
 #include "platform/DrawDib.h"
@@ -12,10 +14,24 @@
 namespace vmsg {
 namespace {
 
-std::optional<QByteArray> readWholeFile(const QString& path) {
+// The message named on the command line, read whole; nothing (after one line on `err`) when it
+// is not a regular file or cannot be read.
+std::optional<QByteArray> readMessage(const char* command, const QString& path, std::FILE* err) {
+  if (const QString problem = InputProblem(path); !problem.isEmpty()) {
+    std::fprintf(err, "vmsg %s: %s: %s\n", command, qPrintable(path), qPrintable(problem));
+    return std::nullopt;
+  }
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  return file.readAll();
+  if (!file.open(QIODevice::ReadOnly)) {
+    std::fprintf(err, "vmsg %s: cannot read %s\n", command, qPrintable(path));
+    return std::nullopt;
+  }
+  QByteArray data = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    std::fprintf(err, "vmsg %s: cannot read %s\n", command, qPrintable(path));
+    return std::nullopt;
+  }
+  return data;
 }
 
 std::span<const uint8_t> bytesOf(const QByteArray& data) {
@@ -45,9 +61,10 @@ int frameCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     std::fputs("usage: vmsg frame FILE N -o OUT.bmp\n", err);
     return 2;
   }
-  const std::optional<QByteArray> file = readWholeFile(arguments[1]);
-  if (!file) {
-    std::fprintf(err, "vmsg frame: cannot read %s\n", qPrintable(arguments[1]));
+  const std::optional<QByteArray> file = readMessage("frame", arguments[1], err);
+  if (!file) return 1;
+  if (const QString problem = OutputProblem(arguments[4], {arguments[1]}); !problem.isEmpty()) {
+    std::fprintf(err, "vmsg frame: %s: %s\n", qPrintable(arguments[4]), qPrintable(problem));
     return 1;
   }
   QImage picture;
@@ -56,8 +73,14 @@ int frameCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "vmsg frame: %s\n", qPrintable(decoded.error()));
     return 1;
   }
-  if (!picture.save(arguments[4], "BMP")) {
-    std::fprintf(err, "vmsg frame: cannot write %s\n", qPrintable(arguments[4]));
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "BMP")) {
+    std::fprintf(err, "vmsg frame: picture %u cannot be written as BMP\n", index);
+    return 1;
+  }
+  if (const QString problem = WriteOutputs({{arguments[4], bmp}}); !problem.isEmpty()) {
+    std::fprintf(err, "vmsg frame: %s\n", qPrintable(problem));
     return 1;
   }
   std::fprintf(out, "%s: picture %u, %dx%d\n", qPrintable(arguments[4]), index, picture.width(), picture.height());
@@ -69,11 +92,8 @@ int playCommand(const QStringList& arguments, std::FILE* err) {
     std::fputs("usage: vmsg play FILE\n", err);
     return 2;
   }
-  const std::optional<QByteArray> file = readWholeFile(arguments[1]);
-  if (!file) {
-    std::fprintf(err, "vmsg play: cannot read %s\n", qPrintable(arguments[1]));
-    return 1;
-  }
+  const std::optional<QByteArray> file = readMessage("play", arguments[1], err);
+  if (!file) return 1;
   const messagefile::CheckOutcome check = messagefile::CheckMessage(bytesOf(*file));
   if (!check.ok) {
     std::fprintf(err, "vmsg play: %s\n", check.problem.c_str());

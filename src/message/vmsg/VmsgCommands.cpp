@@ -1,5 +1,7 @@
 #include "VmsgCommands.h"
 
+#include "CommandFiles.h"
+
 #include "message/MessageAssembler.h"
 #include "message/MessageCheck.h"
 #include "message/MessageFormat.h"
@@ -7,7 +9,7 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <array>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vmsg {
 
@@ -87,6 +90,10 @@ class Tool {
   }
 
   std::optional<QByteArray> load(const QString& path) {
+    if (const QString problem = InputProblem(path); !problem.isEmpty()) {
+      fail(path, problem.toStdString());
+      return std::nullopt;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
       fail(path, "cannot open: " + file.errorString().toStdString());
@@ -194,6 +201,12 @@ class Tool {
     }
     const auto size = parseSize(options["--size"]);
     if (!size) return usage("--size wants WxH with 1..65535 each, got '" + options["--size"].toStdString() + "'");
+    for (const char* input : {"--stub", "--video", "--sound"}) {
+      if (!options.count(input)) continue;
+      if (const QString problem = InputProblem(options[input]); !problem.isEmpty()) {
+        return fail(options[input], problem.toStdString());
+      }
+    }
     int headerOffset = 0;
     const messagefile::MakeResult result =
         messagefile::MakeMessage(options["--stub"], options["--video"], options["--sound"], options["-o"],
@@ -208,15 +221,6 @@ class Tool {
     std::fprintf(out_, "%s: %u bytes of video, %d bytes of sound, header at %u\n",
                  options["-o"].toLocal8Bit().constData(), result.videoLength, result.audioLength, result.headerOffset);
     return 0;
-  }
-
-  bool save(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-      fail(path, "cannot write: " + file.errorString().toStdString());
-      return false;
-    }
-    return true;
   }
 
   // A WAV file in the 48-byte layout: RIFF, a 20-byte format chunk, the data chunk.
@@ -254,12 +258,26 @@ class Tool {
     const auto audio = reader.audioData(s.header);
     if (!video || !audio) return fail(plain.first(), "cannot read the data named by the header");
     if (options.count("--sound") && audio.value.empty()) return fail(plain.first(), "has no sound to extract");
-    const QByteArray videoBytes(reinterpret_cast<const char*>(video.value.data()),
-                                static_cast<qsizetype>(video.value.size()));
-    if (!save(options["--video"], videoBytes)) return 1;
+    QStringList taken = {plain.first()};  // no output may be the message or the other output
+    for (const char* output : {"--video", "--sound"}) {
+      if (!options.count(output)) continue;
+      QString problem = OutputProblem(options[output], taken);
+      if (problem.isEmpty() && taken.size() > 1 &&
+          QFileInfo(options[output]).absoluteFilePath() == QFileInfo(taken.last()).absoluteFilePath()) {
+        problem = "is also the --video output";
+      }
+      if (!problem.isEmpty()) return fail(options[output], problem.toStdString());
+      taken << options[output];
+    }
+    std::vector<OutputFile> outputs = {{options["--video"], QByteArray(reinterpret_cast<const char*>(video.value.data()),
+                                                                       static_cast<qsizetype>(video.value.size()))}};
     if (options.count("--sound")) {
       const AudioFormat format = s.audioFormat.value_or(messagefile::kGsmFormat);
-      if (!save(options["--sound"], waveFile(format, audio.value))) return 1;
+      outputs.push_back({options["--sound"], waveFile(format, audio.value)});
+    }
+    if (const QString problem = WriteOutputs(outputs); !problem.isEmpty()) {
+      std::fprintf(err_, "vmsg: %s\n", problem.toLocal8Bit().constData());
+      return 1;
     }
     return 0;
   }
