@@ -64,9 +64,9 @@ VMPlayer::~VMPlayer() {
   Stopping = true;
   DrawFinished = true;
   ++generation_;
-  WaitAllHeaderDone();
   WaitDrawThreadDone();
   EndVideoThread();
+  WaitAllHeaderDone();
   {
     std::lock_guard lock(work_);
     CurrentBits = nullptr;
@@ -83,19 +83,24 @@ void VMPlayer::SetFormat(int width, int height) {
   ClassHeight = height;
 }
 
-void VMPlayer::CentrePicture() {
+void VMPlayer::Place(const Placement& placement) {
+  PictureWidth = placement.pictureWidth;
+  PictureHeight = placement.pictureHeight;
+  ClassWidth = placement.classWidth;
+  ClassHeight = placement.classHeight;
   DrawX = CentreOffset(ClassWidth, PictureWidth);
   DrawY = CentreOffset(ClassHeight, PictureHeight);
 }
 
 // Reads the offsets, lengths, version, format block and data the header names, every read
-// checked against the message's size. Nothing is kept unless all of it could be read.
-VMPlayer::LoadOutcome VMPlayer::LoadData(const QByteArray& stream, int headerOffset) {
-  lastLoad_ = ReadData(stream, headerOffset);
+// checked against the message's size. Nothing is kept unless all of it could be read; then the
+// playback of the previous message ends before anything it reads is replaced.
+VMPlayer::LoadOutcome VMPlayer::LoadData(const QByteArray& stream, int headerOffset, const Placement& placement) {
+  lastLoad_ = ReadData(stream, headerOffset, placement);
   return lastLoad_;
 }
 
-VMPlayer::LoadOutcome VMPlayer::ReadData(const QByteArray& stream, int headerOffset) {
+VMPlayer::LoadOutcome VMPlayer::ReadData(const QByteArray& stream, int headerOffset, const Placement& placement) {
   const messagefile::MessageReader reader(BytesOf(stream));
   const auto header = reader.header(static_cast<uint32_t>(headerOffset));
   if (!header) return LoadOutcome::ReadFailed;
@@ -124,7 +129,8 @@ VMPlayer::LoadOutcome VMPlayer::ReadData(const QByteArray& stream, int headerOff
     video = videoSpan.value.data();
   }
 
-  // The previous message goes, loaded or not.
+  // The previous message goes, loaded or not; its playing thread first, as it reads the fields
+  // set from here on.
   EndPlayback();
   {
     std::lock_guard lock(work_);
@@ -133,6 +139,7 @@ VMPlayer::LoadOutcome VMPlayer::ReadData(const QByteArray& stream, int headerOff
     CurrentBits = nullptr;
     CurrentBitsSize = 0;
   }
+  Place(placement);
   VideoOffset = h.videoOffset;
   VideoLength = h.videoLength;
   AudioOffset = h.audioOffset;
@@ -168,10 +175,7 @@ int VMPlayer::AnalysisFile(const QByteArray& stream, int headerOffset) {
   if (!width || !height) return messagefile::kUnsupportedSize;
   const int code = messagefile::CheckPictureClass(*width, *height, ClassWidth, ClassHeight);
   if (code != messagefile::kAccepted) return code;
-  PictureWidth = *width;
-  PictureHeight = *height;
-  CentrePicture();
-  switch (LoadData(stream, headerOffset)) {
+  switch (LoadData(stream, headerOffset, Placement{*width, *height, ClassWidth, ClassHeight})) {
     case LoadOutcome::Loaded:
       return messagefile::kAccepted;
     case LoadOutcome::NoVideo:
@@ -189,11 +193,9 @@ int VMPlayer::AnalysisFileNew(const QByteArray& stream, int headerOffset) {
   const auto height = reader.u16(static_cast<uint64_t>(headerOffset) + messagefile::kHeightField);
   if (!width || !height) return -3;
   if (*width == 0 || *height == 0) return 1;
-  DeriveClass(*width, *height, ClassWidth, ClassHeight);
-  PictureWidth = *width;
-  PictureHeight = *height;
-  CentrePicture();
-  switch (LoadData(stream, headerOffset)) {
+  Placement placement{*width, *height, 0, 0};
+  DeriveClass(*width, *height, placement.classWidth, placement.classHeight);
+  switch (LoadData(stream, headerOffset, placement)) {
     case LoadOutcome::Loaded:
       HasAudio = AudioData != nullptr;
       return 0;
@@ -237,11 +239,18 @@ void VMPlayer::EndVideoThread() {
 
 void VMPlayer::EndPlayback() {
   ++generation_;
+  // The playing thread goes first: completions of the reset below must not move its pictures.
+  WaitDrawThreadDone();
+  EndVideoThread();
   Resetting = true;
   WaitAllHeaderDone();
   Resetting = false;
-  WaitDrawThreadDone();
-  EndVideoThread();
+}
+
+void VMPlayer::StartPlayingThread(std::unique_ptr<PlayingThread>& thread, int (*procedure)(VMPlayer*)) {
+  threadGeneration_ = generation_.load();
+  thread = std::make_unique<PlayingThread>(clock_);
+  thread->start([this, procedure] { procedure(this); });
 }
 
 void VMPlayer::FreeWaveHeaders() {
@@ -427,13 +436,11 @@ int VMPlayer::Init(QWidget* dc) {
     FreeWaveHeaders();
     AudioData = nullptr;
     Paused = true;
-    VideoThread = std::make_unique<PlayingThread>(clock_);
-    VideoThread->start([this] { VMThreadProc(this); });
+    StartPlayingThread(VideoThread, &VMThreadProc);
   } else {
     DrawSuspended = true;
     DrawFinished = false;
-    DrawThread = std::make_unique<PlayingThread>(clock_);
-    DrawThread->start([this] { ThreadDrawProc(this); });
+    StartPlayingThread(DrawThread, &ThreadDrawProc);
   }
   return 1;
 }
@@ -479,13 +486,15 @@ bool VMPlayer::Play() {
       Paused = false;
       WaitDrawThreadDone();
       DrawSuspended = true;
+      // The thread before the seek may have reached the last picture's time and finished; the
+      // new one has pictures to show again, and the next completion must release it.
+      DrawFinished = false;
       {
         std::lock_guard lock(work_);
         const int index = FrameIndex.load();
         DrawPosition = ValidFrame(index) ? Frames[static_cast<size_t>(index)].AudioBlock - 1 : -1;
       }
-      DrawThread = std::make_unique<PlayingThread>(clock_);
-      DrawThread->start([this] { ThreadDrawProc(this); });
+      StartPlayingThread(DrawThread, &ThreadDrawProc);
       {
         std::lock_guard lock(work_);
         for (int k = std::max(SeekStartFrame, 0); k <= FrameIndex.load() && ValidFrame(k); ++k) DecodeFrame(k);
@@ -563,7 +572,9 @@ void VMPlayer::MM_WaveDone(platform::Message& message) {
   waveio::waveOutUnprepareHeader(WaveOut, header);
   header->dwFlags = 0;
   if (QueuedBuffers < kRefillBelow) PlayAudioFrame();
-  if (DrawSuspended && !DrawFinished) {
+  // A completion already queued when Pause came counts its sound, but the pictures stay where
+  // Pause left them until Play.
+  if (DrawSuspended && !DrawFinished && !Paused) {
     DrawSuspended = false;
     if (DrawThread) DrawThread->release();
   }
@@ -588,7 +599,9 @@ void VMPlayer::PMUpdatePos(platform::Message& message) {
 
 void VMPlayer::RaiseFromThread(uint32_t message) {
   if (message == PM_UPDATEPOS && updatePending_.exchange(true)) return;  // one is on its way
-  platform::PostMessage(&window_, message, generation_.load(), 0);
+  // Stamped with the playback the thread was started for: once Stop or a reload has begun, its
+  // events no longer match and are dropped, even those posted while the thread is being ended.
+  platform::PostMessage(&window_, message, threadGeneration_, 0);
 }
 
 void VMPlayer::Pause() {
@@ -606,10 +619,11 @@ void VMPlayer::Pause() {
 void VMPlayer::Stop() {
   ++generation_;
   if (SoundMode()) {
+    // The drawing thread ends first, so the buffers the reset returns never move its pictures.
+    WaitDrawThreadDone();
     Resetting = true;
     WaitAllHeaderDone();
     Resetting = false;
-    WaitDrawThreadDone();
   } else {
     if (!Paused) SuspendVThread();
     Stopping = true;
@@ -765,7 +779,6 @@ int VMPlayer::VMThreadProc(VMPlayer* player) {
   player->ClockStartTick = player->clock_.tickCount();
   player->FrameIndex = 0;
   player->StopDraw = false;
-  const uint32_t generation = player->generation_.load();
   while (!player->Stopping && !self.leaving()) {
     if (!self.checkpoint()) break;
     {
@@ -775,7 +788,7 @@ int VMPlayer::VMThreadProc(VMPlayer* player) {
       player->ClockLastTick = now;
       player->SyncVideoFrame(now - player->ClockStartTick.load());
       if (player->FrameIndex.load() == player->FrameCount - 1) {
-        if (player->generation_.load() == generation) player->RaiseFromThread(PM_PLAYEND);
+        player->RaiseFromThread(PM_PLAYEND);
         return 0;
       }
     }
