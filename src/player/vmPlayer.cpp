@@ -20,10 +20,6 @@ std::atomic<double> _dSecPerHdr{29.03081732916};
 
 namespace {
 
-constexpr uint32_t kDefaultSampleSize = 130;  // two GSM 6.10 blocks
-// Largest sound buffer accepted from a format block (a PCM format may ask for more).
-constexpr uint32_t kLargestSampleSize = 1u << 20;
-
 std::span<const uint8_t> BytesOf(const QByteArray& bytes) {
   return {reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())};
 }
@@ -43,6 +39,13 @@ void DeriveClass(int width, int height, int& classWidth, int& classHeight) {
     classWidth = width;
     classHeight = height;
   }
+}
+
+// The wave-format record as the message format describes it.
+messagefile::AudioFormat AudioFormatOf(const waveio::WaveFormat& format) {
+  return messagefile::AudioFormat{format.wFormatTag,    format.nChannels,     format.nSamplesPerSec,
+                                  format.nAvgBytesPerSec, format.nBlockAlign, format.wBitsPerSample,
+                                  format.cbSize,        format.wSamplesPerBlock};
 }
 
 // Half the room left around a picture in its class; 0 when the picture is larger.
@@ -334,36 +337,18 @@ void VMPlayer::InitialAudioFrame() {
     } else {
       playable = waveio::WaveFormat::parse(FormatBlock.data(), FormatBlock.size(), *format);
     }
-    uint32_t s = _dwAUDIO_SAMPLE_SIZE.load();
-    const uint32_t avg = format->nAvgBytesPerSec;
-    const uint32_t align = format->nBlockAlign;
-    double d = 0;
+    // Buffer size and duration by version and format tag. A format with a rate, channel count,
+    // block align or byte rate of 0, or one that gives its buffers no size or no duration,
+    // plays no sound: the pictures then run on the tick counter.
+    const messagefile::AudioFormat described = AudioFormatOf(*format);
+    std::optional<messagefile::SoundBufferTiming> timing;
+    if (playable && !messagefile::UnplayableSound(described, Version))
+      timing = messagefile::SoundBufferTimingOf(described, Version);
+    if (!timing) playable = false;
     if (playable) {
-      if (Version < messagefile::kVersionFormatTiming || format->wFormatTag == waveio::WAVE_FORMAT_GSM610) {
-        s = kDefaultSampleSize;
-        const uint32_t divisor = static_cast<uint32_t>((align * s) / 65u);
-        d = 1000.0 / (static_cast<double>(avg) / divisor);
-      } else if (format->wFormatTag == waveio::WAVE_FORMAT_PCM) {
-        const uint32_t rate = format->nSamplesPerSec;
-        const uint64_t b = rate == 0 ? 0 : avg / rate;
-        uint64_t sample = 0;
-        if (rate == 8000 || rate == 11025) sample = b * 320;
-        else if (rate == 22050) sample = b * 640;
-        else if (rate == 44100) sample = b * 1280;
-        else if (rate < 8000) sample = b * 320;
-        else sample = b * (rate / 8000) * 320;
-        s = sample > kLargestSampleSize ? 0 : static_cast<uint32_t>(sample);
-        d = s == 0 ? 0 : 1000.0 / (static_cast<double>(avg) / s);
-      } else {
-        s = kDefaultSampleSize;
-        d = 1000.0 / (static_cast<double>(avg) / static_cast<uint32_t>(align * s));
-      }
-    }
-    // A format whose buffers would have no size or no duration cannot be played.
-    if (!std::isfinite(d) || d <= 0 || d > 1e6 || s == 0) playable = false;
-    if (playable) {
+      const uint32_t s = timing->bytes;
       _dwAUDIO_SAMPLE_SIZE = s;
-      _dSecPerHdr = d;
+      _dSecPerHdr = timing->ms;
       AudioBlockCount = static_cast<int>(static_cast<uint32_t>(std::max(AudioTotal, 0)) / s);
       for (int i = 0; i < kWaveHeaderCount; ++i) {
         WaveBlocks[i].assign(s, 0);

@@ -3,8 +3,12 @@
 // drawing thread keeping pictures in step with the sound, and completions that are not ours.
 #include "PlayerTestKit.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QMessageBox>
+#include <QTimer>
 
 #include "h263enc/H263Encoder.h"
 #include "platform/DrawDibCanvas.h"
@@ -427,20 +431,109 @@ TEST(PlayerVideoOnly, WaveDeviceFailingGivesOneBoxThenPicturesOnTheTickClock) {
   EXPECT_EQ(rig.user.boxes().size(), 1u);
 }
 
-TEST(PlayerVideoOnly, UnplayableFormatBlockFallsBackToPictures) {
-  PlayRig rig;
-  MessageSpec parts = SoundMessage(6, 1300);
-  Bytes block = MessageSpec::PcmFormatBlock(8000, 8);
-  block[8] = block[9] = block[10] = block[11] = 0;  // 0 bytes per second
-  parts.formatBlock = block;
-  Load(rig, parts);
-  EXPECT_EQ(rig.user.boxes().size(), 1u);
-  EXPECT_FALSE(VMPlayerProbe::SoundMode(*rig.player));
+TEST(PlayerVideoOnly, PaintingWhileTheWaveDeviceBoxIsOpenDrawsOnThePlayersOwnCanvas) {
+  waveio::VirtualSoundCard::Options none;
+  none.outputDevices = 0;
+  PlayRig rig(none);
+  platform::setUserInteraction(nullptr);  // the real box, owned by the player
+  rig.player->show();
+  rig.player->SetFormat(176, 144);
+  ASSERT_EQ(rig.player->AnalysisFile(BuildMessage(SoundMessage(15, 2275)), kHeaderOffset), 1);
+  QString text;
+  QObject* box = nullptr;
+  QObject* canvas = nullptr;
+  QImage painted;
+  QTimer::singleShot(0, qApp, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    ASSERT_NE(modal, nullptr);
+    box = modal;
+    text = qobject_cast<QMessageBox*>(modal) ? qobject_cast<QMessageBox*>(modal)->text() : QString();
+    // The player paints while its box is open.
+    rig.player->repaint();
+    platform::Message paint{platform::WM_PAINT, 0, 0, 0};
+    rig.player->messageWindow()->dispatch(paint);
+    const auto* own = platform::DrawDibCanvas::of(rig.player.get());
+    canvas = const_cast<platform::DrawDibCanvas*>(own);
+    if (own) painted = own->contents().copy(0, 0, 176, 144).convertToFormat(QImage::Format_RGB888);
+    auto* buttons = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(buttons, nullptr);
+    buttons->button(QMessageBox::Ok)->click();
+  });
+  ASSERT_EQ(rig.player->Init(rig.player.get()), 1);
+  EXPECT_EQ(text, "Wave Device open failed");
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_NE(canvas, box);
+  EXPECT_EQ(canvas->parent(), rig.player.get());
+  const QImage first = platform::DrawDib::toImage(platform::BitmapInfoHeader::rgb24(176, 144),
+                                                  VMPlayerProbe::CurrentBits(*rig.player),
+                                                  VMPlayerProbe::CurrentBitsSize(*rig.player));
+  EXPECT_EQ(painted, first);
   ASSERT_TRUE(rig.player->Play());
   rig.StepUntil([&] { return rig.playEnds > 0; }, 2000);
   EXPECT_EQ(rig.playEnds, 1);
+}
+
+// A format block with a field set to `value` (offsets in the 20-byte record).
+Bytes WithField(Bytes block, size_t at, uint32_t value, size_t width) {
+  for (size_t i = 0; i < width; ++i) block[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  return block;
+}
+
+struct UnplayableCase {
+  const char* name;
+  Bytes formatBlock;
+};
+
+class UnplayableSound : public testing::TestWithParam<std::tuple<UnplayableCase, uint32_t>> {};
+
+TEST_P(UnplayableSound, FallsBackToPicturesOnTheTickClock) {
+  const UnplayableCase& c = std::get<0>(GetParam());
+  const uint32_t version = std::get<1>(GetParam());
+  _dwAUDIO_SAMPLE_SIZE = 130;
+  PlayRig rig;
+  MessageSpec parts = SoundMessage(6, 1300);
+  parts.version = version;
+  parts.video = CyclingRecords(6, version >= 0x20200);
+  parts.formatBlock = c.formatBlock;
+  Load(rig, parts);
+  ASSERT_EQ(rig.user.boxes().size(), 1u);
+  EXPECT_EQ(rig.user.boxes()[0].text, "Wave Device open failed");
+  EXPECT_FALSE(VMPlayerProbe::SoundMode(*rig.player));
+  EXPECT_FALSE(VMPlayerProbe::HasWaveOut(*rig.player));
+  // Nothing of the unplayable format reaches the process-wide buffer size or duration.
+  EXPECT_EQ(_dwAUDIO_SAMPLE_SIZE.load(), 130u);
+  EXPECT_TRUE(std::isfinite(_dSecPerHdr.load()));
+  EXPECT_GT(_dSecPerHdr.load(), 0.0);
+  ASSERT_TRUE(rig.player->Play());
+  const uint32_t took = rig.StepUntil([&] { return rig.playEnds > 0; }, 2000);
+  EXPECT_EQ(rig.playEnds, 1);
+  EXPECT_NEAR(took, VMPlayerProbe::Frames(*rig.player).back().Time, 15.0);
+  EXPECT_EQ(rig.player->VideoFrameIndex(), 5);
   _dwAUDIO_SAMPLE_SIZE = 130;
 }
+
+const Bytes kGsm = MessageSpec::GsmFormatBlock();
+const Bytes kPcm = MessageSpec::PcmFormatBlock(8000, 8);
+
+INSTANTIATE_TEST_SUITE_P(
+    Player, UnplayableSound,
+    testing::Combine(testing::Values(UnplayableCase{"GsmRate0", WithField(kGsm, 4, 0, 4)},
+                                     UnplayableCase{"GsmChannels0", WithField(kGsm, 2, 0, 2)},
+                                     UnplayableCase{"GsmAlign0", WithField(kGsm, 12, 0, 2)},
+                                     UnplayableCase{"GsmBytesPerSecond0", WithField(kGsm, 8, 0, 4)},
+                                     UnplayableCase{"PcmRate0", WithField(kPcm, 4, 0, 4)},
+                                     UnplayableCase{"PcmChannels0", WithField(kPcm, 2, 0, 2)},
+                                     UnplayableCase{"PcmAlign0", WithField(kPcm, 12, 0, 2)},
+                                     UnplayableCase{"PcmBytesPerSecond0", WithField(kPcm, 8, 0, 4)},
+                                     UnplayableCase{"PcmAllZero", WithField(WithField(WithField(
+                                         WithField(kPcm, 2, 0, 2), 4, 0, 4), 8, 0, 4), 12, 0, 2)},
+                                     UnplayableCase{"OtherTagAlign0", WithField(WithField(kPcm, 0, 2, 2), 12, 0, 2)}),
+                     testing::Values(0x20000u, 0x20100u, 0x20200u)),
+    [](const testing::TestParamInfo<std::tuple<UnplayableCase, uint32_t>>& info) {
+      char version[16];
+      std::snprintf(version, sizeof version, "%X", std::get<1>(info.param));
+      return std::string(std::get<0>(info.param).name) + "Version" + version;
+    });
 
 // ---- seeking ------------------------------------------------------------------------------------
 
