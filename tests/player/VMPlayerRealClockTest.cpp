@@ -117,8 +117,9 @@ TEST(PlayerRealClock, ManyShortRunsOfPlayPauseSeekStop) {
     const int target = std::uniform_int_distribution<int>(0, 3)(random);
     rig.player->SetVideoFrameIndex(target);
     ASSERT_TRUE(rig.player->Play());
-    // Later pictures follow the restarted sound.
-    if (!rig.RunFor(600, [&] { return rig.player->VideoFrameIndex() > target; })) ++frozen;
+    // Later pictures follow the restarted sound (a frozen picture never moves again, so the
+    // generous bound only matters on a busy machine).
+    if (!rig.RunFor(1500, [&] { return rig.player->VideoFrameIndex() > target; })) ++frozen;
     rig.RunFor(std::uniform_int_distribution<int>(0, 60)(random));
     stopClock = static_cast<uint32_t>(VMPlayerProbe::BlocksDone(*rig.player) * _dSecPerHdr.load());
     rig.Stop();
