@@ -51,6 +51,10 @@ CheckOutcome CheckMessage(std::span<const uint8_t> file) {
     }
     summary.audioFormat = block.value.format;
   }
+  if (summary.audioBytes > 0 && summary.audioFormat) {
+    if (const std::optional<std::string> reason = UnplayableSound(*summary.audioFormat, fields.version))
+      return Fail(outcome, *reason);
+  }
   if (summary.audioFormat && summary.audioFormat->blockAlign != 0 &&
       summary.audioBytes % summary.audioFormat->blockAlign != 0) {
     return Fail(outcome, "sound length " + std::to_string(summary.audioBytes) + " is not a whole number of " +

@@ -31,8 +31,9 @@ struct CheckOutcome {
   MessageSummary summary;
 };
 
-// Checks everything a player reads. An empty stub (no video, no sound named) is ok with
-// summary.empty set.
+// Checks everything a player reads, and refuses sound whose format no player can time or play
+// (a sample rate, channel count, block align or byte rate of 0). An empty stub (no video, no
+// sound named) is ok with summary.empty set.
 CheckOutcome CheckMessage(std::span<const uint8_t> file);
 
 }  // namespace messagefile

@@ -3,6 +3,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 namespace messagefile {
@@ -77,6 +79,46 @@ VersionTraits TraitsOfVersion(uint32_t version) {
     traits.recordsLastFrameTime = true;
   }
   return traits;
+}
+
+std::optional<SoundBufferTiming> SoundBufferTimingOf(const AudioFormat& format, uint32_t version) {
+  const uint32_t avg = format.avgBytesPerSec;
+  const uint32_t align = format.blockAlign;
+  SoundBufferTiming timing;
+  uint32_t divisor = 0;  // the bytes per second are divided by it: buffers per second
+  if (version < kVersionFormatTiming || format.formatTag == kFormatTagGsm610) {
+    divisor = static_cast<uint32_t>((align * kSoundBufferBytes) / kGsmBlockBytes);
+  } else if (format.formatTag == kFormatTagPcm) {
+    const uint32_t rate = format.samplesPerSec;
+    if (rate == 0) return std::nullopt;
+    const uint64_t frameBytes = avg / rate;
+    uint64_t bytes = 0;
+    if (rate == 8000 || rate == 11025) bytes = frameBytes * 320;
+    else if (rate == 22050) bytes = frameBytes * 640;
+    else if (rate == 44100) bytes = frameBytes * 1280;
+    else if (rate < 8000) bytes = frameBytes * 320;
+    else bytes = frameBytes * (rate / 8000) * 320;
+    if (bytes == 0 || bytes > kLargestSoundBuffer) return std::nullopt;
+    timing.bytes = static_cast<uint32_t>(bytes);
+    divisor = timing.bytes;
+  } else {
+    divisor = static_cast<uint32_t>(align * kSoundBufferBytes);
+  }
+  if (divisor == 0 || avg == 0) return std::nullopt;
+  timing.ms = 1000.0 / (static_cast<double>(avg) / divisor);
+  if (!std::isfinite(timing.ms) || timing.ms <= 0 || timing.ms > kLongestSoundBufferMs) return std::nullopt;
+  return timing;
+}
+
+std::optional<std::string> UnplayableSound(const AudioFormat& format, uint32_t version) {
+  if (format.samplesPerSec == 0) return "the sound format has a sample rate of 0";
+  if (format.channels == 0) return "the sound format has 0 channels";
+  if (format.blockAlign == 0) return "the sound format has a block align of 0";
+  if (format.avgBytesPerSec == 0) return "the sound format has 0 average bytes per second";
+  if (!SoundBufferTimingOf(format, version))
+    return "the sound format gives its buffers no size or no duration (" + std::to_string(format.avgBytesPerSec) +
+           " bytes per second at " + std::to_string(format.samplesPerSec) + " Hz)";
+  return std::nullopt;
 }
 
 std::optional<uint32_t> ScanForHeader(std::span<const uint8_t> bytes) {

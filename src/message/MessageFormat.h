@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace messagefile {
 
@@ -76,6 +77,32 @@ struct VersionTraits {
 };
 
 VersionTraits TraitsOfVersion(uint32_t version);
+
+// ---- Sound buffers ------------------------------------------------------------------------
+// A player plays the sound in buffers of S bytes and counts D milliseconds of sound for each
+// buffer the device returns: that count is the clock the pictures follow.
+inline constexpr uint32_t kSoundBufferBytes = 130;        // S for all but PCM: two GSM blocks
+inline constexpr uint32_t kLargestSoundBuffer = 1u << 20; // larger PCM buffers are refused
+inline constexpr double kLongestSoundBufferMs = 1e6;
+
+struct SoundBufferTiming {
+  uint32_t bytes = kSoundBufferBytes;  // S
+  double ms = 0;                       // D
+};
+
+// S and D for sound of `format` in a message of `version`:
+// - below 0x20100, and GSM 6.10 at any version: S = 130, D = 1000 / (avg / ((align x S) / 65));
+// - PCM from 0x20100: S from the bytes per sample frame (avg / rate) and the rate,
+//   D = 1000 / (avg / S);
+// - any other tag from 0x20100: S = 130, D = 1000 / (avg / (align x S)).
+// The bracketed divisors are whole numbers. Nothing when the format gives the buffers no size
+// or no (or no finite) duration; nothing is ever divided by 0.
+std::optional<SoundBufferTiming> SoundBufferTimingOf(const AudioFormat& format, uint32_t version);
+
+// Why no player can play sound of `format` in a message of `version`, in a few words ("the
+// sound format has a sample rate of 0"), or nothing when it can be timed and has its basic
+// fields.
+std::optional<std::string> UnplayableSound(const AudioFormat& format, uint32_t version);
 
 // ---- Marker scan --------------------------------------------------------------------------
 // The header starts right after the first "DIM" that follows a "V" and a proper prefix of

@@ -10,6 +10,7 @@ namespace platform {
 
 // Created on the UI thread by the first draw onto the widget (DrawDib::draw).
 class DrawDibCanvas : public QWidget {
+  Q_OBJECT  // so that only a real canvas is ever found among the widget's children
  public:
   explicit DrawDibCanvas(QWidget* target);
 

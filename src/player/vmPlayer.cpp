@@ -20,10 +20,6 @@ std::atomic<double> _dSecPerHdr{29.03081732916};
 
 namespace {
 
-constexpr uint32_t kDefaultSampleSize = 130;  // two GSM 6.10 blocks
-// Largest sound buffer accepted from a format block (a PCM format may ask for more).
-constexpr uint32_t kLargestSampleSize = 1u << 20;
-
 std::span<const uint8_t> BytesOf(const QByteArray& bytes) {
   return {reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())};
 }
@@ -45,6 +41,13 @@ void DeriveClass(int width, int height, int& classWidth, int& classHeight) {
   }
 }
 
+// The wave-format record as the message format describes it.
+messagefile::AudioFormat AudioFormatOf(const waveio::WaveFormat& format) {
+  return messagefile::AudioFormat{format.wFormatTag,    format.nChannels,     format.nSamplesPerSec,
+                                  format.nAvgBytesPerSec, format.nBlockAlign, format.wBitsPerSample,
+                                  format.cbSize,        format.wSamplesPerBlock};
+}
+
 // Half the room left around a picture in its class; 0 when the picture is larger.
 int CentreOffset(int classSize, int pictureSize) {
   return classSize >= pictureSize ? static_cast<int>(static_cast<uint32_t>(classSize - pictureSize) >> 1) : 0;
@@ -64,9 +67,9 @@ VMPlayer::~VMPlayer() {
   Stopping = true;
   DrawFinished = true;
   ++generation_;
-  WaitAllHeaderDone();
   WaitDrawThreadDone();
   EndVideoThread();
+  WaitAllHeaderDone();
   {
     std::lock_guard lock(work_);
     CurrentBits = nullptr;
@@ -83,19 +86,24 @@ void VMPlayer::SetFormat(int width, int height) {
   ClassHeight = height;
 }
 
-void VMPlayer::CentrePicture() {
+void VMPlayer::Place(const Placement& placement) {
+  PictureWidth = placement.pictureWidth;
+  PictureHeight = placement.pictureHeight;
+  ClassWidth = placement.classWidth;
+  ClassHeight = placement.classHeight;
   DrawX = CentreOffset(ClassWidth, PictureWidth);
   DrawY = CentreOffset(ClassHeight, PictureHeight);
 }
 
 // Reads the offsets, lengths, version, format block and data the header names, every read
-// checked against the message's size. Nothing is kept unless all of it could be read.
-VMPlayer::LoadOutcome VMPlayer::LoadData(const QByteArray& stream, int headerOffset) {
-  lastLoad_ = ReadData(stream, headerOffset);
+// checked against the message's size. Nothing is kept unless all of it could be read; then the
+// playback of the previous message ends before anything it reads is replaced.
+VMPlayer::LoadOutcome VMPlayer::LoadData(const QByteArray& stream, int headerOffset, const Placement& placement) {
+  lastLoad_ = ReadData(stream, headerOffset, placement);
   return lastLoad_;
 }
 
-VMPlayer::LoadOutcome VMPlayer::ReadData(const QByteArray& stream, int headerOffset) {
+VMPlayer::LoadOutcome VMPlayer::ReadData(const QByteArray& stream, int headerOffset, const Placement& placement) {
   const messagefile::MessageReader reader(BytesOf(stream));
   const auto header = reader.header(static_cast<uint32_t>(headerOffset));
   if (!header) return LoadOutcome::ReadFailed;
@@ -124,7 +132,8 @@ VMPlayer::LoadOutcome VMPlayer::ReadData(const QByteArray& stream, int headerOff
     video = videoSpan.value.data();
   }
 
-  // The previous message goes, loaded or not.
+  // The previous message goes, loaded or not; its playing thread first, as it reads the fields
+  // set from here on.
   EndPlayback();
   {
     std::lock_guard lock(work_);
@@ -133,6 +142,7 @@ VMPlayer::LoadOutcome VMPlayer::ReadData(const QByteArray& stream, int headerOff
     CurrentBits = nullptr;
     CurrentBitsSize = 0;
   }
+  Place(placement);
   VideoOffset = h.videoOffset;
   VideoLength = h.videoLength;
   AudioOffset = h.audioOffset;
@@ -168,10 +178,7 @@ int VMPlayer::AnalysisFile(const QByteArray& stream, int headerOffset) {
   if (!width || !height) return messagefile::kUnsupportedSize;
   const int code = messagefile::CheckPictureClass(*width, *height, ClassWidth, ClassHeight);
   if (code != messagefile::kAccepted) return code;
-  PictureWidth = *width;
-  PictureHeight = *height;
-  CentrePicture();
-  switch (LoadData(stream, headerOffset)) {
+  switch (LoadData(stream, headerOffset, Placement{*width, *height, ClassWidth, ClassHeight})) {
     case LoadOutcome::Loaded:
       return messagefile::kAccepted;
     case LoadOutcome::NoVideo:
@@ -189,11 +196,9 @@ int VMPlayer::AnalysisFileNew(const QByteArray& stream, int headerOffset) {
   const auto height = reader.u16(static_cast<uint64_t>(headerOffset) + messagefile::kHeightField);
   if (!width || !height) return -3;
   if (*width == 0 || *height == 0) return 1;
-  DeriveClass(*width, *height, ClassWidth, ClassHeight);
-  PictureWidth = *width;
-  PictureHeight = *height;
-  CentrePicture();
-  switch (LoadData(stream, headerOffset)) {
+  Placement placement{*width, *height, 0, 0};
+  DeriveClass(*width, *height, placement.classWidth, placement.classHeight);
+  switch (LoadData(stream, headerOffset, placement)) {
     case LoadOutcome::Loaded:
       HasAudio = AudioData != nullptr;
       return 0;
@@ -237,11 +242,18 @@ void VMPlayer::EndVideoThread() {
 
 void VMPlayer::EndPlayback() {
   ++generation_;
+  // The playing thread goes first: completions of the reset below must not move its pictures.
+  WaitDrawThreadDone();
+  EndVideoThread();
   Resetting = true;
   WaitAllHeaderDone();
   Resetting = false;
-  WaitDrawThreadDone();
-  EndVideoThread();
+}
+
+void VMPlayer::StartPlayingThread(std::unique_ptr<PlayingThread>& thread, int (*procedure)(VMPlayer*)) {
+  threadGeneration_ = generation_.load();
+  thread = std::make_unique<PlayingThread>(clock_);
+  thread->start([this, procedure] { procedure(this); });
 }
 
 void VMPlayer::FreeWaveHeaders() {
@@ -325,36 +337,18 @@ void VMPlayer::InitialAudioFrame() {
     } else {
       playable = waveio::WaveFormat::parse(FormatBlock.data(), FormatBlock.size(), *format);
     }
-    uint32_t s = _dwAUDIO_SAMPLE_SIZE.load();
-    const uint32_t avg = format->nAvgBytesPerSec;
-    const uint32_t align = format->nBlockAlign;
-    double d = 0;
+    // Buffer size and duration by version and format tag. A format with a rate, channel count,
+    // block align or byte rate of 0, or one that gives its buffers no size or no duration,
+    // plays no sound: the pictures then run on the tick counter.
+    const messagefile::AudioFormat described = AudioFormatOf(*format);
+    std::optional<messagefile::SoundBufferTiming> timing;
+    if (playable && !messagefile::UnplayableSound(described, Version))
+      timing = messagefile::SoundBufferTimingOf(described, Version);
+    if (!timing) playable = false;
     if (playable) {
-      if (Version < messagefile::kVersionFormatTiming || format->wFormatTag == waveio::WAVE_FORMAT_GSM610) {
-        s = kDefaultSampleSize;
-        const uint32_t divisor = static_cast<uint32_t>((align * s) / 65u);
-        d = 1000.0 / (static_cast<double>(avg) / divisor);
-      } else if (format->wFormatTag == waveio::WAVE_FORMAT_PCM) {
-        const uint32_t rate = format->nSamplesPerSec;
-        const uint64_t b = rate == 0 ? 0 : avg / rate;
-        uint64_t sample = 0;
-        if (rate == 8000 || rate == 11025) sample = b * 320;
-        else if (rate == 22050) sample = b * 640;
-        else if (rate == 44100) sample = b * 1280;
-        else if (rate < 8000) sample = b * 320;
-        else sample = b * (rate / 8000) * 320;
-        s = sample > kLargestSampleSize ? 0 : static_cast<uint32_t>(sample);
-        d = s == 0 ? 0 : 1000.0 / (static_cast<double>(avg) / s);
-      } else {
-        s = kDefaultSampleSize;
-        d = 1000.0 / (static_cast<double>(avg) / static_cast<uint32_t>(align * s));
-      }
-    }
-    // A format whose buffers would have no size or no duration cannot be played.
-    if (!std::isfinite(d) || d <= 0 || d > 1e6 || s == 0) playable = false;
-    if (playable) {
+      const uint32_t s = timing->bytes;
       _dwAUDIO_SAMPLE_SIZE = s;
-      _dSecPerHdr = d;
+      _dSecPerHdr = timing->ms;
       AudioBlockCount = static_cast<int>(static_cast<uint32_t>(std::max(AudioTotal, 0)) / s);
       for (int i = 0; i < kWaveHeaderCount; ++i) {
         WaveBlocks[i].assign(s, 0);
@@ -427,13 +421,11 @@ int VMPlayer::Init(QWidget* dc) {
     FreeWaveHeaders();
     AudioData = nullptr;
     Paused = true;
-    VideoThread = std::make_unique<PlayingThread>(clock_);
-    VideoThread->start([this] { VMThreadProc(this); });
+    StartPlayingThread(VideoThread, &VMThreadProc);
   } else {
     DrawSuspended = true;
     DrawFinished = false;
-    DrawThread = std::make_unique<PlayingThread>(clock_);
-    DrawThread->start([this] { ThreadDrawProc(this); });
+    StartPlayingThread(DrawThread, &ThreadDrawProc);
   }
   return 1;
 }
@@ -479,13 +471,15 @@ bool VMPlayer::Play() {
       Paused = false;
       WaitDrawThreadDone();
       DrawSuspended = true;
+      // The thread before the seek may have reached the last picture's time and finished; the
+      // new one has pictures to show again, and the next completion must release it.
+      DrawFinished = false;
       {
         std::lock_guard lock(work_);
         const int index = FrameIndex.load();
         DrawPosition = ValidFrame(index) ? Frames[static_cast<size_t>(index)].AudioBlock - 1 : -1;
       }
-      DrawThread = std::make_unique<PlayingThread>(clock_);
-      DrawThread->start([this] { ThreadDrawProc(this); });
+      StartPlayingThread(DrawThread, &ThreadDrawProc);
       {
         std::lock_guard lock(work_);
         for (int k = std::max(SeekStartFrame, 0); k <= FrameIndex.load() && ValidFrame(k); ++k) DecodeFrame(k);
@@ -563,7 +557,9 @@ void VMPlayer::MM_WaveDone(platform::Message& message) {
   waveio::waveOutUnprepareHeader(WaveOut, header);
   header->dwFlags = 0;
   if (QueuedBuffers < kRefillBelow) PlayAudioFrame();
-  if (DrawSuspended && !DrawFinished) {
+  // A completion already queued when Pause came counts its sound, but the pictures stay where
+  // Pause left them until Play.
+  if (DrawSuspended && !DrawFinished && !Paused) {
     DrawSuspended = false;
     if (DrawThread) DrawThread->release();
   }
@@ -588,7 +584,9 @@ void VMPlayer::PMUpdatePos(platform::Message& message) {
 
 void VMPlayer::RaiseFromThread(uint32_t message) {
   if (message == PM_UPDATEPOS && updatePending_.exchange(true)) return;  // one is on its way
-  platform::PostMessage(&window_, message, generation_.load(), 0);
+  // Stamped with the playback the thread was started for: once Stop or a reload has begun, its
+  // events no longer match and are dropped, even those posted while the thread is being ended.
+  platform::PostMessage(&window_, message, threadGeneration_, 0);
 }
 
 void VMPlayer::Pause() {
@@ -606,10 +604,11 @@ void VMPlayer::Pause() {
 void VMPlayer::Stop() {
   ++generation_;
   if (SoundMode()) {
+    // The drawing thread ends first, so the buffers the reset returns never move its pictures.
+    WaitDrawThreadDone();
     Resetting = true;
     WaitAllHeaderDone();
     Resetting = false;
-    WaitDrawThreadDone();
   } else {
     if (!Paused) SuspendVThread();
     Stopping = true;
@@ -765,7 +764,6 @@ int VMPlayer::VMThreadProc(VMPlayer* player) {
   player->ClockStartTick = player->clock_.tickCount();
   player->FrameIndex = 0;
   player->StopDraw = false;
-  const uint32_t generation = player->generation_.load();
   while (!player->Stopping && !self.leaving()) {
     if (!self.checkpoint()) break;
     {
@@ -775,7 +773,7 @@ int VMPlayer::VMThreadProc(VMPlayer* player) {
       player->ClockLastTick = now;
       player->SyncVideoFrame(now - player->ClockStartTick.load());
       if (player->FrameIndex.load() == player->FrameCount - 1) {
-        if (player->generation_.load() == generation) player->RaiseFromThread(PM_PLAYEND);
+        player->RaiseFromThread(PM_PLAYEND);
         return 0;
       }
     }

@@ -144,12 +144,19 @@ class VMPlayer : public QWidget {
   void PMDSPlayEnd(platform::Message& message);
   void PMUpdatePos(platform::Message& message);
 
-  LoadOutcome LoadData(const QByteArray& stream, int headerOffset);  // records lastLoad_
-  LoadOutcome ReadData(const QByteArray& stream, int headerOffset);
-  void CentrePicture();
+  // The picture size and display class a read message is shown with.
+  struct Placement {
+    int pictureWidth, pictureHeight, classWidth, classHeight;
+  };
+  LoadOutcome LoadData(const QByteArray& stream, int headerOffset, const Placement& placement);  // records lastLoad_
+  LoadOutcome ReadData(const QByteArray& stream, int headerOffset, const Placement& placement);
+  // Sets the picture size and class and centres the picture in the class.
+  void Place(const Placement& placement);
   bool SoundMode() const { return AudioData != nullptr; }
   void EndPlayback();            // ends a playing thread and the sound; used before reloading
   void EndVideoThread();
+  // Starts a playing thread (held) for the current playback.
+  void StartPlayingThread(std::unique_ptr<PlayingThread>& thread, int (*procedure)(VMPlayer*));
   void FreeWaveHeaders();
   void DecodeFrame(int frame);   // with DecodeParams; sets CurrentBits (lock held)
   void DrawCurrent(QWidget* target);
@@ -162,6 +169,9 @@ class VMPlayer : public QWidget {
   mutable std::mutex work_;
   std::function<void(const FrameShown&)> frameShown_;
   std::atomic<uint32_t> generation_{0};   // playback number; events of older ones are dropped
+  // The playback number the playing thread was started for; it stamps what the thread posts.
+  // Written only while no playing thread exists.
+  uint32_t threadGeneration_ = 0;
   std::atomic<bool> updatePending_{false};
   LoadOutcome lastLoad_ = LoadOutcome::Loaded;
 

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -159,6 +160,61 @@ struct ClassCase {
   uint16_t width, height;
   int code;
 };
+
+TEST(MessageSoundBuffers, SizeAndDurationByVersionAndTag) {
+  struct Row {
+    const char* name;
+    AudioFormat format;
+    uint32_t version;
+    std::optional<uint32_t> bytes;  // S; nothing when the format cannot be timed
+    double ms;                      // D
+  };
+  const AudioFormat pcm8000{kFormatTagPcm, 1, 8000, 8000, 1, 8, 0, 0};
+  const AudioFormat pcm22050x16{kFormatTagPcm, 2, 22050, 88200, 4, 16, 0, 0};
+  const AudioFormat other{0x0002, 1, 8000, 4096, 256, 4, 0, 0};
+  auto with = [](AudioFormat f, auto change) {
+    change(f);
+    return f;
+  };
+  const std::vector<Row> rows = {
+      {"GSM 11025", kGsmFormat, kVersionCurrent, 130, 58.0617},
+      {"GSM before format timing", kGsmFormat, kVersionFormatBlock, 130, 58.0617},
+      {"PCM 8000 8-bit", pcm8000, kVersionCurrent, 320, 40.0},
+      {"PCM 22050 16-bit stereo", pcm22050x16, kVersionFormatTiming, 2560, 29.0249},
+      {"PCM timed as GSM below 0x20100", pcm8000, kVersionFormatBlock, 130, 0.25},
+      {"other tag", other, kVersionCurrent, 130, 8125.0},
+      {"rate 0", with(pcm8000, [](AudioFormat& f) { f.samplesPerSec = 0; }), kVersionCurrent, std::nullopt, 0},
+      {"fewer bytes than samples", with(pcm8000, [](AudioFormat& f) { f.avgBytesPerSec = 7999; }), kVersionCurrent,
+       std::nullopt, 0},
+      {"GSM align 0", with(kGsmFormat, [](AudioFormat& f) { f.blockAlign = 0; }), kVersionCurrent, std::nullopt, 0},
+      {"GSM 0 bytes per second", with(kGsmFormat, [](AudioFormat& f) { f.avgBytesPerSec = 0; }), kVersionCurrent,
+       std::nullopt, 0},
+      {"other tag align 0", with(other, [](AudioFormat& f) { f.blockAlign = 0; }), kVersionCurrent, std::nullopt, 0},
+      {"PCM buffer too large", with(pcm8000, [](AudioFormat& f) { f.avgBytesPerSec = 8000u * 4096; }),
+       kVersionCurrent, std::nullopt, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::optional<SoundBufferTiming> timing = SoundBufferTimingOf(row.format, row.version);
+    ASSERT_EQ(timing.has_value(), row.bytes.has_value());
+    if (!timing) {
+      EXPECT_TRUE(UnplayableSound(row.format, row.version).has_value());
+      continue;
+    }
+    EXPECT_EQ(timing->bytes, *row.bytes);
+    EXPECT_NEAR(timing->ms, row.ms, 0.001);
+  }
+  // Each zero field is named, first the rate, then channels, block align, bytes per second.
+  EXPECT_EQ(UnplayableSound(with(kGsmFormat, [](AudioFormat& f) { f.samplesPerSec = 0; }), kVersionCurrent),
+            "the sound format has a sample rate of 0");
+  EXPECT_EQ(UnplayableSound(with(kGsmFormat, [](AudioFormat& f) { f.channels = 0; }), kVersionCurrent),
+            "the sound format has 0 channels");
+  EXPECT_EQ(UnplayableSound(with(kGsmFormat, [](AudioFormat& f) { f.blockAlign = 0; }), kVersionCurrent),
+            "the sound format has a block align of 0");
+  EXPECT_EQ(UnplayableSound(with(kGsmFormat, [](AudioFormat& f) { f.avgBytesPerSec = 0; }), kVersionCurrent),
+            "the sound format has 0 average bytes per second");
+  EXPECT_FALSE(UnplayableSound(kGsmFormat, kVersionCurrent).has_value());
+}
 
 TEST(MessageClassCheck, TableOfClasses) {
   const ClassCase rows[] = {

@@ -306,6 +306,15 @@ TEST(MessageCheck, NamesTheFirstProblem) {
   const Bytes wav = messagetest::ReadBytes(messagetest::DataFile("sound.wav"));
   ASSERT_GT(wav.size(), 48u);
   const Bytes gsm(wav.begin() + 48, wav.end());
+  // Where the format record lies: after the sound and its 32-bit size.
+  const auto record = [&](const Built& b) { return static_cast<size_t>(b.audioOffset + gsm.size() + 4); };
+  const auto pcm = [&](Built& b, uint32_t rate, uint32_t perSecond, uint16_t align, uint16_t bits) {
+    Put16(b.bytes, record(b), kFormatTagPcm);
+    Put32(b.bytes, record(b) + 4, rate);
+    Put32(b.bytes, record(b) + 8, perSecond);
+    Put16(b.bytes, record(b) + 12, align);
+    Put16(b.bytes, record(b) + 14, bits);
+  };
   const std::vector<CheckCase> rows = {
       {"good", [](Built&) {}, true, ""},
       {"no marker", [](Built& b) { b.bytes[103] = 'X'; }, false, "no message marker"},
@@ -318,6 +327,30 @@ TEST(MessageCheck, NamesTheFirstProblem) {
       {"half a GSM block", [&](Built& b) { b = BuildMessage(video, Bytes(64, 1), kVersionCurrent); }, false,
        "not a whole number of 65-byte blocks"},
       {"empty stub", [](Built& b) { b.bytes = messagetest::SyntheticStub(100); }, true, ""},
+      // Sound formats no player can time or play.
+      {"sample rate 0", [&](Built& b) { Put32(b.bytes, record(b) + 4, 0); }, false, "sample rate of 0"},
+      {"no channels", [&](Built& b) { Put16(b.bytes, record(b) + 2, 0); }, false, "0 channels"},
+      {"block align 0", [&](Built& b) { Put16(b.bytes, record(b) + 12, 0); }, false, "block align of 0"},
+      {"no bytes per second", [&](Built& b) { Put32(b.bytes, record(b) + 8, 0); }, false,
+       "0 average bytes per second"},
+      {"PCM all zero",
+       [&](Built& b) {
+         Put16(b.bytes, record(b), kFormatTagPcm);
+         for (uint32_t at : {2u, 12u}) Put16(b.bytes, record(b) + at, 0);
+         for (uint32_t at : {4u, 8u}) Put32(b.bytes, record(b) + at, 0);
+       },
+       false, "sample rate of 0"},
+      {"PCM with fewer bytes per second than samples",
+       [&](Built& b) { pcm(b, 8000, 4000, 1, 8); }, false, "no size"},
+      {"PCM 8000 Hz 8-bit", [&](Built& b) { pcm(b, 8000, 8000, 1, 8); }, true, ""},
+      {"PCM 22050 Hz 16-bit", [&](Built& b) { pcm(b, 22050, 44100, 2, 16); }, false,
+       "not a whole number of 2-byte blocks"},
+      {"PCM block align 0 before 0x20100", [&](Built& b) {
+         pcm(b, 8000, 8000, 0, 8);
+         Put32(b.bytes, kH + kVersionField, kVersionFormatBlock);
+       }, false, "block align of 0"},
+      {"no sound at all leaves the format unread",
+       [&](Built& b) { b = BuildMessage(video, Bytes(), kVersionCurrent); }, true, ""},
   };
   for (const CheckCase& row : rows) {
     SCOPED_TRACE(row.name);

@@ -2,8 +2,13 @@
 // comes out exactly as the ffmpeg command line decodes it, and bad input fails clearly.
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 #include "MessageTestFiles.h"
 
@@ -101,6 +106,70 @@ TEST_F(VmsgPlayer, PlayRunsTheMessageToItsEnd) {
   const ProgramRun run = messagetest::Run(kVmsg, {"play", message});
   EXPECT_FALSE(run.crashed);
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+}
+
+// Runs vmsg with the built-in devices and the offscreen platform; a run outlasting `limitMs` is
+// killed and counted as crashed.
+ProgramRun RunBounded(const QStringList& arguments, int limitMs) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("CORVANA_DEVICES", "builtin");
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  process.setProcessEnvironment(environment);
+  process.start(kVmsg, arguments);
+  ProgramRun run;
+  if (!process.waitForStarted(-1)) return run;
+  if (!process.waitForFinished(limitMs)) {
+    process.kill();
+    process.waitForFinished(-1);
+    run.crashed = true;
+    run.err = QStringLiteral("timed out");
+    return run;
+  }
+  run.crashed = process.exitStatus() != QProcess::NormalExit;
+  run.exitCode = process.exitCode();
+  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  run.err = QString::fromLocal8Bit(process.readAllStandardError());
+  return run;
+}
+
+TEST_F(VmsgPlayer, SoundFormatNoPlayerCanPlayIsRefusedByCheckAndPlay) {
+  const Bytes original = ReadBytes(message);
+  const std::string marker = "VDIM";  // the stub's marker; the header follows it
+  const auto found = std::search(original.begin(), original.end(), marker.begin(), marker.end());
+  ASSERT_NE(found, original.end());
+  const size_t h = static_cast<size_t>(found - original.begin()) + marker.size();
+  // Sound offset at H+16, sound length at H+40; the 20-byte format record follows its size.
+  const size_t record = Get32(original, h + 16) + Get32(original, h + 40) + 4;
+  ASSERT_EQ(record + 20, original.size());
+  const struct {
+    const char* name;
+    size_t field;  // in the format record
+    int width;     // 2 or 4 bytes
+    const char* reason;
+  } cases[] = {
+      {"sample rate 0", 4, 4, "sample rate of 0"},
+      {"no channels", 2, 2, "0 channels"},
+      {"block align 0", 12, 2, "block align of 0"},
+      {"no bytes per second", 8, 4, "0 average bytes per second"},
+  };
+  for (const auto& c : cases) {
+    for (bool pcm : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (pcm ? ", PCM tag" : ", GSM tag"));
+      Bytes bytes = original;
+      if (pcm) Put16(bytes, record, 1);  // the PCM tag
+      if (c.width == 2) Put16(bytes, record + c.field, 0);
+      else Put32(bytes, record + c.field, 0);
+      const QString hostile = dir.filePath("hostile.exe");
+      ASSERT_TRUE(WriteBytes(hostile, bytes));
+      for (const char* command : {"check", "play"}) {
+        const ProgramRun run = RunBounded({command, hostile}, 30000);
+        EXPECT_FALSE(run.crashed) << command << ": " << run.err.toStdString();
+        EXPECT_EQ(run.exitCode, 1) << command;
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.reason))) << command << ": " << run.err.toStdString();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/DrawDibCanvas.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -197,6 +198,23 @@ TEST_F(DrawDibTest, RefusesWhatItCannotDraw) {
   EXPECT_FALSE(dib_.draw(&target_, 0, 0, 4, 4, picture.header, bits, size, 0, 0, 4, 4)) << "closed";
   EXPECT_FALSE(dib_.begin(picture.header, 4, 4, 4, 4));
   EXPECT_EQ(DrawDibCanvas::of(&target_), nullptr);
+}
+
+TEST_F(DrawDibTest, OtherChildrenOfTheWidgetAreNeverTakenForItsCanvas) {
+  // A message box owned by the widget, and a plain child: neither is where pictures go.
+  QMessageBox box(&target_);
+  QWidget child(&target_);
+  child.resize(10, 10);
+  EXPECT_EQ(DrawDibCanvas::of(&target_), nullptr);
+  TestPicture picture(2, 2, true);
+  ASSERT_TRUE(dib_.draw(&target_, 3, 4, 2, 2, picture.header, picture.bits.data(), picture.bits.size(), 0, 0, 2, 2));
+  DrawDibCanvas* canvas = DrawDibCanvas::of(&target_);
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_NE(static_cast<QWidget*>(canvas), static_cast<QWidget*>(&box));
+  EXPECT_NE(static_cast<QWidget*>(canvas), &child);
+  EXPECT_EQ(canvas->objectName(), "DrawDibCanvas");
+  EXPECT_EQ(canvas->contents().pixel(4, 5), TestPicture::colour(1, 1) | 0xFF000000u);
+  EXPECT_EQ(shown().pixel(3, 4), TestPicture::colour(0, 0) | 0xFF000000u);
 }
 
 TEST_F(DrawDibTest, WidgetDestroyedBeforeAQueuedPictureArrives) {

@@ -58,6 +58,8 @@ class VMPlayerProbe {
   static bool HasVideoThread(const VMPlayer& p) { return p.VideoThread != nullptr; }
   static int SeekStartFrame(const VMPlayer& p) { return p.SeekStartFrame; }
   static void SetNoDraw(VMPlayer& p, bool on) { p.NoDraw = on; }
+  static uint32_t Generation(const VMPlayer& p) { return p.generation_.load(); }
+  static bool DrawFinished(const VMPlayer& p) { return p.DrawFinished.load(); }
 };
 
 // ---- messages --------------------------------------------------------------------------------

@@ -3,8 +3,12 @@
 // drawing thread keeping pictures in step with the sound, and completions that are not ours.
 #include "PlayerTestKit.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QMessageBox>
+#include <QTimer>
 
 #include "h263enc/H263Encoder.h"
 #include "platform/DrawDibCanvas.h"
@@ -77,8 +81,9 @@ struct TimingCase {
   uint32_t version;
   Bytes formatBlock;
   uint32_t sampleSize;
-  double msPerBuffer;
-  uint32_t rate;  // of the opened device
+  double msPerBuffer;  // D, the drawing thread's clock per returned buffer
+  uint32_t rate;       // of the opened device
+  double msPlayed = 0; // what a buffer lasts on the device when it differs from D
 };
 
 class Timing : public testing::TestWithParam<TimingCase> {};
@@ -97,11 +102,20 @@ TEST_P(Timing, BufferSizeAndDurationFollowTheFormat) {
   EXPECT_EQ(VMPlayerProbe::AudioBlockCount(*rig.player), static_cast<int>(12800 / c.sampleSize));
   ASSERT_TRUE(VMPlayerProbe::HasWaveOut(*rig.player));
   EXPECT_EQ(VMPlayerProbe::WaveOut(*rig.player)->format().nSamplesPerSec, c.rate);
-  // The end comes after every buffer has played at the device's rate.
+  // The end comes after every buffer has played at the device's rate; the pictures follow D
+  // times the buffers returned, up to the last buffer before the end.
   ASSERT_TRUE(rig.player->Play());
   const uint32_t took = rig.StepUntil([&] { return rig.playEnds > 0; }, 20000);
   EXPECT_EQ(rig.playEnds, 1);
-  EXPECT_NEAR(took, VMPlayerProbe::AudioBlockCount(*rig.player) * c.msPerBuffer, 2.0 + 0.01 * took);
+  const double played = c.msPlayed > 0 ? c.msPlayed : c.msPerBuffer;
+  const int buffers = VMPlayerProbe::AudioBlockCount(*rig.player);
+  EXPECT_NEAR(took, buffers * played, 2.0 + 0.01 * took);
+  const auto lastClock = static_cast<uint32_t>((buffers - 1) * c.msPerBuffer);
+  int lastDue = 0;
+  const auto& frames = VMPlayerProbe::Frames(*rig.player);
+  while (lastDue + 1 < static_cast<int>(frames.size()) && frames[static_cast<size_t>(lastDue) + 1].Time <= lastClock)
+    ++lastDue;
+  EXPECT_EQ(rig.player->VideoFrameIndex(), lastDue);
   _dwAUDIO_SAMPLE_SIZE = 130;
 }
 
@@ -116,7 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
                     TimingCase{"Pcm11025x16", 0x20100, MessageSpec::PcmFormatBlock(11025, 16), 640, 29.025, 11025},
                     TimingCase{"Pcm22050x16", 0x20200, MessageSpec::PcmFormatBlock(22050, 16), 1280, 29.025, 22050},
                     TimingCase{"Pcm16000x16", 0x20200, MessageSpec::PcmFormatBlock(16000, 16), 1280, 40.0, 16000},
-                    TimingCase{"Pcm6000", 0x20200, MessageSpec::PcmFormatBlock(6000, 8), 320, 53.333, 6000}),
+                    TimingCase{"Pcm6000", 0x20200, MessageSpec::PcmFormatBlock(6000, 8), 320, 53.333, 6000},
+                    // Below 0x20100 every format block is timed as GSM: S stays 130 and
+                    // D = 1000 / (avg / ((align x 130) / 65)), whatever the buffer really lasts.
+                    TimingCase{"Pcm8000Block20000", 0x20000, MessageSpec::PcmFormatBlock(8000, 8), 130, 0.25, 8000,
+                               16.25},
+                    TimingCase{"Pcm11025x16Block200FF", 0x200FF, MessageSpec::PcmFormatBlock(11025, 16), 130,
+                               0.18141, 11025, 5.896}),
     [](const testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
 
 TEST(PlayerSound, GsmAfterPcmGoesBackTo130) {
@@ -249,7 +269,14 @@ TEST(PlayerSync, TwoMinuteMessage) {
   const SyncResult r = PlayAndMeasure(rig, frames, audioBytes);
   EXPECT_EQ(rig.playEnds, 1);
   EXPECT_TRUE(r.inOrder);
-  EXPECT_EQ(r.drawn + r.skipped, VMPlayerProbe::Frames(*rig.player).empty() ? 0 : r.drawn + r.skipped);
+  // Every frame after the first that falls due before the last buffer returns goes through the
+  // drawing thread (drawn, or decoded late); the last buffer's return ends the thread at once.
+  const int finalBlocks = VMPlayerProbe::AudioBlockCount(*rig.player);
+  const auto lastClock = static_cast<uint32_t>((finalBlocks - 1) * _dSecPerHdr.load());
+  int due = 0;
+  for (const VMFrame& f : VMPlayerProbe::Frames(*rig.player)) due += f.Time <= lastClock ? 1 : 0;
+  EXPECT_EQ(r.drawn + r.skipped, due - 1);
+  EXPECT_GT(r.drawn, frames / 2);
   ASSERT_FALSE(r.latencies.empty());
   const int p99 = Percentile(r.latencies, 0.99);
   const int worst = *std::max_element(r.latencies.begin(), r.latencies.end());
@@ -404,20 +431,109 @@ TEST(PlayerVideoOnly, WaveDeviceFailingGivesOneBoxThenPicturesOnTheTickClock) {
   EXPECT_EQ(rig.user.boxes().size(), 1u);
 }
 
-TEST(PlayerVideoOnly, UnplayableFormatBlockFallsBackToPictures) {
-  PlayRig rig;
-  MessageSpec parts = SoundMessage(6, 1300);
-  Bytes block = MessageSpec::PcmFormatBlock(8000, 8);
-  block[8] = block[9] = block[10] = block[11] = 0;  // 0 bytes per second
-  parts.formatBlock = block;
-  Load(rig, parts);
-  EXPECT_EQ(rig.user.boxes().size(), 1u);
-  EXPECT_FALSE(VMPlayerProbe::SoundMode(*rig.player));
+TEST(PlayerVideoOnly, PaintingWhileTheWaveDeviceBoxIsOpenDrawsOnThePlayersOwnCanvas) {
+  waveio::VirtualSoundCard::Options none;
+  none.outputDevices = 0;
+  PlayRig rig(none);
+  platform::setUserInteraction(nullptr);  // the real box, owned by the player
+  rig.player->show();
+  rig.player->SetFormat(176, 144);
+  ASSERT_EQ(rig.player->AnalysisFile(BuildMessage(SoundMessage(15, 2275)), kHeaderOffset), 1);
+  QString text;
+  QObject* box = nullptr;
+  QObject* canvas = nullptr;
+  QImage painted;
+  QTimer::singleShot(0, qApp, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    ASSERT_NE(modal, nullptr);
+    box = modal;
+    text = qobject_cast<QMessageBox*>(modal) ? qobject_cast<QMessageBox*>(modal)->text() : QString();
+    // The player paints while its box is open.
+    rig.player->repaint();
+    platform::Message paint{platform::WM_PAINT, 0, 0, 0};
+    rig.player->messageWindow()->dispatch(paint);
+    const auto* own = platform::DrawDibCanvas::of(rig.player.get());
+    canvas = const_cast<platform::DrawDibCanvas*>(own);
+    if (own) painted = own->contents().copy(0, 0, 176, 144).convertToFormat(QImage::Format_RGB888);
+    auto* buttons = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(buttons, nullptr);
+    buttons->button(QMessageBox::Ok)->click();
+  });
+  ASSERT_EQ(rig.player->Init(rig.player.get()), 1);
+  EXPECT_EQ(text, "Wave Device open failed");
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_NE(canvas, box);
+  EXPECT_EQ(canvas->parent(), rig.player.get());
+  const QImage first = platform::DrawDib::toImage(platform::BitmapInfoHeader::rgb24(176, 144),
+                                                  VMPlayerProbe::CurrentBits(*rig.player),
+                                                  VMPlayerProbe::CurrentBitsSize(*rig.player));
+  EXPECT_EQ(painted, first);
   ASSERT_TRUE(rig.player->Play());
   rig.StepUntil([&] { return rig.playEnds > 0; }, 2000);
   EXPECT_EQ(rig.playEnds, 1);
+}
+
+// A format block with a field set to `value` (offsets in the 20-byte record).
+Bytes WithField(Bytes block, size_t at, uint32_t value, size_t width) {
+  for (size_t i = 0; i < width; ++i) block[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  return block;
+}
+
+struct UnplayableCase {
+  const char* name;
+  Bytes formatBlock;
+};
+
+class UnplayableSound : public testing::TestWithParam<std::tuple<UnplayableCase, uint32_t>> {};
+
+TEST_P(UnplayableSound, FallsBackToPicturesOnTheTickClock) {
+  const UnplayableCase& c = std::get<0>(GetParam());
+  const uint32_t version = std::get<1>(GetParam());
+  _dwAUDIO_SAMPLE_SIZE = 130;
+  PlayRig rig;
+  MessageSpec parts = SoundMessage(6, 1300);
+  parts.version = version;
+  parts.video = CyclingRecords(6, version >= 0x20200);
+  parts.formatBlock = c.formatBlock;
+  Load(rig, parts);
+  ASSERT_EQ(rig.user.boxes().size(), 1u);
+  EXPECT_EQ(rig.user.boxes()[0].text, "Wave Device open failed");
+  EXPECT_FALSE(VMPlayerProbe::SoundMode(*rig.player));
+  EXPECT_FALSE(VMPlayerProbe::HasWaveOut(*rig.player));
+  // Nothing of the unplayable format reaches the process-wide buffer size or duration.
+  EXPECT_EQ(_dwAUDIO_SAMPLE_SIZE.load(), 130u);
+  EXPECT_TRUE(std::isfinite(_dSecPerHdr.load()));
+  EXPECT_GT(_dSecPerHdr.load(), 0.0);
+  ASSERT_TRUE(rig.player->Play());
+  const uint32_t took = rig.StepUntil([&] { return rig.playEnds > 0; }, 2000);
+  EXPECT_EQ(rig.playEnds, 1);
+  EXPECT_NEAR(took, VMPlayerProbe::Frames(*rig.player).back().Time, 15.0);
+  EXPECT_EQ(rig.player->VideoFrameIndex(), 5);
   _dwAUDIO_SAMPLE_SIZE = 130;
 }
+
+const Bytes kGsm = MessageSpec::GsmFormatBlock();
+const Bytes kPcm = MessageSpec::PcmFormatBlock(8000, 8);
+
+INSTANTIATE_TEST_SUITE_P(
+    Player, UnplayableSound,
+    testing::Combine(testing::Values(UnplayableCase{"GsmRate0", WithField(kGsm, 4, 0, 4)},
+                                     UnplayableCase{"GsmChannels0", WithField(kGsm, 2, 0, 2)},
+                                     UnplayableCase{"GsmAlign0", WithField(kGsm, 12, 0, 2)},
+                                     UnplayableCase{"GsmBytesPerSecond0", WithField(kGsm, 8, 0, 4)},
+                                     UnplayableCase{"PcmRate0", WithField(kPcm, 4, 0, 4)},
+                                     UnplayableCase{"PcmChannels0", WithField(kPcm, 2, 0, 2)},
+                                     UnplayableCase{"PcmAlign0", WithField(kPcm, 12, 0, 2)},
+                                     UnplayableCase{"PcmBytesPerSecond0", WithField(kPcm, 8, 0, 4)},
+                                     UnplayableCase{"PcmAllZero", WithField(WithField(WithField(
+                                         WithField(kPcm, 2, 0, 2), 4, 0, 4), 8, 0, 4), 12, 0, 2)},
+                                     UnplayableCase{"OtherTagAlign0", WithField(WithField(kPcm, 0, 2, 2), 12, 0, 2)}),
+                     testing::Values(0x20000u, 0x20100u, 0x20200u)),
+    [](const testing::TestParamInfo<std::tuple<UnplayableCase, uint32_t>>& info) {
+      char version[16];
+      std::snprintf(version, sizeof version, "%X", std::get<1>(info.param));
+      return std::string(std::get<0>(info.param).name) + "Version" + version;
+    });
 
 // ---- seeking ------------------------------------------------------------------------------------
 
@@ -489,6 +605,38 @@ TEST(PlayerSeek, WithoutAnyStartingPointDecodesNothing) {
   EXPECT_EQ(rig.player->VideoFrameIndex(), 7);
 }
 
+TEST(PlayerSeek, BackAfterTheLastPictureWhileTheSoundPlaysDrawsAgain) {
+  // Five pictures over 266 ms with a second of sound: the drawing thread has reached the last
+  // picture's time and ended long before the sound does.
+  PlayRig rig;
+  std::vector<int> shownFrames;
+  std::mutex mutex;
+  VMPlayerProbe::WatchFrames(*rig.player, [&](const VMPlayerProbe::Shown& s) {
+    std::lock_guard lock(mutex);
+    shownFrames.push_back(s.frame);
+  });
+  Load(rig, SoundMessage(5, 2275));
+  ASSERT_TRUE(rig.player->Play());
+  rig.Step(500);
+  ASSERT_EQ(rig.player->VideoFrameIndex(), 4);
+  ASSERT_TRUE(VMPlayerProbe::DrawFinished(*rig.player));
+  rig.player->Pause();
+  rig.player->SetVideoFrameIndex(1);
+  ASSERT_TRUE(rig.player->Play());
+  {
+    std::lock_guard lock(mutex);
+    shownFrames.clear();
+  }
+  rig.StepUntil([&] { return rig.player->VideoFrameIndex() == 4; }, 400);
+  EXPECT_EQ(rig.player->VideoFrameIndex(), 4);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(shownFrames, (std::vector<int>{2, 3, 4}));
+  }
+  rig.StepUntil([&] { return rig.playEnds > 0; }, 2000);
+  EXPECT_EQ(rig.playEnds, 1);
+}
+
 // ---- pausing in sound mode --------------------------------------------------------------------
 
 TEST(PlayerSound, PauseHoldsSoundAndPictures) {
@@ -511,6 +659,48 @@ TEST(PlayerSound, PauseHoldsSoundAndPictures) {
   rig.StepUntil([&] { return rig.playEnds > 0; }, 2000);
   EXPECT_EQ(rig.playEnds, 1);
   EXPECT_GT(rig.player->VideoFrameIndex(), frame);
+}
+
+TEST(PlayerSound, PauseWithCompletionsAlreadyQueuedHoldsThePictures) {
+  PlayRig rig;
+  std::atomic<int> drawnDuringPause{0};
+  std::atomic<bool> paused{false};
+  VMPlayerProbe::WatchFrames(*rig.player, [&](const VMPlayerProbe::Shown&) {
+    if (paused) ++drawnDuringPause;
+  });
+  Load(rig, SoundMessage(30, 130 * 34));
+  ASSERT_TRUE(rig.player->Play());
+  rig.Step(300);
+  // The device returns buffers while the UI thread is busy: their completions wait in the queue
+  // when Pause comes.
+  const int blocksBefore = VMPlayerProbe::BlocksDone(*rig.player);
+  for (int ms = 0; ms < 130; ++ms) {
+    rig.clock.advance(1);
+    WaitQuiet(*rig.player);
+    rig.card.settle();
+  }
+  ASSERT_EQ(VMPlayerProbe::BlocksDone(*rig.player), blocksBefore) << "completions were delivered early";
+  const int frame = rig.player->VideoFrameIndex();
+  const int updatesBefore = rig.updates;
+  paused = true;
+  rig.player->Pause();
+  rig.Step(100);
+  // The completions count (that sound has played), but the pictures stay where Pause left them.
+  const int blocksPaused = VMPlayerProbe::BlocksDone(*rig.player);
+  EXPECT_GE(blocksPaused, blocksBefore + 2);
+  EXPECT_LE(blocksPaused, blocksBefore + 3);
+  rig.Step(1900);
+  EXPECT_EQ(VMPlayerProbe::BlocksDone(*rig.player), blocksPaused);
+  EXPECT_EQ(rig.player->VideoFrameIndex(), frame);
+  EXPECT_EQ(drawnDuringPause.load(), 0);
+  EXPECT_EQ(rig.updates, updatesBefore);
+  EXPECT_EQ(rig.playEnds, 0);
+  paused = false;
+  ASSERT_TRUE(rig.player->Play());
+  rig.StepUntil([&] { return rig.playEnds > 0; }, 3000);
+  EXPECT_EQ(rig.playEnds, 1);
+  EXPECT_EQ(VMPlayerProbe::BlocksDone(*rig.player), 34);
+  EXPECT_GT(rig.player->VideoFrameIndex(), frame + 10);
 }
 
 // ---- completions that are not ours, and events ---------------------------------------------------

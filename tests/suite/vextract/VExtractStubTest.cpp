@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace {
@@ -96,8 +98,10 @@ QString ShortMessage(const QTemporaryDir& dir, int& h, bool withSound = true) {
   return target;
 }
 
-// Runs a message with the built-in sound card (no device needed, plays at the real rate).
-messagetest::ProgramRun RunMessage(const QString& program, const QStringList& arguments, const QString& platform) {
+// Runs a message with the built-in sound card (no device needed, plays at the real rate). A run
+// that outlasts `limitMs` is killed and reported as crashed, with "timed out" as its error.
+messagetest::ProgramRun RunMessage(const QString& program, const QStringList& arguments, const QString& platform,
+                                   int limitMs = -1) {
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("CORVANA_DEVICES", "builtin");
@@ -107,8 +111,15 @@ messagetest::ProgramRun RunMessage(const QString& program, const QStringList& ar
   process.setProcessEnvironment(environment);
   process.start(program, arguments);
   messagetest::ProgramRun run;
-  if (!process.waitForStarted(-1) || !process.waitForFinished(-1)) {
+  if (!process.waitForStarted(-1)) {
     run.err = process.errorString();
+    return run;
+  }
+  if (!process.waitForFinished(limitMs)) {
+    process.kill();
+    process.waitForFinished(-1);
+    run.crashed = true;
+    run.err = QStringLiteral("timed out");
     return run;
   }
   run.crashed = process.exitStatus() != QProcess::NormalExit;
@@ -165,6 +176,53 @@ TEST(VExtractStub, DamagedMessageSaysWhyAndFails) {
   EXPECT_FALSE(bad.crashed);
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_TRUE(bad.err.contains("video data runs past the end")) << bad.err.toStdString();
+}
+
+// Sound format blocks that no player can time or play: the stub refuses them at once, naming the
+// field, and never opens a window or a sound device for them.
+TEST(VExtractStub, UnplayableSoundFormatIsRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&, size_t)> damage;  // on the 20-byte format record at the offset
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"sample rate 0", [](Bytes& b, size_t at) { messagetest::Put32(b, at + 4, 0); }, "sample rate of 0"},
+      {"no channels", [](Bytes& b, size_t at) { messagetest::Put16(b, at + 2, 0); }, "0 channels"},
+      {"block align 0", [](Bytes& b, size_t at) { messagetest::Put16(b, at + 12, 0); }, "block align of 0"},
+      {"no bytes per second", [](Bytes& b, size_t at) { messagetest::Put32(b, at + 8, 0); },
+       "0 average bytes per second"},
+      {"PCM all zero",
+       [](Bytes& b, size_t at) {
+         messagetest::Put16(b, at, messagefile::kFormatTagPcm);
+         messagetest::Put16(b, at + 2, 0);
+         messagetest::Put32(b, at + 4, 0);
+         messagetest::Put32(b, at + 8, 0);
+         messagetest::Put16(b, at + 12, 0);
+       },
+       "sample rate of 0"},
+  };
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  int h = 0;
+  const QString good = ShortMessage(dir, h);
+  const Bytes original = messagetest::ReadBytes(good);
+  const size_t record = messagetest::Get32(original, static_cast<size_t>(h) + messagefile::kAudioOffsetField) +
+                        messagetest::Get32(original, static_cast<size_t>(h) + messagefile::kAudioLengthField) + 4;
+  ASSERT_EQ(Bytes(original.begin() + static_cast<long>(record), original.end()),
+            Bytes(messagefile::kGsmFormatBlock.begin(), messagefile::kGsmFormatBlock.end()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bytes = original;
+    c.damage(bytes, record);
+    const QString hostile = dir.filePath("hostile.exe");
+    ASSERT_TRUE(messagetest::WriteBytes(hostile, bytes));
+    ASSERT_EQ(::chmod(QFile::encodeName(hostile).constData(), 0755), 0);
+    const auto run = RunMessage(hostile, {}, "offscreen", 30000);
+    EXPECT_FALSE(run.crashed) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(c.reason)) << run.err.toStdString();
+  }
 }
 
 }  // namespace
