@@ -90,7 +90,7 @@ TEST_F(HandOver, OnlyThePanelsOwnCloseButtonClosesIt) {
   panel.messageWindow().dispatch(sysClose);
   EXPECT_FALSE(panel.close());  // window manager close / Alt+F4
   EXPECT_TRUE(panel.isVisible());
-  panel.CloseFromPanel();
+  panel.TransparentButton_CloseClick(&panel);
   EXPECT_FALSE(panel.isVisible());
 }
 
