@@ -7,6 +7,7 @@
 #include "app/TImage.h"
 #include "app/vmailmain.h"
 #include "audio/dbm/Tdbmeter.h"
+#include "controls/TBmpAnimator.h"
 #include "capture/capvideo/TCapVideo.h"
 #include "controls/TSlider.h"
 #include "controls/TTransparentButton.h"
@@ -36,6 +37,13 @@ void TSKYVANE::ArrangeUnskinned() {
   const QRect picture(8, 8, 352, 288);
   for (QWidget* w : std::initializer_list<QWidget*>{CapVideo1, myPlayer, Panel_Record, ImageAudio})
     w->setGeometry(picture);
+  // The recording surface lies under the live picture; its outline marks the picture's place.
+  Panel_Record->setGeometry(picture.adjusted(-1, -1, 1, 1));
+  Panel_Record->setFrameShape(QFrame::Box);
+  QPalette outline = Panel_Record->palette();
+  outline.setColor(QPalette::WindowText, QColor(0x60, 0x60, 0x60));
+  Panel_Record->setPalette(outline);
+  Panel_Record->stackUnder(CapVideo1);
   Image_Main176->setGeometry(rect());
   Image_MainSetup176->setGeometry(rect());
   Image_Main176->lower();
@@ -66,6 +74,16 @@ void TSKYVANE::ArrangeUnskinned() {
       cell.button->setGeometry(left + c * 54, 44 + r * 30, 50, 26);
       cell.button->setCaption(QString::fromLatin1(cell.caption));
     }
+  for (controls::TTransparentButton* b : findChildren<controls::TTransparentButton*>()) {
+    QPalette light = b->palette();
+    light.setColor(QPalette::ButtonText, Qt::white);
+    b->setPalette(light);
+    b->setFrameStyle(controls::fsLight);
+  }
+  TransparentButton_Min->setCaption(QStringLiteral("_"));
+  TransparentButton_Close->setCaption(QStringLiteral("x"));
+  TransparentButton_Help->setCaption(QStringLiteral("?"));
+  TransparentButton_PinTitle->setCaption(QStringLiteral("www"));
   // Twins share the place of the button they stand for.
   TransparentButton_Snap_d->setGeometry(TransparentButton_Snap->geometry());
   TransparentButton_Snap_d->setCaption(QStringLiteral("Snap"));
@@ -97,6 +115,7 @@ void TSKYVANE::ArrangeUnskinned() {
   Label_FileSize->setGeometry(left + 172, 276, 60, 18);
   Label_Overlay->setGeometry(16, 12, 80, 18);
   Label_CaptureFrameRate->setGeometry(16, 272, 120, 18);
+  SoundAnimator->setGeometry(picture.center().x() - 30, picture.center().y() - 30, 60, 60);
   dbmeter1->setGeometry(610, 140, 15, 140);
   for (QLabel* label : {Label_FrameRate, Label_FileName, Label_FileSize, Label_CaptureFrameRate})
     label->setStyleSheet(QStringLiteral("color: white;"));

@@ -515,6 +515,7 @@ void TSKYVANE::FormShow(QObject*) {
   // 7. The page.
   Image_Main176->setVisible(!shell.OptionsShown);
   Image_MainSetup176->setVisible(shell.OptionsShown);
+  SoundAnimator->hide();
 
   // 8. The window takes the size of its shape; until a skin gives one it keeps its design size.
   if (ActiveShaper && ActiveShaper->MaskWidth() > 0 && ActiveShaper->MaskHeight() > 0)

@@ -266,7 +266,8 @@ TEST_F(Panel, ClosePromptOnlyForAnUnsavedRecording) {
     EXPECT_EQ(p.shell.CloseAccepted, c.closed);
     EXPECT_EQ(p.FormCloseDone(), c.closed);
     EXPECT_EQ(p.isVisible(), !c.closed);
-    EXPECT_EQ(QFile::exists(iniPath()), c.closed);
+    // The settings are written at the close (the program folder alone at creation).
+    EXPECT_EQ(ReadFile(iniPath()).contains("RecordExe="), c.closed);
     EXPECT_EQ(QFile::exists(programFolder() + QStringLiteral("ovAviFile.dat")), !c.closed);
     EXPECT_TRUE(user.allAnswersUsed());
   }
