@@ -24,6 +24,8 @@
 #include "platform/RuntimeFolder.h"
 #include "platform/ScriptedInteraction.h"
 #include "player/vmPlayer.h"
+#include "waveio/SoundCard.h"
+#include "waveio/SoundSystem.h"
 
 namespace {
 
@@ -392,6 +394,52 @@ TEST_F(Panel, AMixerThatDoesNotOpenDisablesBothSliders) {
   EXPECT_FALSE(p.Slider_Speaker->isEnabled());
   panel.reset();
   other.Close();
+}
+
+// A sound card with a chosen number of devices that opens none of them.
+class CountedSoundCard : public waveio::SoundCard {
+ public:
+  CountedSoundCard(uint32_t inputs, uint32_t outputs) : inputs_(inputs), outputs_(outputs) {}
+  uint32_t outputDeviceCount() override { return outputs_; }
+  uint32_t inputDeviceCount() override { return inputs_; }
+  waveio::WaveResult openOutput(uint32_t, const waveio::PcmSpec&, waveio::OutputStream::Played,
+                                std::unique_ptr<waveio::OutputStream>&) override {
+    return waveio::WaveResult::BadDeviceId;
+  }
+  waveio::WaveResult openInput(uint32_t, const waveio::PcmSpec&, waveio::InputStream::Captured,
+                               std::unique_ptr<waveio::InputStream>&) override {
+    return waveio::WaveResult::BadDeviceId;
+  }
+
+ private:
+  uint32_t inputs_, outputs_;
+};
+
+TEST_F(Panel, WithoutASoundDeviceTheAudioButtonAndVolumesAreOff) {
+  struct Case {
+    const char* name;
+    uint32_t inputs, outputs;
+    bool usable;
+  } cases[] = {
+      {"both", 1, 1, true},
+      {"no input", 0, 1, false},
+      {"no output", 2, 0, false},
+      {"none", 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CountedSoundCard card(c.inputs, c.outputs);
+    waveio::setSoundCard(&card);
+    app::TSKYVANE& p = Create();
+    p.TransparentButton_Audio->setDown(true);
+    p.show();
+    EXPECT_EQ(p.TransparentButton_Audio->isEnabled(), c.usable);
+    EXPECT_EQ(p.TransparentButton_Audio->Down(), c.usable);
+    EXPECT_EQ(p.Slider_Mic->isEnabled(), c.usable);
+    EXPECT_EQ(p.Slider_Speaker->isEnabled(), c.usable);
+    panel.reset();
+    waveio::setSoundCard(nullptr);
+  }
 }
 
 // ---- Companions and the suite settings file ----
