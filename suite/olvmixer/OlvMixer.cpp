@@ -10,6 +10,7 @@
 #include "olvmixer/MixerLevels.h"
 #include "olvmixer/MixerSystem.h"
 #include "olvmixer/VirtualMixer.h"
+#include "platform/DeviceSetting.h"
 #include "waveio/SoundLevels.h"
 
 namespace olvmixer {
@@ -31,10 +32,7 @@ Library& library() {
   return lib;
 }
 
-bool builtinRequested() {
-  const char* devices = std::getenv("CORVANA_DEVICES");
-  return devices != nullptr && std::strcmp(devices, "builtin") == 0;
-}
+bool builtinRequested() { return platform::CurrentDeviceSetting().builtinOnly; }
 
 bool isFader(uint32_t id, Fader& fader) {
   if (id == kSpeakerVolume) fader = Fader::Speaker;

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "ovvideo/V4l2Camera.h"
+#include "platform/DeviceSetting.h"
 
 namespace ovvideo {
 
@@ -14,8 +15,19 @@ std::unique_ptr<VideoDevice> BuiltinDevices::open(std::size_t index) {
   return camera;
 }
 
-bool SystemDevices::builtinOnly() {
-  return qgetenv("CORVANA_DEVICES").trimmed().toLower() == "builtin";
+std::vector<QString> BuiltinCameraNames(int count) {
+  const QString base = QString::fromLatin1(TestPatternCamera::kName);
+  if (count <= 1) return {base};
+  std::vector<QString> names;
+  for (int i = 1; i <= count; ++i) names.push_back(base + u' ' + QString::number(i));
+  return names;
+}
+
+bool SystemDevices::builtinOnly() { return platform::CurrentDeviceSetting().builtinOnly; }
+
+std::vector<QString> SystemDevices::builtinNames() {
+  const platform::DeviceSetting setting = platform::CurrentDeviceSetting();
+  return BuiltinCameraNames(setting.builtinOnly ? setting.builtinCameras : 1);
 }
 
 std::vector<SystemDevices::Webcam> SystemDevices::webcams() {
@@ -28,15 +40,18 @@ std::vector<SystemDevices::Webcam> SystemDevices::webcams() {
 std::vector<QString> SystemDevices::deviceNames() {
   std::vector<QString> names;
   for (const Webcam& cam : webcams()) names.push_back(cam.name);
-  names.push_back(TestPatternCamera::kName);
+  for (const QString& name : builtinNames()) names.push_back(name);
   return names;
 }
 
 std::unique_ptr<VideoDevice> SystemDevices::open(std::size_t index) {
   const std::vector<Webcam> cams = webcams();
   if (index < cams.size()) return V4l2Camera::open(cams[index].path);
-  if (index == cams.size()) return std::make_unique<TestPatternCamera>();
-  return nullptr;
+  const std::vector<QString> builtin = builtinNames();
+  if (index - cams.size() >= builtin.size()) return nullptr;
+  TestPatternCamera::Options options;
+  options.name = builtin[index - cams.size()];
+  return std::make_unique<TestPatternCamera>(std::move(options));
 }
 
 namespace {

@@ -1,6 +1,6 @@
 // Where the capture library finds its devices and its clock. The system source lists the V4L2
 // webcams by name, then the built-in test-pattern camera (the only device when
-// CORVANA_DEVICES=builtin is set); tests put a BuiltinDevices source with a manual clock and a
+// CORVANA_DEVICES=builtin is set, or several with builtin:N); tests put a BuiltinDevices source with a manual clock and a
 // test-pattern camera of the size they need in place. A source must outlive its use.
 #pragma once
 
@@ -45,14 +45,15 @@ class BuiltinDevices : public DeviceSource {
   TestPatternCamera* lastOpened_ = nullptr;
 };
 
-// The machine's webcams (unless CORVANA_DEVICES=builtin), then the test-pattern camera.
+// The machine's webcams, then the test-pattern camera; with CORVANA_DEVICES=builtin only the
+// test-pattern camera, with builtin:N that many test-pattern cameras.
 class SystemDevices : public DeviceSource {
  public:
   platform::Clock& clock() override { return platform::systemClock(); }
   std::vector<QString> deviceNames() override;
   std::unique_ptr<VideoDevice> open(std::size_t index) override;
 
-  // True when CORVANA_DEVICES=builtin asks for the built-in devices only.
+  // True when CORVANA_DEVICES=builtin (or builtin:N) asks for the built-in devices only.
   static bool builtinOnly();
 
  private:
@@ -61,7 +62,13 @@ class SystemDevices : public DeviceSource {
     QString path;
   };
   std::vector<Webcam> webcams();
+  // The test-pattern cameras listed after the webcams.
+  static std::vector<QString> builtinNames();
 };
+
+// Names of `count` built-in test-pattern cameras: the plain name for one camera, the name with
+// " 1", " 2", ... for several, so each can be told apart and chosen.
+std::vector<QString> BuiltinCameraNames(int count);
 
 // The source in use: the one set last, else the system source.
 DeviceSource& deviceSource();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QSize>
+#include <QString>
 #include <vector>
 
 #include "ovvideo/VideoDevice.h"
@@ -20,6 +21,7 @@ class TestPatternCamera : public VideoDevice {
     // Sizes offered in the format dialog; the current size is always accepted as well.
     std::vector<QSize> offered{{160, 120}, {176, 144}, {320, 240}, {352, 288}, {640, 480}};
     bool startFails = false;     // start() fails (a device that cannot start)
+    QString name = QString::fromLatin1(kName);  // the name the camera gives itself
   };
 
   // Control ids of the pattern.
@@ -30,7 +32,7 @@ class TestPatternCamera : public VideoDevice {
   TestPatternCamera();
   explicit TestPatternCamera(Options options);
 
-  QString name() const override { return kName; }
+  QString name() const override { return options_.name; }
   std::vector<QSize> sizes() const override;
   QSize size() const override { return size_; }
   bool setSize(QSize size) override;

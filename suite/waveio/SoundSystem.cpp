@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/DeviceSetting.h"
 #include "waveio/AlsaSoundCard.h"
 #include "waveio/VirtualSoundCard.h"
 
@@ -22,10 +23,7 @@ Choice& choice() {
   return c;
 }
 
-bool builtinForced() {
-  const char* devices = std::getenv("CORVANA_DEVICES");
-  return devices != nullptr && std::strcmp(devices, "builtin") == 0;
-}
+bool builtinForced() { return platform::CurrentDeviceSetting().builtinOnly; }
 
 }  // namespace
 

@@ -65,12 +65,22 @@ TEST_F(MixerTest, OpensOnceAtATime) {
 
 TEST_F(MixerTest, BuiltInMixerWhenAskedFor) {
   olvmixer::setMixerDevice(nullptr);  // the automatic choice
+  // "builtin:2" asks for two test-pattern cameras; the mixer stays the built-in one.
+  struct Case {
+    const char* setting;
+    uint32_t volume;
+  };
+  for (const Case& c : {Case{"builtin", 9}, Case{"builtin:2", 11}}) {
+    SCOPED_TRACE(c.setting);
+    ASSERT_EQ(setenv("CORVANA_DEVICES", c.setting, 1), 0);
+    ASSERT_NE(olvmixer::MixerOpen(&window), 0u);
+    delivered();
+    ASSERT_TRUE(olvmixer::virtualMixer().setFromOutside(Fader::Speaker, c.volume));
+    EXPECT_EQ(delivered(), std::vector<intptr_t>{0});
+    EXPECT_EQ(olvmixer::MixerGetValue(0), c.volume);
+    olvmixer::MixerClose();
+  }
   ASSERT_EQ(setenv("CORVANA_DEVICES", "builtin", 1), 0);
-  ASSERT_NE(olvmixer::MixerOpen(&window), 0u);
-  delivered();
-  ASSERT_TRUE(olvmixer::virtualMixer().setFromOutside(Fader::Speaker, 9));
-  EXPECT_EQ(delivered(), std::vector<intptr_t>{0});
-  EXPECT_EQ(olvmixer::MixerGetValue(0), 9u);
 }
 
 TEST_F(MixerTest, ClosedMixerAnswersNothing) {

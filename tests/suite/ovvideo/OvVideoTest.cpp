@@ -115,6 +115,34 @@ TEST_F(OvVideoTest, DeviceListNamesTheTestPatternCamera) {
   ovvideo::setDeviceSource(&rig.devices);
 }
 
+// builtin:N lists N numbered test-pattern cameras, each opening under its own name, and nothing
+// past them.
+TEST(SystemDevicesTest, SeveralTestPatternCamerasWhenAskedFor) {
+  const QByteArray saved = qgetenv("CORVANA_DEVICES");
+  const QString base = QString::fromLatin1(ovvideo::TestPatternCamera::kName);
+  struct Case {
+    const char* setting;
+    std::size_t count;
+  };
+  const Case cases[] = {{"builtin", 1}, {"builtin:2", 2}, {"builtin:4", 4}, {"builtin:99", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    qputenv("CORVANA_DEVICES", c.setting);
+    ovvideo::SystemDevices system;
+    const std::vector<QString> names = system.deviceNames();
+    ASSERT_EQ(names.size(), c.count);
+    EXPECT_EQ(names, ovvideo::BuiltinCameraNames(static_cast<int>(c.count)));
+    for (std::size_t i = 0; i < c.count; ++i) {
+      EXPECT_EQ(names[i], c.count == 1 ? base : base + u' ' + QString::number(i + 1));
+      const std::unique_ptr<ovvideo::VideoDevice> device = system.open(i);
+      ASSERT_NE(device, nullptr);
+      EXPECT_EQ(device->name(), names[i]);
+    }
+    EXPECT_EQ(system.open(c.count), nullptr);
+  }
+  qputenv("CORVANA_DEVICES", saved);
+}
+
 TEST_F(OvVideoTest, StartModesChooseTheDevice) {
   struct Case {
     uint32_t mode;

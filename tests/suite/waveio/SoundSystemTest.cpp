@@ -43,6 +43,11 @@ TEST(SoundSystem, TheSettingForcesTheBuiltinCard) {
     DevicesSetting setting(nullptr);
     EXPECT_EQ(waveio::builtinSoundChosen(), !waveio::AlsaSoundCard().available());
   }
+  {
+    // Several test-pattern cameras asked for: the sound stays built-in.
+    DevicesSetting setting("builtin:2");
+    EXPECT_TRUE(waveio::builtinSoundChosen());
+  }
   DevicesSetting setting("builtin");
   EXPECT_TRUE(waveio::builtinSoundChosen());
   EXPECT_NE(dynamic_cast<waveio::VirtualSoundCard*>(&waveio::soundCard()), nullptr);

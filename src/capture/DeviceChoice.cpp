@@ -1,0 +1,27 @@
+#include "capture/DeviceChoice.h"
+
+#include "ovvideo/OvVideo.h"
+#include "ovvideo/TestPatternCamera.h"
+
+namespace capture {
+
+QStringList InstalledCaptureDevices() {
+  char entries[VDO_MAX_DEVICES][VDO_DEVICE_NAME_BYTES] = {};
+  const int count = VdoGetDeviceInstalled(entries);
+  QStringList names;
+  for (int i = 0; i < count && i < VDO_MAX_DEVICES; ++i) names.append(QString::fromLocal8Bit(entries[i]));
+  return names;
+}
+
+int CountedDevices(const QStringList& installed) {
+  const int all = static_cast<int>(installed.size());
+  if (all > 1 && installed.last() == QLatin1String(ovvideo::TestPatternCamera::kName)) return all - 1;
+  return all;
+}
+
+bool NeedsDeviceChoice(const QStringList& installed, const QString& storedName) {
+  if (CountedDevices(installed) <= 1) return false;
+  return storedName.isEmpty() || !installed.contains(storedName);
+}
+
+}  // namespace capture

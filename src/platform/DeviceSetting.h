@@ -1,0 +1,25 @@
+// The CORVANA_DEVICES setting, read the same way by the capture, sound and mixer libraries:
+// "builtin" uses only the built-in devices (one test-pattern camera, the built-in sound card and
+// mixer); "builtin:N" does the same with N test-pattern cameras (1..10), so a device choice can
+// be tried without hardware. Letter case and surrounding blanks do not matter. A count that is
+// not a number in range still means the built-in devices, with one camera.
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+struct DeviceSetting {
+  bool builtinOnly = false;  // no hardware devices at all
+  int builtinCameras = 1;    // test-pattern cameras listed when builtinOnly
+};
+
+inline constexpr int kMaxBuiltinCameras = 10;
+
+// Interprets a value of the setting (tests); an empty text is "not set".
+DeviceSetting ParseDeviceSetting(const QString& value);
+
+// The setting of this process, read afresh on each call.
+DeviceSetting CurrentDeviceSetting();
+
+}  // namespace platform
