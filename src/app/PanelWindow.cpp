@@ -5,7 +5,10 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include "app/SelectDevice.h"
+#include "app/splash.h"
 #include "app/vmailmain.h"
+#include "capture/DeviceChoice.h"
 #include "platform/StringTable.h"
 #include "platform/UserInteraction.h"
 
@@ -40,8 +43,12 @@ void TSKYVANE::TransparentButton_HelpClick(QObject*) {
 }
 
 void TSKYVANE::ChooseDevice(const QStringList& installed) {
-  // The device dialog comes with the dialog's own change; until then the first device is used.
-  (void)installed;
+  if (!capture::NeedsDeviceChoice(installed, shell.DeviceName)) return;
+  if (splash_ && splash_->isVisible()) splash_->hide();
+  TForm_SelectDevice dialog(installed, TForm_SelectDevice::LoadPicture(shell.ProgramFolder), this);
+  platform::userInteraction().runModal(dialog);
+  // Escape leaves the name empty: the next start asks again.
+  shell.DeviceName = dialog.chosenName();
 }
 
 }  // namespace app

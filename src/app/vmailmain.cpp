@@ -11,7 +11,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QRadioButton>
-#include <QDir>
 #include <QGuiApplication>
 #include <QShowEvent>
 #include <QWindow>
@@ -27,13 +26,16 @@
 #include "controls/TNestedSaveDialog.h"
 #include "controls/TSlider.h"
 #include "controls/TTransparentButton.h"
-#include "ovvideo/OvVideo.h"
+#include "capture/DeviceChoice.h"
+#include "outside/Companions.h"
 #include "platform/Clock.h"
+#include "platform/CursorResource.h"
 #include "platform/Files.h"
-#include "platform/IniFile.h"
+#include "platform/ScreenCursors.h"
 #include "platform/StringTable.h"
 #include "platform/UserInteraction.h"
 #include "player/vmPlayer.h"
+#include "snapshot/SuiteSettings.h"
 #include "waveio/WaveIn.h"
 #include "waveio/WaveOut.h"
 
@@ -57,26 +59,7 @@ T* Named(T* control, const char* name) {
   return control;
 }
 
-// Interim helpers until the shared ones (companions, suite settings, screen cursors) land.
-bool CompanionIn(const QString& folder, const QString& name) {
-  const QDir dir(folder);
-  for (const QString& entry : dir.entryList(QDir::Files))
-    if (entry.compare(name, Qt::CaseInsensitive) == 0) return true;
-  return false;
-}
-
-bool SnapshotSettingOfSuite() {
-  QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-  if (config.isEmpty() || !QDir::isAbsolutePath(config)) config = QDir::homePath() + QStringLiteral("/.config");
-  return platform::IniFile(config + QStringLiteral("/Olvenna.ini"))
-      .readBool(QStringLiteral("Function"), QStringLiteral("Snapshot"), true);
-}
-
-constexpr int kCursorHand = 1;
-constexpr int kCursorDrag = 2;
-void BindCursor(QWidget* widget, int index) {
-  widget->setCursor(index == kCursorHand ? Qt::PointingHandCursor : Qt::ClosedHandCursor);
-}
+void BindCursor(QWidget* widget, int index) { platform::ScreenCursors::instance().bind(widget, index); }
 
 // The key code of a key press as the keyboard handler knows it: letters and digits by their
 // upper-case character, the keypad's "+" and digits by their keypad codes.
@@ -418,25 +401,19 @@ QWidget* TSKYVANE::BoxOwner() {
   return this;
 }
 
-QStringList TSKYVANE::InstalledDevices() const {
-  char entries[VDO_MAX_DEVICES][VDO_DEVICE_NAME_BYTES] = {};
-  const int count = VdoGetDeviceInstalled(entries);
-  QStringList names;
-  for (int i = 0; i < count && i < VDO_MAX_DEVICES; ++i) names << QString::fromLocal8Bit(entries[i]);
-  return names;
-}
+QStringList TSKYVANE::InstalledDevices() const { return capture::InstalledCaptureDevices(); }
 
 void TSKYVANE::FormCreate(QObject*) {
   // 1. Settings (the start of the settings' own steps writes the program folder).
   LoadSettings();
 
   // 2. Companion programs present beside the panel.
-  TransparentButton_CardMaker->setVisible(CompanionIn(shell.ProgramFolder, QStringLiteral("Talwen.exe")));
+  TransparentButton_CardMaker->setVisible(outside::CompanionPresent(shell.ProgramFolder, QString::fromLatin1(outside::kTalwenProgram)));
   TransparentButton_Album->hide();
-  TransparentButton_SendMail->setVisible(CompanionIn(shell.ProgramFolder, QStringLiteral("OvMail.exe")));
+  TransparentButton_SendMail->setVisible(outside::CompanionPresent(shell.ProgramFolder, QString::fromLatin1(outside::kMailProgram)));
 
   // 3. Whether stills are offered.
-  snapshot.SnapshotEnabled = SnapshotSettingOfSuite();
+  snapshot.SnapshotEnabled = snapshot::ReadSnapshotEnabled();
   TransparentButton_Snap->setVisible(snapshot.SnapshotEnabled);
   TransparentButton_Snap_d->setVisible(!snapshot.SnapshotEnabled);
 
@@ -466,9 +443,12 @@ void TSKYVANE::FormCreate(QObject*) {
   TransparentButton_Save->setEnabled(false);
   SetHint(TransparentButton_PinTitle, QString());
 
-  // 9. Cursors: the sliders show the dragging hand.
+  // 9. The panel's cursors; the sliders show the dragging hand.
+  platform::ScreenCursors& cursors = platform::ScreenCursors::instance();
+  cursors.set(platform::kCursorHand, platform::LoadCursorResource(shell.ProgramFolder, QStringLiteral("MYHAND")));
+  cursors.set(platform::kCursorDrag, platform::LoadCursorResource(shell.ProgramFolder, QStringLiteral("MYDRAG")));
   for (QWidget* w : std::initializer_list<QWidget*>{Slider_Mic, Slider_Speaker, Slider_FrameRate, Slider_Quality, TrackBar1})
-    BindCursor(w, kCursorDrag);
+    BindCursor(w, platform::kCursorDrag);
 
   // 10.
   SetBusyCursor(true);
@@ -608,11 +588,14 @@ void TSKYVANE::TransparentButton_MinClick(QObject*) { showMinimized(); }
 void TSKYVANE::SetBusyCursor(bool on) {
   if (on) {
     setCursor(Qt::WaitCursor);
-    Image_Main176->setCursor(Qt::WaitCursor);
-    Image_MainSetup176->setCursor(Qt::WaitCursor);
+    // Off the cursor table meanwhile, so a cursor loaded now does not replace the hourglass.
+    for (QWidget* picture : {static_cast<QWidget*>(Image_Main176), static_cast<QWidget*>(Image_MainSetup176)}) {
+      platform::ScreenCursors::instance().unbind(picture);
+      picture->setCursor(Qt::WaitCursor);
+    }
   } else {
-    BindCursor(Image_Main176, kCursorHand);
-    BindCursor(Image_MainSetup176, kCursorHand);
+    BindCursor(Image_Main176, platform::kCursorHand);
+    BindCursor(Image_MainSetup176, platform::kCursorHand);
     unsetCursor();
   }
 }

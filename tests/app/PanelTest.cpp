@@ -10,6 +10,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/SelectDevice.h"
 #include "app/Skyvane.h"
 #include "app/TImage.h"
 #include "app/splash.h"
@@ -22,6 +23,7 @@
 #include "olvmixer/VirtualMixer.h"
 #include "platform/ManualClock.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/ScreenCursors.h"
 #include "platform/ScriptedInteraction.h"
 #include "player/vmPlayer.h"
 #include "waveio/SoundCard.h"
@@ -442,6 +444,85 @@ TEST_F(Panel, WithoutASoundDeviceTheAudioButtonAndVolumesAreOff) {
   }
 }
 
+// ---- Device choice ----
+
+class DeviceChoice : public Panel {
+ protected:
+  void SetUp() override {
+    Panel::SetUp();
+    savedDevices = qgetenv("CORVANA_DEVICES");
+  }
+  void TearDown() override {
+    Panel::TearDown();
+    qputenv("CORVANA_DEVICES", savedDevices);
+  }
+  void ChooseInDialog(int index) {
+    user.answerModal(0, [index](QDialog& dialog) {
+      auto& select = static_cast<app::TForm_SelectDevice&>(dialog);
+      select.ComboBoxDevice->setCurrentIndex(index);
+      select.OKClick();
+    });
+  }
+  QByteArray savedDevices;
+};
+
+TEST_F(DeviceChoice, TwoCamerasAskOnceAndTheChoiceIsKept) {
+  qputenv("CORVANA_DEVICES", "builtin:2");
+  ChooseInDialog(1);
+  app::TSKYVANE& p = CreateAndShow();
+  ASSERT_EQ(user.modals().size(), 1u);
+  EXPECT_EQ(user.modals()[0].className, QStringLiteral("app::TForm_SelectDevice"));
+  EXPECT_EQ(user.modals()[0].title, QStringLiteral("Select a video device to use for recording"));
+  ASSERT_EQ(p.ComboBoxSource->count(), 2);
+  EXPECT_EQ(p.shell.DeviceName, p.ComboBoxSource->itemText(1));
+  const QString chosen = p.shell.DeviceName;
+  p.TransparentButton_CloseClick(&p);
+  EXPECT_TRUE(ReadFile(iniPath()).contains(("DeviceName=" + chosen + "\n").toUtf8()));
+
+  CreateAndShow();  // the next start asks nothing
+  EXPECT_EQ(user.modals().size(), 1u);
+  EXPECT_EQ(panel->shell.DeviceName, chosen);
+  EXPECT_TRUE(user.allAnswersUsed());
+}
+
+TEST_F(DeviceChoice, EscapeLeavesTheNameEmptyAndTheNextStartAsksAgain) {
+  qputenv("CORVANA_DEVICES", "builtin:2");
+  user.answerModal(0);  // closed without OK
+  app::TSKYVANE& p = CreateAndShow();
+  ASSERT_EQ(user.modals().size(), 1u);
+  EXPECT_TRUE(p.shell.DeviceName.isEmpty());
+  p.TransparentButton_CloseClick(&p);
+  ChooseInDialog(0);
+  CreateAndShow();
+  EXPECT_EQ(user.modals().size(), 2u);
+  EXPECT_EQ(panel->shell.DeviceName, panel->ComboBoxSource->itemText(0));
+}
+
+TEST_F(DeviceChoice, OneCameraOrAStoredInstalledNameAsksNothing) {
+  struct Case {
+    const char* name;
+    const char* devices;
+    bool storeFirstName;
+  } cases[] = {
+      {"one camera", "builtin", false},
+      {"stored name still installed", "builtin:2", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qputenv("CORVANA_DEVICES", c.devices);
+    QFile::remove(iniPath());
+    if (c.storeFirstName) {
+      Create();
+      const QString first = panel->ComboBoxSource->itemText(0);
+      panel.reset();
+      WriteFile(iniPath(), ("[VideoSetup]\nDeviceName=" + first + "\n").toUtf8());
+    }
+    user.clearRecords();
+    CreateAndShow();
+    EXPECT_TRUE(user.modals().empty());
+  }
+}
+
 // ---- Companions and the suite settings file ----
 
 TEST_F(Panel, CompanionButtonsShowWhenTheProgramIsThere) {
@@ -554,9 +635,16 @@ TEST_F(Panel, ControlsCarryTheirHintsAndNames) {
 TEST_F(Panel, TheFirstShowRunsOnceAndTheBusyCursorEnds) {
   app::TSKYVANE& p = Create();
   EXPECT_EQ(p.cursor().shape(), Qt::WaitCursor);
+  EXPECT_EQ(p.Image_Main176->cursor().shape(), Qt::WaitCursor);
+  platform::ScreenCursors& cursors = platform::ScreenCursors::instance();
+  EXPECT_EQ(cursors.boundIndex(p.Image_Main176), -1);
+  EXPECT_EQ(cursors.boundIndex(p.Slider_Mic), platform::kCursorDrag);
+  EXPECT_EQ(cursors.boundIndex(p.TrackBar1), platform::kCursorDrag);
   p.show();
   EXPECT_TRUE(p.FormShowDone());
-  EXPECT_NE(p.Image_Main176->cursor().shape(), Qt::WaitCursor);
+  EXPECT_NE(p.cursor().shape(), Qt::WaitCursor);
+  EXPECT_EQ(cursors.boundIndex(p.Image_Main176), platform::kCursorHand);
+  EXPECT_EQ(cursors.boundIndex(p.Image_MainSetup176), platform::kCursorHand);
   p.Label_FileName->setText(QStringLiteral("kept.exe"));
   p.showMinimized();
   p.showNormal();
