@@ -2,6 +2,7 @@
 // close prompt, the hidden keys, dragging, volumes, companion buttons and the suite settings
 // file, driven with scripted answers, a manual clock and the built-in devices.
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -361,6 +362,35 @@ TEST_F(Panel, DraggingTheSkinPictureMovesTheWindowExceptWhileRecording) {
     QTest::mouseRelease(p.Image_Main176, Qt::LeftButton, {}, local + QPoint(20, 15));
     EXPECT_EQ(p.pos(), recording ? start : start + QPoint(20, 15));
     EXPECT_FALSE(p.shell.Dragging);
+  }
+}
+
+// ---- Right click ----
+
+TEST_F(Panel, ARightClickAnywhereShowsTheControllerOnlyInTheVgaLayout) {
+  struct Case {
+    const char* name;
+    int vdoSize;
+    const char* target;  // the control clicked; empty: the form itself
+    bool shown;
+  } cases[] = {
+      {"VGA, on a button", 2, "TransparentButton_Record", true},
+      {"VGA, on the meter", 2, "dbmeter1", true},
+      {"VGA, on the form", 2, "", true},
+      {"small layout", 0, "TransparentButton_Record", false},
+      {"big layout", 1, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::TSKYVANE& p = CreateAndShow();
+    QWidget controller;
+    p.Controler = &controller;
+    p.shell.VdoSize = c.vdoSize;
+    QWidget* target = *c.target ? p.findChild<QWidget*>(QString::fromLatin1(c.target)) : &p;
+    ASSERT_NE(target, nullptr);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2), target->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(target, &click);
+    EXPECT_EQ(controller.isVisible(), c.shown);
   }
 }
 
