@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/SelectDevice.h"
@@ -287,6 +288,16 @@ TEST_F(Panel, TheWindowManagersCloseIsIgnoredAndFormCloseRunsOnce) {
   QFile::remove(iniPath());
   p.TransparentButton_CloseClick(&p);  // a second close request writes nothing again
   EXPECT_FALSE(QFile::exists(iniPath()));
+}
+
+TEST_F(Panel, ClosingEndsTheProgramWithAnotherWindowOpen) {
+  app::TSKYVANE& p = CreateAndShow();
+  WriteFile(programFolder() + QStringLiteral("Skyvane.hlp"), "<p>help</p>");
+  p.TransparentButton_HelpClick(&p);  // a second window stays open
+  QTimer::singleShot(0, &p, [&p] { p.TransparentButton_CloseClick(&p); });
+  QTimer::singleShot(10000, [] { QCoreApplication::exit(3); });  // the loop would run on
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_TRUE(p.FormCloseDone());
 }
 
 // ---- Keys ----
