@@ -80,3 +80,11 @@ function(corvana_test name)
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${envScript}")
 endfunction()
+
+# corvana_panel_sources(file...)
+# Adds a folder's own part of the panel TSKYVANE (its Panel*.cpp files and the state it owns) to
+# the panel library, which src/app defines first.
+function(corvana_panel_sources)
+  list(TRANSFORM ARGN PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
+  target_sources(corvana_panel PRIVATE ${ARGN})
+endfunction()

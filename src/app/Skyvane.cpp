@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <memory>
 
+#include <QFileInfo>
+
 #include "app/CommandLine.h"
+#include "app/QuitSignals.h"
+#include "platform/Clock.h"
 #include "app/splash.h"
 #include "app/vmailmain.h"
 #include "platform/SingleInstance.h"
@@ -12,12 +16,6 @@
 
 namespace app {
 namespace {
-
-QString programFolder() {
-  QString folder = QCoreApplication::applicationDirPath();
-  if (!folder.endsWith('/')) folder += '/';
-  return folder;
-}
 
 // A second start: bring the running panel forward and give it the file named on our command
 // line (an empty name when none was named), then end.
@@ -38,7 +36,8 @@ int HandOver(const StartArguments& arguments) {
 
 }  // namespace
 
-std::unique_ptr<TSKYVANE> StartFirstInstance(const StartArguments& arguments, const QString& folder) {
+std::unique_ptr<TSKYVANE> StartFirstInstance(const StartArguments& arguments, const PanelSetup& setup) {
+  const QString folder = QFileInfo(setup.programFile).absolutePath() + u'/';
   std::unique_ptr<TSplashForm> splash;
   if (arguments.showSplash) {
     splash = std::make_unique<TSplashForm>();
@@ -52,7 +51,10 @@ std::unique_ptr<TSKYVANE> StartFirstInstance(const StartArguments& arguments, co
     splash->repaint();
   }
 
-  auto panel = std::make_unique<TSKYVANE>(folder);
+  // The splash owns the panel's message boxes until the panel's first show removes it.
+  auto panel = std::make_unique<TSKYVANE>(setup);
+  panel->setSplash(std::move(splash));
+  panel->FormCreate(panel.get());
   // Without a registration the panel still runs; a later start then cannot find it and runs
   // as well, as when no marker could be made.
   (void)platform::RegisterWindow(&panel->messageWindow(), QString::fromLatin1(kPanelClassName),
@@ -71,9 +73,24 @@ int Skyvane(int argc, char** argv) {
   platform::SingleInstance marker(QString::fromLatin1(kPanelClassName));
   if (marker.alreadyExisted()) return HandOver(arguments);
 
-  const std::unique_ptr<TSKYVANE> panel = StartFirstInstance(arguments, programFolder());
+  // A kill, Ctrl+C or the end of the session closes the panel as its close button does. One
+  // that comes while the panel is still being made ends any box open meanwhile; the panel is
+  // then closed as soon as it stands.
+  std::unique_ptr<TSKYVANE> panel;
+  bool endRequested = false;
+  QuitSignals endSignals([&] {
+    endRequested = true;
+    if (panel) panel->CloseWithoutQuestions();
+    else QCoreApplication::exit(0);
+  });
+  panel = StartFirstInstance(arguments, PanelSetup(QCoreApplication::applicationFilePath(), platform::systemClock()));
   if (!panel) return 0;
-  return QApplication::exec();
+  if (endRequested) {
+    panel->CloseWithoutQuestions();
+    return 0;
+  }
+  QApplication::exec();
+  return 0;
 }
 
 }  // namespace app

@@ -1,16 +1,52 @@
 // The main panel TSKYVANE: the program's main window. Its handlers and helpers are its methods,
 // grouped by subsystem into the Panel*.cpp files of each source folder; its state is grouped
-// into small structs named for the subsystem that owns it.
+// into small structs owned by those folders. Every component event is bound to its handler in
+// one place, WireEvents.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <memory>
 
+#include "app/ShellState.h"
+#include "capture/TransportState.h"
+#include "mail/MailState.h"
+#include "message/MessageState.h"
+#include "platform/UserInteraction.h"
 #include "platform/Message.h"
 #include "platform/MessageWindow.h"
+#include "snapshot/SnapshotState.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QRadioButton;
+class QTextBrowser;
+class TAudeoRecorder;
+class TCapVideo;
+class TMixer;
+class Tdbmeter;
+class VMPlayer;
+
+namespace platform {
+class Clock;
+class Timer;
+}  // namespace platform
+
+namespace controls {
+class TBmpAnimator;
+class TControlShaper;
+class TNestedSaveDialog;
+class TSlider;
+class TTransparentButton;
+}  // namespace controls
 
 namespace app {
+
+class TImage;
+class TSplashForm;
 
 // Window class and title under which the panel can be found by other processes.
 inline constexpr const char* kPanelClassName = "TSKYVANE";
@@ -20,58 +56,189 @@ inline constexpr const char* kPanelTitle = "Corvana";
 inline constexpr uint32_t kMapiReply = 259;
 inline constexpr uint32_t kMapiReplyDeleteAttachment = 260;
 
-// State of the application shell.
-struct ShellState {
-  QString ProgramFolder;  // folder of the program file, with a trailing '/'
-  QString SkinFolder;     // ProgramFolder + "Bmp/"
-  QString CommandLineFile;
-  bool UseOpenDialog = true;
-  bool CloseAccepted = false;
+// Size the panel has until a skin's mask gives it its shape.
+inline constexpr int kDesignWidth = 632;
+inline constexpr int kDesignHeight = 303;
+
+// The address the title button opens.
+inline constexpr const char* kMakerWebSite = "https://corvana.example/";
+
+// What the panel is made from: the program file it runs as (its folder is the program folder,
+// its settings file is named after it) and the clock its timers follow.
+struct PanelSetup {
+  PanelSetup(const QString& programFolder);  // the program "Skyvane" in that folder
+  PanelSetup(const QString& programFile, platform::Clock& clock);
+  QString programFile;
+  platform::Clock* clock;
 };
 
-// State of recording and playback that other subsystems consult.
-struct TransportState {
-  bool Recording = false;
-  bool Playing = false;
-  bool VideoOn = false;
-  bool AudioOn = false;
-};
-
-// State of the current message file.
-struct MessageState {
-  int HeaderOffset = 0;  // offset of the header area in the player stub; 0 until located
-};
-
-// State of the mail routes.
-struct MailState {
-  QString ClientAttachment;  // attachment handed to the mail go-between, removed on reply 260
-};
+// The settings file of a program file: its path with the extension replaced by ".INI".
+QString IniFileNameFor(const QString& programFile);
+// The program folder as [Vpanel] Path holds it: without its trailing '/', except the root.
+QString FolderForSettings(const QString& programFolder);
 
 class TSKYVANE : public QWidget {
   Q_OBJECT
  public:
-  explicit TSKYVANE(const QString& programFolder, QWidget* parent = nullptr);
+  // Builds the form and runs the constructor steps; FormCreate is the start routine's next call.
+  explicit TSKYVANE(const PanelSetup& setup, QWidget* parent = nullptr);
   ~TSKYVANE() override;
 
   ShellState shell;
   TransportState transport;
   MessageState message;
   MailState mail;
+  SnapshotState snapshot;
+
+  // Components, in the form's declaration order; all are children of the form.
+  Tdbmeter* dbmeter1 = nullptr;
+  TMixer* Mixer1 = nullptr;
+  std::unique_ptr<platform::Timer> Timer1;
+  TCapVideo* CapVideo1 = nullptr;
+  controls::TSlider* Slider_Mic = nullptr;
+  controls::TSlider* Slider_Speaker = nullptr;
+  controls::TSlider* Slider_FrameRate = nullptr;
+  controls::TSlider* Slider_Quality = nullptr;
+  TImage* Image_Main176 = nullptr;
+  TImage* Image_FrameRate = nullptr;
+  TImage* Image_Compression_1 = nullptr;
+  TImage* Image_FrameRateNum = nullptr;
+  TImage* Image_Compression_2 = nullptr;
+  TImage* Image_MainSetup176 = nullptr;
+  QLabel* Label_FrameRate = nullptr;
+  QLabel* Label_Overlay = nullptr;
+  QLabel* Label_FileSize = nullptr;
+  QLabel* Label_FileName = nullptr;
+  QLabel* Label_CaptureFrameRate = nullptr;
+  QFrame* Panel_Record = nullptr;
+  QLabel* Label_Time = nullptr;
+  platform::FileDialogRequest OpenDialog1;         // what the open dialog asks
+  platform::FileDialogRequest SaveDialog_SaveDIB;  // what the snapshot's save dialog asks
+  TAudeoRecorder* AudeoRecorder1 = nullptr;
+  controls::TTransparentButton* TransparentButton_CardMaker = nullptr;
+  controls::TTransparentButton* TransparentButton_Record = nullptr;
+  controls::TTransparentButton* TransparentButton_Stop = nullptr;
+  controls::TTransparentButton* TransparentButton_Pause = nullptr;
+  controls::TTransparentButton* TransparentButton_Save = nullptr;
+  controls::TTransparentButton* TransparentButton_Audio = nullptr;
+  controls::TTransparentButton* TransparentButton_Video = nullptr;
+  controls::TTransparentButton* TransparentButton_Setup = nullptr;
+  controls::TTransparentButton* TransparentButton_Open = nullptr;
+  controls::TTransparentButton* TransparentButton_Min = nullptr;
+  controls::TTransparentButton* TransparentButton_Close = nullptr;
+  controls::TTransparentButton* TransparentButton_Help = nullptr;
+  controls::TTransparentButton* TransparentButton_Play = nullptr;
+  controls::TTransparentButton* TransparentButton_PinTitle = nullptr;
+  controls::TTransparentButton* TransparentButton_VidoeFormat = nullptr;
+  controls::TTransparentButton* TransparentButton_VideoSource = nullptr;
+  controls::TTransparentButton* TransparentButton_Olvenna = nullptr;
+  controls::TTransparentButton* TransparentButton_Video_d = nullptr;
+  controls::TTransparentButton* TransparentButton_SendMail = nullptr;
+  controls::TTransparentButton* TransparentButton_Snap = nullptr;
+  controls::TTransparentButton* TransparentButton_Snap_d = nullptr;
+  controls::TTransparentButton* TransparentButton_Album = nullptr;
+  controls::TTransparentButton* TransparentButton_Audio_d = nullptr;
+  TImage* ImageAudio = nullptr;
+  controls::TTransparentButton* ToAviPanel = nullptr;
+  controls::TNestedSaveDialog* NestedSaveDialog_SaveFile = nullptr;
+  controls::TTransparentButton* TransparentButtonDisplay = nullptr;
+  QComboBox* ComboBoxSource = nullptr;
+  controls::TTransparentButton* TinyBmp = nullptr;
+  controls::TBmpAnimator* SoundAnimator = nullptr;
+  QRadioButton* RecordExe = nullptr;
+  QRadioButton* RecordAvi = nullptr;
+  controls::TSlider* TrackBar1 = nullptr;
+  VMPlayer* myPlayer = nullptr;
+  controls::TControlShaper* CtrlShape = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+
+  // Window shapes of the small and big layouts; the active one is one of the three shapers.
+  std::unique_ptr<controls::TControlShaper> SmallShaper;
+  std::unique_ptr<controls::TControlShaper> BigShaper;
+  controls::TControlShaper* ActiveShaper = nullptr;
+
+  // The remote controller window, once one is made (none yet).
+  QPointer<QWidget> Controler;
+
+  // The splash window: owns the panel's message boxes until the first show removes it.
+  void setSplash(std::unique_ptr<TSplashForm> splash);
+  TSplashForm* SplashForm() const { return splash_.get(); }
+  // The owner of message boxes: the splash while it exists, else the panel.
+  QWidget* BoxOwner();
 
   // The receiving end of window messages addressed to the panel (copy-data, system commands).
   platform::MessageWindow& messageWindow() { return window_; }
 
+  // Lifecycle.
+  void FormCreate(QObject* Sender);
+  void FormShow(QObject* Sender);
+  void FormClose(QObject* Sender);
+  void FormDestroy(QObject* Sender);
+  bool FormShowDone() const { return formShown_; }
+  bool FormCloseDone() const { return formClosed_; }
+
+  // Settings: read at creation, written at close; the clean-up of working files.
+  void LoadSettings();
+  void SaveSettings();
+  void DeleteWorkingFiles();
+
+  void SetBusyCursor(bool on);
+
+  // Window handlers.
+  void FormKeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift);
+  void PopupMenu1Popup(QObject* Sender);
+  void TransparentButton_MinClick(QObject* Sender);
+  void TransparentButton_CloseClick(QObject* Sender);
+  void TransparentButton_PinTitleClick(QObject* Sender);
+  void TransparentButton_PinTitleMouseEnter(QObject* Sender);
+  void TransparentButton_HelpClick(QObject* Sender);
+  void Image_Main176MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+  void Image_Main176MouseMove(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+  void Image_Main176MouseUp(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+  // Ends the program without questions (a signal or the end of the session): FormClose runs
+  // with no message box.
+  void CloseWithoutQuestions();
+
+  // Volumes.
+  void Mixer1MicVolumeChanged(QObject* Sender, long Value);
+  void Mixer1SpeakerVolumeChanged(QObject* Sender, long Value);
+  void Slider_MicValueChange(QObject* Sender);
+  void Slider_SpeakerValueChange(QObject* Sender);
+  void Mixer1WaveInVolumeChanged(QObject* Sender, long Value);
+  void Mixer1WaveOutVolumeChanged(QObject* Sender, long Value);
+
+  // Recording controls.
+  void TransparentButton_VideoClick(QObject* Sender);
+  void TransparentButton_AudioClick(QObject* Sender);
+  void TransparentButton_RecordClick(QObject* Sender);
+  void TransparentButton_StopClick(QObject* Sender);
+  void TransparentButton_PauseClick(QObject* Sender);
+  void Slider_QualityValueChange(QObject* Sender);
+  void Slider_FrameRateValueChange(QObject* Sender);
+  void RecordExeClick(QObject* Sender);
+  void RecordAviClick(QObject* Sender);
+  void Timer1Timer(QObject* Sender);
+  void AudeoRecorder1CurrentSize(QObject* Sender, uint32_t RecordSize);
+  void CapVideo1CompressBegin(QObject* Sender, uintptr_t lSize, uintptr_t lpBuffer);
+  void CapVideo1Compress(QObject* Sender, uintptr_t lSize, uintptr_t lpBuffer);
+  void CapVideo1CompressEnd(QObject* Sender);
+  void CapVideo1VideoFormatChanged(QObject* Sender);
+  void CapVideo1VideoFormatError(QObject* Sender);
+  void CapVideo1FormatNotChange(QObject* Sender);
+  void CapVideo1RecordFail(QObject* Sender);
+  void CapVideo1Snapshot(QObject* Sender);
+
+  // Local playback.
+  void TransparentButton_PlayClick(QObject* Sender);
+  void TrackBar1ValueChange(QObject* Sender);
+  void myPlayerPlayEnd(QObject* Sender);
+  void myPlayerUpdatePos(QObject* Sender);
+
+  // Opening and saving.
   // Opens `file` without asking the user.
   void OpenCommandLineFile(const QString& file);
-  void TransparentButton_OpenClick(QObject* sender);
-
-  // Hand-over receiver: a file name from a second start, or a reply of the mail go-between.
-  intptr_t WMCopyData(const platform::CopyData& data);
-  // System-command filter: the close command is swallowed, the rest goes to default handling.
-  void WMSysCommand(platform::Message& message);
-
-  void _SMAPI_Done();
-
+  void TransparentButton_OpenClick(QObject* Sender);
+  void TransparentButton_SaveClick(QObject* Sender);
   // Finds the header area in a player stub or message and keeps its offset in HeaderOffset
   // (unchanged when none is found); returns HeaderOffset.
   int LocateHeader(const QString& path);
@@ -80,14 +247,55 @@ class TSKYVANE : public QWidget {
   int Make(const QString& stub, const QString& videoDataFile, const QString& soundFile,
            const QString& target, uint16_t width, uint16_t height);
 
-  // Closes the panel as its own close button does.
-  void CloseFromPanel();
+  // Stills and companions.
+  void TransparentButton_SnapClick(QObject* Sender);
+  void TransparentButton_CardMakerClick(QObject* Sender);
+  void TransparentButton_AlbumClick(QObject* Sender);
+
+  // Mail.
+  void TransparentButton_SendMailClick(QObject* Sender);
+  void _SMAPI_Done();
+
+  // Layout and skins.
+  void LoadSkinGlyphs();
+  void ApplyLayout();
+  void TransparentButton_SetupClick(QObject* Sender);
+  void TransparentButton_VidoeFormatClick(QObject* Sender);
+  void TransparentButton_VideoSourceClick(QObject* Sender);
+  void TransparentButtonDisplayClick(QObject* Sender);
+  void ComboBoxSourceChange(QObject* Sender);
+  void ToAviPanelClick(QObject* Sender);
+  // Places the controls in the design size while no skin gives them their places.
+  void ArrangeUnskinned();
+
+  // Hand-over receiver: a file name from a second start, or a reply of the mail go-between.
+  intptr_t WMCopyData(const platform::CopyData& data);
+  // System-command filter: the close command is swallowed, the rest goes to default handling.
+  void WMSysCommand(platform::Message& message);
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void CreateComponents();
+  void WireEvents();
+  void SetHints();
+  // Tooltip and accessible name of a control from a string-table id (or a text).
+  void SetHint(QWidget* control, const QString& hint);
+  // The installed capture devices' names, in the library's order.
+  QStringList InstalledDevices() const;
+  void ChooseDevice(const QStringList& installed);
+  void ShowWriteFailure(const QString& error);
+
+  platform::Clock& clock_;
   platform::MessageWindow window_;
+  std::unique_ptr<TSplashForm> splash_;
+  QPointer<QTextBrowser> helpWindow_;
+  bool formShown_ = false;
+  bool formClosed_ = false;
+  bool formDestroyed_ = false;
 };
 
 }  // namespace app

@@ -6,6 +6,7 @@
 
 #include "app/Skyvane.h"
 #include "app/vmailmain.h"
+#include <QLabel>
 #include "platform/RuntimeFolder.h"
 #include "platform/WindowRegistry.h"
 
@@ -90,7 +91,7 @@ TEST_F(HandOver, OnlyThePanelsOwnCloseButtonClosesIt) {
   panel.messageWindow().dispatch(sysClose);
   EXPECT_FALSE(panel.close());  // window manager close / Alt+F4
   EXPECT_TRUE(panel.isVisible());
-  panel.CloseFromPanel();
+  panel.TransparentButton_CloseClick(&panel);
   EXPECT_FALSE(panel.isVisible());
 }
 
@@ -126,6 +127,7 @@ TEST_F(FirstStart, WithoutSplashTheCommandLineFileIsOpened) {
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(user.boxes().empty());
   EXPECT_EQ(panel->shell.CommandLineFile, QStringLiteral("m.exe"));
+  EXPECT_EQ(panel->Label_FileName->text(), QStringLiteral("m.exe"));  // shown by the first show
   EXPECT_EQ(panel->shell.ProgramFolder, programFolder());
   EXPECT_TRUE(platform::FindWindow(QStringLiteral("TSKYVANE"), {}));
 }

@@ -1,0 +1,54 @@
+// The panel's handlers for the window as a whole: the title button, help and the choice of a
+// capture device at the first show.
+#include <QDesktopServices>
+#include <QFile>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include "app/SelectDevice.h"
+#include "app/splash.h"
+#include "app/vmailmain.h"
+#include "capture/DeviceChoice.h"
+#include "platform/StringTable.h"
+#include "platform/UserInteraction.h"
+
+namespace app {
+
+void TSKYVANE::TransparentButton_PinTitleClick(QObject*) {
+  QDesktopServices::openUrl(QUrl(QString::fromLatin1(kMakerWebSite)));
+}
+
+void TSKYVANE::TransparentButton_PinTitleMouseEnter(QObject*) {}
+
+void TSKYVANE::TransparentButton_HelpClick(QObject*) {
+  const QString path = shell.ProgramFolder + QStringLiteral("Skyvane.hlp");
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    platform::userInteraction().messageBox(this, QStringLiteral("Cannot open the help file %1.").arg(path),
+                                           platform::LoadStr(platform::IDS_CAPTION),
+                                           platform::MB_OK | platform::MB_ICONWARNING);
+    return;
+  }
+  if (!helpWindow_) {
+    helpWindow_ = new QTextBrowser(this);
+    helpWindow_->setWindowFlags(Qt::Window);
+    helpWindow_->setObjectName(QStringLiteral("HelpWindow"));
+    helpWindow_->setWindowTitle(platform::LoadStr(3));
+    helpWindow_->setOpenExternalLinks(true);
+    helpWindow_->resize(520, 420);
+  }
+  helpWindow_->setHtml(QString::fromUtf8(file.readAll()));
+  helpWindow_->show();
+  helpWindow_->raise();
+}
+
+void TSKYVANE::ChooseDevice(const QStringList& installed) {
+  if (!capture::NeedsDeviceChoice(installed, shell.DeviceName)) return;
+  if (splash_ && splash_->isVisible()) splash_->hide();
+  TForm_SelectDevice dialog(installed, TForm_SelectDevice::LoadPicture(shell.ProgramFolder), this);
+  platform::userInteraction().runModal(dialog);
+  // Escape leaves the name empty: the next start asks again.
+  shell.DeviceName = dialog.chosenName();
+}
+
+}  // namespace app

@@ -1,0 +1,31 @@
+// State of the application shell: where the program lives, its settings file and layout choice,
+// the start-up hand-over and the window as a whole (dragging, overlay, closing).
+#pragma once
+
+#include <QString>
+
+namespace app {
+
+struct ShellState {
+  QString ProgramFile;    // the running program file (its settings file is named after it)
+  QString ProgramFolder;  // folder of the program file, with a trailing '/'
+  QString SkinFolder;     // ProgramFolder + "Bmp/"
+  QString IniFileName;    // the program's settings file, worked out when it is read or written
+  int VdoSize = 0;        // size class: 0 small, 1 big, 2 VGA
+  bool Panel_352x288 = true;
+  QString DeviceName;      // capture device to use when several are installed
+  int SelectedDevice = 0;  // index of the device in use in the device list
+  QString CommandLineFile;
+  bool UseOpenDialog = true;
+  bool OptionsShown = false;  // the options page is shown
+  int RefWidth = 0;           // reference skin size
+  int RefHeight = 0;
+  bool Dragging = false;  // a drag of the window by its skin picture is in progress
+  int DragStartX = 0;     // where the drag began, in the dragged picture's coordinates
+  int DragStartY = 0;
+  bool OverlayOn = false;      // overlay display requested from the keyboard
+  bool CloseAccepted = false;  // the last close request went ahead
+  bool ClosingOnSignal = false;  // the session or a signal ends the program: no questions
+};
+
+}  // namespace app

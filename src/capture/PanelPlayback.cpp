@@ -1,0 +1,16 @@
+// The panel's local playback controls: play, the position track bar, the player's reports.
+#include "app/vmailmain.h"
+
+namespace app {
+
+void TSKYVANE::TransparentButton_PlayClick(QObject*) {}  // not built yet
+
+void TSKYVANE::TrackBar1ValueChange(QObject*) {}  // not built yet
+
+void TSKYVANE::myPlayerPlayEnd(QObject*) {}  // not built yet
+
+void TSKYVANE::myPlayerUpdatePos(QObject*) {}  // not built yet
+
+void TSKYVANE::Mixer1WaveOutVolumeChanged(QObject*, long) {}  // not built yet
+
+}  // namespace app

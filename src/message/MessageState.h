@@ -1,0 +1,19 @@
+// State of the current message: which kind is current and where it is held.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace app {
+
+struct MessageState {
+  int HeaderOffset = 0;  // offset of the header area in the player stub; 0 until located
+  int MessageKind = -1;  // -1 none, 0 AVI file, 1 self-playing message in memory, 2 sound file
+  std::unique_ptr<QByteArray> MessageStream;  // the last recording's message in memory
+  QString CurrentFile;                        // the AVI file
+  QString SoundFile;                          // the WAV file
+  bool SaveCancelled = false;                 // the last save dialog was cancelled
+};
+
+}  // namespace app
