@@ -80,3 +80,33 @@ function(corvana_test name)
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${envScript}")
 endfunction()
+
+# corvana_benchmark(name SOURCES ... [LIBS ...] [DEPENDS target...])
+# A benchmark executable placed in the build's bench folder. It knows the build folder and the
+# program folder, to find the programs it measures against.
+function(corvana_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${CORVANA_WARNINGS})
+  target_compile_definitions(${name} PRIVATE
+    CORVANA_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    CORVANA_PANEL_DIR="${CORVANA_PANEL_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
+endfunction()
+
+# corvana_fuzz_target(name SOURCES ... [LIBS ...])
+# A libFuzzer executable placed in the build's fuzz folder. The fuzz build compiles everything
+# with -fsanitize=fuzzer-no-link,address,undefined (see the fuzz/run-* scripts); only the fuzz targets
+# link the fuzzer's main.
+function(corvana_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${CORVANA_WARNINGS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()
