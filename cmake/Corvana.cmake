@@ -58,6 +58,7 @@ function(corvana_test name)
   target_compile_options(${name} PRIVATE ${CORVANA_WARNINGS})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
   target_compile_definitions(${name} PRIVATE
     CORVANA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
     CORVANA_PANEL_DIR="${CORVANA_PANEL_DIR}"
@@ -69,7 +70,9 @@ function(corvana_test name)
     set(ARG_TIMEOUT 300)
   endif()
   set(env "QT_QPA_PLATFORM=offscreen;CORVANA_DEVICES=builtin;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # Parameterised cases keep the names their suites give them (tests/support/TestName.h) rather
+  # than a printout of the parameter.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   # Discovered tests get their environment from a script that CTest reads after the discovery
   # script (a list value cannot pass through gtest_discover_tests' PROPERTIES).
