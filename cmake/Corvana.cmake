@@ -103,7 +103,7 @@ endfunction()
 
 # corvana_fuzz_target(name SOURCES ... [LIBS ...])
 # A libFuzzer executable placed in the build's fuzz folder. The fuzz build compiles everything
-# with -fsanitize=fuzzer-no-link,address,undefined (see the fuzz/run-* scripts); only the fuzz targets
+# with -fsanitize=fuzzer-no-link,address,undefined (see fuzz/common.sh); only the fuzz targets
 # link the fuzzer's main.
 function(corvana_fuzz_target name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
