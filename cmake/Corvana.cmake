@@ -58,6 +58,7 @@ function(corvana_test name)
   target_compile_options(${name} PRIVATE ${CORVANA_WARNINGS})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
   target_compile_definitions(${name} PRIVATE
     CORVANA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
     CORVANA_PANEL_DIR="${CORVANA_PANEL_DIR}"
@@ -69,7 +70,9 @@ function(corvana_test name)
     set(ARG_TIMEOUT 300)
   endif()
   set(env "QT_QPA_PLATFORM=offscreen;CORVANA_DEVICES=builtin;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # Parameterised cases keep the names their suites give them (tests/support/TestName.h) rather
+  # than a printout of the parameter.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   # Discovered tests get their environment from a script that CTest reads after the discovery
   # script (a list value cannot pass through gtest_discover_tests' PROPERTIES).
@@ -87,4 +90,34 @@ endfunction()
 function(corvana_panel_sources)
   list(TRANSFORM ARGN PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
   target_sources(corvana_panel PRIVATE ${ARGN})
+endfunction()
+
+# corvana_benchmark(name SOURCES ... [LIBS ...] [DEPENDS target...])
+# A benchmark executable placed in the build's bench folder. It knows the build folder and the
+# program folder, to find the programs it measures against.
+function(corvana_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${CORVANA_WARNINGS})
+  target_compile_definitions(${name} PRIVATE
+    CORVANA_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    CORVANA_PANEL_DIR="${CORVANA_PANEL_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
+endfunction()
+
+# corvana_fuzz_target(name SOURCES ... [LIBS ...])
+# A libFuzzer executable placed in the build's fuzz folder. The fuzz build compiles everything
+# with -fsanitize=fuzzer-no-link,address,undefined (see fuzz/common.sh); only the fuzz targets
+# link the fuzzer's main.
+function(corvana_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${CORVANA_WARNINGS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()

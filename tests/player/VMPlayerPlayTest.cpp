@@ -74,7 +74,10 @@ TEST_P(GsmBuffers, PlaysWholeBuffersAndEndsAfterTheLast) {
 
 INSTANTIATE_TEST_SUITE_P(Player, GsmBuffers,
                          testing::Values(BufferCase{1300, 10}, BufferCase{2275, 17}, BufferCase{130 * 3 + 129, 3},
-                                         BufferCase{130 * 40, 40}));
+                                         BufferCase{130 * 40, 40}),
+                         [](const testing::TestParamInfo<BufferCase>& info) {
+                           return "Bytes" + std::to_string(info.param.audioBytes);
+                         });
 
 struct TimingCase {
   const char* name;

@@ -58,7 +58,12 @@ INSTANTIATE_TEST_SUITE_P(Player, ClassCheck,
                                          ClassCase{176, 144, 0, 144, -3, 0, 0},
                                          // Any other class accepts every picture; a picture
                                          // larger than the class is drawn at the origin.
-                                         ClassCase{200, 200, 100, 50, 1, 50, 75}, ClassCase{0, 0, 176, 144, 1, 0, 0}));
+                                         ClassCase{200, 200, 100, 50, 1, 50, 75}, ClassCase{0, 0, 176, 144, 1, 0, 0}),
+                         [](const testing::TestParamInfo<ClassCase>& info) {
+                           const ClassCase& c = info.param;
+                           return "Class" + std::to_string(c.classW) + "x" + std::to_string(c.classH) + "_Picture" +
+                                  std::to_string(c.w) + "x" + std::to_string(c.h);
+                         });
 
 TEST(PlayerRead, RefusalByClassKeepsTheMessageLoadedBefore) {
   VMPlayer player;
@@ -152,7 +157,10 @@ INSTANTIATE_TEST_SUITE_P(Player, DerivedClass,
                          testing::Values(DerivedCase{176, 144, 176, 144}, DerivedCase{160, 120, 176, 144},
                                          DerivedCase{320, 240, 352, 288}, DerivedCase{352, 288, 352, 288},
                                          DerivedCase{640, 480, 640, 480}, DerivedCase{368, 240, 368, 240},
-                                         DerivedCase{100, 200, 100, 200}));
+                                         DerivedCase{100, 200, 100, 200}),
+                         [](const testing::TestParamInfo<DerivedCase>& info) {
+                           return "Picture" + std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
 
 TEST(PlayerRead, NewReaderTellsWhetherThereIsSound) {
   MessageSpec parts;

@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "gsm610/Gsm610.h"
+#include "support/TestName.h"
 
 namespace {
 
@@ -93,7 +94,8 @@ TEST_P(SoxGsmFiles, DecodeToTheSamplesSoxDecodes) {
 
 INSTANTIATE_TEST_SUITE_P(Files, SoxGsmFiles,
                          ::testing::Values(SoxFile{"sweep11025_gsm.wav", "sweep11025_gsm.raw", 11025},
-                                           SoxFile{"tone8000_gsm.wav", "tone8000_gsm.raw", 8000}));
+                                           SoxFile{"tone8000_gsm.wav", "tone8000_gsm.raw", 8000}),
+                         [](const auto& info) { return corvana::test::testName(info.param.wav); });
 
 TEST(Gsm610Codec, AverageBytesPerSecondOfTheTwoRates) {
   // 65 bytes per 320 samples.
@@ -139,7 +141,11 @@ TEST_P(GsmRoundTrip, DecodesBackWithinTheCodecsError) {
 
 INSTANTIATE_TEST_SUITE_P(Tones, GsmRoundTrip,
                          ::testing::Values(ToneCase{440, 8000, 8000}, ToneCase{1000, 12000, 8000},
-                                           ToneCase{440, 8000, 11025}, ToneCase{700, 4000, 11025}));
+                                           ToneCase{440, 8000, 11025}, ToneCase{700, 4000, 11025}),
+                         [](const auto& info) {
+                           return std::to_string(static_cast<int>(info.param.hz)) + "Hz_at_" +
+                                  std::to_string(info.param.rate);
+                         });
 
 TEST(Gsm610Codec, SilenceStaysNearSilence) {
   const std::vector<int16_t> input(320 * 10, 0);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "SoundTestSupport.h"
+#include "support/TestName.h"
 #include "waveio/WavFile.h"
 
 namespace {
@@ -53,7 +54,8 @@ TEST_P(WavFileReads, AsSoxReadsIt) {
 INSTANTIATE_TEST_SUITE_P(Files, WavFileReads,
                          ::testing::Values(SoxCase{"sweep11025_gsm.wav", 0x31, 1, 11025, {}},
                                            SoxCase{"tone8000_pcm8.wav", 1, 1, 8000, {}},
-                                           SoxCase{"tone22050_stereo16.wav", 1, 2, 22050, {"remix", "1"}}));
+                                           SoxCase{"tone22050_stereo16.wav", 1, 2, 22050, {"remix", "1"}}),
+                         [](const auto& info) { return corvana::test::testName(info.param.file); });
 
 struct Damage {
   const char* name;
