@@ -3,6 +3,7 @@
 #include <cstring>
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
@@ -31,7 +32,8 @@ bool BgrPictureConverter::prepare(const AVFrame& source) {
   bgr_->format = AV_PIX_FMT_BGR24;
   bgr_->width = source.width;
   bgr_->height = source.height;
-  if (av_frame_get_buffer(bgr_, 0) < 0) {
+  // Aligned for the widest vectors this processor has (the frame allocator's default is less).
+  if (av_frame_get_buffer(bgr_, static_cast<int>(av_cpu_max_align())) < 0) {
     av_frame_free(&bgr_);
     return false;
   }
