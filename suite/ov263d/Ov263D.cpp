@@ -8,24 +8,20 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 #include "avlog/LibraryLog.h"
+#include "ov263d/BgrPictureConverter.h"
 #include "ov263d/H263PictureHeader.h"
 
-// One decoder handle: the codec context holding the reference picture, the scaler that turns
+// One decoder handle: the codec context holding the reference picture, the converter that turns
 // decoded YUV pictures into 24-bit bottom-up pictures, and the two output pictures used in turn.
 struct H263DecoderState {
   AVCodecContext* codec = nullptr;
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
   AVFrame* scratch = nullptr;
-  SwsContext* scaler = nullptr;
-  int scalerWidth = 0;
-  int scalerHeight = 0;
-  int scalerFormat = -1;
+  ov263d::BgrPictureConverter converter;
   std::array<std::vector<std::uint8_t>, 2> pictures;
   // The pictures of the size before the last change of size, kept so that a caller still
   // holding one of them does not read freed memory.
@@ -37,7 +33,6 @@ struct H263DecoderState {
   int rowBytes = 0;
 
   ~H263DecoderState() {
-    sws_freeContext(scaler);
     av_frame_free(&scratch);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -81,21 +76,7 @@ const std::uint8_t* deliver(H263DecoderState& state) {
   AVFrame* f = state.frame;
   if (f->width <= 0 || f->height <= 0 || f->width > kMaxDimension || f->height > kMaxDimension)
     return nullptr;
-  if (f->width != state.scalerWidth || f->height != state.scalerHeight ||
-      f->format != state.scalerFormat || state.scaler == nullptr) {
-    sws_freeContext(state.scaler);
-    state.scaler = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format),
-                                  f->width, f->height, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr,
-                                  nullptr, nullptr);
-    if (state.scaler == nullptr) {
-      state.scalerWidth = state.scalerHeight = 0;
-      return nullptr;
-    }
-    state.scalerWidth = f->width;
-    state.scalerHeight = f->height;
-    state.scalerFormat = f->format;
-  }
-  const int rowBytes = (f->width * 3 + 3) & ~3;
+  const int rowBytes = ov263d::BgrPictureConverter::rowBytes(f->width);
   const std::size_t size = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(f->height);
   if (f->width != state.width || f->height != state.height) {
     // New size: the pictures of the old size are retired, not freed.
@@ -107,12 +88,7 @@ const std::uint8_t* deliver(H263DecoderState& state) {
     state.rowBytes = rowBytes;
   }
   std::vector<std::uint8_t>& target = state.pictures[static_cast<std::size_t>(state.nextPicture)];
-  // Bottom-up: the top picture row goes to the last row of the buffer.
-  std::uint8_t* dst[4] = {target.data() + static_cast<std::size_t>(rowBytes) * (f->height - 1),
-                          nullptr, nullptr, nullptr};
-  int dstStride[4] = {-rowBytes, 0, 0, 0};
-  if (sws_scale(state.scaler, f->data, f->linesize, 0, f->height, dst, dstStride) != f->height)
-    return nullptr;
+  if (!state.converter.convert(*f, target.data())) return nullptr;
   state.nextPicture ^= 1;
   state.lastPicture = target.data();
   return state.lastPicture;

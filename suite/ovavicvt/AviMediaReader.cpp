@@ -4,7 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
+#include <libavutil/cpu.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -59,11 +59,11 @@ struct AviMediaReader::State {
   AVPacket* packet = nullptr;
   std::vector<int16_t> sound;
 
-  // Output pictures.
+  // Output pictures, in a frame laid out by FFmpeg (rows aligned for the processor's widest
+  // vectors, padding after each plane): the layout the scaler's SIMD code is written for.
   int width = 0;
   int height = 0;
-  uint8_t* planes[4] = {};
-  int strides[4] = {};
+  AVFrame* picture = nullptr;
   bool havePicture = false;
   uint32_t lastMs = 0;
   int64_t nextPts = AV_NOPTS_VALUE;  // expected pts of the next picture when one carries none
@@ -75,7 +75,7 @@ struct AviMediaReader::State {
   int64_t originMs = 0;  // the source's start: picture times count from here
 
   ~State() {
-    av_freep(&planes[0]);
+    av_frame_free(&picture);
     sws_freeContext(scaler);
     swr_free(&resampler);
     av_frame_free(&frame);
@@ -120,7 +120,7 @@ struct AviMediaReader::State {
       scalerHeight = frame->height;
       scalerFullRange = fullRange;
     }
-    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, picture->data, picture->linesize);
 
     // Presentation time from the picture's own timestamp, counted from the source's start; a
     // picture without one follows its predecessor by one frame time. Times always rise.
@@ -144,8 +144,8 @@ struct AviMediaReader::State {
     havePicture = true;
     lastMs = ms;
 
-    Picture picture{planes[0], planes[1], planes[2], strides[0], strides[1], strides[2], ms};
-    return sink(picture);
+    return sink(Picture{picture->data[0], picture->data[1], picture->data[2], picture->linesize[0],
+                        picture->linesize[1], picture->linesize[2], ms});
   }
 
   platform::Status keepSound() {
@@ -246,8 +246,14 @@ platform::Status AviMediaReader::readAll(int width, int height, const PictureSin
   if (!s_ || !s_->video) return platform::Status::failure("no AVI open");
   s_->width = width;
   s_->height = height;
-  av_freep(&s_->planes[0]);
-  if (av_image_alloc(s_->planes, s_->strides, width, height, AV_PIX_FMT_YUV420P, 32) < 0)
+  av_frame_free(&s_->picture);
+  s_->picture = av_frame_alloc();
+  if (!s_->picture) return platform::Status::failure("out of memory");
+  s_->picture->format = AV_PIX_FMT_YUV420P;
+  s_->picture->width = width;
+  s_->picture->height = height;
+  // Aligned for the widest vectors this processor has (the frame allocator's default is less).
+  if (av_frame_get_buffer(s_->picture, int(av_cpu_max_align())) < 0)
     return platform::Status::failure("out of memory");
   s_->sound.clear();
   s_->waitingTimes = {};

@@ -184,6 +184,47 @@ TEST_P(Ov263DStreams, ResetAndRestartAtEveryIntraPicture) {
 INSTANTIATE_TEST_SUITE_P(Streams, Ov263DStreams, ::testing::ValuesIn(kStreams),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// H.263+ custom sizes of every width from 4 to 256 pixels (the widths whose rows end off the
+// scaler's block size are the ones that once overran the picture), each at a small and a usual
+// height, on one handle as a player meets them: every picture equals ffmpeg's decoding.
+TEST(Ov263DWidths, EveryCustomWidthDecodesToFfmpegsPixels) {
+  const std::string folder = h263test::scratchFolder("ov263d-widths");
+  const int heights[] = {4, 8, 16, 144};
+  H263Handle handle = H263DecompressBegin(0);
+  ASSERT_NE(handle, nullptr);
+  int k = 0;
+  for (int width = 4; width <= 256; width += 4, ++k) {
+    const int height = heights[k % 4];
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(size);
+    const std::string path = folder + "/" + size + ".h263";
+    ASSERT_EQ(h263test::runTool({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
+                                 "-i", "testsrc2=size=" + size + ":rate=15", "-frames:v", "3",
+                                 "-c:v", "h263p", "-g", "3", path}),
+              0);
+    Bytes stream, reference;
+    ASSERT_TRUE(h263test::readFile(path, stream));
+    ASSERT_TRUE(h263test::ffmpegDecode(path, "bgr24", reference));
+    const std::vector<Bytes> pictures = h263test::splitPictures(stream);
+    const std::size_t frameBytes = static_cast<std::size_t>(width) * height * 3;
+    ASSERT_EQ(pictures.size(), 3u);
+    ASSERT_EQ(reference.size(), frameBytes * pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      H263DecodeRecord record;
+      record.input = pictures[i].data();
+      record.inputLength = static_cast<std::uint32_t>(pictures[i].size());
+      ASSERT_EQ(H263Decompress(handle, &record), 1) << "picture " << i;
+      int w = 0, h = 0, rowBytes = 0;
+      ASSERT_EQ(H263DecompressPictureSize(handle, &w, &h, &rowBytes), 1);
+      ASSERT_EQ(w, width);
+      ASSERT_EQ(h, height);
+      expectSamePixels(record.output, width, height, reference.data() + i * frameBytes,
+                       "picture " + std::to_string(i));
+    }
+  }
+  H263DecompressEnd(handle);
+}
+
 TEST(Ov263DApi, RefusesWhatItCannotDo) {
   EXPECT_EQ(H263DecompressBegin(1), nullptr);
   EXPECT_EQ(H263Decompress(nullptr, nullptr), 0);
