@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QPixmap>
 #include <functional>
+#include <sstream>
 
 #include "QtApp.h"
 
@@ -40,10 +41,12 @@ class TdbmeterTest : public ::testing::Test {
     if (got.size() != want.size()) return "sizes differ";
     for (int y = 0; y < want.height(); ++y)
       for (int x = 0; x < want.width(); ++x)
-        if (got.pixel(x, y) != want.pixel(x, y))
-          return "(" + std::to_string(x) + "," + std::to_string(y) + ") got " +
-                 QColor(got.pixel(x, y)).name().toStdString() + " want " +
-                 QColor(want.pixel(x, y)).name().toStdString();
+        if (got.pixel(x, y) != want.pixel(x, y)) {
+          std::ostringstream where;
+          where << "(" << x << "," << y << ") got " << QColor(got.pixel(x, y)).name().toStdString() << " want "
+                << QColor(want.pixel(x, y)).name().toStdString();
+          return where.str();
+        }
     return "";
   }
 };
