@@ -190,6 +190,7 @@ TEST(GProgress, ChangesWhileHiddenAreShownWhenTheBarReturns) {
     ASSERT_TRUE(scene.exposed);
     TGProgress& bar = *scene.bar;
     bar.setPosition(50);
+    QApplication::processEvents();
     ASSERT_EQ(pixel(scene.onScreen(), 10 * 3 + 5, 8), rgbOf(clMaroon));
     QWidget& hidden = c.hideParent ? static_cast<QWidget&>(scene.backdrop) : static_cast<QWidget&>(bar);
     hidden.hide();
