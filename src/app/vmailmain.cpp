@@ -7,12 +7,14 @@
 
 #include "platform/StringTable.h"
 #include "platform/UserInteraction.h"
+#include "resources/PanelTemplates.h"
 
 namespace app {
 
 TSKYVANE::TSKYVANE(const QString& programFolder, QWidget* parent) : QWidget(parent) {
   shell.ProgramFolder = programFolder;
   shell.SkinFolder = programFolder + QStringLiteral("Bmp/");
+  resources::RegisterPanelTemplates();  // for the dialogs the panel makes
   setWindowTitle(QString::fromLatin1(kPanelTitle));
   setObjectName(QString::fromLatin1(kPanelClassName));
   auto* layout = new QVBoxLayout(this);
