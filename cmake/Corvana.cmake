@@ -1,7 +1,12 @@
 # Helpers shared by every folder of the build.
 
-# Warnings and sanitizers for our own code only.
-set(CORVANA_WARNINGS -Wall -Wextra -Werror)
+# Warnings and sanitizers for our own code only. Warnings stop the build only where asked for
+# (our own development, test, benchmark and fuzz scripts); a user's or packager's build, or one with
+# a newer compiler, never fails on a warning.
+set(CORVANA_WARNINGS -Wall -Wextra)
+if(CORVANA_WERROR)
+  list(APPEND CORVANA_WARNINGS -Werror)
+endif()
 if(CORVANA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)

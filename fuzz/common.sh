@@ -15,8 +15,9 @@ fuzz_build() {
   local flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
   if [[ ! -f "$build/build.ninja" ]]; then
     CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCORVANA_FUZZ=ON -DCORVANA_TESTS=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags"
+      -DCORVANA_FUZZ=ON -DCORVANA_TESTS=OFF -DCORVANA_WERROR=ON -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags"
   fi
+  cmake "$build" -DCORVANA_WERROR=ON >/dev/null  # also for a build folder made before the option
   cmake --build "$build" --target "$@"
   export TMPDIR="$build"
 }

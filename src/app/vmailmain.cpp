@@ -35,6 +35,7 @@
 #include "platform/StringTable.h"
 #include "platform/UserInteraction.h"
 #include "player/vmPlayer.h"
+#include "resources/PanelTemplates.h"
 #include "snapshot/SuiteSettings.h"
 #include "waveio/WaveIn.h"
 #include "waveio/WaveOut.h"
@@ -85,6 +86,7 @@ void MakeBlack(QWidget* widget) {
 TSKYVANE::TSKYVANE(const PanelSetup& setup, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), clock_(*setup.clock) {
   // 1. The form from its design.
+  resources::RegisterPanelTemplates();  // for the dialogs the panel makes
   setObjectName(QString::fromLatin1(kPanelClassName));
   setWindowTitle(QString::fromLatin1(kPanelTitle));
   setFocusPolicy(Qt::StrongFocus);

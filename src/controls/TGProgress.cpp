@@ -110,14 +110,20 @@ int TGProgress::LastBlock() const {
 }
 
 void TGProgress::draw() {
-  if (isHidden()) return;
+  // Hidden: nothing is drawn now, and the whole bar is painted when it is shown again.
+  if (isHidden()) {
+    stale_ = true;
+    return;
+  }
   if (!blocksOnly_ || stale_ || surface_.size() != size()) {
     paintWhole();
   } else {
     QPainter painter(&surface_);
     paintBlocks(painter);
   }
-  update();
+  // On screen now, not at the next turn of the event loop: a long task on this thread (a
+  // conversion) moves the bar without returning to the loop in between.
+  repaint();
 }
 
 void TGProgress::invalidate() {

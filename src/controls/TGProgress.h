@@ -56,7 +56,7 @@ class TGProgress : public QWidget {
 
  private:
   bool checkRange(int value);
-  void draw();                 // whole bar, or the blocks only when that flag is set
+  void draw();                 // now: whole bar, or the blocks only when that flag is set
   void invalidate();           // whole bar at the next paint
   void paintWhole();
   void paintBlocks(QPainter& painter);

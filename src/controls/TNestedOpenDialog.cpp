@@ -53,12 +53,19 @@ QByteArray TNestedOpenDialog::PlatformFilter(const QString& filter) {
 }
 
 QStringList TNestedOpenDialog::QtNameFilters(const QString& filter) {
-  const QStringList parts = filter.split('|');
+  // The list ends at a double bar, as the platform's list ends at a double zero.
+  const qsizetype end = filter.indexOf(QStringLiteral("||"));
+  const QStringList parts = filter.left(end).split('|');
   QStringList out;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    const QString& description = parts[i];
     QString patterns = parts[i + 1];
     patterns.replace(';', ' ');
-    out << QStringLiteral("%1 (%2)").arg(parts[i], patterns.trimmed());
+    patterns = patterns.trimmed();
+    // A description that already ends with its patterns in brackets is shown as it is.
+    const bool showsPatterns = description.trimmed().endsWith(QStringLiteral("(%1)").arg(patterns)) ||
+                               description.trimmed().endsWith(QStringLiteral("(%1)").arg(parts[i + 1].trimmed()));
+    out << (showsPatterns ? description.trimmed() : QStringLiteral("%1 (%2)").arg(description, patterns));
   }
   return out;
 }
@@ -194,9 +201,19 @@ bool TNestedOpenDialog::Execute() {
   dialog.installEventFilter(this);
 
   const bool accepted = platform::userInteraction().runModal(dialog) == QDialog::Accepted;
+  const QStringList chosen = accepted ? dialog.selectedFiles() : QStringList();
+  const QString chosenFilter = dialog.selectedNameFilter();
+
+  // The template window goes with the dialog, before the results are taken over.
+  dialog.removeEventFilter(this);
+  if (templateWindow_) {
+    notify(OnNCDestroy, 0, QString());
+    delete templateWindow_.data();
+  }
+  templateWindow_ = nullptr;
+  dialogWindow_ = nullptr;
 
   if (accepted) {
-    const QStringList chosen = dialog.selectedFiles();
     if (Options & optionBit(ofAllowMultiSelect)) {
       files_ = chosen;
     } else if (!chosen.isEmpty()) {
@@ -209,18 +226,9 @@ bool TNestedOpenDialog::Execute() {
       if (different) Options |= optionBit(ofExtensionDifferent);
       else Options &= ~optionBit(ofExtensionDifferent);
     }
-    const qsizetype index = filters.indexOf(dialog.selectedNameFilter());
+    const qsizetype index = filters.indexOf(chosenFilter);
     if (index >= 0) FilterIndex = int(index) + 1;
   }
-
-  // The template window goes with this run.
-  dialog.removeEventFilter(this);
-  if (templateWindow_) {
-    notify(OnNCDestroy, 0, QString());
-    delete templateWindow_.data();
-  }
-  templateWindow_ = nullptr;
-  dialogWindow_ = nullptr;
   return accepted;
 }
 

@@ -77,7 +77,7 @@ class TNestedOpenDialog : public QObject {
   QString DefaultExt;                 // only its first three characters are used
   TFileEditStyle FileEditStyle = fsEdit;  // stored only
   QString FileName;
-  QString Filter;                     // "description|pattern|description|pattern"
+  QString Filter;                     // "description|pattern|description|pattern", up to "||"
   int FilterIndex = 1;                // counted from 1
   QStringList HistoryList;            // stored only
   QString InitialDir;
@@ -111,7 +111,8 @@ class TNestedOpenDialog : public QObject {
 
   // The filter as the platform's record carries it: parts separated by zero bytes, ended by two.
   static QByteArray PlatformFilter(const QString& filter);
-  // The filter as Qt's name filters ("description (pattern pattern)").
+  // The filter as Qt's name filters ("description (pattern pattern)"; a description that
+  // already ends with its patterns in brackets stays as it is).
   static QStringList QtNameFilters(const QString& filter);
   // The dialog flags for the options (the explorer and hook flags always, the template flag
   // when a template is nested).

@@ -71,7 +71,9 @@ void readStreamHeader(std::span<const uint8_t> b, const Chunk& c, AviStreamInfo&
 }
 
 void readStreamFormat(std::span<const uint8_t> b, const Chunk& c, AviStreamInfo& s) {
-  const uint8_t* p = &b[c.body];
+  // The body may be empty and end exactly at the end of the list: no index into it before its
+  // size is known to be enough.
+  const uint8_t* p = b.subspan(c.body, c.size).data();
   if (s.kind == AviStreamInfo::Kind::Video && c.size >= 40) {
     int64_t w = int32_t(le32(p + 4));
     int64_t h = int32_t(le32(p + 8));

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/vmailmain.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/ScriptedInteraction.h"
@@ -13,6 +15,51 @@
 #include "platform/WindowRegistry.h"
 
 namespace {
+
+// How long a second start may take to hand over and end (it does so in well under a second).
+constexpr int kEndLimitMs = 60000;
+
+// Runs the started `program` to its end while this process's event loop keeps answering (it is
+// the first instance). The exit code when the program ended normally within `limitMs`; nothing
+// when it crashed or was still running at the limit (it is then killed).
+std::optional<int> RunToEnd(QProcess& program, int limitMs) {
+  QElapsedTimer waited;
+  waited.start();
+  while (program.state() != QProcess::NotRunning && waited.elapsed() < limitMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    program.waitForFinished(20);
+  }
+  if (program.state() != QProcess::NotRunning) {
+    program.kill();
+    program.waitForFinished(5000);
+    return std::nullopt;
+  }
+  if (program.exitStatus() != QProcess::NormalExit) return std::nullopt;
+  return program.exitCode();
+}
+
+TEST(RunToEnd, TellsAnEndedProgramFromOneStillRunning) {
+  struct Case {
+    const char* script;
+    int limitMs;
+    std::optional<int> result;
+  } cases[] = {
+      {"exit 0", kEndLimitMs, 0},
+      {"exit 3", kEndLimitMs, 3},
+      {"sleep 30", 300, std::nullopt},   // still running at the limit
+      {"kill -9 $$", kEndLimitMs, std::nullopt},  // crashed
+  };
+  for (const Case& c : cases) {
+    QProcess program;
+    program.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(c.script)});
+    ASSERT_TRUE(program.waitForStarted(20000)) << c.script;
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(RunToEnd(program, c.limitMs), c.result) << c.script;
+    EXPECT_LT(took.elapsed(), 20000) << c.script;
+    EXPECT_EQ(program.state(), QProcess::NotRunning) << c.script << ": nothing is left running";
+  }
+}
 
 class SecondStart : public testing::Test {
  protected:
@@ -23,8 +70,8 @@ class SecondStart : public testing::Test {
   }
   void TearDown() override { platform::SetRuntimeFolder({}); }
 
-  // Starts the program as a user would and keeps this process's event loop running (it is the
-  // first instance and must answer) until the program ends. Returns its exit code.
+  // Starts the program as a user would and runs it to its end. Returns its exit code; a start
+  // that did not end within the limit, or crashed, fails the test and gives -1.
   int startProgram(const QStringList& arguments) {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -33,14 +80,9 @@ class SecondStart : public testing::Test {
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(CORVANA_PANEL_DIR "/Skyvane"), arguments);
     EXPECT_TRUE(program.waitForStarted(20000));
-    QElapsedTimer waited;
-    waited.start();
-    while (program.state() != QProcess::NotRunning && waited.elapsed() < 60000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      program.waitForFinished(20);
-    }
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    return program.exitCode();
+    const std::optional<int> code = RunToEnd(program, kEndLimitMs);
+    EXPECT_TRUE(code.has_value()) << "the second start did not end normally within " << kEndLimitMs << " ms";
+    return code.value_or(-1);
   }
 
   QTemporaryDir runtime;

@@ -1,13 +1,8 @@
-// One application object for the audio tests, created on first use on the test thread (widgets
-// and posted messages need it).
+// The application object of the audio tests: the one the shared test support makes before the
+// first test and destroys after the last (while Qt can still take its windows and input devices
+// down; an application object left to the exit handlers crashes there once a window was shown).
 #pragma once
 
 #include <QApplication>
 
-inline QApplication& qtApp() {
-  static int argc = 1;
-  static char name[] = "audio_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+inline QApplication& qtApp() { return *qobject_cast<QApplication*>(QCoreApplication::instance()); }

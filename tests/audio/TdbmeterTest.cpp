@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QPixmap>
+#include <QScreen>
+#include <QTest>
 #include <functional>
+#include <sstream>
 
 #include "QtApp.h"
 
@@ -40,10 +43,12 @@ class TdbmeterTest : public ::testing::Test {
     if (got.size() != want.size()) return "sizes differ";
     for (int y = 0; y < want.height(); ++y)
       for (int x = 0; x < want.width(); ++x)
-        if (got.pixel(x, y) != want.pixel(x, y))
-          return "(" + std::to_string(x) + "," + std::to_string(y) + ") got " +
-                 QColor(got.pixel(x, y)).name().toStdString() + " want " +
-                 QColor(want.pixel(x, y)).name().toStdString();
+        if (got.pixel(x, y) != want.pixel(x, y)) {
+          std::ostringstream where;
+          where << "(" << x << "," << y << ") got " << QColor(got.pixel(x, y)).name().toStdString() << " want "
+                << QColor(want.pixel(x, y)).name().toStdString();
+          return where.str();
+        }
     return "";
   }
 };
@@ -274,14 +279,37 @@ TEST_F(TdbmeterTest, BevelWidthAndStyle) {
   EXPECT_EQ(none.pixel(79, 3), kSilver);
 }
 
-TEST_F(TdbmeterTest, SettersRepaintAtOnce) {
+// The meter on a shown window, read back from what was last put on the screen (reading paints
+// nothing, unlike grab() or Compose()): each setter's change must have been painted.
+TEST_F(TdbmeterTest, SettersRepaintTheShownMeter) {
+  struct Case {
+    const char* what;
+    std::function<void(Tdbmeter&)> set;
+    QPoint at;
+    QRgb want;
+  } cases[] = {
+      // In this order, from a meter with nothing lit: six segments of 13 pixels, red the last.
+      {"red back", [](Tdbmeter& m) { m.SetRedBack(QColor(0x40, 0, 0)); }, {70, 8}, qRgb(0x40, 0, 0)},
+      {"position", [](Tdbmeter& m) { m.SetPosition(100); }, {1, 8}, kLime},
+      {"green colour", [](Tdbmeter& m) { m.SetGreenColor(QColor(0x12, 0x34, 0x56)); }, {1, 8}, qRgb(0x12, 0x34, 0x56)},
+      {"separator colour", [](Tdbmeter& m) { m.SetSepColor(QColor(0, 0, 0x40)); }, {12, 8}, qRgb(0, 0, 0x40)},
+      {"show just one", [](Tdbmeter& m) { m.SetShowJustOne(true); }, {1, 8}, kGray},
+      {"direction", [](Tdbmeter& m) { m.SetDirection(ddLeftUp); }, {5, 8}, kRed},
+      {"bevel", [](Tdbmeter& m) { m.SetBevelStyle(bvRaised); }, {40, 0}, kWhite},
+  };
   Tdbmeter m;
-  m.SetPosition(100);
-  EXPECT_EQ(m.Compose().pixel(1, 8), kLime);
-  m.SetGreenColor(QColor(0x12, 0x34, 0x56));
-  EXPECT_EQ(m.Compose().pixel(1, 8), qRgb(0x12, 0x34, 0x56));
-  m.SetSepColor(QColor(0, 0, 0x40));
-  EXPECT_EQ(m.Compose().pixel(12, 8), qRgb(0, 0, 0x40));
+  m.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+  const auto onScreen = [&m] {
+    return m.screen()->grabWindow(m.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(onScreen().pixel(c.at), c.want) << "already so before the change";
+    c.set(m);
+    QApplication::processEvents();
+    EXPECT_EQ(onScreen().pixel(c.at), c.want);
+  }
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <optional>
 #include <span>
+#include <stdexcept>
+#include <string>
 
 #include "CaptureRig.h"
 #include "capture/capvideo/TCapVideo.h"
@@ -18,6 +21,7 @@
 #include "message/MessageFormat.h"
 #include "message/MessageReader.h"
 #include "ov263d/Ov263D.h"
+#include "ovvideo/DeviceSource.h"
 #include "ovvideo/DriverDialogs.h"
 #include "platform/DrawDib.h"
 #include "platform/DrawDibCanvas.h"
@@ -47,6 +51,69 @@ struct EventLog {
     cap.OnFormatNotChange = [this](QObject*) { ++formatNotChange; };
     cap.OnRecordFail = [this](QObject*) { ++recordFail; };
   }
+};
+
+// Which calls of the camera throw, as a driver failing in a way nobody planned for would.
+struct Faults {
+  bool open = false;          // opening the device (inside VdoCreate)
+  bool setSize = false;       // a new picture size (VdoSetVideoSize)
+  bool size = false;          // the current size (the library's format copies)
+  bool deviceType = false;    // VdoGetDeviceType
+  bool supportsSize = false;  // VdoIsSupportCIF / VdoIsSupportQCIF
+};
+
+[[noreturn]] void Fail(const char* call) { throw std::runtime_error(std::string("camera fault in ") + call); }
+
+// The test-pattern camera with the faults switched on in a Faults record it watches.
+class FaultyCamera : public ovvideo::VideoDevice {
+ public:
+  FaultyCamera(std::unique_ptr<ovvideo::VideoDevice> inner, const Faults& faults)
+      : inner_(std::move(inner)), faults_(faults) {}
+  QString name() const override { return inner_->name(); }
+  std::vector<QSize> sizes() const override { return inner_->sizes(); }
+  QSize size() const override {
+    if (faults_.size) Fail("size");
+    return inner_->size();
+  }
+  bool setSize(QSize size) override {
+    if (faults_.setSize) Fail("setSize");
+    return inner_->setSize(size);
+  }
+  bool supportsSize(QSize size) const override {
+    if (faults_.supportsSize) Fail("supportsSize");
+    return inner_->supportsSize(size);
+  }
+  bool start() override { return inner_->start(); }
+  void stop() override { inner_->stop(); }
+  bool grab(uint32_t timeMs, QImage& picture) override { return inner_->grab(timeMs, picture); }
+  std::vector<ovvideo::VideoControl> controls() const override { return inner_->controls(); }
+  bool setControl(uint32_t id, int value) override { return inner_->setControl(id, value); }
+  uint32_t deviceType() const override {
+    if (faults_.deviceType) Fail("deviceType");
+    return inner_->deviceType();
+  }
+
+ private:
+  std::unique_ptr<ovvideo::VideoDevice> inner_;
+  const Faults& faults_;
+};
+
+// The rig's devices, each opened as a FaultyCamera.
+class FaultyDevices : public ovvideo::DeviceSource {
+ public:
+  FaultyDevices(ovvideo::BuiltinDevices& inner, const Faults& faults) : inner_(inner), faults_(faults) {}
+  platform::Clock& clock() override { return inner_.clock(); }
+  std::vector<QString> deviceNames() override { return inner_.deviceNames(); }
+  std::unique_ptr<ovvideo::VideoDevice> open(std::size_t index) override {
+    if (faults_.open) Fail("open");
+    std::unique_ptr<ovvideo::VideoDevice> device = inner_.open(index);
+    if (!device) return nullptr;
+    return std::make_unique<FaultyCamera>(std::move(device), faults_);
+  }
+
+ private:
+  ovvideo::BuiltinDevices& inner_;
+  const Faults& faults_;
 };
 
 class TCapVideoTest : public ::testing::Test {
@@ -252,6 +319,213 @@ TEST_F(TCapVideoTest, ConnectChangesOnlyWhatDiffers) {
   cap->ShutDown();
   EXPECT_FALSE(cap->Connect(true, nullptr));
   EXPECT_FALSE(cap->Connected());
+}
+
+TEST_F(TCapVideoTest, ConnectExportsBySizeClass) {
+  struct Case {
+    QSize device;  // 320x240 starts with export on, 176x144 and 352x288 with it off
+    int sizeClass;
+    std::optional<QSize> exported;  // what Connect turns the export on at
+  };
+  const Case cases[] = {
+      {{320, 240}, 0, std::nullopt},     {{320, 240}, 3, std::nullopt},      {{176, 144}, 1, QSize(176, 144)},
+      {{320, 240}, 1, QSize(176, 144)},  {{320, 240}, 2, QSize(176, 144)},   {{176, 144}, 2, std::nullopt},
+      {{176, 144}, 4, QSize(352, 288)},  {{320, 240}, 5, QSize(352, 288)},   {{352, 288}, 5, std::nullopt},
+      {{320, 240}, 7, QSize(176, 144)},  {{176, 144}, 7, std::nullopt},      {{352, 288}, -1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.device.width() << "x" << c.device.height() << " class " << c.sizeClass);
+    const bool exportBefore = c.device == QSize(320, 240);
+    HCAPWND h = Start(c.device, exportBefore ? 4 : 2);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(cap->IsExportOn(), exportBefore);
+    ASSERT_EQ(cap->StartUp(1, c.sizeClass, nullptr, 0, drawPanel), h);
+    ASSERT_TRUE(cap->Connect(false, nullptr));
+    // The library's export off, at a size no rule uses, so only Connect's own export shows.
+    cap->SetVdoSize(100, 100, false, true, 0, 0);
+    cap->SetVdoSize(100, 100, false, false, 0, 0);
+    ASSERT_FALSE(h->exportEnabled());
+    ASSERT_EQ(h->exportSize(), QSize(100, 100));
+
+    ASSERT_TRUE(cap->Connect(true, drawPanel));
+    EXPECT_EQ(h->exportEnabled(), c.exported.has_value());
+    EXPECT_EQ(h->exportSize(), c.exported.value_or(QSize(100, 100)));
+    EXPECT_EQ(cap->IsExportOn(), exportBefore || c.exported.has_value());
+    // The copied format is the export format while export is on, else the device's.
+    EXPECT_EQ(BitmapSize(*cap), cap->IsExportOn() ? h->exportSize() : c.device);
+    EXPECT_TRUE(cap->Connected());
+    cap->ShutDown();
+  }
+}
+
+TEST_F(TCapVideoTest, StartUpGivesNullWhenTheLibraryThrows) {
+  struct Case {
+    const char* what;
+    Faults faults;
+    QSize device;
+    int sizeClass;
+  };
+  const Case cases[] = {
+      {"opening the device", {.open = true}, {176, 144}, 2},
+      {"setting the device size", {.setSize = true}, {384, 288}, 1},  // after the window exists
+      {"the device type", {.deviceType = true}, {320, 240}, 4},       // after the format copy
+      {"the CIF query", {.supportsSize = true}, {320, 240}, 4},
+  };
+  Faults faults;
+  FaultyDevices devices(rig.devices, faults);
+  ovvideo::setDeviceSource(&devices);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rig.devices.testPattern().size = c.device;
+    faults = c.faults;
+    HCAPWND h = nullptr;
+    EXPECT_NO_THROW(h = cap->StartUp(1, c.sizeClass, nullptr, 0, drawPanel));
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(cap->CaptureHandle(), nullptr);
+    EXPECT_FALSE(cap->Connected());
+    EXPECT_EQ(cap->PBitmapInfo(), nullptr);
+    EXPECT_TRUE(cap->findChildren<ovvideo::CaptureWindow*>().isEmpty()) << "no capture window stays behind";
+    // Once the camera behaves, the next start works.
+    faults = Faults{};
+    h = cap->StartUp(1, c.sizeClass, nullptr, 0, drawPanel);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(cap->Connected());
+    EXPECT_NE(cap->PBitmapInfo(), nullptr);
+    cap->ShutDown();
+  }
+  ovvideo::setDeviceSource(&rig.devices);
+}
+
+TEST_F(TCapVideoTest, ConnectWithAThrowingFormatCopyLeavesNoFormat) {
+  Faults faults;
+  FaultyDevices devices(rig.devices, faults);
+  ovvideo::setDeviceSource(&devices);
+  HCAPWND h = Start(QSize(176, 144), 2);
+  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(cap->Connect(false, nullptr));
+  faults.size = true;
+  bool r = false;
+  EXPECT_NO_THROW(r = cap->Connect(true, drawPanel));
+  EXPECT_TRUE(r) << "the device connected; only its format could not be read";
+  EXPECT_TRUE(cap->Connected());
+  EXPECT_EQ(cap->PBitmapInfo(), nullptr);
+  faults.size = false;
+  ASSERT_TRUE(cap->Connect(false, nullptr));
+  ASSERT_TRUE(cap->Connect(true, drawPanel));
+  EXPECT_EQ(BitmapSize(*cap), QSize(176, 144));
+  cap->ShutDown();
+  ovvideo::setDeviceSource(&rig.devices);
+}
+
+TEST_F(TCapVideoTest, SetEnableRecordWithoutAWindowAndWhenTheLibraryRefuses) {
+  // No capture window: the flag is taken as on, and nothing is recorded.
+  EXPECT_TRUE(cap->SetEnableRecord(true));
+  EXPECT_TRUE(cap->EnableRecord());
+  EXPECT_TRUE(cap->SetEnableRecord(false));
+  EXPECT_FALSE(cap->EnableRecord());
+  platform::ProcessPostedMessages();
+  EXPECT_EQ(events.compressBegin, 0);
+  EXPECT_EQ(events.compressEnd, 0);
+
+  // The library refuses: its working folder cannot take the files.
+  HCAPWND h = Start(QSize(176, 144), 2);
+  ASSERT_NE(h, nullptr);
+  const QByteArray missing = rig.folder() + "/missing/folder";
+  VdoSetWorkingFolder(h, missing.constData());
+  EXPECT_FALSE(cap->SetEnableRecord(true));
+  EXPECT_FALSE(cap->EnableRecord());
+  EXPECT_FALSE(h->recording());
+  rig.run(200);
+  EXPECT_EQ(events.compressBegin, 0);
+  EXPECT_EQ(events.compress, 0);
+
+  // A later start with a usable folder records: the refusal left nothing half on.
+  VdoSetWorkingFolder(h, rig.folder().constData());
+  ASSERT_TRUE(cap->SetEnableRecord(true));
+  rig.run(300);
+  ASSERT_TRUE(cap->SetEnableRecord(false));
+  platform::ProcessPostedMessages();
+  EXPECT_EQ(events.compressBegin, 1);
+  EXPECT_GT(events.compress, 0);
+  EXPECT_EQ(events.compressEnd, 1);
+}
+
+// ffprobe's count of the streams of `kind` ("audio", "video") in a file; -1 when it fails.
+int StreamCount(const QString& path, const char* kind) {
+  QProcess probe;
+  probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                          QStringLiteral("stream=codec_type"), QStringLiteral("-of"),
+                                          QStringLiteral("csv=p=0"), path});
+  if (!probe.waitForFinished(60000) || probe.exitCode() != 0) return -1;
+  const QList<QByteArray> lines = probe.readAllStandardOutput().split('\n');
+  int n = 0;
+  for (const QByteArray& line : lines) {
+    if (line.trimmed() == kind) ++n;
+  }
+  return n;
+}
+
+TEST_F(TCapVideoTest, RecordingWithSoundOffHasNoSound) {
+  HCAPWND h = Start(QSize(176, 144), 2);
+  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(h->audioStream()) << "sound is on at start";
+  cap->SetEnableAudio(false);
+  EXPECT_TRUE(h->audioStream()) << "SetEnableAudio only stores the choice";
+  cap->Quality(60);
+
+  ASSERT_TRUE(cap->SetEnableRecord(true));
+  EXPECT_FALSE(h->audioStream());
+  rig.run(500);
+  ASSERT_TRUE(cap->SetEnableRecord(false));
+  platform::ProcessPostedMessages();
+  EXPECT_EQ(events.compressEnd, 1);
+  EXPECT_GT(QFileInfo(rig.file("ovAviFile.dat")).size(), 0);
+  EXPECT_FALSE(QFile::exists(rig.file("ovAudio.dat")));
+
+  ASSERT_TRUE(cap->RecordAvi(true));
+  rig.run(500);
+  ASSERT_TRUE(cap->RecordAvi(false));
+  platform::ProcessPostedMessages();
+  EXPECT_EQ(events.compressEnd, 2);
+  EXPECT_EQ(StreamCount(rig.file("ovAVIFile.avi"), "video"), 1);
+  EXPECT_EQ(StreamCount(rig.file("ovAVIFile.avi"), "audio"), 0);
+
+  // Turned on again, the next recording has its sound.
+  cap->SetEnableAudio(true);
+  ASSERT_TRUE(cap->RecordAvi(true));
+  rig.run(500);
+  ASSERT_TRUE(cap->RecordAvi(false));
+  platform::ProcessPostedMessages();
+  EXPECT_EQ(StreamCount(rig.file("ovAVIFile.avi"), "audio"), 1);
+}
+
+TEST_F(TCapVideoTest, ShutDownWhileRecordingEndsTheRecordingForThePanel) {
+  HCAPWND h = Start(QSize(176, 144), 2);
+  ASSERT_NE(h, nullptr);
+  cap->SetEnableSelfDraw(true);
+  cap->Quality(60);
+  ASSERT_TRUE(cap->SetEnableRecord(true));
+  rig.run(500);
+  ASSERT_GT(events.compress, 0);
+  EXPECT_TRUE(cap->ShutDown());
+  EXPECT_EQ(cap->CaptureHandle(), nullptr);
+  EXPECT_FALSE(cap->Connected());
+  platform::ProcessPostedMessages();
+  // The panel hears of the end once, as of a recording stopped normally, and the files are whole.
+  EXPECT_EQ(events.compressEnd, 1);
+  EXPECT_EQ(events.recordFail, 0);
+  EXPECT_EQ(cap->DrawDibOpened(), nullptr);
+  const int pictures = events.compress;
+  rig.run(500);
+  EXPECT_EQ(events.compress, pictures) << "nothing after the end";
+  QFile wav(rig.file("ovAudio.dat"));
+  ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+  const QByteArray sound = wav.readAll();
+  ASSERT_GE(sound.size(), 48);
+  uint32_t length = 0;
+  std::memcpy(&length, sound.constData() + 44, 4);
+  EXPECT_EQ(length, static_cast<uint32_t>(sound.size() - 48));
+  EXPECT_GT(QFileInfo(rig.file("ovAviFile.dat")).size(), 0);
 }
 
 TEST_F(TCapVideoTest, FormatChosenInTheDialogArrivesAsAFormatChange) {

@@ -1,5 +1,6 @@
 // The nested open and save dialogs: conversion of the filter, flags and starting folder, a run
-// answered through the scripted user (results, cancel, events, centring) and the template band
+// answered through the scripted user (results, cancel, events and their order, centring, the
+// filters listed, the dialog's own overwrite and must-exist questions) and the template band
 // with its controls found by identifier.
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,11 +8,15 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "RenderHelpers.h"
 #include "controls/TDialogTemplate.h"
@@ -287,6 +292,130 @@ TEST_F(NestedDialogRun, OpenWithMultiSelectListsEveryFile) {
   ASSERT_TRUE(dialog.Execute());
   EXPECT_EQ(dialog.Files(), (QStringList{file("one.avi"), file("two.avi")}));
   EXPECT_EQ(dialog.FileName, file("one.avi"));
+}
+
+TEST_F(NestedDialogRun, FiltersShownAreTheFilterStringsPairsUpToADoubleBar) {
+  struct Case {
+    const char* filter;
+    int filterIndex;
+    QStringList shown;
+    const char* selected;
+  } cases[] = {
+      {"Video messages|*.exe|AVI files|*.avi", 2, {"Video messages (*.exe)", "AVI files (*.avi)"}, "AVI files (*.avi)"},
+      {"Avi Files (*.avi)|*.avi|Self-ExecutableFiles (*.exe)|*.exe||",
+       2,
+       {"Avi Files (*.avi)", "Self-ExecutableFiles (*.exe)"},
+       "Self-ExecutableFiles (*.exe)"},
+      {"Sound|*.wav;*.gsm||Left over|*.x", 1, {"Sound (*.wav *.gsm)"}, "Sound (*.wav *.gsm)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    TNestedSaveDialog dialog;
+    dialog.Filter = c.filter;
+    dialog.FilterIndex = c.filterIndex;
+    QStringList listed;
+    QString selected;
+    user.answerModal(QDialog::Rejected, [&](QDialog& d) {
+      auto* types = d.findChild<QComboBox*>("fileTypeCombo");
+      ASSERT_NE(types, nullptr);
+      for (int i = 0; i < types->count(); ++i) listed << types->itemText(i);
+      selected = types->currentText();
+    });
+    dialog.Execute();
+    EXPECT_EQ(listed, c.shown);
+    EXPECT_EQ(selected, c.selected);
+  }
+}
+
+// The two questions the dialog itself asks before it takes a name: replace an existing file
+// (save, ofOverwritePrompt) and take only an existing file (open, ofFileMustExist). The name is
+// typed and the dialog's own Save or Open button pressed.
+TEST_F(NestedDialogRun, OverwritePromptAndFileMustExist) {
+  {
+    QFile existing(file("old.exe"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  }
+  struct Case {
+    const char* what;
+    bool save;
+    TOpenOptions options;
+    const char* name;
+    int boxes;                            // questions asked
+    QMessageBox::StandardButton answer;  // to the question
+    bool chosen;                          // Execute's result
+  } cases[] = {
+      {"replace: no", true, optionBit(ofOverwritePrompt), "old.exe", 1, QMessageBox::No, false},
+      {"replace: yes", true, optionBit(ofOverwritePrompt), "old.exe", 1, QMessageBox::Yes, true},
+      {"new name", true, optionBit(ofOverwritePrompt), "new.exe", 0, QMessageBox::NoButton, true},
+      {"no prompt", true, 0, "old.exe", 0, QMessageBox::NoButton, true},
+      {"must exist, missing", false, optionBit(ofFileMustExist), "missing.exe", 0, QMessageBox::NoButton, false},
+      {"must exist, present", false, optionBit(ofFileMustExist), "old.exe", 0, QMessageBox::NoButton, true},
+      {"may be missing", false, 0, "missing.exe", 0, QMessageBox::NoButton, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<TNestedOpenDialog> dialog =
+        c.save ? std::make_unique<TNestedSaveDialog>() : std::make_unique<TNestedOpenDialog>();
+    dialog->Options = c.options;
+    dialog->InitialDir = dir.path();
+    dialog->FileName = "before";
+    int boxes = 0;
+    user.answerModal(QDialog::Rejected, [&](QDialog& d) {
+      auto* edit = d.findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(edit, nullptr);
+      edit->setText(c.name);
+      // Answers the dialog's own question box while it waits for the user.
+      QTimer answerer;
+      answerer.setInterval(5);
+      QObject::connect(&answerer, &QTimer::timeout, [&] {
+        for (QMessageBox* box : d.findChildren<QMessageBox*>()) {
+          if (!box->isVisible()) continue;
+          ++boxes;
+          EXPECT_TRUE(box->text().contains(c.name)) << box->text().toStdString();
+          if (QAbstractButton* button = box->button(c.answer)) button->click();
+          else box->reject();
+        }
+      });
+      answerer.start();
+      auto* buttons = d.findChild<QDialogButtonBox*>("buttonBox");
+      ASSERT_NE(buttons, nullptr);
+      QPushButton* ok = buttons->button(c.save ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+      ASSERT_NE(ok, nullptr);
+      if (ok->isEnabled()) ok->click();
+    });
+    EXPECT_EQ(dialog->Execute(), c.chosen);
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(dialog->FileName, c.chosen ? file(c.name) : QString("before"));
+  }
+}
+
+TEST_F(NestedDialogRun, TemplateWindowGoesBeforeTheResultsAreTakenOver) {
+  TNestedSaveDialog dialog;
+  dialog.TemplateName = "TEST_SAVE_TEMPLATE";
+  dialog.Filter = "A|*.a|B|*.b";
+  dialog.FilterIndex = 1;
+  dialog.FileName = "before.a";
+  dialog.DefaultExt = "a";
+  bool destroyed = false;
+  dialog.OnNCDestroy = [&](QObject*, QWidget*, const TOpenNotify&, QWidget*) {
+    destroyed = true;
+    EXPECT_EQ(dialog.FileName, "before.a");
+    EXPECT_TRUE(dialog.Files().isEmpty());
+    EXPECT_EQ(dialog.FilterIndex, 1);
+    EXPECT_FALSE(dialog.Options & optionBit(ofExtensionDifferent));
+  };
+  user.answerModal(QDialog::Accepted, [&](QDialog& d) {
+    auto& fd = static_cast<QFileDialog&>(d);
+    fd.selectNameFilter("B (*.b)");
+    fd.selectFile(file("after.b"));
+    d.accept();
+  });
+  ASSERT_TRUE(dialog.Execute());
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(dialog.FileName, file("after.b"));
+  EXPECT_EQ(dialog.Files(), QStringList{file("after.b")});
+  EXPECT_EQ(dialog.FilterIndex, 2);
+  EXPECT_TRUE(dialog.Options & optionBit(ofExtensionDifferent));
 }
 
 TEST_F(NestedDialogRun, MissingTemplateFailsWithoutShowing) {

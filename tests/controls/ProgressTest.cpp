@@ -1,6 +1,11 @@
 // The gradient progress bar: blocks for a position, gradient colours, incremental drawing while
-// rising and the whole repaint when falling, and the range error.
+// rising and the whole repaint when falling, the bar on a shown window (drawn at once, and up to
+// date after being hidden), and the range error.
 #include <gtest/gtest.h>
+
+#include <QScreen>
+#include <QTest>
+#include <functional>
 
 #include "RenderHelpers.h"
 #include "controls/TGProgress.h"
@@ -130,6 +135,72 @@ TEST(GProgress, RisingAddsBlocksFallingRepaintsWhole) {
   EXPECT_EQ(pixel(img, 10 * 8 + 5, 8), rgbOf(clBtnFace)) << "blocks beyond the position are erased";
   EXPECT_EQ(pixel(img, 10 * 2 + 5, 8), rgbOf(clMaroon));
   EXPECT_EQ(pixel(img, 10 * 3 + 5, 8), rgbOf(clBtnFace));
+}
+
+// The bar as it is on the screen: a shown window, read back from what was last put on screen
+// (nothing is painted for the reading, unlike grab()).
+struct LiveScene {
+  LiveScene(int w, int h) : backdrop(w + 10, h + 10) {
+    bar = new TGProgress(&backdrop);
+    bar->setGeometry(0, 0, w, h);
+    backdrop.show();
+    exposed = QTest::qWaitForWindowExposed(&backdrop);
+  }
+  QImage onScreen() const {
+    return backdrop.screen()->grabWindow(backdrop.winId()).toImage().convertToFormat(QImage::Format_RGB32).copy(
+        bar->geometry());
+  }
+  Backdrop backdrop;
+  TGProgress* bar;
+  bool exposed = false;
+};
+
+TEST(GProgress, EachRisingPositionIsOnScreenBeforeTheEventLoopRuns) {
+  LiveScene scene(150, 16);
+  ASSERT_TRUE(scene.exposed);
+  // Like a conversion on the user-interface thread: 100 positions without a turn of the loop.
+  for (int position = 1; position <= 100; ++position) {
+    scene.bar->setPosition(position);
+    const int last = scene.bar->LastBlock();
+    const QImage screen = scene.onScreen();
+    ASSERT_EQ(pixel(screen, 10 * last + 5, 8), rgbOf(clMaroon)) << "position " << position << ", block " << last;
+    if (last < 14) {
+      ASSERT_EQ(pixel(screen, 10 * (last + 1) + 5, 8), rgbOf(clBtnFace)) << "position " << position;
+    }
+  }
+}
+
+TEST(GProgress, ChangesWhileHiddenAreShownWhenTheBarReturns) {
+  struct Case {
+    const char* what;
+    bool hideParent;  // the window hidden instead of the bar itself
+    std::function<void(TGProgress&)> change;
+    int block;  // a block to look at afterwards
+    QRgb blockColour;
+  } cases[] = {
+      {"colour", false, [](TGProgress& b) { b.setColor(clBlue); }, 3, rgbOf(clBlue)},
+      {"rising position", false, [](TGProgress& b) { b.setPosition(90); }, 12, rgbOf(clMaroon)},
+      {"falling position", false, [](TGProgress& b) { b.setPosition(10); }, 3, rgbOf(clBtnFace)},
+      {"background", false, [](TGProgress& b) { b.setBackgroundColor(clYellow); }, 12, rgbOf(clYellow)},
+      {"colour, window hidden", true, [](TGProgress& b) { b.setColor(clBlue); }, 3, rgbOf(clBlue)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LiveScene scene(150, 16);
+    ASSERT_TRUE(scene.exposed);
+    TGProgress& bar = *scene.bar;
+    bar.setPosition(50);
+    QApplication::processEvents();
+    ASSERT_EQ(pixel(scene.onScreen(), 10 * 3 + 5, 8), rgbOf(clMaroon));
+    QWidget& hidden = c.hideParent ? static_cast<QWidget&>(scene.backdrop) : static_cast<QWidget&>(bar);
+    hidden.hide();
+    QApplication::processEvents();
+    c.change(bar);
+    hidden.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.backdrop));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_EQ(pixel(scene.onScreen(), 10 * c.block + 5, 8), c.blockColour);
+  }
 }
 
 TEST(GProgress, PositionIsClampedAndRangeChangesPullIt) {

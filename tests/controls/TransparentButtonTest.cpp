@@ -502,6 +502,35 @@ TEST(TransparentButtonKeys, AcceleratorLetterClicks) {
   }
 }
 
+// The accelerator as a user presses it: Alt and the letter, on the active window that holds
+// the button.
+TEST(TransparentButtonKeys, AcceleratorKeyOnTheWindowClicks) {
+  struct Case {
+    const char* caption;
+    Qt::Key key;
+    bool enabled;
+    int clicks;
+  } cases[] = {
+      {"&Record", Qt::Key_R, true, 1}, {"Re&cord", Qt::Key_C, true, 1}, {"&Record", Qt::Key_X, true, 0},
+      {"&Record", Qt::Key_R, false, 0}, {"Record", Qt::Key_R, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    QWidget window;
+    window.resize(120, 60);
+    auto* b = new TTransparentButton(&window);
+    int clicks = 0;
+    b->OnClick = [&](QObject*) { ++clicks; };
+    b->setCaption(c.caption);
+    b->setEnabled(c.enabled);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, c.key, Qt::AltModifier);
+    EXPECT_EQ(clicks, c.clicks);
+  }
+}
+
 TEST(TransparentButtonMenu, RemovedMenuClearsPopUpMenu) {
   TTransparentButton b;
   auto menu = std::make_unique<QMenu>();

@@ -20,6 +20,14 @@ void ReadSize(const void* format, int& width, int& height) {
   height = h;
 }
 
+// Owners for memory that must be freed the C way, or with the capture library's GlobalFree.
+struct HeapFree {
+  void operator()(void* p) const { std::free(p); }
+};
+struct LibraryFree {
+  void operator()(void* p) const { ovvideo::GlobalFree(p); }
+};
+
 }  // namespace
 
 TCapVideo::TCapVideo(QWidget* owner) : QWidget(owner) {
@@ -82,18 +90,21 @@ void TCapVideo::ExportAt(int width, int height) {
 }
 
 // The export format when export is on, else the device format, as a new heap copy; a failed
-// copy leaves PBitmapInfo null.
+// copy, or a library call that throws on the way, leaves PBitmapInfo null.
 void TCapVideo::CopyFormat() {
-  const uint32_t size = ExportOn ? VdoGetExportFormatSize(CaptureWindow) : VdoGetVideoFormatSize(CaptureWindow);
-  if (size < sizeof(ovvideo::BitmapInfoHeader)) return;
-  auto* copy = static_cast<ovvideo::BitmapInfoHeader*>(std::calloc(1, size));
-  if (copy == nullptr) return;
-  void* got = ExportOn ? VdoGetExportFormat(CaptureWindow, copy, size) : VdoGetVideoFormat(CaptureWindow, copy, size);
-  if (got == nullptr) {
-    std::free(copy);
-    return;
+  try {
+    const uint32_t size = ExportOn ? VdoGetExportFormatSize(CaptureWindow) : VdoGetVideoFormatSize(CaptureWindow);
+    if (size < sizeof(ovvideo::BitmapInfoHeader)) return;
+    std::unique_ptr<ovvideo::BitmapInfoHeader, HeapFree> copy(
+        static_cast<ovvideo::BitmapInfoHeader*>(std::calloc(1, size)));
+    if (copy == nullptr) return;
+    void* got = ExportOn ? VdoGetExportFormat(CaptureWindow, copy.get(), size)
+                         : VdoGetVideoFormat(CaptureWindow, copy.get(), size);
+    if (got == nullptr) return;
+    FPBitmapInfo = copy.release();
+  } catch (...) {
+    // The copy is gone with the unique_ptr; PBitmapInfo was never set.
   }
-  FPBitmapInfo = copy;
 }
 
 void TCapVideo::ClassifyDeviceFormat(int width, int height) {
@@ -156,7 +167,32 @@ HCAPWND TCapVideo::StartUp(unsigned long mode, int sizeClass, const char* driver
                            QWidget* drawPanel) {
   CreateBlock.SizeClass = sizeClass;
   if (CaptureWindow) return CaptureWindow;
+  try {
+    return StartCapture(mode, driverName, deviceIndex, drawPanel);
+  } catch (...) {
+    // A library call that throws fails the start (null), as the library refusing would: no
+    // capture window, no format copy and nothing connected stays behind.
+    AbandonStart();
+    return nullptr;
+  }
+}
 
+void TCapVideo::AbandonStart() {
+  FreeBitmapInfo();
+  if (CaptureWindow) {
+    try {
+      VdoDestroy(CaptureWindow);
+    } catch (...) {
+      // The window is our child: it goes with the component at the latest.
+    }
+  }
+  CaptureWindow = nullptr;
+  ExportOn = false;
+  FConnected = false;
+}
+
+HCAPWND TCapVideo::StartCapture(unsigned long mode, const char* driverName, unsigned int deviceIndex,
+                                QWidget* drawPanel) {
   CreateBlock.SuggestFormat = -1;
   FEnableVideoStream = false;
   ExportOn = false;
@@ -190,11 +226,11 @@ HCAPWND TCapVideo::StartUp(unsigned long mode, int sizeClass, const char* driver
   CaptureWindow = VdoCreate("", kCaptureStyle, 0, 0, 0, 0, this, &window_, 0, &CreateBlock);
   if (!CaptureWindow) return nullptr;
 
-  if (void* block = VdoGetVideoFormat(CaptureWindow, nullptr, 0)) {
+  const std::unique_ptr<void, LibraryFree> block(VdoGetVideoFormat(CaptureWindow, nullptr, 0));
+  if (block) {
     int width = 0, height = 0;
-    ReadSize(block, width, height);
+    ReadSize(block.get(), width, height);
     ClassifyDeviceFormat(width, height);
-    ovvideo::GlobalFree(block);
   }
 
   if (CaptureWindow) {
@@ -216,14 +252,24 @@ HCAPWND TCapVideo::StartUp(unsigned long mode, int sizeClass, const char* driver
 
 bool TCapVideo::Connect(bool connect, QWidget* drawPanel) {
   if (connect == FConnected) return false;
-  if (!connect) {
-    FQueryDrawCaps = false;
-    DrawPanel = nullptr;
-    FreeBitmapInfo();
-    const bool r = VdoConnect(CaptureWindow, false) != 0;
-    if (!CaptureWindow || r) FConnected = false;
-    return r;
+  try {
+    return connect ? ConnectCapture(drawPanel) : DisconnectCapture();
+  } catch (...) {
+    // A library call that throws fails the call; Connected keeps its value.
+    return false;
   }
+}
+
+bool TCapVideo::DisconnectCapture() {
+  FQueryDrawCaps = false;
+  DrawPanel = nullptr;
+  FreeBitmapInfo();
+  const bool r = VdoConnect(CaptureWindow, false) != 0;
+  if (!CaptureWindow || r) FConnected = false;
+  return r;
+}
+
+bool TCapVideo::ConnectCapture(QWidget* drawPanel) {
   PlaceDrawPanel(drawPanel);
   const bool r = VdoConnect(CaptureWindow, true) != 0;
   switch (CreateBlock.SizeClass) {

@@ -41,7 +41,7 @@ class TCapVideo : public QWidget {
   explicit TCapVideo(QWidget* owner = nullptr);
   ~TCapVideo() override;
 
-  // Operations.
+  // Operations. StartUp gives null and Connect false when a library call throws.
   HCAPWND StartUp(unsigned long mode, int sizeClass, const char* driverName, unsigned int deviceIndex,
                   QWidget* drawPanel);
   bool Connect(bool connect, QWidget* drawPanel);
@@ -126,6 +126,11 @@ class TCapVideo : public QWidget {
   void VM_Snapshot(platform::Message& message);
   void VM_DiskFullFunc(platform::Message& message);
 
+  // The steps of StartUp and Connect; library calls in them may throw, which their callers catch.
+  HCAPWND StartCapture(unsigned long mode, const char* driverName, unsigned int deviceIndex, QWidget* drawPanel);
+  void AbandonStart();
+  bool ConnectCapture(QWidget* drawPanel);
+  bool DisconnectCapture();
   void ClassifyDeviceFormat(int width, int height);
   void ExportAt(int width, int height);
   void CopyFormat();

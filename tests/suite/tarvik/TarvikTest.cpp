@@ -163,6 +163,77 @@ TEST(Tarvik, HeaderListSizePastTheFileEndIsCutAtTheEnd) {
   EXPECT_TRUE(info->hasSound());
 }
 
+// A header list written by hand: the main header, then one video stream list whose last chunk
+// is a stream format of `formatBytes` bytes ending exactly where the header list ends.
+std::vector<unsigned char> HeaderListEndingInAStreamFormat(uint32_t formatBytes) {
+  std::vector<unsigned char> b;
+  auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  const uint32_t strl = 4 + (8 + 56) + (8 + formatBytes);
+  const uint32_t hdrl = 4 + (8 + 56) + (8 + strl);
+  tag("RIFF");
+  u32(4 + 8 + hdrl);
+  tag("AVI ");
+  tag("LIST");
+  u32(hdrl);
+  tag("hdrl");
+  tag("avih");
+  u32(56);
+  const size_t avih = b.size();
+  b.resize(b.size() + 56, 0);
+  put32(b, avih + 0, 200000);  // 5 pictures a second
+  put32(b, avih + 16, 10);     // pictures
+  put32(b, avih + 32, 128);
+  put32(b, avih + 36, 96);
+  tag("LIST");
+  u32(strl);
+  tag("strl");
+  tag("strh");
+  u32(56);
+  const size_t strh = b.size();
+  b.resize(b.size() + 56, 0);
+  std::memcpy(&b[strh], "vids", 4);
+  put32(b, strh + 20, 1);   // scale
+  put32(b, strh + 24, 5);   // rate
+  put32(b, strh + 32, 10);  // length
+  tag("strf");
+  u32(formatBytes);
+  const size_t strf = b.size();
+  b.resize(b.size() + formatBytes, 0);
+  if (formatBytes >= 40) {
+    put32(b, strf + 0, 40);
+    put32(b, strf + 4, 64);
+    put32(b, strf + 8, 48);
+  }
+  return b;
+}
+
+TEST(Tarvik, StreamFormatAtTheVeryEndOfTheHeaderList) {
+  struct Case {
+    uint32_t formatBytes;
+    uint32_t width, height;  // the stream's own size, else the main header's
+  } cases[] = {{0, 128, 96}, {8, 128, 96}, {40, 64, 48}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formatBytes);
+    const std::vector<unsigned char> bytes = HeaderListEndingInAStreamFormat(c.formatBytes);
+    const auto info = tarvik::AviHeaderReader::readMemory(bytes);
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->streams.size(), 1u);
+    EXPECT_EQ(info->streams[0].kind, tarvik::AviStreamInfo::Kind::Video);
+    EXPECT_EQ(info->streams[0].durationMs(), 2000u);
+    EXPECT_EQ(info->pictureWidth(), c.width);
+    EXPECT_EQ(info->pictureHeight(), c.height);
+    // The same bytes as a file, as the panel reads them.
+    const std::string path = avitest::scratchDir() + "/strf_at_end_" + std::to_string(c.formatBytes) + ".avi";
+    ASSERT_TRUE(avitest::writeAll(path, bytes));
+    const auto fromFile = tarvik::AviHeaderReader::readFile(path);
+    ASSERT_TRUE(fromFile);
+    EXPECT_EQ(fromFile->pictureWidth(), c.width);
+  }
+}
+
 // Every prefix of a good file is either read or refused; none is read past its end (the
 // sanitizers would say so).
 TEST(Tarvik, EveryPrefixOfTheHeadersIsSafe) {
