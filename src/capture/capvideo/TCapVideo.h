@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "ovvideo/BitmapInfo.h"
+#include "ovvideo/CaptureMessages.h"
 #include "ovvideo/OvVideo.h"
 #include "platform/DrawDib.h"
 #include "platform/Message.h"
@@ -23,17 +24,19 @@ class TCapVideo : public QWidget {
   using TVideoFrameEvent = std::function<void(QObject* Sender, uintptr_t lSize, uintptr_t lpBuffer)>;
   using TNotifyEvent = std::function<void(QObject* Sender)>;
 
-  // Messages of the library (and 0x4063, which the component posts to itself).
-  static constexpr uint32_t VM_VIDEOFRAME = 0x4000;
-  static constexpr uint32_t VM_VIDEOFORMATCHANGED = 0x4003;
-  static constexpr uint32_t VM_VIDEOFORMATNOTSUPPORT = 0x4005;
-  static constexpr uint32_t VM_FORMATNOTCHANGE = 0x400C;
-  static constexpr uint32_t VM_TIMER = 0x4015;
-  static constexpr uint32_t VM_COMPRESSBEGIN = 0x4028;
-  static constexpr uint32_t VM_COMPRESS = 0x4029;
-  static constexpr uint32_t VM_COMPRESSEND = 0x402A;
-  static constexpr uint32_t VM_SNAPSHOT = 0x402B;
-  static constexpr uint32_t VM_DISKFULL = 0x4063;
+  // Messages of the library (and 0x4063, which the component posts to itself), by the names its
+  // handlers use; the numbers are the library's own (ovvideo/CaptureMessages.h). VM_TIMER is the
+  // library's redraw query, answered through the message result.
+  static constexpr uint32_t VM_VIDEOFRAME = ovvideo::VM_VIDEOFRAME;
+  static constexpr uint32_t VM_VIDEOFORMATCHANGED = ovvideo::VM_VIDEOFORMATCHANGED;
+  static constexpr uint32_t VM_VIDEOFORMATNOTSUPPORT = ovvideo::VM_VIDEOFORMATNOTSUPPORT;
+  static constexpr uint32_t VM_FORMATNOTCHANGE = ovvideo::VM_FORMATNOTCHANGE;
+  static constexpr uint32_t VM_TIMER = ovvideo::VM_REDRAWQUERY;
+  static constexpr uint32_t VM_COMPRESSBEGIN = ovvideo::VM_COMPRESSBEGIN;
+  static constexpr uint32_t VM_COMPRESS = ovvideo::VM_COMPRESS;
+  static constexpr uint32_t VM_COMPRESSEND = ovvideo::VM_COMPRESSEND;
+  static constexpr uint32_t VM_SNAPSHOT = ovvideo::VM_SNAPSHOT;
+  static constexpr uint32_t VM_DISKFULL = ovvideo::VM_DISKFULL;
 
   static constexpr uint32_t kCreateFlags = 0xC0010;  // ORed into the start mode
   static constexpr uint32_t kCaptureStyle = 0x44000000;  // WS_CHILD | WS_CLIPSIBLINGS
