@@ -1,6 +1,7 @@
 #include "MessageTestFiles.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -78,6 +79,12 @@ BoundedRun RunBounded(const QString& program, const QStringList& arguments, cons
     limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
     ::setrlimit(RLIMIT_FSIZE, &limit);
   });
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const QString& entry : limits.environment) {
+    const qsizetype equals = entry.indexOf(u'=');
+    environment.insert(entry.left(equals), entry.mid(equals + 1));
+  }
+  process.setProcessEnvironment(environment);
   QElapsedTimer clock;
   clock.start();
   process.start(program, arguments);

@@ -111,25 +111,14 @@ TEST_F(VmsgPlayer, PlayRunsTheMessageToItsEnd) {
 // Runs vmsg with the built-in devices and the offscreen platform; a run outlasting `limitMs` is
 // killed and counted as crashed.
 ProgramRun RunBounded(const QStringList& arguments, int limitMs) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("CORVANA_DEVICES", "builtin");
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  process.setProcessEnvironment(environment);
-  process.start(kVmsg, arguments);
-  ProgramRun run;
-  if (!process.waitForStarted(-1)) return run;
-  if (!process.waitForFinished(limitMs)) {
-    process.kill();
-    process.waitForFinished(-1);
+  messagetest::RunLimits limits;
+  limits.timeoutMs = limitMs;
+  limits.environment = {"CORVANA_DEVICES=builtin", "QT_QPA_PLATFORM=offscreen"};
+  messagetest::BoundedRun run = messagetest::RunBounded(kVmsg, arguments, limits);
+  if (run.timedOut) {
     run.crashed = true;
     run.err = QStringLiteral("timed out");
-    return run;
   }
-  run.crashed = process.exitStatus() != QProcess::NormalExit;
-  run.exitCode = process.exitCode();
-  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-  run.err = QString::fromLocal8Bit(process.readAllStandardError());
   return run;
 }
 

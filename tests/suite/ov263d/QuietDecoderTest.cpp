@@ -2,16 +2,12 @@
 // terminal of the program that plays the message, and hands them to a listener when one is set.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "H263TestTools.h"
+#include "support/StderrCapture.h"
 #include "avlog/LibraryLog.h"
 #include "ov263d/Ov263D.h"
 
@@ -42,19 +38,9 @@ TEST(Ov263DQuiet, DamagedPicturesSayNothingOnTheTerminal) {
 
   // Nothing in this process has touched the libraries' log before: the decoder itself routes it.
   const std::string errors = std::string(CORVANA_BINARY_DIR) + "/ov263d_quiet.err";
-  std::fflush(stderr);
-  const int terminal = dup(STDERR_FILENO);
-  const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(terminal, 0);
-  ASSERT_GE(file, 0);
-  dup2(file, STDERR_FILENO);
-  close(file);
-  decodeDamaged(pictures);
-  std::fflush(stderr);
-  dup2(terminal, STDERR_FILENO);
-  close(terminal);
-  std::ifstream in(errors);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
+  const auto said = corvana::test::CaptureStderr(errors, [&] { decodeDamaged(pictures); });
+  ASSERT_TRUE(said.has_value());
+  EXPECT_EQ(*said, "");
 
   // The same pictures do make the library complain.
   int heard = 0;

@@ -14,10 +14,8 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "AviFixtures.h"
+#include "support/StderrCapture.h"
 #include "gsm610/Gsm610.h"
 #include "message/MessageCheck.h"
 #include "message/MessageReader.h"
@@ -409,21 +407,13 @@ TEST(AviConvertExe, KeepsTheLibrariesComplaintsOffTheTerminal) {
   std::string target = avitest::scratchDir() + "/quiet_damaged.exe";
   std::string errors = avitest::scratchDir() + "/quiet_damaged.err";
 
-  std::fflush(stderr);
-  const int terminal = dup(STDERR_FILENO);
-  const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(terminal, 0);
-  ASSERT_GE(file, 0);
-  dup2(file, STDERR_FILENO);
-  close(file);
-  const int32_t ok = AviConvertExe(damaged.c_str(), target.c_str(), 70, nullptr);
-  std::fflush(stderr);
-  dup2(terminal, STDERR_FILENO);
-  close(terminal);
+  int32_t ok = 0;
+  const auto said = corvana::test::CaptureStderr(
+      errors, [&] { ok = AviConvertExe(damaged.c_str(), target.c_str(), 70, nullptr); });
+  ASSERT_TRUE(said.has_value());
 
   EXPECT_NE(ok, 0);
-  auto said = avitest::readAll(errors);
-  EXPECT_EQ(std::string(said.begin(), said.end()), "");
+  EXPECT_EQ(*said, "");
 }
 
 }  // namespace

@@ -102,30 +102,16 @@ QString ShortMessage(const QTemporaryDir& dir, int& h, bool withSound = true) {
 // that outlasts `limitMs` is killed and reported as crashed, with "timed out" as its error.
 messagetest::ProgramRun RunMessage(const QString& program, const QStringList& arguments, const QString& platform,
                                    int limitMs = -1) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("CORVANA_DEVICES", "builtin");
-  environment.insert("QT_QPA_PLATFORM", platform);
+  messagetest::RunLimits limits;
+  limits.timeoutMs = limitMs;
   // Leaks inside the system's display libraries are not ours (sanitizer builds only).
-  environment.insert("LSAN_OPTIONS", "suppressions=" CORVANA_SOURCE_DIR "/tests/lsan.supp");
-  process.setProcessEnvironment(environment);
-  process.start(program, arguments);
-  messagetest::ProgramRun run;
-  if (!process.waitForStarted(-1)) {
-    run.err = process.errorString();
-    return run;
-  }
-  if (!process.waitForFinished(limitMs)) {
-    process.kill();
-    process.waitForFinished(-1);
+  limits.environment = {"CORVANA_DEVICES=builtin", "QT_QPA_PLATFORM=" + platform,
+                        "LSAN_OPTIONS=suppressions=" CORVANA_SOURCE_DIR "/tests/lsan.supp"};
+  messagetest::BoundedRun run = messagetest::RunBounded(program, arguments, limits);
+  if (run.timedOut) {
     run.crashed = true;
     run.err = QStringLiteral("timed out");
-    return run;
   }
-  run.crashed = process.exitStatus() != QProcess::NormalExit;
-  run.exitCode = process.exitCode();
-  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-  run.err = QString::fromLocal8Bit(process.readAllStandardError());
   return run;
 }
 
