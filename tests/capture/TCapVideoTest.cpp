@@ -137,6 +137,19 @@ class TCapVideoTest : public ::testing::Test {
     return h;
   }
 
+  // The working files of an ended recording: the sound file's length field covers its samples,
+  // and the video data file holds pictures.
+  void ExpectFinishedRecordingFiles() {
+    QFile wav(rig.file("ovAudio.dat"));
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    const QByteArray sound = wav.readAll();
+    ASSERT_GE(sound.size(), 48);
+    uint32_t length = 0;
+    std::memcpy(&length, sound.constData() + 44, 4);
+    EXPECT_EQ(length, static_cast<uint32_t>(sound.size() - 48));
+    EXPECT_GT(QFileInfo(rig.file("ovAviFile.dat")).size(), 0);
+  }
+
   static QSize BitmapSize(const TCapVideo& c) {
     const ovvideo::BitmapInfoHeader* info = c.PBitmapInfo();
     return info ? QSize(info->biWidth, info->biHeight) : QSize();
@@ -518,14 +531,7 @@ TEST_F(TCapVideoTest, ShutDownWhileRecordingEndsTheRecordingForThePanel) {
   const int pictures = events.compress;
   rig.run(500);
   EXPECT_EQ(events.compress, pictures) << "nothing after the end";
-  QFile wav(rig.file("ovAudio.dat"));
-  ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
-  const QByteArray sound = wav.readAll();
-  ASSERT_GE(sound.size(), 48);
-  uint32_t length = 0;
-  std::memcpy(&length, sound.constData() + 44, 4);
-  EXPECT_EQ(length, static_cast<uint32_t>(sound.size() - 48));
-  EXPECT_GT(QFileInfo(rig.file("ovAviFile.dat")).size(), 0);
+  ExpectFinishedRecordingFiles();
 }
 
 TEST_F(TCapVideoTest, FormatChosenInTheDialogArrivesAsAFormatChange) {
@@ -772,14 +778,7 @@ TEST_F(TCapVideoTest, DestroyedWhileRecordingFinishesTheFiles) {
   delete other;
   platform::ProcessPostedMessages();
   EXPECT_EQ(ends, 0);  // the component is gone; nothing reaches it
-  QFile wav(rig.file("ovAudio.dat"));
-  ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
-  const QByteArray sound = wav.readAll();
-  ASSERT_GE(sound.size(), 48);
-  uint32_t length = 0;
-  std::memcpy(&length, sound.constData() + 44, 4);
-  EXPECT_EQ(length, static_cast<uint32_t>(sound.size() - 48));
-  EXPECT_GT(QFileInfo(rig.file("ovAviFile.dat")).size(), 0);
+  ExpectFinishedRecordingFiles();
 }
 
 TEST_F(TCapVideoTest, SetVdoSizeAndPainting) {
