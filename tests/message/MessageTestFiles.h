@@ -45,7 +45,7 @@ ProgramRun Run(const QString& program, const QStringList& arguments);
 struct RunLimits {
   int timeoutMs = 20000;     // the program is killed after this long
   qint64 fileSizeLimit = 0;  // > 0: no file it writes may grow past this many bytes (writes fail)
-  QStringList environment;   // "NAME=value" entries set on top of the test's own environment
+  QStringList environment{};  // "NAME=value" entries set on top of the test's own environment
 };
 
 struct BoundedRun : ProgramRun {
