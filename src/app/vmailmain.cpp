@@ -34,6 +34,7 @@
 #include "platform/ScreenCursors.h"
 #include "platform/StringTable.h"
 #include "platform/UserInteraction.h"
+#include "player/media/TMediaPlayer.h"
 #include "player/vmPlayer.h"
 #include "resources/PanelTemplates.h"
 #include "snapshot/SuiteSettings.h"
@@ -255,6 +256,8 @@ void TSKYVANE::CreateComponents() {
   RecordAvi = Named(new QRadioButton(this), "RecordAvi");
   TrackBar1 = slider("TrackBar1", 0, 100, 0);
   myPlayer = Named(new VMPlayer(this, clock_), "myPlayer");
+  MediaPlayer1 = new TMediaPlayer(this, clock_);
+  MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
   CtrlShape = new controls::TControlShaper(this);
   CtrlShape->setObjectName(QStringLiteral("CtrlShape"));
   PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
@@ -284,6 +287,8 @@ void TSKYVANE::WireEvents() {
   click(TransparentButton_VideoSource, &TSKYVANE::TransparentButton_VideoSourceClick);
   click(TransparentButton_SendMail, &TSKYVANE::TransparentButton_SendMailClick);
   click(TransparentButton_Snap, &TSKYVANE::TransparentButton_SnapClick);
+  click(TransparentButton_Video_d, &TSKYVANE::TransparentButton_Video_dClick);
+  click(TransparentButton_Audio_d, &TSKYVANE::TransparentButton_Audio_dClick);
   click(TransparentButton_Album, &TSKYVANE::TransparentButton_AlbumClick);
   click(ToAviPanel, &TSKYVANE::ToAviPanelClick);
   click(TransparentButtonDisplay, &TSKYVANE::TransparentButtonDisplayClick);
@@ -293,6 +298,8 @@ void TSKYVANE::WireEvents() {
   Slider_FrameRate->OnValueChange = [this](QObject* s) { Slider_FrameRateValueChange(s); };
   Slider_Quality->OnValueChange = [this](QObject* s) { Slider_QualityValueChange(s); };
   TrackBar1->OnValueChange = [this](QObject* s) { TrackBar1ValueChange(s); };
+  TrackBar1->OnMouseDown = [this](QObject* s, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { TrackBar1MouseDown(s); };
+  TrackBar1->OnMouseUp = [this](QObject* s, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { TrackBar1MouseUp(s); };
 
   Mixer1->OnMicVolumeChanged = [this](QObject* s, long v) { Mixer1MicVolumeChanged(s, v); };
   Mixer1->OnSpeakerVolumeChanged = [this](QObject* s, long v) { Mixer1SpeakerVolumeChanged(s, v); };
@@ -301,6 +308,8 @@ void TSKYVANE::WireEvents() {
 
   Timer1->onTimer = [this] { Timer1Timer(this); };
   AudeoRecorder1->OnCurrentSize = [this](QObject* s, uint32_t size) { AudeoRecorder1CurrentSize(s, size); };
+  AudeoRecorder1->OnError = [this](QObject* s) { AudeoRecorder1Error(s); };
+  MediaPlayer1->OnNotify = [this](QObject* s) { MediaPlayer1Notify(s); };
 
   CapVideo1->OnCompressBegin = [this](QObject* s, uintptr_t n, uintptr_t p) { CapVideo1CompressBegin(s, n, p); };
   CapVideo1->OnCompress = [this](QObject* s, uintptr_t n, uintptr_t p) { CapVideo1Compress(s, n, p); };

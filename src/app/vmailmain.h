@@ -5,11 +5,14 @@
 #pragma once
 
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <memory>
 
 #include "app/ShellState.h"
+#include "capture/PlaybackState.h"
+#include "capture/RecordingState.h"
 #include "capture/TransportState.h"
 #include "mail/MailState.h"
 #include "message/MessageState.h"
@@ -25,6 +28,9 @@ class QMenu;
 class QRadioButton;
 class QTextBrowser;
 class TAudeoRecorder;
+class TAviDlg;
+class TForm_Snapdlg;
+class TMediaPlayer;
 class TCapVideo;
 class TMixer;
 class Tdbmeter;
@@ -86,6 +92,8 @@ class TSKYVANE : public QWidget {
 
   ShellState shell;
   TransportState transport;
+  RecordingState recording;
+  PlaybackState playback;
   MessageState message;
   MailState mail;
   SnapshotState snapshot;
@@ -149,6 +157,7 @@ class TSKYVANE : public QWidget {
   QRadioButton* RecordAvi = nullptr;
   controls::TSlider* TrackBar1 = nullptr;
   VMPlayer* myPlayer = nullptr;
+  TMediaPlayer* MediaPlayer1 = nullptr;  // plays AVI and WAV files
   controls::TControlShaper* CtrlShape = nullptr;
   QMenu* PopupMenu1 = nullptr;
 
@@ -159,6 +168,10 @@ class TSKYVANE : public QWidget {
 
   // The remote controller window, once one is made (none yet).
   QPointer<QWidget> Controler;
+
+  // Dialogs made once and kept for the run.
+  TAviDlg* AviDlg = nullptr;               // progress of an AVI conversion
+  TForm_Snapdlg* Form_Snapdlg = nullptr;   // where a still goes
 
   // The splash window: owns the panel's message boxes until the first show removes it.
   void setSplash(std::unique_ptr<TSplashForm> splash);
@@ -207,12 +220,39 @@ class TSKYVANE : public QWidget {
   void Mixer1WaveInVolumeChanged(QObject* Sender, long Value);
   void Mixer1WaveOutVolumeChanged(QObject* Sender, long Value);
 
+  // Transport helpers shared by recording, playback, opening and saving. Every change of a
+  // control that has a twin in the controller window is made on the twin too (while the
+  // controller exists) through SetEnabledWithTwin/SetDownWithTwin; the twin alone changes
+  // through SetTwinEnabled/SetTwinDown, named by the controller's control name.
+  void SetTransportButtons(bool recordEnabled, bool playEnabled);
+  void SetPanelControlsEnabled(bool e);
+  void UpdatePlayAvailability();
+  void ReportVideoStartFailure();
+  void SetEnabledWithTwin(QWidget* control, bool enabled);
+  void SetDownWithTwin(controls::TTransparentButton* button, bool down);
+  void SetTwinEnabled(const char* twinName, bool enabled);
+  void SetTwinDown(const char* twinName, bool down);
+  void SetTwinValue(const char* twinName, int value);
+  // The controller's twin of a panel control, or null (no controller, or no twin).
+  QWidget* TwinOf(const QWidget* control) const;
+  // Label_Time as hours:minutes:seconds of `seconds`.
+  void ShowClock(uint32_t seconds);
+  // The size label text of `kilobytes`: " 1,234.5 KB".
+  static QString SizeLabelText(double kilobytes);
+  // The frame size of the panel's size class: 176x144, 352x288 or 640x480.
+  QSize FrameSizeOfLayout() const;
+
   // Recording controls.
   void TransparentButton_VideoClick(QObject* Sender);
   void TransparentButton_AudioClick(QObject* Sender);
   void TransparentButton_RecordClick(QObject* Sender);
   void TransparentButton_StopClick(QObject* Sender);
-  void TransparentButton_PauseClick(QObject* Sender);
+  void TransparentButton_Video_dClick(QObject* Sender);
+  void TransparentButton_Audio_dClick(QObject* Sender);
+  // The recording half of Stop, and the clock update of a recording.
+  void StopRecording();
+  void UpdateRecordingClock();
+  void AudeoRecorder1Error(QObject* Sender);
   void Slider_QualityValueChange(QObject* Sender);
   void Slider_FrameRateValueChange(QObject* Sender);
   void RecordExeClick(QObject* Sender);
@@ -230,15 +270,35 @@ class TSKYVANE : public QWidget {
 
   // Local playback.
   void TransparentButton_PlayClick(QObject* Sender);
+  void TransparentButton_PauseClick(QObject* Sender);
+  // The playback half of Stop, and the clock update while playing.
+  void StopPlayback();
+  void UpdatePlaybackClock();
+  void MediaPlayer1Notify(QObject* Sender);
   void TrackBar1ValueChange(QObject* Sender);
+  void TrackBar1MouseDown(QObject* Sender);
+  void TrackBar1MouseUp(QObject* Sender);
   void myPlayerPlayEnd(QObject* Sender);
+  void myPlayeroldPlayEnd(QObject* Sender);
   void myPlayerUpdatePos(QObject* Sender);
+  void EndPlayback();
+  void AbortPlayback();
 
   // Opening and saving.
   // Opens `file` without asking the user.
   void OpenCommandLineFile(const QString& file);
   void TransparentButton_OpenClick(QObject* Sender);
   void TransparentButton_SaveClick(QObject* Sender);
+  void OpenMessageFile();
+  bool LoadSelfExecutable(int headerOffset);
+  bool CheckMediaDetails(const QString& file, std::array<uint8_t, 96>& block);
+  // Saves the current recording; an empty target asks the user for one.
+  void SaveRecording(const QString& target);
+  // Converts an AVI into a self-playing message, showing AviDlg; false on failure.
+  bool ConvertAviFile(const QString& source, const QString& target);
+  // Assembles the last compressed recording (VideoDataFile, SoundFile) into `target` with the
+  // frame size of the layout; false (after telling the user) when nothing was written.
+  bool AssembleMessage(const QString& target);
   // Finds the header area in a player stub or message and keeps its offset in HeaderOffset
   // (unchanged when none is found); returns HeaderOffset.
   int LocateHeader(const QString& path);
@@ -249,6 +309,8 @@ class TSKYVANE : public QWidget {
 
   // Stills and companions.
   void TransparentButton_SnapClick(QObject* Sender);
+  // Starts playing a sound file of the program folder without waiting for it.
+  void PlaySoundFile(const QString& name);
   void TransparentButton_CardMakerClick(QObject* Sender);
   void TransparentButton_AlbumClick(QObject* Sender);
 

@@ -14,9 +14,17 @@ void TSKYVANE::TransparentButton_AudioClick(QObject*) {}  // not built yet
 
 void TSKYVANE::TransparentButton_RecordClick(QObject*) {}  // not built yet
 
-void TSKYVANE::TransparentButton_StopClick(QObject*) {}  // not built yet
+void TSKYVANE::TransparentButton_StopClick(QObject*) {
+  if (transport.Recording) StopRecording();
+  else if (transport.Playing) StopPlayback();
+  Label_FileSize->show();
+}
 
-void TSKYVANE::TransparentButton_PauseClick(QObject*) {}  // not built yet
+void TSKYVANE::StopRecording() {}  // not built yet
+
+void TSKYVANE::TransparentButton_Video_dClick(QObject*) {}  // the disabled look does nothing
+
+void TSKYVANE::TransparentButton_Audio_dClick(QObject*) {}  // the disabled look does nothing
 
 void TSKYVANE::Slider_QualityValueChange(QObject*) {
   transport.CompressionQuality = Slider_Quality->Value();
@@ -31,7 +39,14 @@ void TSKYVANE::RecordExeClick(QObject*) {}  // not built yet
 
 void TSKYVANE::RecordAviClick(QObject*) {}  // not built yet
 
-void TSKYVANE::Timer1Timer(QObject*) {}  // not built yet
+void TSKYVANE::Timer1Timer(QObject*) {
+  if (transport.Playing) UpdatePlaybackClock();
+  else UpdateRecordingClock();
+}
+
+void TSKYVANE::UpdateRecordingClock() {}  // not built yet
+
+void TSKYVANE::AudeoRecorder1Error(QObject*) {}  // not built yet
 
 void TSKYVANE::AudeoRecorder1CurrentSize(QObject*, uint32_t) {}  // not built yet
 

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
+#include <cstdint>
 #include <memory>
 
 namespace app {
@@ -14,6 +16,10 @@ struct MessageState {
   QString CurrentFile;                        // the AVI file
   QString SoundFile;                          // the WAV file
   bool SaveCancelled = false;                 // the last save dialog was cancelled
+  QString SavedFile;        // the file written by the last save
+  QString SaveTarget;       // target name of the last video save
+  QString SoundSaveTarget;  // target name of the last sound save
+  std::array<uint8_t, 96> MediaDetails{};  // media information of the current AVI
 };
 
 }  // namespace app

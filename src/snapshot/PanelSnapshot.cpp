@@ -7,6 +7,8 @@ void TSKYVANE::TransparentButton_SnapClick(QObject*) {}  // not built yet
 
 void TSKYVANE::CapVideo1Snapshot(QObject*) {}  // not built yet
 
+void TSKYVANE::PlaySoundFile(const QString&) {}  // not built yet
+
 void TSKYVANE::TransparentButton_CardMakerClick(QObject*) {}  // not built yet
 
 void TSKYVANE::TransparentButton_AlbumClick(QObject*) {}  // not built yet
