@@ -1,5 +1,7 @@
 #include "olvmixer/AlsaMixer.h"
 
+#include "waveio/AlsaQuiet.h"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@ AlsaMixer::~AlsaMixer() {
 
 bool AlsaMixer::open(const std::string& card) {
   if (handle_ != nullptr) return false;
+  waveio::SilenceAlsaLibrary();
   snd_mixer_t* h = nullptr;
   if (snd_mixer_open(&h, 0) < 0) return false;
   if (snd_mixer_attach(h, card.c_str()) < 0 || snd_mixer_selem_register(h, nullptr, nullptr) < 0 ||

@@ -1,4 +1,5 @@
 #include "waveio/AlsaSoundCard.h"
+#include "waveio/AlsaQuiet.h"
 
 #include <alsa/asoundlib.h>
 
@@ -12,6 +13,16 @@
 #include <vector>
 
 namespace waveio {
+
+namespace {
+void quietErrors(const char*, int, const char*, int, const char*, ...) {}
+}  // namespace
+
+void SilenceAlsaLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { snd_lib_error_set_handler(quietErrors); });
+}
+
 namespace {
 
 // Latency asked of ALSA: the device holds at most about this much sound ahead of what is heard.
@@ -19,16 +30,8 @@ constexpr unsigned kLatencyMicroseconds = 100000;
 // How long a worker waits for the device before it looks at its requests again.
 constexpr int kPollMilliseconds = 20;
 
-// ALSA prints its own complaints (no card, unknown device) to stderr; our callers get results.
-void quietErrors(const char*, int, const char*, int, const char*, ...) {}
-
-void silenceAlsa() {
-  static std::once_flag once;
-  std::call_once(once, [] { snd_lib_error_set_handler(quietErrors); });
-}
-
 snd_pcm_t* openPcm(const std::string& name, snd_pcm_stream_t direction, const PcmSpec& pcmSpec, WaveResult& result) {
-  silenceAlsa();
+  SilenceAlsaLibrary();
   snd_pcm_t* pcm = nullptr;
   int err = snd_pcm_open(&pcm, name.c_str(), direction, SND_PCM_NONBLOCK);
   if (err < 0) {
@@ -47,7 +50,7 @@ snd_pcm_t* openPcm(const std::string& name, snd_pcm_stream_t direction, const Pc
 }
 
 bool canOpen(const std::string& name, snd_pcm_stream_t direction) {
-  silenceAlsa();
+  SilenceAlsaLibrary();
   snd_pcm_t* pcm = nullptr;
   if (snd_pcm_open(&pcm, name.c_str(), direction, SND_PCM_NONBLOCK) < 0) return false;
   snd_pcm_close(pcm);

@@ -13,6 +13,7 @@
 #include "olvmixer/MixerSystem.h"
 #include "olvmixer/VirtualMixer.h"
 #include "platform/ManualClock.h"
+#include "support/StderrCapture.h"
 #include "waveio/VirtualSoundCard.h"
 #include "waveio/WaveIn.h"
 #include "waveio/WaveOut.h"
@@ -205,6 +206,20 @@ TEST_F(MixerTest, MetersFollowTheOpenWaveDevices) {
   in.reset();
   olvmixer::MixerSetLevelSource(olvmixer::kOutputLevel, {});
   EXPECT_EQ(olvmixer::MixerGetValue(3), 0u);
+}
+
+// A card that is not there is a result for the caller, never lines of ALSA's own on the
+// terminal of the user who started the panel.
+TEST(AlsaMixerTest, OpeningAMissingCardPrintsNothing) {
+  const std::string file = ::testing::TempDir() + "alsa_mixer_stderr.txt";
+  const auto printed = corvana::test::CaptureStderr(file, [] {
+    for (const char* card : {"hw:97", "default", "nonexistent_card_name"}) {
+      olvmixer::AlsaMixer mixer;
+      mixer.open(card);
+    }
+  });
+  ASSERT_TRUE(printed.has_value());
+  EXPECT_EQ(printed->find("ALSA lib"), std::string::npos) << *printed;
 }
 
 TEST(AlsaMixerTest, MissingCardDoesNotOpen) {
