@@ -19,6 +19,7 @@
 #include "platform/UserInteraction.h"
 #include "platform/Message.h"
 #include "platform/MessageWindow.h"
+#include "platform/StringTable.h"
 #include "snapshot/SnapshotState.h"
 
 class QComboBox;
@@ -56,7 +57,7 @@ class TSplashForm;
 
 // Window class and title under which the panel can be found by other processes.
 inline constexpr const char* kPanelClassName = "TSKYVANE";
-inline constexpr const char* kPanelTitle = "Corvana";
+inline constexpr const char* kPanelTitle = platform::kProgramTitle;
 
 // Copy-data codes of the mail go-between's replies; every other code is a file hand-over.
 inline constexpr uint32_t kMapiReply = 259;

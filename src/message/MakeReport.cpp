@@ -12,7 +12,7 @@ MakeResult MakeAndReport(QWidget* owner, const QString& stub, const QString& vid
   if (result.showBox) {
     QString text = result.boxStringId != 0 ? platform::LoadStr(result.boxStringId) : result.text;
     if (text.isEmpty()) text = result.boxStringId == kStringDiskFull ? QString(kTextDiskFull) : result.text;
-    platform::userInteraction().messageBox(owner, text, platform::LoadStr(kStringCaption),
+    platform::userInteraction().messageBox(owner, text, platform::LoadStr(platform::IDS_CAPTION),
                                            platform::MB_OK | platform::MB_ICONWARNING);
   }
   return result;

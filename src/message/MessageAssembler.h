@@ -26,7 +26,6 @@ inline constexpr const char* kTextNameTooLong = "Failed in [TSKYVANE::Make:name 
 
 // String table ids of the box shown when the stub copy, the target or the header fails.
 inline constexpr int kStringDiskFull = 93;  // "Disk full. Cannot write to buffer."
-inline constexpr int kStringCaption = 47;   // "Corvana Video Panel"
 // Fallback for kStringDiskFull when the string table does not hold it.
 inline constexpr const char* kTextDiskFull = "Disk full. Cannot write to buffer.";
 
@@ -40,7 +39,7 @@ inline constexpr uint32_t kWaveDataOffset = 48;
 struct MakeResult {
   int result = 0;          // 1 when the message was written whole, else 0
   QString text;            // what failed (one of the texts above); empty on success
-  bool showBox = false;    // the failure is shown in a warning box captioned kStringCaption
+  bool showBox = false;    // the failure is shown in a warning box captioned with the panel's caption
   int boxStringId = 0;     // string table id of the box text; 0: the box shows `text`
 
   // What the assembler wrote (valid when result == 1).

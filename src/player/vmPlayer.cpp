@@ -1,5 +1,7 @@
 #include "player/vmPlayer.h"
 
+#include "platform/StringTable.h"
+
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -362,7 +364,7 @@ void VMPlayer::InitialAudioFrame() {
       WaveOut = nullptr;
       BlocksDone = 0;
       platform::userInteraction().messageBox(this, QStringLiteral("Wave Device open failed"),
-                                             QStringLiteral("Corvana"), platform::MB_OK);
+                                             QString::fromLatin1(platform::kProgramTitle), platform::MB_OK);
       AudioFailed = true;
       return;
     }
@@ -381,7 +383,7 @@ void VMPlayer::InitialAudioFrame() {
   if (opened != waveio::WaveResult::Ok) {
     WaveOut = nullptr;
     platform::userInteraction().messageBox(this, QStringLiteral("Wave Device open failed"),
-                                           QStringLiteral("Corvana"), platform::MB_OK);
+                                           QString::fromLatin1(platform::kProgramTitle), platform::MB_OK);
   }
   AudioFailed = opened != waveio::WaveResult::Ok;
 }
