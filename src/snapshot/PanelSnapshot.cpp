@@ -71,6 +71,7 @@ void TSKYVANE::TransparentButton_SnapClick(QObject*) {
 
   // The dialog over the middle of the screen in the VGA layout, else at the Audio button.
   if (shell.VdoSize == 2) {
+    (void)Form_Snapdlg->winId();  // its frame is measured once its window exists
     const QRect desktop = (screen() ? screen() : QGuiApplication::primaryScreen())->geometry();
     const QSize size = Form_Snapdlg->frameGeometry().size();
     Form_Snapdlg->move(desktop.x() + (desktop.width() - size.width()) / 2,

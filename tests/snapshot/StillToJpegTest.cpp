@@ -4,42 +4,25 @@
 // 24-bit rewrite whole or absent when the disk takes no more.
 #include "snapshot/StillToJpeg.h"
 
+#include "StillTestTools.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <map>
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 
 namespace snapshot {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Runs a command-line tool; empty when it succeeded, else what it said.
-QString RunTool(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(60000)) return program + QStringLiteral(" did not finish");
-  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-    return program + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAllStandardError());
-  return {};
-}
+using stilltest::Psnr;
+using stilltest::ReadAll;
+using stilltest::RunTool;
+using stilltest::WriteAll;
 
 uint32_t Field32(const QByteArray& b, int at) {
   uint32_t v = 0;
@@ -63,18 +46,6 @@ constexpr int kBitCount = 28;
 constexpr int kCompression = 30;
 constexpr int kImageSize = 34;
 constexpr int kColoursUsed = 46;
-
-// Peak signal-to-noise ratio of two pictures of the same size over red, green and blue.
-double Psnr(const QImage& a, const QImage& b) {
-  double squares = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) squares += double(d) * d;
-    }
-  const double mse = squares / (3.0 * a.width() * a.height());
-  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
 
 int LargestChannelDifference(const QImage& a, const QImage& b) {
   int largest = 0;
@@ -145,8 +116,7 @@ TEST_F(StillToJpeg, StillsOfEveryBitCountBecomeJpegsOfTheSamePicture) {
 
     QFile::remove(Path("out.jpg"));
     ASSERT_EQ(SaveStillAsJpeg(Path("still.bmp"), Path("out.jpg")), StillJpegOutcome::Written);
-    ASSERT_EQ(RunTool(QStringLiteral("djpeg"), {"-pnm", "-outfile", Path("out.ppm"), Path("out.jpg")}), QString());
-    const QImage decoded(Path("out.ppm"));
+    const QImage decoded = stilltest::DecodeWithDjpeg(Path("out.jpg"), dir.path());
     ASSERT_EQ(decoded.size(), seen.size());
     const double psnr = Psnr(seen, decoded);
     EXPECT_GE(psnr, 35.0);
@@ -332,26 +302,7 @@ TEST_F(StillToJpeg, TruncatedAndLyingStillsAreRefusedAndLeftAlone) {
   EXPECT_EQ(SaveStillAsJpeg(Path("missing.bmp"), Path("bad.jpg")), StillJpegOutcome::Unreadable);
 }
 
-// Lets no file of this process grow past `bytes` while it lives (writes beyond fail, as on a
-// full disk).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int) = nullptr;
-};
+using stilltest::FileSizeLimit;
 
 TEST_F(StillToJpeg, ARewriteThatCannotBeWrittenLeavesTheStillAsItWas) {
   const QByteArray eight = MakeStill(QStringLiteral("still.bmp"),
