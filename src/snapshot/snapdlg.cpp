@@ -29,8 +29,8 @@ QFont FaceOf(const QWidget* widget, int pointSize = 0) {
 
 TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
     : QGroupBox(caption, parent), buttons_(new QButtonGroup(this)) {
-  const int firstTop = 22;
-  const int spacing = 26;
+  const int firstTop = 26;
+  const int spacing = 30;
   for (int i = 0; i < items.size(); ++i) {
     auto* button = new QRadioButton(items[i], this);
     button->setObjectName(QStringLiteral("RadioGroup_To_%1").arg(i));
@@ -54,6 +54,8 @@ TForm_Snapdlg::TForm_Snapdlg(QWidget* parent, std::function<void()> help) : QDia
   setWindowTitle(platform::LoadStr(62));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFont(FaceOf(this));
+  // It holds the panel only: the help it opens, and the controller, stay usable meanwhile.
+  setWindowModality(Qt::WindowModal);
 
   RadioGroup_To = new TRadioGroup(platform::LoadStr(61), {platform::LoadStr(53), platform::LoadStr(54)}, this);
   RadioGroup_To->setObjectName(QStringLiteral("RadioGroup_To"));

@@ -344,6 +344,7 @@ TEST_F(PanelSnapshot, TheDialogsLayoutTextsAndFonts) {
   EXPECT_LE(help.bottom(), group.bottom()) << "the buttons fit beside the group";
   EXPECT_EQ(d.size(), QSize(group.width() + ok.width() + 18, group.height() + 12));
   EXPECT_EQ(d.minimumSize(), d.maximumSize()) << "not resizable";
+  EXPECT_EQ(d.windowModality(), Qt::WindowModal) << "holds the panel, not the help window";
 
   EXPECT_EQ(d.windowTitle(), QStringLiteral("Snapshot"));
   EXPECT_EQ(d.RadioGroup_To->title(), QStringLiteral("To:"));
