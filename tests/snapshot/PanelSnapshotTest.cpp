@@ -222,6 +222,43 @@ TEST_F(PanelSnapshot, EveryDestinationAndEveryFailureEndsWithLiveVideoRunning) {
   }
 }
 
+TEST_F(PanelSnapshot, TheSaveDialogAsksForABitmapOrAJpegAndStartsInTheLastFolderUsed) {
+  ASSERT_TRUE(QDir().mkpath(Out(QStringLiteral("elsewhere"))));
+  app::TSKYVANE& p = Create();
+  p.SaveDialog_SaveDIB.fileName = QStringLiteral("left from another use.exe");
+  struct Case {
+    const char* name;
+    QString chosen;      // empty: cancelled
+    QString startsIn;
+  } cases[] = {
+      {"first: the snapshot folder", {}, SnapshotFolder()},
+      {"after a cancel, the snapshot folder still", Out(QStringLiteral("elsewhere/one.bmp")), SnapshotFolder()},
+      {"the folder saved to last", Out(QStringLiteral("two.bmp")), Out(QStringLiteral("elsewhere"))},
+      {"the folder saved to last, once more", {}, root.path()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    user.clearRecords();
+    AnswerDialog(true, TForm_Snapdlg::ToFile);
+    if (c.chosen.isEmpty()) {
+      user.cancelFileDialog();
+    } else {
+      user.chooseFile(c.chosen, 1);
+    }
+    p.TransparentButton_SnapClick(&p);
+    ASSERT_EQ(user.fileDialogs().size(), 1u);
+    const platform::FileDialogRequest& asked = user.fileDialogs()[0].request;
+    EXPECT_TRUE(user.fileDialogs()[0].save);
+    EXPECT_EQ(asked.filter, QStringLiteral("Bitmap Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg||"));
+    EXPECT_EQ(asked.defaultExt, QStringLiteral("bmp"));
+    EXPECT_TRUE(asked.fileName.isEmpty());
+    EXPECT_EQ(QDir(asked.initialDir).canonicalPath(), QDir(c.startsIn).canonicalPath());
+    if (!c.chosen.isEmpty()) {
+      EXPECT_EQ(ReadAll(c.chosen), ReadAll(p.snapshot.SnapshotFile));
+    }
+  }
+}
+
 TEST_F(PanelSnapshot, SnapshotsAddStillsAndLeaveOlderOnesUntouched) {
   // Older stills of every number a short name can have in one hex digit, and a few more.
   QStringList older;
