@@ -38,6 +38,7 @@
 #include "player/vmPlayer.h"
 #include "resources/PanelTemplates.h"
 #include "snapshot/SuiteSettings.h"
+#include "snapshot/snapdlg.h"
 #include "waveio/WaveIn.h"
 #include "waveio/WaveOut.h"
 
@@ -427,6 +428,7 @@ void TSKYVANE::FormCreate(QObject*) {
   snapshot.SnapshotEnabled = snapshot::ReadSnapshotEnabled();
   TransparentButton_Snap->setVisible(snapshot.SnapshotEnabled);
   TransparentButton_Snap_d->setVisible(!snapshot.SnapshotEnabled);
+  Form_Snapdlg = new TForm_Snapdlg(this, [this] { TransparentButton_HelpClick(this); });
 
   // 4. The capture devices.
   shell.SelectedDevice = -1;
