@@ -70,9 +70,11 @@ QString ExtensionOf(const QString& file) {
   return dot < 0 ? QString() : name.mid(dot);
 }
 
-// `file` with its extension replaced by (or extended with) `extension` (".exe").
+// `file` with its extension replaced by `extension` (".exe"); one that already is that
+// extension in another case stays as the user typed it.
 QString WithExtension(const QString& file, const QString& extension) {
   const QString ext = ExtensionOf(file);
+  if (ext.compare(extension, Qt::CaseInsensitive) == 0) return file;
   return file.left(file.size() - ext.size()) + extension;
 }
 

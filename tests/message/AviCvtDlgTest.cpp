@@ -14,6 +14,7 @@
 namespace {
 
 using platform::LoadStr;
+using AviConversion = paneltest::PanelFiles;
 
 void Send(TAviDlg& dialog, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   platform::SendMessage(dialog.messageWindow(), msg, wParam, lParam);
@@ -96,7 +97,7 @@ TEST(AviCvtDlg, DrivenByTheConverterMessages) {
 // A conversion through the panel: the converter runs on its own thread, so the user-interface
 // thread handles events (a zero timer ticks) and sees the bar move while it runs; the result
 // passes the message check and the dialog is gone.
-TEST_F(paneltest::PanelFiles, ConversionRunsOffTheInterfaceThread) {
+TEST_F(AviConversion, ConversionRunsOffTheInterfaceThread) {
   for (bool sound : {true, false}) {
     SCOPED_TRACE(sound ? "with sound" : "without sound");
     app::TSKYVANE& p = Create(0);
@@ -134,7 +135,7 @@ TEST_F(paneltest::PanelFiles, ConversionRunsOffTheInterfaceThread) {
 }
 
 // A source the converter cannot read fails and hides the dialog; nothing is written.
-TEST_F(paneltest::PanelFiles, ConversionFailureHidesTheDialog) {
+TEST_F(AviConversion, ConversionFailureHidesTheDialog) {
   app::TSKYVANE& p = Create(0);
   ASSERT_TRUE(paneltest::WriteAll(out("bad.avi"), QByteArray(3000, 'b')));
   EXPECT_FALSE(p.ConvertAviFile(out("bad.avi"), out("bad.exe")));

@@ -9,6 +9,7 @@
 #include "PanelFiles.h"
 #include "controls/TNestedSaveDialog.h"
 #include "controls/TTransparentButton.h"
+#include "player/media/TMediaPlayer.h"
 #include "platform/StringTable.h"
 
 namespace {
@@ -39,6 +40,7 @@ class PanelSave : public PanelFiles {
   // The state a finished compressed recording leaves: its working files and kind 1.
   void HoldCompressedRecording() {
     app::TSKYVANE& p = *panel;
+    for (const char* name : {"ovAviFile.dat", "ovAudio.wav", "ovAVIFile.avi"}) QFile::remove(programFolder() + name);
     ASSERT_TRUE(QFile::copy(messagetest::DataFile("video.dat"), programFolder() + "ovAviFile.dat"));
     ASSERT_TRUE(QFile::copy(messagetest::DataFile("sound.wav"), programFolder() + "ovAudio.wav"));
     p.recording.VideoDataFile = programFolder() + "ovAviFile.dat";
@@ -50,6 +52,7 @@ class PanelSave : public PanelFiles {
   // The state a finished AVI recording leaves: kind 0.
   void HoldAviRecording() {
     app::TSKYVANE& p = *panel;
+    QFile::remove(programFolder() + "ovAVIFile.avi");
     ASSERT_TRUE(QFile::copy(SourceAvi(), programFolder() + "ovAVIFile.avi"));
     p.recording.RecordedAvi = programFolder() + "ovAVIFile.avi";
     p.message.CurrentFile = p.recording.RecordedAvi;
@@ -122,7 +125,7 @@ TEST_F(PanelSave, ByTheKindHeld) {
     // Save and the other panel controls are back, the hourglass gone.
     EXPECT_TRUE(p.TransparentButton_Save->isEnabled());
     EXPECT_TRUE(p.TransparentButton_Open->isEnabled());
-    EXPECT_FALSE(p.testAttribute(Qt::WA_SetCursor));
+    EXPECT_NE(p.cursor().shape(), Qt::WaitCursor);
   }
 }
 
@@ -212,7 +215,9 @@ TEST_F(PanelSave, OpenedFilesAreCopiedOrConverted) {
       EXPECT_EQ(paneltest::ReadAll(saved), paneltest::ReadAll(row.opened));
     }
     // Saved messages run, even when the opened one had lost its execute bits.
-    if (saved.endsWith(".exe", Qt::CaseInsensitive)) EXPECT_TRUE(QFileInfo(saved).isExecutable());
+    if (saved.endsWith(".exe", Qt::CaseInsensitive)) {
+      EXPECT_TRUE(QFileInfo(saved).isExecutable());
+    }
   }
 }
 
@@ -242,7 +247,9 @@ TEST_F(PanelSave, TypedNamesAndReplacing) {
     if (row.answer) user.answerBox(row.answer);
     Save(out(QString::fromLatin1(row.typed)), row.filterIndex);
     EXPECT_EQ(user.boxes().size(), row.answer ? 1u : 0u) << BoxTexts().join(u'|').toStdString();
-    if (row.answer) EXPECT_EQ(user.boxes()[0].buttons(), platform::MB_YESNO);
+    if (row.answer && !user.boxes().empty()) {
+      EXPECT_EQ(user.boxes()[0].buttons(), platform::MB_YESNO);
+    }
     if (*row.saved) {
       EXPECT_EQ(p.message.SavedFile, out(QString::fromLatin1(row.saved)));
       EXPECT_EQ(paneltest::ReadAll(out(QString::fromLatin1(row.saved))), paneltest::ReadAll(SourceAvi()));
@@ -352,7 +359,9 @@ TEST_F(PanelSave, FailedSavesLeaveTheOldFile) {
     EXPECT_EQ(paneltest::ReadAll(target), old);
     EXPECT_EQ(messagetest::FilesIn(root.path() + "/out"), before);
     EXPECT_TRUE(p.message.SavedFile.isEmpty());
-    if (row.held != Held::OpenedAvi) EXPECT_FALSE(p.transport.RecordingSaved);
+    if (row.held != Held::OpenedAvi) {
+      EXPECT_FALSE(p.transport.RecordingSaved);
+    }
     EXPECT_TRUE(p.TransparentButton_Save->isEnabled());
 
     // Saveable still, over the same file.
