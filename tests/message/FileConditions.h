@@ -10,12 +10,15 @@
 #include <QStringList>
 
 #include <csignal>
+#include <cstdint>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace paneltest {
 
-// Runs a program of someone else's (ffmpeg, sox, ffprobe, chattr); true when it exited 0.
+// Runs a program of someone else's (ffmpeg, sox, ffprobe, vmsg); true when it exited 0.
 inline bool Tool(const QString& program, const QStringList& arguments, QString* out = nullptr) {
   QProcess process;
   process.setProgram(program);
@@ -57,24 +60,33 @@ inline bool WriteAll(const QString& path, const QByteArray& bytes) {
 }
 
 // While it lives, no new file can be made in the folder (files already there stay writable, as
-// in a folder of someone else's where the user may still write one file). Root ignores folder
-// permissions, so root marks the folder immutable instead.
+// in a folder of someone else's where the user may still write one file): its mode is r-x. Root
+// passes over folder modes, so a test run by root also gives up that power for the calling
+// thread (and threads it starts) meanwhile, and meets the same "permission denied" a user does.
 class ReadOnlyFolder {
  public:
   explicit ReadOnlyFolder(QString folder) : folder_(std::move(folder)) {
-    if (::geteuid() == 0) {
-      ok_ = Tool("chattr", {"+i", folder_});
-    } else {
-      ok_ = QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    }
+    ok_ = QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (ok_ && ::geteuid() == 0) ok_ = SetOverride(false);
   }
   ~ReadOnlyFolder() {
-    if (::geteuid() == 0) Tool("chattr", {"-i", folder_});
-    else QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (::geteuid() == 0) SetOverride(true);
+    QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
   bool ok() const { return ok_; }
 
  private:
+  // Raises or drops the calling thread's effective power to pass over file and folder modes.
+  static bool SetOverride(bool on) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    const uint32_t bits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+    if (on) data[0].effective |= bits & data[0].permitted;
+    else data[0].effective &= ~bits;
+    return ::syscall(SYS_capset, &header, data) == 0;
+  }
+
   QString folder_;
   bool ok_ = false;
 };
