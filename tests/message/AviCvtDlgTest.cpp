@@ -1,10 +1,13 @@
 // The AVI conversion dialog driven by the converter's six messages, with and without sound,
 // rendered offscreen; and a conversion through the panel, whose converter runs off the
 // user-interface thread so the dialog's bar moves while the panel keeps handling events.
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+
+#include <cstdio>
 
 #include "PanelFiles.h"
 #include "controls/TGProgress.h"
@@ -104,12 +107,15 @@ TEST_F(AviConversion, ConversionRunsOffTheInterfaceThread) {
     const QString avi = out(sound ? "s.avi" : "v.avi");
     ASSERT_TRUE(paneltest::MakeAvi(avi, 176, 144, sound));
     int ticks = 0;
+    QElapsedTimer sinceTick;
+    qint64 longestGapMs = 0;  // reported, not checked: the machine's load decides it
     std::vector<int> positions;
     std::vector<bool> dialogShown;
     QTimer timer;
     timer.setInterval(0);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-      ++ticks;
+      if (ticks++ > 0) longestGapMs = std::max(longestGapMs, sinceTick.elapsed());
+      sinceTick.start();
       if (!p.AviDlg) return;
       dialogShown.push_back(p.AviDlg->isVisible());
       if (positions.empty() || positions.back() != p.AviDlg->m_progressBar->Position())
@@ -119,6 +125,8 @@ TEST_F(AviConversion, ConversionRunsOffTheInterfaceThread) {
     const QString target = out(sound ? "s.exe" : "v.exe");
     ASSERT_TRUE(p.ConvertAviFile(avi, target));
     timer.stop();
+    RecordProperty(sound ? "longest_interface_gap_ms_sound" : "longest_interface_gap_ms_silent", int(longestGapMs));
+    std::printf("interface thread: %d turns, longest gap %lld ms\n", ticks, static_cast<long long>(longestGapMs));
     ASSERT_NE(p.AviDlg, nullptr);
     EXPECT_EQ(p.AviDlg->HasSound(), sound);
     EXPECT_FALSE(p.AviDlg->isVisible());

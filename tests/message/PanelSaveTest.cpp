@@ -5,10 +5,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTimer>
 
 #include "PanelFiles.h"
 #include "controls/TNestedSaveDialog.h"
 #include "controls/TTransparentButton.h"
+#include "message/AviCvtDlg.h"
 #include "player/media/TMediaPlayer.h"
 #include "platform/StringTable.h"
 
@@ -403,6 +405,28 @@ TEST_F(PanelSave, AlbumProgramBringsTheNestedDialog) {
   EXPECT_EQ(p.message.SavedFile, out("nested.exe"));
   QString why;
   EXPECT_TRUE(MessageChecks(out("nested.exe"), &why)) << why.toStdString();
+}
+
+// The hourglass stays on the panel while a conversion runs (seen from the interface thread,
+// which keeps running), and goes when the save ends.
+TEST_F(PanelSave, HourglassWhileConverting) {
+  app::TSKYVANE& p = Create(0);
+  HoldAviRecording();
+  std::vector<Qt::CursorShape> seen;
+  QTimer timer;
+  timer.setInterval(0);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (p.AviDlg && p.AviDlg->isVisible()) seen.push_back(p.cursor().shape());
+  });
+  timer.start();
+  Save(out("busy"), 2);
+  timer.stop();
+  EXPECT_EQ(p.message.SavedFile, out("busy.exe"));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), Qt::WaitCursor), qsizetype(seen.size()));
+  EXPECT_NE(p.cursor().shape(), Qt::WaitCursor);
+  // Input is held back from the panel while the dialog shows, so nothing starts meanwhile.
+  EXPECT_EQ(p.AviDlg->windowModality(), Qt::ApplicationModal);
 }
 
 }  // namespace
