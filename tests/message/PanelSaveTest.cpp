@@ -429,4 +429,19 @@ TEST_F(PanelSave, HourglassWhileConverting) {
   EXPECT_EQ(p.AviDlg->windowModality(), Qt::ApplicationModal);
 }
 
+// A sound whose working file is gone cannot be saved: "Unable to save to a wave file.", no
+// target kept, the recording still unsaved.
+TEST_F(PanelSave, SoundWithoutItsWorkingFile) {
+  app::TSKYVANE& p = Create(0);
+  HoldSoundRecording();
+  ASSERT_TRUE(QFile::remove(p.message.SoundFile));
+  Save(out("lost"));
+  ASSERT_EQ(user.boxes().size(), 1u);
+  EXPECT_EQ(user.boxes()[0].text, QStringLiteral("Unable to save to a wave file."));
+  EXPECT_TRUE(p.message.SoundSaveTarget.isEmpty());
+  EXPECT_TRUE(p.message.SavedFile.isEmpty());
+  EXPECT_FALSE(p.transport.RecordingSaved);
+  EXPECT_FALSE(QFile::exists(out("lost.wav")));
+}
+
 }  // namespace
