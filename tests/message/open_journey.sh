@@ -72,10 +72,21 @@ type_name() {
   xdotool key Return
 }
 
-(cd "$work" && exec env CORVANA_DEVICES=builtin QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" \
-    XDG_CONFIG_HOME="$work/config" "$work/prog/Skyvane" /n) > "$work/panel.log" 2>&1 &
-panel_pid=$!
+start_panel() {
+  (cd "$work" && exec env CORVANA_DEVICES=builtin QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" \
+      XDG_CONFIG_HOME="$work/config" "$work/prog/Skyvane" /n) > "$work/panel.log" 2>&1 &
+  panel_pid=$!
+}
+start_panel
 panel=$(window_of '^Corvana$')
+# A display that refused the first connection (seen while other test displays start and stop on
+# the machine) gets one more try.
+if [ -z "$panel" ] && grep -q "could not connect to display" "$work/panel.log"; then
+  wait "$panel_pid" 2>/dev/null
+  sleep 1
+  start_panel
+  panel=$(window_of '^Corvana$')
+fi
 [ -n "$panel" ] || { fail "no panel window"; cat "$work/panel.log"; exit 1; }
 sleep 1
 IFS=, read -r x y <<< "$(position "$panel")"
