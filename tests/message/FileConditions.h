@@ -29,7 +29,8 @@ inline bool Tool(const QString& program, const QStringList& arguments, QString* 
   return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-// A 1 s AVI of the test pattern (MPEG-4 part 2 pictures), with a 440 Hz PCM tone when asked.
+// A 1 s AVI of the test pattern (pictures from ffmpeg's mpeg4 encoder), with a 440 Hz PCM tone
+// when asked.
 inline bool MakeAvi(const QString& path, int width, int height, bool withSound) {
   QStringList args{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                    QStringLiteral("testsrc=size=%1x%2:rate=10").arg(width).arg(height)};
