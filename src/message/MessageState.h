@@ -20,6 +20,8 @@ struct MessageState {
   QString SaveTarget;       // target name of the last video save
   QString SoundSaveTarget;  // target name of the last sound save
   std::array<uint8_t, 96> MediaDetails{};  // media information of the current AVI
+  QString LastVideoFolder;  // where the last message or AVI save went; empty: Data/Video
+  QString LastAudioFolder;  // where the last sound save went; empty: Data/Audio
 };
 
 }  // namespace app

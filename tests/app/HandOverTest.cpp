@@ -125,7 +125,9 @@ TEST_F(FirstStart, WithoutSplashTheCommandLineFileIsOpened) {
   const auto panel = app::StartFirstInstance(
       app::ParseStartArguments({"Skyvane", "/n", "/V", "m.exe"}), programFolder());
   ASSERT_NE(panel, nullptr);
-  EXPECT_TRUE(user.boxes().empty());
+  // The open really ran on the command-line file, which does not exist.
+  ASSERT_EQ(user.boxes().size(), 1u);
+  EXPECT_EQ(user.boxes()[0].text, QStringLiteral("Cannot open the selected file."));
   EXPECT_EQ(panel->shell.CommandLineFile, QStringLiteral("m.exe"));
   EXPECT_EQ(panel->Label_FileName->text(), QStringLiteral("m.exe"));  // shown by the first show
   EXPECT_EQ(panel->shell.ProgramFolder, programFolder());

@@ -245,12 +245,13 @@ TEST_F(Panel, ClosePromptOnlyForAnUnsavedRecording) {
     bool openedFromFile, recordingSaved;
     int answer;  // 0: no box expected
     bool closed;
+    const char* saveBox;  // what the save shows after Yes (nothing is held to save); "" none
   } cases[] = {
-      {"nothing recorded", false, true, 0, true},
-      {"opened from a file", true, false, 0, true},
-      {"unsaved, No", false, false, platform::IDNO, true},
-      {"unsaved, Cancel", false, false, platform::IDCANCEL, false},
-      {"unsaved, Yes, nothing saved", false, false, platform::IDYES, false},
+      {"nothing recorded", false, true, 0, true, ""},
+      {"opened from a file", true, false, 0, true, ""},
+      {"unsaved, No", false, false, platform::IDNO, true, ""},
+      {"unsaved, Cancel", false, false, platform::IDCANCEL, false, ""},
+      {"unsaved, Yes, nothing saved", false, false, platform::IDYES, false, "Unable to save to a file."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -262,7 +263,10 @@ TEST_F(Panel, ClosePromptOnlyForAnUnsavedRecording) {
     user.clearRecords();
     if (c.answer) user.answerBox(c.answer);
     p.TransparentButton_CloseClick(&p);
-    ASSERT_EQ(user.boxes().size(), c.answer ? 1u : 0u);
+    ASSERT_EQ(user.boxes().size(), (c.answer ? 1u : 0u) + (*c.saveBox ? 1u : 0u));
+    if (*c.saveBox) {
+      EXPECT_EQ(user.boxes()[1].text, QString::fromLatin1(c.saveBox));
+    }
     if (c.answer) {
       EXPECT_EQ(user.boxes()[0].text, QStringLiteral("Do you want to save before exiting video panel?"));
       EXPECT_EQ(user.boxes()[0].caption, QStringLiteral("Corvana Video Panel"));

@@ -1,0 +1,106 @@
+#include "message/AviCvtDlg.h"
+
+#include <QFont>
+#include <algorithm>
+#include <cstdint>
+#include <QLabel>
+#include <QPushButton>
+
+#include "controls/TGProgress.h"
+#include "ovavicvt/ConvertMessages.h"
+#include "platform/StringTable.h"
+
+namespace {
+
+constexpr int kFontStringId = 50;       // "Arial"
+constexpr int kOkStringId = 56;         // "OK"
+constexpr int kSoundStageStringId = 90; // the sound stage's text
+constexpr int kVideoStageStringId = 91; // the video stage's text
+constexpr int kCaptionStringId = 92;    // "Convert AVI To EXE"
+constexpr int kMaxFontNameLength = 31;
+
+}  // namespace
+
+TAviDlg::TAviDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
+  setObjectName(QStringLiteral("AviDlg"));
+  setWindowTitle(QStringLiteral("Avi To Exe"));
+  setFixedSize(360, 130);
+
+  Label1 = new QLabel(this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setGeometry(12, 10, 336, 48);
+  Label1->setWordWrap(true);
+  Label1->setAlignment(Qt::AlignCenter);
+
+  m_progressBar = new controls::TGProgress(this);
+  m_progressBar->setObjectName(QStringLiteral("m_progressBar"));
+  m_progressBar->setGeometry(12, 64, 336, 20);
+  m_progressBar->setGradientBar(true);
+
+  OkButton = new QPushButton(this);
+  OkButton->setObjectName(QStringLiteral("OkButton"));
+  OkButton->setText(QStringLiteral("OK"));
+  OkButton->setGeometry(142, 94, 76, 26);
+  connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(OkButton); });
+
+  platform::MessageMap& map = window_.map();
+  map.on(ovavicvt::kVideoStageStart, [this](platform::Message& m) { StageStart(m); });
+  map.on(ovavicvt::kVideoProgress, [this](platform::Message& m) { Progress(m); });
+  map.on(ovavicvt::kVideoStageDone, [this](platform::Message& m) { VideoStageDone(m); });
+  map.on(ovavicvt::kSoundStageStart, [this](platform::Message& m) { SoundStageStart(m); });
+  map.on(ovavicvt::kSoundProgress, [this](platform::Message& m) { Progress(m); });
+  map.on(ovavicvt::kSoundStageDone, [this](platform::Message& m) { SoundStageDone(m); });
+}
+
+TAviDlg::~TAviDlg() = default;
+
+void TAviDlg::showEvent(QShowEvent* event) {
+  FormShow(this);
+  QDialog::showEvent(event);
+}
+
+void TAviDlg::FormShow(QObject*) {
+  QFont font = Label1->font();
+  font.setFamily(platform::LoadStr(kFontStringId).left(kMaxFontNameLength));
+  Label1->setFont(font);
+  setWindowTitle(platform::LoadStr(kCaptionStringId));
+  OkButton->setText(platform::LoadStr(kOkStringId));
+  Label1->setText(platform::LoadStr(kVideoStageStringId));
+  Label1->setAlignment(Qt::AlignCenter);
+  setCursor(Qt::WaitCursor);
+}
+
+void TAviDlg::OkButtonClick(QObject*) { close(); }
+
+// Both stages: the bar counts lParam steps of 100 from 0.
+void TAviDlg::StageStart(platform::Message& message) {
+  OkButton->setEnabled(false);
+  m_progressBar->setMin(0);
+  const int64_t steps = std::max<int64_t>(1, message.lParam);
+  m_progressBar->setMax(int(std::min<int64_t>(steps * 100 - 100, INT32_MAX)));
+  m_progressBar->setStep(1);
+  m_progressBar->setPosition(0);
+}
+
+void TAviDlg::Progress(platform::Message& message) {
+  m_progressBar->setPosition(int(std::min<uint64_t>(uint64_t(message.wParam) * 100, INT32_MAX)));
+}
+
+void TAviDlg::VideoStageDone(platform::Message&) {
+  OkButton->setEnabled(true);
+  unsetCursor();
+  if (!hasSound_) close();
+}
+
+void TAviDlg::SoundStageStart(platform::Message& message) {
+  StageStart(message);
+  setCursor(Qt::WaitCursor);
+  Label1->setText(platform::LoadStr(kSoundStageStringId));
+}
+
+void TAviDlg::SoundStageDone(platform::Message&) {
+  OkButton->setEnabled(true);
+  unsetCursor();
+  close();
+}

@@ -1,0 +1,132 @@
+// The panel's whole-file writing and its save-name rules.
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "FileConditions.h"
+#include "MessageTestFiles.h"
+#include "message/SaveFile.h"
+
+namespace {
+
+using messagefile::ResolveSaveName;
+
+TEST(SaveName, FilterExtensions) {
+  EXPECT_EQ(messagefile::FilterExtensions("Avi Files (*.avi)|*.avi|Self-ExecutableFiles (*.exe)|*.exe||"),
+            (QStringList{"avi", "exe"}));
+  EXPECT_EQ(messagefile::FilterExtensions("Audio Wave Files (*.wav)|*.WAV"), (QStringList{"wav"}));
+  EXPECT_EQ(messagefile::FilterExtensions("All|*.*|Pictures|*.bmp;*.jpg|Any|*"), (QStringList{"", "", ""}));
+  EXPECT_EQ(messagefile::FilterExtensions(""), QStringList());
+}
+
+TEST(SaveName, TypedNamesAgainstTheFilter) {
+  const QString avi = "Avi Files (*.avi)|*.avi|Self-ExecutableFiles (*.exe)|*.exe||";
+  const QString exe = "Self-ExecutableFiles (*.exe)|*.exe";
+  struct Row {
+    const char* typed;
+    QString filter;
+    int index;
+    const char* name;
+    int chosen;
+  };
+  const Row rows[] = {
+      {"/d/clip", avi, 1, "/d/clip.avi", 1},
+      {"/d/clip", avi, 2, "/d/clip.exe", 2},
+      {"/d/clip.exe", avi, 1, "/d/clip.exe", 2},
+      {"/d/clip.EXE", avi, 1, "/d/clip.EXE", 2},
+      {"/d/clip.avi", avi, 2, "/d/clip.avi", 1},
+      {"/d/clip.v1", avi, 1, "/d/clip.v1.avi", 1},
+      {"/d/clip.avi.bak", avi, 2, "/d/clip.avi.bak.exe", 2},
+      {"/d/clip.avi", exe, 1, "/d/clip.avi.exe", 1},
+      {"/d/.exe", exe, 1, "/d/.exe.exe", 1},
+      {"/d.x/clip", exe, 1, "/d.x/clip.exe", 1},
+      {"/d/clip.", exe, 1, "/d/clip..exe", 1},
+      {"", exe, 1, "", 1},
+      {"/d/clip", "All|*.*", 1, "/d/clip", 1},
+      {"/d/clip", exe, 3, "/d/clip", 3},  // an index past the filter adds nothing
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    const messagefile::SaveName name = ResolveSaveName(row.typed, row.filter, row.index);
+    EXPECT_EQ(name.fileName, QString::fromLatin1(row.name));
+    EXPECT_EQ(name.filterIndex, row.chosen);
+  }
+}
+
+TEST(SavePermissions, ExecuteBitsFollowReadBits) {
+  using P = QFileDevice;
+  EXPECT_EQ(messagefile::WithExecute(P::ReadOwner | P::WriteOwner | P::ReadOther),
+            P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadOther | P::ExeOther);
+  EXPECT_EQ(messagefile::WithExecute(P::WriteOwner), P::WriteOwner);
+}
+
+class SaveFile : public testing::Test {
+ protected:
+  QString path(const QString& name) const { return dir.path() + "/" + name; }
+  QTemporaryDir dir;
+};
+
+TEST_F(SaveFile, WritesWholeWithPermissions) {
+  struct Row {
+    const char* name;
+    bool executable;
+  };
+  for (const Row& row : {Row{"a.exe", true}, Row{"b.EXE", true}, Row{"c.wav", false}, Row{"d.exe.wav", false}}) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(messagefile::WriteWhole(path(row.name), QByteArray(5000, 'w')).ok());
+    EXPECT_EQ(paneltest::ReadAll(path(row.name)), QByteArray(5000, 'w'));
+    EXPECT_EQ(QFileInfo(path(row.name)).isExecutable(), row.executable);
+  }
+  // The source's permissions travel with a copy, with the execute bits for ".exe".
+  ASSERT_TRUE(paneltest::WriteAll(path("src"), "data"));
+  ASSERT_TRUE(QFile::setPermissions(path("src"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  ASSERT_TRUE(messagefile::CopyWhole(path("src"), path("copy.exe")).ok());
+  EXPECT_EQ(QFile::permissions(path("copy.exe")) & 0x7077,
+            (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) & 0x7077);
+  ASSERT_TRUE(messagefile::CopyWhole(path("src"), path("copy.avi")).ok());
+  EXPECT_FALSE(QFileInfo(path("copy.avi")).isExecutable());
+  // A file is not copied onto itself (which would empty it).
+  EXPECT_FALSE(messagefile::CopyWhole(path("src"), path("src")).ok());
+  EXPECT_EQ(paneltest::ReadAll(path("src")), QByteArray("data"));
+  // A missing source writes nothing.
+  EXPECT_FALSE(messagefile::CopyWhole(path("missing"), path("none.avi")).ok());
+  EXPECT_FALSE(QFile::exists(path("none.avi")));
+}
+
+// Writes that cannot complete keep the old file whole and leave no other file behind.
+TEST_F(SaveFile, FailuresLeaveTheOldFile) {
+  const QByteArray old(300, 'o');
+  const QByteArray big(100000, 'n');
+  ASSERT_TRUE(paneltest::WriteAll(path("big.src"), big));
+  ASSERT_TRUE(QDir().mkpath(path("sub")));
+  struct Row {
+    const char* name;
+    bool copy;      // CopyWhole, else WriteWhole
+    bool fullDisk;  // else a folder that refuses new files
+  };
+  const Row rows[] = {{"write, read-only folder", false, false},
+                      {"write, full disk", false, true},
+                      {"copy, read-only folder", true, false},
+                      {"copy, full disk", true, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString target = path("sub/t.exe");
+    ASSERT_TRUE(paneltest::WriteAll(target, old));
+    const QStringList before = messagetest::FilesIn(path("sub"));
+    platform::Status status = platform::Status::success();
+    {
+      std::unique_ptr<paneltest::ReadOnlyFolder> locked;
+      std::unique_ptr<paneltest::FileSizeLimit> full;
+      if (row.fullDisk) full = std::make_unique<paneltest::FileSizeLimit>(4096);
+      else locked = std::make_unique<paneltest::ReadOnlyFolder>(path("sub"));
+      status = row.copy ? messagefile::CopyWhole(path("big.src"), target) : messagefile::WriteWhole(target, big);
+    }
+    EXPECT_FALSE(status.ok());
+    EXPECT_FALSE(status.error().isEmpty());
+    EXPECT_EQ(paneltest::ReadAll(target), old);
+    EXPECT_EQ(messagetest::FilesIn(path("sub")), before);
+  }
+}
+
+}  // namespace
