@@ -572,12 +572,13 @@ void TMediaPlayer::OnTick() {
   FillSound();
   const int ms = Position();
   ShowPictureAt(ms);
+  // The end: all the sound played, and the pictures' time up (a WAV ends with its sound).
   bool ended = ms >= media_->lengthMs;
-  if (device_ && !ended) {
+  if (device_) {
     bool allReturned = false;
     int headMs = 0;
     SoundMs(allReturned, headMs);
-    ended = allReturned && !media_->video;  // a WAV ends with its sound
+    ended = allReturned && (ended || !media_->video);
   }
   if (!ended) return;
   timer_->setEnabled(false);
