@@ -53,7 +53,7 @@ std::string FfmpegAvi(int width, int height, double seconds, int soundRate = 110
 }
 
 class PanelPlayback : public testing::Test {
- protected:
+ public:
   void SetUp() override {
     ASSERT_TRUE(root.isValid());
     waveio::setSoundCard(&card);
@@ -441,6 +441,64 @@ TEST_F(PanelPlayback, AMessageInMemoryPlaysThroughTheMessagePlayer) {
   EXPECT_TRUE(p.CapVideo1->isVisible());
   EXPECT_FALSE(p.Mixer1->MonitorWaveOut());
   EXPECT_TRUE(user.boxes().empty());
+}
+
+TEST_F(PanelPlayback, WhatCannotPlayIsToldAndLeavesThePanelNotPlaying) {
+  const struct {
+    const char* name;
+    std::function<void(PanelPlayback&, app::TSKYVANE&)> act;
+    const char* text;
+    unsigned icon;
+  } cases[] = {
+      {"a message the player cannot read",
+       [](PanelPlayback& t, app::TSKYVANE& p) {
+         p.message.MessageStream = std::make_unique<QByteArray>(QByteArray(500, 'x'));
+         p.message.CurrentFile = QStringLiteral("junk.exe");
+         p.message.MessageKind = 1;
+         t.Play();
+       },
+       "There is nothing to play.", platform::MB_ICONWARNING},
+      {"a sound that is not one",
+       [](PanelPlayback& t, app::TSKYVANE& p) {
+         const QString junk = t.root.filePath(QStringLiteral("junk.wav"));
+         QFile file(junk);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write("RIFF....WAVEjunk");
+         file.close();
+         p.message.CurrentFile = junk;
+         p.message.SoundFile = junk;
+         p.message.MessageKind = 2;
+         t.Play();
+       },
+       "Playback failed.", 0},
+      {"stop with nothing playable",
+       [](PanelPlayback& t, app::TSKYVANE& p) {
+         p.transport.Playing = true;
+         t.Stop();
+         p.transport.Playing = false;
+       },
+       "Playback failed.", 0},
+      {"pause of a kind that does not play",
+       [](PanelPlayback& t, app::TSKYVANE& p) {
+         p.message.MessageKind = -1;
+         t.Pause();
+       },
+       "Playback failed.", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::TSKYVANE& p = Create();
+    c.act(*this, p);
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].text, QString::fromUtf8(c.text));
+    EXPECT_EQ(user.boxes()[0].caption, QStringLiteral("Corvana Video Panel"));
+    EXPECT_EQ(user.boxes()[0].icon(), c.icon);
+    EXPECT_FALSE(p.transport.Playing);
+    EXPECT_FALSE(p.TransparentButton_Play->Down());
+    EXPECT_FALSE(p.Timer1->enabled());
+    EXPECT_TRUE(p.TransparentButton_Close->isEnabled());
+    EXPECT_FALSE(p.myPlayer->isVisible());
+  }
 }
 
 }  // namespace
