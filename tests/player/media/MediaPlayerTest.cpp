@@ -74,7 +74,7 @@ double ProbeMs(const std::string& path) {
 // The player on a manual clock and the built-in card on the same clock.
 class Rig {
  public:
-  Rig() : card(clock) {
+  explicit Rig(waveio::VirtualSoundCard::Options options = {}) : card(clock, options) {
     waveio::setSoundCard(&card);
     player = std::make_unique<TMediaPlayer>(nullptr, clock);
     player->OnNotify = [this](QObject* sender) {
@@ -307,6 +307,32 @@ TEST(MediaPlayerTiming, PauseHoldsPositionAndSound) {
   rig.Step(200);
   EXPECT_NEAR(p.Position(), 2700, 60.0);
   EXPECT_GT(rig.RunToEnd(), 200u);
+}
+
+TEST(MediaPlayerTiming, WithoutASoundDeviceTheClockTimesThePlayback) {
+  const std::string wav = PcmWav();
+  avitest::AviRecipe recipe;
+  recipe.codec = "mjpeg";
+  recipe.seconds = 1.0;
+  recipe.sampleRate = 11025;
+  const std::string avi = avitest::makeAvi(recipe);
+  for (const std::string& file : {wav, avi}) {
+    SCOPED_TRACE(file);
+    ASSERT_FALSE(file.empty());
+    waveio::VirtualSoundCard::Options none;
+    none.outputDevices = 0;
+    Rig rig(none);
+    ASSERT_TRUE(rig.Open(file));
+    EXPECT_TRUE(rig.player->HasSound());
+    rig.player->SetNotify(true);
+    rig.player->Play();
+    EXPECT_FALSE(rig.player->TimedBySound());
+    EXPECT_FALSE(rig.player->Error().isEmpty());
+    rig.Step(500);
+    EXPECT_NEAR(rig.player->Position(), 500, 10.0);
+    EXPECT_NEAR(rig.RunToEnd(), 500, 15.0);
+    EXPECT_EQ(rig.notes, (std::vector<Rig::Note>{{Value::nvSuccessful, Mode::mpStopped}}));
+  }
 }
 
 // ---- pictures ----------------------------------------------------------------------------------
