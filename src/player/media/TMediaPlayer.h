@@ -3,9 +3,10 @@
 // clock when it has none). Positions and lengths are milliseconds.
 //
 // Notifications: setting Notify arms one notification for the next operation. A Play notifies
-// when the file has played to its end (nvSuccessful), or, when a later Pause, Stop, Close or
-// Play cuts it, at that operation: nvSuperseded when that operation was armed itself, else
-// nvAborted; an armed operation that cuts nothing notifies nvSuccessful when it is done. Each
+// when the file has played to its end (nvSuccessful), or, when a later Pause, Stop, Close, Open
+// or Play cuts it, at that operation: nvSuperseded when that operation was armed itself, else
+// nvAborted; an armed operation that cuts nothing notifies nvSuccessful when it is done (an
+// armed Open that fails, nvFailure). Each
 // notification is raised after the operation has taken effect, so Mode() already tells the new
 // state. OnNotify always runs on the UI thread: every operation is called there, and the end of
 // a playback is found by the player's timer, which runs there too.
