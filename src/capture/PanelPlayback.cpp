@@ -308,7 +308,7 @@ void TSKYVANE::UpdatePlaybackClock() {
   }
 }
 
-void TSKYVANE::TrackBar1ValueChange(QObject*) { TrackBar1->setToolTip(QString::number(TrackBar1->Value())); }
+void TSKYVANE::TrackBar1ValueChange(QObject*) { SetHint(TrackBar1, QString::number(TrackBar1->Value())); }
 
 void TSKYVANE::TrackBar1MouseDown(QObject*) {
   if (!transport.Playing) return;

@@ -347,6 +347,7 @@ TEST_F(PanelPlayback, ATrackBarPressSwallowsTheNotificationOfItsPause) {
     Step(500);
     p.TrackBar1->setValue(2000);
     EXPECT_EQ(p.TrackBar1->toolTip(), QStringLiteral("2000"));
+    EXPECT_EQ(p.TrackBar1->accessibleName(), QStringLiteral("2000"));
     p.TrackBar1MouseUp(p.TrackBar1);
     EXPECT_EQ(notifications, 1);
     EXPECT_TRUE(p.transport.Playing);
