@@ -284,6 +284,11 @@ class TSKYVANE : public QWidget {
   void myPlayerUpdatePos(QObject* Sender);
   void EndPlayback();
   void AbortPlayback();
+  // Playback helpers: whether the current kind plays through MediaPlayer1, a playback box
+  // (string id, icon), and opening a file in MediaPlayer1 for a playback.
+  bool PlaysThroughMediaPlayer() const;
+  void ShowPlaybackBox(int id, unsigned icon);
+  bool OpenInMediaPlayer(const QString& file, bool reopen);
 
   // Opening and saving.
   // Opens `file` without asking the user.

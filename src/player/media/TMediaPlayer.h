@@ -3,19 +3,30 @@
 // clock when it has none). Positions and lengths are milliseconds.
 //
 // Notifications: setting Notify arms one notification for the next operation. A Play notifies
-// when the file has played to its end, or, when a later Pause, Stop, Close or Play supersedes
-// it, at that operation. OnNotify always runs on the UI thread.
+// when the file has played to its end (nvSuccessful), or, when a later Pause, Stop, Close, Open
+// or Play cuts it, at that operation: nvSuperseded when that operation was armed itself, else
+// nvAborted; an armed operation that cuts nothing notifies nvSuccessful when it is done (an
+// armed Open that fails, nvFailure). Each
+// notification is raised after the operation has taken effect, so Mode() already tells the new
+// state. OnNotify always runs on the UI thread: every operation is called there, and the end of
+// a playback is found by the player's timer, which runs there too.
+//
+// Threads. The player has none of its own. The wave-out device plays on the sound card's
+// thread; the player reads how far it got from the device's queue, and resets and closes the
+// device before it frees the buffers it wrote.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
+#include <QWidget>
+#include <deque>
 #include <functional>
 #include <memory>
 
 #include "platform/Clock.h"
-
-#include <QWidget>
+#include "waveio/WaveOut.h"
 
 class TMediaPlayer : public QObject {
   Q_OBJECT
@@ -23,6 +34,9 @@ class TMediaPlayer : public QObject {
   enum class TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
   enum class TMPNotifyValues { nvSuccessful, nvSuperseded, nvAborted, nvFailure };
   using NotifyEvent = std::function<void(QObject* Sender)>;
+
+  // How often a playing player looks at its sound and draws the picture due (ms).
+  static constexpr uint32_t kTickMs = 10;
 
   explicit TMediaPlayer(QObject* parent = nullptr, platform::Clock& clock = platform::systemClock());
   ~TMediaPlayer() override;
@@ -38,29 +52,73 @@ class TMediaPlayer : public QObject {
   // Opens FileName; false with Error() when it is missing or not a file this player can play.
   bool Open();
   void Close();
+  // Plays from the position (from the start when at the end); resumes a paused playback.
   void Play();
   void Pause();  // pauses a playback, or resumes a paused one
   void Stop();
 
   int Position() const;
+  // Moves the position (clamped to 0..Length); a playing player plays on from there, a paused or
+  // stopped one stays so and shows the picture of the new position.
   void SetPosition(int ms);
   int Length() const;
   TMPModes Mode() const { return mode_; }
   QString Error() const { return error_; }
 
+  // What the open file holds: sound, pictures (with their size), and whether the playback now
+  // running is timed by the sound device (false: by the clock).
+  bool HasSound() const;
+  bool HasVideo() const;
+  QSize VideoSize() const;
+  bool TimedBySound() const { return device_ != nullptr; }
+
   NotifyEvent OnNotify;
 
  private:
   struct Media;
-  // Raises the armed notification with the given value (if one is armed).
+  struct SoundBuffer;
+  class VideoDecoder;
+
+  // Takes the armed notification for the operation now starting.
+  bool TakeNotify();
+  // Ends the pending notification of a Play, if any, for an operation armed or not; the value to
+  // raise (if one is due) is returned through `value`.
+  bool CutPending(bool armed, TMPNotifyValues& value);
+  // Raises a notification with the given value.
   void RaiseNotify(TMPNotifyValues value);
+  // An operation that may cut a playing Play: raises what is due once it has taken effect.
+  void Finish(bool armed, bool cut, TMPNotifyValues cutValue);
+
+  // Ends any playback and forgets the open file, without notifications.
+  void CloseMedia();
+  // A run is the sound and clock of one stretch of playing from a position.
+  void StartRun(int fromMs);
+  void EndRun();  // resets and closes the sound device; the position is kept
+  void FillSound();
+  void OnTick();
+  void ShowPictureAt(int ms);
+  int ClockMs() const;
+  int SoundMs(bool& allReturned, int& headMs) const;
 
   platform::Clock& clock_;
+  std::unique_ptr<platform::Timer> timer_;
   QString fileName_;
   QPointer<QWidget> display_;
   bool notify_ = false;
+  bool pending_ = false;  // a Play's notification waits for its end
   TMPNotifyValues notifyValue_ = TMPNotifyValues::nvSuccessful;
   TMPModes mode_ = TMPModes::mpNotReady;
   QString error_;
   std::unique_ptr<Media> media_;
+
+  // The current run (while playing or paused with a run).
+  bool running_ = false;
+  int positionMs_ = 0;        // position while no run exists
+  int baseMs_ = 0;            // where the run started
+  uint32_t startTick_ = 0;    // clock tick at baseMs_ (moved on by pauses)
+  uint32_t pausedTick_ = 0;   // tick when the run was paused
+  std::unique_ptr<waveio::WaveOut> device_;  // the run's sound device; null: timed by the clock
+  size_t nextByte_ = 0;                      // next sound byte to write
+  uint64_t framesReturned_ = 0;              // sound frames of the run the device has finished
+  std::deque<std::unique_ptr<SoundBuffer>> written_;  // written and not yet counted, in order
 };
