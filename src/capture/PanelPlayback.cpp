@@ -29,6 +29,5 @@ void TSKYVANE::myPlayerPlayEnd(QObject*) {}  // not built yet
 
 void TSKYVANE::myPlayerUpdatePos(QObject*) {}  // not built yet
 
-void TSKYVANE::Mixer1WaveOutVolumeChanged(QObject*, long) {}  // not built yet
 
 }  // namespace app
