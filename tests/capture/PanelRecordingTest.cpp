@@ -2,11 +2,13 @@
 // kind of recording leaves held, the clock and its time limit, a full disk in the capture
 // library and in the sound recorder, a panel with no channel on, and the recording mode chosen
 // at Record. What a recording leaves is read back with other programs (vmsg check, sox, ffprobe).
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -212,8 +214,8 @@ TEST_F(PanelRecording, FiveSecondsOfEachKindEndHeldAsThatKind) {
       const Checked check = VmsgCheck(saved);
       EXPECT_TRUE(check.accepted) << check.output.toStdString();
       EXPECT_NEAR(check.frames, 5 * 15, 3) << check.output.toStdString();
-      if (c.audio) EXPECT_NEAR(check.soundBytes, 5 * 2239, 2239 / 2) << check.output.toStdString();
-      else EXPECT_EQ(check.soundBytes, 0) << check.output.toStdString();
+      const int expectedSound = c.audio ? 5 * 2239 : 0;
+      EXPECT_NEAR(check.soundBytes, expectedSound, c.audio ? 2239 / 2 : 0) << check.output.toStdString();
     } else if (c.kind == 0) {
       EXPECT_EQ(p.recording.RecordedAvi, working("ovAVIFile.avi"));
       EXPECT_EQ(p.message.CurrentFile, working("ovAVIFile.avi"));
@@ -315,7 +317,9 @@ TEST_F(PanelRecording, TheTimeLimitStopsAtTheFirstClockUpdateAfterItsMinutes) {
       EXPECT_EQ(user.boxes()[0].icon(), platform::MB_ICONWARNING);
       EXPECT_EQ(user.boxes()[0].caption, QStringLiteral("Corvana Video Panel"));
       // The notice comes once the recording is held, not before.
-      if (c.kind == 1) EXPECT_TRUE(p.message.MessageStream);
+      if (c.kind == 1) {
+        EXPECT_TRUE(p.message.MessageStream);
+      }
       run(2000, 50);
       EXPECT_EQ(p.Label_Time->text(), QStringLiteral("00:01:00"));  // the clock stopped with it
     } else {
