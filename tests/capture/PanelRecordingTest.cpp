@@ -338,17 +338,20 @@ TEST_F(PanelRecording, TheTimeLimitStopsAtTheFirstClockUpdateAfterItsMinutes) {
 
 TEST_F(PanelRecording, TheClockShowsHoursMinutesAndSeconds) {
   app::TSKYVANE& p = Show();
-  struct Step {
-    uint32_t advanceMs;
+  struct Case {
+    uint32_t elapsedMs;
     const char* shown;
-  } steps[] = {{999, "00:00:00"},   {1, "00:00:01"},        {59000, "00:01:00"},
-               {3540000, "01:00:00"}, {9000, "01:00:09"}, {356391000, "100:00:00"}};
-  p.recording.StartTick = clock.tickCount();
-  for (const Step& s : steps) {
-    clock.advance(s.advanceMs);
+  } cases[] = {{0, "00:00:00"},          {999, "00:00:00"},         {1000, "00:00:01"},
+               {59999, "00:00:59"},      {60000, "00:01:00"},       {3599999, "00:59:59"},
+               {3609000, "01:00:09"},    {360000000, "100:00:00"}};
+  for (const Case& c : cases) {
+    // The clock started that long ago (the tick counter wraps like the clock's).
+    p.recording.StartTick = clock.tickCount() - c.elapsedMs;
     p.UpdateRecordingClock();
-    EXPECT_EQ(p.Label_Time->text(), QString::fromLatin1(s.shown)) << s.advanceMs;
+    EXPECT_EQ(p.Label_Time->text(), QString::fromLatin1(c.shown)) << c.elapsedMs;
+    EXPECT_EQ(p.recording.ElapsedMs, c.elapsedMs);
   }
+  EXPECT_FALSE(p.transport.Recording);
 }
 
 // ---- Failures ----
