@@ -74,7 +74,7 @@ sleep 1
 click() {
   local where=
   for _ in $(seq 50); do
-    where=$(/usr/bin/python3 "$here/accessible_center.py" Skyvane "$1" 2>/dev/null) && break
+    where=$(/usr/bin/python3 "$here/accessible_center.py" "Corvana Video Panel" "$1" 2>/dev/null) && break
     sleep 0.2
   done
   if [ -z "$where" ]; then
