@@ -515,6 +515,90 @@ TEST_F(PanelRecording, ASoundCardWithoutInputIsRefusedOnce) {
   waveio::setSoundCard(&card);
 }
 
+// ---- Format changes and the snapshot button ----
+
+TEST_F(PanelRecording, AFormatChangeDiscardsTheMessageHeldButNotAFile) {
+  struct Case {
+    const char* name;
+    bool exe;
+    int kindAfter;
+  } cases[] = {
+      {"message in memory", true, -1},
+      {"AVI file", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::TSKYVANE& p = Show(c.exe ? "[VideoSetup]\nRecordExe=1\n" : "[VideoSetup]\nRecordExe=0\n");
+    record(1000);
+    ASSERT_EQ(p.message.MessageKind, c.exe ? 1 : 0);
+    ASSERT_EQ(p.shell.VdoSize, 0);
+    user.clearRecords();
+    // The user picks 352x288 in the driver's format dialog.
+    p.recording.CaptureHandle->chooseFormat(QSize(352, 288));
+    settle();
+    EXPECT_EQ(p.shell.VdoSize, 1);
+    EXPECT_EQ(p.message.MessageKind, c.kindAfter);
+    EXPECT_TRUE(user.boxes().empty()) << boxTexts().join(u'|').toStdString();
+    if (c.exe) {
+      EXPECT_FALSE(p.message.MessageStream);
+      EXPECT_TRUE(p.message.SoundFile.isEmpty());
+      EXPECT_FALSE(QFileInfo::exists(working("ovAudio.dat")));
+      EXPECT_EQ(p.Label_Time->text(), QStringLiteral("00:00:00"));
+      EXPECT_EQ(p.Label_FileSize->text(), app::TSKYVANE::SizeLabelText(0));
+      EXPECT_TRUE(p.transport.RecordingSaved);
+      EXPECT_FALSE(p.TransparentButton_Save->isEnabled());
+      EXPECT_FALSE(p.TransparentButton_Play->isEnabled());
+    } else {
+      EXPECT_EQ(p.recording.RecordedAvi, working("ovAVIFile.avi"));
+      EXPECT_TRUE(QFileInfo::exists(p.recording.RecordedAvi));
+      EXPECT_FALSE(p.transport.RecordingSaved);
+      EXPECT_TRUE(p.TransparentButton_Play->isEnabled());
+    }
+    panel.reset();
+  }
+}
+
+TEST_F(PanelRecording, ARefusedFormatIsReported) {
+  devices.testPattern().refused = {QSize(320, 240)};
+  app::TSKYVANE& p = Show();
+  user.clearRecords();
+  p.recording.CaptureHandle->chooseFormat(QSize(320, 240));
+  settle();
+  ASSERT_FALSE(user.boxes().empty());
+  EXPECT_EQ(user.boxes()[0].text,
+            QStringLiteral("The selected video format is not supported. Please choose another one."));
+  EXPECT_EQ(user.boxes()[0].icon(), platform::MB_ICONWARNING);
+  EXPECT_EQ(p.shell.VdoSize, 0);
+}
+
+TEST_F(PanelRecording, TheVideoToggleShowsTheSnapshotButtonOutsideTheVgaLayoutOnly) {
+  struct Case {
+    const char* name;
+    const char* ini;
+    QSize camera;
+    bool snapShown;
+  } cases[] = {
+      {"small", "[VideoSetup]\nVdoSize=0\n", QSize(176, 144), true},
+      {"big", "[VideoSetup]\nVdoSize=1\n", QSize(352, 288), true},
+      {"VGA", "[VideoSetup]\nVdoSize=2\n", QSize(640, 480), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    devices.testPattern().size = c.camera;
+    app::TSKYVANE& p = Show(c.ini);
+    p.snapshot.SnapshotEnabled = true;
+    // Both hidden, as the VGA layout keeps its page buttons.
+    p.TransparentButton_Snap->hide();
+    p.TransparentButton_Snap_d->hide();
+    p.TransparentButton_VideoClick(p.TransparentButton_Video);  // off
+    p.TransparentButton_VideoClick(p.TransparentButton_Video);  // on again
+    ASSERT_TRUE(p.transport.VideoOn);
+    EXPECT_EQ(p.TransparentButton_Snap->isVisible(), c.snapShown);
+    EXPECT_FALSE(p.TransparentButton_Snap_d->isVisible());
+    panel.reset();
+  }
+}
+
 // ---- Labels ----
 
 TEST_F(PanelRecording, TheSizeLabelCountsTheSoundAndWhatGoesWithIt) {
