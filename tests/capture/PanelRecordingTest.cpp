@@ -18,6 +18,8 @@
 
 #include "MessageTestFiles.h"
 #include "app/vmailmain.h"
+#include "audio/dbm/Tdbmeter.h"
+#include "audio/mixer/TMixer.h"
 #include "audio/arecoder/TAudeoRecorder.h"
 #include "capture/capvideo/TCapVideo.h"
 #include "controls/TSlider.h"
@@ -597,6 +599,31 @@ TEST_F(PanelRecording, TheVideoToggleShowsTheSnapshotButtonOutsideTheVgaLayoutOn
     EXPECT_FALSE(p.TransparentButton_Snap_d->isVisible());
     panel.reset();
   }
+}
+
+// ---- Levels ----
+
+TEST_F(PanelRecording, TheMeterShowsALevelOnlyWhileItsDirectionIsWatched) {
+  app::TSKYVANE& p = Show();
+  struct Case {
+    bool watchIn, watchOut;
+    bool fromInput;  // the report comes from the input (else the output) level
+    long level;
+    int shown;
+  } cases[] = {
+      {true, false, true, 120, 120},   {false, false, true, 50, 120}, {false, true, true, 60, 120},
+      {false, true, false, 70, 70},    {false, false, false, 90, 70}, {true, false, false, 10, 70},
+      {true, true, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    p.Mixer1->SetMonitorWaveIn(c.watchIn);
+    p.Mixer1->SetMonitorWaveOut(c.watchOut);
+    if (c.fromInput) p.Mixer1WaveInVolumeChanged(p.Mixer1, c.level);
+    else p.Mixer1WaveOutVolumeChanged(p.Mixer1, c.level);
+    EXPECT_EQ(p.dbmeter1->Position(), c.shown) << c.level;
+  }
+  p.Mixer1->SetMonitorWaveIn(false);
+  p.Mixer1->SetMonitorWaveOut(false);
 }
 
 // ---- Labels ----
