@@ -58,6 +58,21 @@ double FfprobeSeconds(const QString& file) {
   return run.exitCode == 0 && ok ? seconds : -1;
 }
 
+// How long a file plays when another program decodes all of it, in seconds (negative when it
+// decodes nothing).
+double DecodedSeconds(const QString& file) {
+  const auto run = Run(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-i"), file,
+                                                  QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+  const QRegularExpressionMatchIterator times =
+      QRegularExpression(QStringLiteral("time=(\\d+):(\\d+):(\\d+\\.\\d+)")).globalMatch(run.err);
+  double seconds = -1;
+  for (QRegularExpressionMatchIterator it = times; it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    seconds = m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toDouble();
+  }
+  return run.exitCode == 0 ? seconds : -1;
+}
+
 // What `vmsg check` says of a message: accepted, and its frame and sound byte counts.
 struct Checked {
   bool accepted = false;
@@ -361,15 +376,17 @@ TEST_F(PanelRecording, TheClockShowsHoursMinutesAndSeconds) {
 TEST_F(PanelRecording, AFullDiskInTheCaptureLibraryKeepsWhatWasRecorded) {
   struct Case {
     const char* name;
+    bool exe;
     bool audio;
     int64_t budget;  // bytes the working files may take
   } cases[] = {
-      {"message with sound", true, 12000},
-      {"message without sound", false, 12000},
+      {"message with sound", true, true, 12000},
+      {"message without sound", true, false, 12000},
+      {"AVI with sound", false, true, 120000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app::TSKYVANE& p = Show("[VideoSetup]\nRecordExe=1\n");
+    app::TSKYVANE& p = Show(c.exe ? "[VideoSetup]\nRecordExe=1\n" : "[VideoSetup]\nRecordExe=0\n");
     channels(true, c.audio);
     ASSERT_TRUE(p.recording.CaptureHandle);
     VdoSetDiskSpace(p.recording.CaptureHandle, c.budget);
@@ -380,17 +397,28 @@ TEST_F(PanelRecording, AFullDiskInTheCaptureLibraryKeepsWhatWasRecorded) {
     EXPECT_FALSE(p.transport.Recording);
     ASSERT_EQ(boxTexts(), QStringList{QString::fromLatin1(kDiskFull)});
     EXPECT_EQ(user.boxes()[0].icon(), platform::MB_ICONWARNING);
-    // The whole records written before the disk filled up are held and play.
-    EXPECT_EQ(p.message.MessageKind, 1);
-    ASSERT_TRUE(p.message.MessageStream);
-    EXPECT_TRUE(p.playback.PlayerReady);
-    EXPECT_TRUE(QFileInfo::exists(working("ovAviFile.dat")));
-    EXPECT_EQ(p.recording.VideoDataFile, working("ovAviFile.dat"));
+    // The whole records written before the disk filled up are held and play ...
     EXPECT_FALSE(p.transport.RecordingSaved);
     EXPECT_TRUE(p.TransparentButton_Play->isEnabled());
     EXPECT_TRUE(p.TransparentButton_Save->isEnabled());
     EXPECT_TRUE(p.TransparentButton_Record->isEnabled());
     EXPECT_FALSE(p.TransparentButton_Stop->isEnabled());
+    if (!c.exe) {
+      EXPECT_EQ(p.message.MessageKind, 0);
+      EXPECT_EQ(p.recording.RecordedAvi, working("ovAVIFile.avi"));
+      // Cut short, the AVI has no length in its headers; its pictures still decode.
+      const double seconds = DecodedSeconds(p.recording.RecordedAvi);
+      EXPECT_GT(seconds, 0.0);
+      EXPECT_LT(seconds, 5.0);
+      EXPECT_TRUE(p.playback.MediaOpen);
+      panel.reset();
+      continue;
+    }
+    EXPECT_EQ(p.message.MessageKind, 1);
+    ASSERT_TRUE(p.message.MessageStream);
+    EXPECT_TRUE(p.playback.PlayerReady);
+    EXPECT_TRUE(QFileInfo::exists(working("ovAviFile.dat")));
+    EXPECT_EQ(p.recording.VideoDataFile, working("ovAviFile.dat"));
     // ... and can be saved elsewhere.
     const QString saved = root.filePath(QStringLiteral("full.exe"));
     p.SaveRecording(saved);
