@@ -526,23 +526,61 @@ TEST_F(PanelRecording, RecordWithNoChannelOnDoesNothing) {
   EXPECT_TRUE(p.TransparentButton_Record->isEnabled());
 }
 
-TEST_F(PanelRecording, ASoundCardWithoutInputIsRefusedOnce) {
-  panel.reset();
-  waveio::VirtualSoundCard::Options options;
-  options.inputDevices = 0;
-  waveio::VirtualSoundCard silent(clock, options);
-  waveio::setSoundCard(&silent);
-  app::TSKYVANE& p = Show();
-  ASSERT_EQ(boxTexts(), QStringList{QStringLiteral("Sound card not supported.")});
-  EXPECT_EQ(user.boxes()[0].icon(), platform::MB_ICONWARNING);
-  EXPECT_FALSE(p.transport.AudioOn);
-  EXPECT_FALSE(p.recording.AudioDeviceOK);
-  EXPECT_FALSE(p.TransparentButton_Audio->isEnabled());
-  EXPECT_FALSE(p.TransparentButton_Audio->Down());
-  EXPECT_FALSE(p.CapVideo1->EnableAudio());
-  EXPECT_TRUE(p.TransparentButton_Record->isEnabled());  // video is on
-  panel.reset();
-  waveio::setSoundCard(&card);
+// The built-in card, opening its input only a given number of times: the first open test
+// (PCM) passes and the second (GSM 6.10) is refused, as on a card without the GSM driver.
+class InputOpensCard : public waveio::SoundCard {
+ public:
+  InputOpensCard(waveio::SoundCard& card, uint32_t inputs, int opens) : card_(card), inputs_(inputs), opens_(opens) {}
+  uint32_t outputDeviceCount() override { return card_.outputDeviceCount(); }
+  uint32_t inputDeviceCount() override { return inputs_; }
+  waveio::WaveResult openOutput(uint32_t device, const waveio::PcmSpec& spec, waveio::OutputStream::Played played,
+                                std::unique_ptr<waveio::OutputStream>& stream) override {
+    return card_.openOutput(device, spec, std::move(played), stream);
+  }
+  waveio::WaveResult openInput(uint32_t device, const waveio::PcmSpec& spec, waveio::InputStream::Captured captured,
+                               std::unique_ptr<waveio::InputStream>& stream) override {
+    if (inputs_ == 0) return waveio::WaveResult::BadDeviceId;
+    if (opens_-- <= 0) return waveio::WaveResult::BadFormat;
+    return card_.openInput(device, spec, std::move(captured), stream);
+  }
+
+ private:
+  waveio::SoundCard& card_;
+  uint32_t inputs_;
+  int opens_;
+};
+
+TEST_F(PanelRecording, ASoundCardThatCannotRecordIsRefusedOnce) {
+  struct Case {
+    const char* name;
+    uint32_t inputs;
+    int opens;
+    const char* text;
+  } cases[] = {
+      {"no input", 0, 0, "Sound card not supported."},
+      {"PCM but no GSM", 1, 1, "There is no GSM support. Please install the driver first."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputOpensCard refusing(card, c.inputs, c.opens);
+    waveio::setSoundCard(&refusing);
+    user.clearRecords();
+    app::TSKYVANE& p = Show();
+    ASSERT_EQ(boxTexts(), QStringList{QString::fromLatin1(c.text)});
+    EXPECT_EQ(user.boxes()[0].icon(), platform::MB_ICONWARNING);
+    EXPECT_EQ(user.boxes()[0].caption, QStringLiteral("Corvana Video Panel"));
+    EXPECT_FALSE(p.transport.AudioOn);
+    EXPECT_FALSE(p.recording.AudioDeviceOK);
+    EXPECT_FALSE(p.TransparentButton_Audio->isEnabled());
+    EXPECT_FALSE(p.TransparentButton_Audio->Down());
+    EXPECT_FALSE(p.CapVideo1->EnableAudio());
+    EXPECT_TRUE(p.TransparentButton_Record->isEnabled());  // video is on
+    // Without video nothing is left to record.
+    p.TransparentButton_VideoClick(p.TransparentButton_Video);
+    EXPECT_FALSE(p.TransparentButton_Record->isEnabled());
+    panel.reset();
+    waveio::setSoundCard(&card);
+  }
 }
 
 // ---- Format changes and the snapshot button ----
