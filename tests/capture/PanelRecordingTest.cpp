@@ -583,6 +583,63 @@ TEST_F(PanelRecording, ASoundCardThatCannotRecordIsRefusedOnce) {
   }
 }
 
+// ---- Live video ----
+
+TEST_F(PanelRecording, TheCameraStartedDecidesTheSizeClass) {
+  struct Case {
+    int stored;     // size class in the settings file
+    QSize camera;   // the camera's own size
+    int afterShow;  // size class once live video is on
+  } cases[] = {
+      {0, QSize(176, 144), 0}, {0, QSize(160, 120), 0}, {0, QSize(352, 288), 1}, {0, QSize(320, 240), 1},
+      {0, QSize(640, 480), 2}, {1, QSize(176, 144), 0}, {1, QSize(640, 480), 2}, {1, QSize(320, 240), 1},
+      {2, QSize(160, 120), 0}, {2, QSize(352, 288), 1}, {2, QSize(640, 480), 2}, {0, QSize(360, 240), 0},
+      {1, QSize(360, 240), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stored " << c.stored << ", camera " << c.camera.width() << "x"
+                                    << c.camera.height());
+    devices.testPattern().size = c.camera;
+    app::TSKYVANE& p = Show(QStringLiteral("[VideoSetup]\nVdoSize=%1\n").arg(c.stored).toLatin1());
+    EXPECT_TRUE(p.transport.VideoOn);
+    EXPECT_TRUE(p.recording.VideoDeviceOK);
+    EXPECT_EQ(p.shell.VdoSize, c.afterShow);
+    EXPECT_TRUE(p.TransparentButton_Video->Down());
+    EXPECT_TRUE(user.boxes().empty()) << boxTexts().join(u'|').toStdString();
+    panel.reset();
+  }
+}
+
+TEST_F(PanelRecording, ACameraThatDoesNotStartLeavesVideoOff) {
+  struct Case {
+    const char* name;
+    bool audio;  // sound channel on
+    bool recordEnabled;
+  } cases[] = {
+      {"sound still on", true, true},
+      {"nothing on", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    devices.testPattern().startFails = true;
+    user.clearRecords();
+    app::TSKYVANE& p = Show();
+    ASSERT_EQ(boxTexts(), QStringList{QStringLiteral("Please check your video device connection.")});
+    EXPECT_FALSE(p.transport.VideoOn);
+    EXPECT_FALSE(p.recording.VideoDeviceOK);
+    EXPECT_FALSE(p.recording.CaptureHandle);
+    EXPECT_FALSE(p.TransparentButton_Video->isEnabled());
+    EXPECT_TRUE(p.TransparentButton_Close->isEnabled());
+    if (!c.audio) p.TransparentButton_AudioClick(p.TransparentButton_Audio);
+    EXPECT_EQ(p.TransparentButton_Record->isEnabled(), c.recordEnabled);
+    // A second click on the disabled-look twin does nothing.
+    p.TransparentButton_Video_dClick(p.TransparentButton_Video_d);
+    EXPECT_FALSE(p.transport.VideoOn);
+    EXPECT_EQ(user.boxes().size(), 1u);
+    panel.reset();
+  }
+}
+
 // ---- Format changes and the snapshot button ----
 
 TEST_F(PanelRecording, AFormatChangeDiscardsTheMessageHeldButNotAFile) {
