@@ -297,6 +297,34 @@ TEST_F(PanelRecording, TheModeAtRecordDecidesHowTheRecordingEnds) {
   }
 }
 
+TEST_F(PanelRecording, AfterStopTheClockRunsWithTheHourglassUntilTheLibraryReportsTheEnd) {
+  app::TSKYVANE& p = Show();
+  p.TransparentButton_RecordClick(p.TransparentButton_Record);
+  settle();
+  run(3000);
+  // Channel clicks are refused while recording.
+  p.TransparentButton_VideoClick(p.TransparentButton_Video);
+  p.TransparentButton_AudioClick(p.TransparentButton_Audio);
+  EXPECT_TRUE(p.transport.VideoOn);
+  EXPECT_TRUE(p.transport.AudioOn);
+  EXPECT_TRUE(p.transport.Recording);
+
+  p.TransparentButton_StopClick(p.TransparentButton_Stop);
+  EXPECT_FALSE(p.transport.Recording);
+  EXPECT_EQ(p.cursor().shape(), Qt::WaitCursor);
+  EXPECT_FALSE(p.TransparentButton_Stop->isEnabled());
+  EXPECT_FALSE(p.TransparentButton_Record->isEnabled());
+  clock.advance(2000);  // the end has not been delivered yet
+  EXPECT_EQ(p.Label_Time->text(), QStringLiteral("00:00:05"));
+  EXPECT_EQ(p.message.MessageKind, -1);
+  settle();
+  EXPECT_EQ(p.message.MessageKind, 1);
+  EXPECT_EQ(p.cursor().shape(), Qt::ArrowCursor);
+  EXPECT_FALSE(p.Timer1->enabled());
+  clock.advance(2000);
+  EXPECT_EQ(p.Label_Time->text(), QStringLiteral("00:00:05"));
+}
+
 // ---- Clock and limit ----
 
 TEST_F(PanelRecording, TheTimeLimitStopsAtTheFirstClockUpdateAfterItsMinutes) {
