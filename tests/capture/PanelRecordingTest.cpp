@@ -561,15 +561,15 @@ class InputOpensCard : public waveio::SoundCard {
   InputOpensCard(waveio::SoundCard& card, uint32_t inputs, int opens) : card_(card), inputs_(inputs), opens_(opens) {}
   uint32_t outputDeviceCount() override { return card_.outputDeviceCount(); }
   uint32_t inputDeviceCount() override { return inputs_; }
-  waveio::WaveResult openOutput(uint32_t device, const waveio::PcmSpec& spec, waveio::OutputStream::Played played,
+  waveio::WaveResult openOutput(uint32_t device, const waveio::PcmSpec& pcm, waveio::OutputStream::Played played,
                                 std::unique_ptr<waveio::OutputStream>& stream) override {
-    return card_.openOutput(device, spec, std::move(played), stream);
+    return card_.openOutput(device, pcm, std::move(played), stream);
   }
-  waveio::WaveResult openInput(uint32_t device, const waveio::PcmSpec& spec, waveio::InputStream::Captured captured,
+  waveio::WaveResult openInput(uint32_t device, const waveio::PcmSpec& pcm, waveio::InputStream::Captured captured,
                                std::unique_ptr<waveio::InputStream>& stream) override {
     if (inputs_ == 0) return waveio::WaveResult::BadDeviceId;
     if (opens_-- <= 0) return waveio::WaveResult::BadFormat;
-    return card_.openInput(device, spec, std::move(captured), stream);
+    return card_.openInput(device, pcm, std::move(captured), stream);
   }
 
  private:
