@@ -268,6 +268,19 @@ class TSKYVANE : public QWidget {
   void CapVideo1FormatNotChange(QObject* Sender);
   void CapVideo1RecordFail(QObject* Sender);
   void CapVideo1Snapshot(QObject* Sender);
+  // Steps shared by the recording handlers: whether Record has a channel to record from; a
+  // warning box; undoing a Record that did not start; closing MediaPlayer1 before a new
+  // recording; the end of a sound-only recording; the controls at the end of a video recording;
+  // the assembled message read into MessageStream (false: "Recording failed." shown); the
+  // recorded AVI opened in MediaPlayer1.
+  bool RecordPossible() const;
+  void ShowRecordingWarning(int textId);
+  void AbandonRecordStart();
+  void ReleaseMediaPlayer();
+  void EndSoundRecording();
+  void EndVideoRecordingControls(bool playEnabled);
+  bool LoadAssembledRecording();
+  void OpenRecordedAvi();
 
   // Local playback.
   void TransparentButton_PlayClick(QObject* Sender);

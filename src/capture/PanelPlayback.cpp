@@ -349,6 +349,5 @@ void TSKYVANE::TrackBar1MouseUp(QObject*) {
   }
 }
 
-void TSKYVANE::Mixer1WaveOutVolumeChanged(QObject*, long) {}  // not built yet
 
 }  // namespace app

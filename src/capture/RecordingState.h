@@ -18,6 +18,7 @@ struct RecordingState {
   bool RecordingAsExe = true;    // the mode the running (or last) recording was started in
   bool TimeLimitOn = false;      // the limit applies to the running recording
   bool TimeLimitReached = false; // the running recording was stopped by the limit
+  bool SoundWriteFailed = false; // the sound recorder could not write all of the running recording
   uint32_t StartTick = 0;        // ms, when the clock started
   uint32_t ElapsedMs = 0;        // ms since StartTick at the last clock update
   double FileSizeKB = 0;         // shown in Label_FileSize

@@ -27,6 +27,7 @@
 #include "platform/RuntimeFolder.h"
 #include "platform/ScreenCursors.h"
 #include "platform/ScriptedInteraction.h"
+#include "ovvideo/DeviceSource.h"
 #include "player/vmPlayer.h"
 #include "waveio/SoundCard.h"
 #include "waveio/SoundSystem.h"
@@ -53,9 +54,14 @@ class Panel : public testing::Test {
     ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("config")));
     savedConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toLocal8Bit());
+    // The first show turns live video on: a camera of 360x240 suggests no size class, so the
+    // stored one stays (a 320x240 camera would turn a small panel big, 176x144 a big one small).
+    camera.testPattern().size = QSize(360, 240);
+    ovvideo::setDeviceSource(&camera);
   }
   void TearDown() override {
     panel.reset();
+    ovvideo::setDeviceSource(nullptr);
     qputenv("XDG_CONFIG_HOME", savedConfig);
   }
 
@@ -78,6 +84,7 @@ class Panel : public testing::Test {
   QTemporaryDir root;
   QByteArray savedConfig;
   platform::ManualClock clock;
+  ovvideo::BuiltinDevices camera{clock};
   platform::ScriptedInteraction user;
   std::unique_ptr<app::TSKYVANE> panel;
 };
@@ -90,9 +97,10 @@ TEST_F(Panel, FirstRunWritesEveryKeyInOrder) {
   const QString expected = QStringLiteral(
                                "[Vpanel]\nPath=%1\nRecordTimeLimit=0\n\n"
                                "[VideoFormat]\nPanel_352x288=0\n\n"
-                               "[VideoSetup]\nCompressQuality=68\nVdoSize=0\nFrameRate=15\nDeviceName=\n"
+                               "[VideoSetup]\nCompressQuality=68\nVdoSize=0\nFrameRate=15\nDeviceName=%2\n"
                                "MailClient=0\nShowSetup=1\nRecordExe=1\n")
-                               .arg(root.path() + QStringLiteral("/prog"));
+                               .arg(root.path() + QStringLiteral("/prog"),
+                                    QString::fromLatin1(ovvideo::TestPatternCamera::kName));  // the camera in use
   EXPECT_EQ(QString::fromUtf8(ReadFile(iniPath())), expected);
   EXPECT_TRUE(user.boxes().empty());
 }
@@ -147,7 +155,9 @@ TEST_F(Panel, SettingsAreReadIntoTheControlsAndWrittenBack) {
     EXPECT_TRUE(written.contains(QStringLiteral("Path=") + root.path() + QStringLiteral("/prog\n")));
     QFile::remove(iniPath());
   }
-  EXPECT_TRUE(user.boxes().empty());
+  // Only the configured camera that is not installed is reported.
+  ASSERT_EQ(user.boxes().size(), 1u);
+  EXPECT_EQ(user.boxes()[0].text, QStringLiteral("Please check your video device connection."));
 }
 
 TEST_F(Panel, SettingsPathAndFolderText) {
@@ -480,8 +490,9 @@ TEST_F(Panel, WithoutASoundDeviceTheAudioButtonAndVolumesAreOff) {
     app::TSKYVANE& p = Create();
     p.TransparentButton_Audio->setDown(true);
     p.show();
-    EXPECT_EQ(p.TransparentButton_Audio->isEnabled(), c.usable);
-    EXPECT_EQ(p.TransparentButton_Audio->Down(), c.usable);
+    // This card opens no device, so the audio channel's open test refuses even "both".
+    EXPECT_FALSE(p.TransparentButton_Audio->isEnabled());
+    EXPECT_FALSE(p.TransparentButton_Audio->Down());
     EXPECT_EQ(p.Slider_Mic->isEnabled(), c.usable);
     EXPECT_EQ(p.Slider_Speaker->isEnabled(), c.usable);
     panel.reset();
@@ -495,6 +506,7 @@ class DeviceChoice : public Panel {
  protected:
   void SetUp() override {
     Panel::SetUp();
+    ovvideo::setDeviceSource(nullptr);  // the cameras CORVANA_DEVICES names
     savedDevices = qgetenv("CORVANA_DEVICES");
   }
   void TearDown() override {
@@ -536,6 +548,7 @@ TEST_F(DeviceChoice, EscapeLeavesTheNameEmptyAndTheNextStartAsksAgain) {
   app::TSKYVANE& p = CreateAndShow();
   ASSERT_EQ(user.modals().size(), 1u);
   EXPECT_TRUE(p.shell.DeviceName.isEmpty());
+  p.TransparentButton_VideoClick(&p);  // no camera in use at the close, so none is stored
   p.TransparentButton_CloseClick(&p);
   ChooseInDialog(0);
   CreateAndShow();
