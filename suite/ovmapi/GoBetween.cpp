@@ -60,7 +60,8 @@ void GoBetween::handOver(const QString& file, uint32_t replyCode) {
   const mailhandoff::HandOffResult result = mailhandoff::HandOff(file, subject, mailhandoff::MailCopyFolder());
   // The copy is made (or not) before the answer: the panel may delete its file on it.
   reply(replyCode, result.ok);
-  if (!result.note.isEmpty()) {
+  // Without a mail client the panel tells the user itself (the failure reply).
+  if (!result.note.isEmpty() && !result.noClient) {
     lastNote_ = result.note;
     emit note(result.note);
   }
