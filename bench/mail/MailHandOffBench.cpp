@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
   const QString program = root.filePath("program") + u'/';
   QDir().mkpath(log);
   QDir().mkpath(root.filePath("run"));
+  QDir().mkpath(program);
   bool ready = writeFile(bin + QStringLiteral("/thunderbird"),
                          QStringLiteral("#!/bin/sh\nout='%1'/thunderbird.$$\nprintf '%s\\0' \"$@\" > \"$out.part\" && mv \"$out.part\" \"$out\"\n")
                              .arg(log).toUtf8(), true);
