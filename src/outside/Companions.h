@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "platform/WindowRegistry.h"
+
 namespace outside {
 
 inline constexpr const char* kMailProgram = "OvMail.exe";        // the suite's mail program
@@ -20,5 +22,23 @@ QString CompanionPath(const QString& programFolder, const QString& name);
 
 // True when CompanionPath finds the companion.
 bool CompanionPresent(const QString& programFolder, const QString& name);
+
+// How long the panel waits for a companion's window after starting it, and how often it looks.
+inline constexpr int kCompanionWindowWaitMs = 10000;
+inline constexpr int kCompanionWindowPollMs = 50;
+
+// A companion's window as FindOrStartCompanion got it.
+struct CompanionWindow {
+  platform::RemoteWindow window;  // null: there is none
+  bool started = false;           // no window was there, so the program was started
+  unsigned startResult = 0;       // StartProgram's result when started
+  bool startFailed() const { return started && startResult <= 31; }
+};
+
+// The first window of class `windowClass`. When there is none, starts companion `name` from
+// `programFolder` (its letter case as found on disk) once, without a shell, and waits for a
+// window of that class for at most `waitMs`; a failed start (31 or less) waits for nothing.
+CompanionWindow FindOrStartCompanion(const QString& programFolder, const QString& name, const QString& windowClass,
+                                     int waitMs = kCompanionWindowWaitMs);
 
 }  // namespace outside

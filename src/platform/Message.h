@@ -23,10 +23,13 @@ inline constexpr uint32_t WM_PAINT = 0x000F;
 inline constexpr uint32_t WM_USER = 0x0400;
 inline constexpr uintptr_t SC_CLOSE = 0xF060;
 
-// The copy-data record: an application code and a block of bytes (cbData is bytes.size()).
+// The copy-data record: an application code and a block of bytes (cbData is bytes.size()),
+// with the message's wParam, which by custom names the sending window by its handle value
+// (WindowHandleValue; 0 when the sender gives none).
 struct CopyData {
   uint32_t dwData = 0;
   std::vector<uint8_t> bytes;
+  uintptr_t wParam = 0;
   uint32_t cbData() const { return static_cast<uint32_t>(bytes.size()); }
 };
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <map>
 #include <set>
+#include <utility>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -140,6 +142,7 @@ class Registration : public QObject {
       case kCopyData: {
         CopyData data;
         data.dwData = r.dwData;
+        data.wParam = static_cast<uintptr_t>(r.wParam);
         data.bytes.assign(r.bytes.begin(), r.bytes.end());
         return window_->deliverCopyData(data);
       }
@@ -383,6 +386,33 @@ Liveness probe(const QString& socketPath) {
 
 std::atomic<int> nextId{1};
 
+// A window's handle value packs the two numbers of its registration's name "<pid>-<n>": the
+// process id above bit 32, n (from 1) below.
+static_assert(sizeof(uintptr_t) >= 8, "handle values need 64 bits");
+constexpr int kHandlePidShift = 32;
+constexpr uintptr_t kHandleSerialMask = 0xFFFFFFFFu;
+
+uintptr_t handleValueOf(const QString& socketPath) {
+  const QString name = QFileInfo(socketPath).completeBaseName();
+  const qsizetype dash = name.indexOf(u'-');
+  if (dash <= 0) return 0;
+  bool pidOk = false;
+  bool serialOk = false;
+  const quint32 pid = name.left(dash).toUInt(&pidOk);
+  const quint32 serial = name.mid(dash + 1).toUInt(&serialOk);
+  if (!pidOk || !serialOk || pid == 0 || serial == 0) return 0;
+  return (static_cast<uintptr_t>(pid) << kHandlePidShift) | serial;
+}
+
+// Class and title from a registration's description file.
+std::optional<std::pair<QString, QString>> readInfo(const QString& infoPath) {
+  QFile info(infoPath);
+  if (!info.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QStringList lines = QString::fromUtf8(info.read(64 * 1024)).split(u'\n');
+  if (lines.size() < 2) return std::nullopt;
+  return std::make_pair(lines[0], lines[1]);
+}
+
 }  // namespace
 
 Status RegisterWindow(MessageWindow* window, const QString& className, const QString& title, QWidget* frame) {
@@ -411,15 +441,14 @@ RemoteWindow FindWindow(const QString& className, const QString& title) {
   const QDir dir(*folder);
   for (const QString& infoName : dir.entryList({QStringLiteral("*.info")}, QDir::Files, QDir::Name)) {
     const QString infoPath = dir.filePath(infoName);
-    QFile info(infoPath);
-    if (!info.open(QIODevice::ReadOnly)) continue;
-    const QStringList lines = QString::fromUtf8(info.read(64 * 1024)).split(u'\n');
-    if (lines.size() < 2) continue;
+    const auto description = readInfo(infoPath);
+    if (!description) continue;
+    const auto& [foundClass, foundTitle] = *description;
     const QString socketPath = infoPath.chopped(5) + QStringLiteral(".sock");
-    if (!sameOrAny(className, lines[0]) || !sameOrAny(title, lines[1])) continue;
-    if (Registration::find(socketPath)) return RemoteWindow(socketPath, lines[0], lines[1]);
+    if (!sameOrAny(className, foundClass) || !sameOrAny(title, foundTitle)) continue;
+    if (Registration::find(socketPath)) return RemoteWindow(socketPath, foundClass, foundTitle);
     switch (probe(socketPath)) {
-      case Liveness::Alive: return RemoteWindow(socketPath, lines[0], lines[1]);
+      case Liveness::Alive: return RemoteWindow(socketPath, foundClass, foundTitle);
       case Liveness::Dead:
         QFile::remove(infoPath);
         QFile::remove(socketPath);
@@ -428,6 +457,29 @@ RemoteWindow FindWindow(const QString& className, const QString& title) {
     }
   }
   return {};
+}
+
+uintptr_t WindowHandleValue(MessageWindow* window) {
+  const Registration* registration = Registration::of(window);
+  return registration ? handleValueOf(registration->address()) : 0;
+}
+
+uintptr_t WindowHandleValue(const RemoteWindow& window) {
+  return window.isNull() ? 0 : handleValueOf(window.address());
+}
+
+RemoteWindow WindowFromHandleValue(uintptr_t value) {
+  const uintptr_t pid = value >> kHandlePidShift;
+  const uintptr_t serial = value & kHandleSerialMask;
+  if (pid == 0 || serial == 0 || pid > 0xFFFFFFFFu) return {};
+  const std::optional<QString> folder = RuntimeFolder();
+  if (!folder) return {};
+  const QString id = QString::number(pid) + u'-' + QString::number(serial);
+  const QString socketPath = *folder + u'/' + id + QStringLiteral(".sock");
+  const auto description = readInfo(*folder + u'/' + id + QStringLiteral(".info"));
+  if (!description) return {};
+  RemoteWindow window(socketPath, description->first, description->second);
+  return IsWindow(window) ? window : RemoteWindow();
 }
 
 bool IsWindow(const RemoteWindow& window) {
@@ -451,6 +503,7 @@ intptr_t SendCopyData(const RemoteWindow& window, const CopyData& data) {
   request.kind = kCopyData;
   request.msg = WM_COPYDATA;
   request.dwData = data.dwData;
+  request.wParam = data.wParam;
   request.bytes = QByteArray(reinterpret_cast<const char*>(data.bytes.data()), static_cast<qsizetype>(data.bytes.size()));
   return static_cast<intptr_t>(transact(window, request).value_or(0));
 }

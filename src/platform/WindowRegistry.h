@@ -56,6 +56,15 @@ Status RegisterWindow(MessageWindow* window, const QString& className, const QSt
 void UnregisterWindow(MessageWindow* window);
 Status SetWindowTitle(MessageWindow* window, const QString& title);
 
+// The handle value of a registered window of this process: the number another process puts
+// in wParam to name it, never 0. 0 when the window is not registered.
+uintptr_t WindowHandleValue(MessageWindow* window);
+uintptr_t WindowHandleValue(const RemoteWindow& window);
+
+// The live registered window behind a handle value, found from any of the user's processes;
+// a null RemoteWindow when the value names none (0, a window gone, a value never given out).
+RemoteWindow WindowFromHandleValue(uintptr_t value);
+
 // The first live registered window whose class and title match without regard to case; an
 // empty class or title matches any. A null RemoteWindow when there is none.
 RemoteWindow FindWindow(const QString& className, const QString& title);
@@ -67,6 +76,7 @@ bool IsWindow(const RemoteWindow& window);
 // thread waits, requests arriving for its own registered windows are handled, so two windows
 // sending to each other do not lock up. A window that is gone gives 0 (false).
 intptr_t SendMessage(const RemoteWindow& window, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+// Copy-data arrives with its wParam (the sender's handle value by custom).
 intptr_t SendCopyData(const RemoteWindow& window, const CopyData& data);
 bool SetForegroundWindow(const RemoteWindow& window);
 bool ShowWindow(const RemoteWindow& window, int command);  // true when it was visible before

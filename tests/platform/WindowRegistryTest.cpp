@@ -25,6 +25,9 @@ constexpr uint32_t kAdd = WM_USER + 10;
 constexpr uint32_t kByte = WM_USER + 11;
 constexpr uint32_t kCallBack = WM_USER + 12;
 constexpr uint32_t kQuit = WM_USER + 13;
+constexpr uint32_t kCallHandle = WM_USER + 14;
+constexpr uint32_t kLastCopySender = WM_USER + 15;
+constexpr uint32_t kOwnHandle = WM_USER + 16;
 
 class WindowRegistryTest : public testing::Test {
  protected:
@@ -292,6 +295,72 @@ TEST(RuntimeFolderTest, CreatedPrivate) {
   const auto permissions = QFileInfo(folder).permissions();
   EXPECT_TRUE(permissions & QFileDevice::ExeOwner);
   EXPECT_FALSE(permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// A window's handle value goes to another process in wParam, which turns it back into the
+// window and answers it; copy-data carries the sender's value to the handler.
+TEST_F(WindowRegistryTest, HandleValuesNameWindowsAcrossProcesses) {
+  MessageWindow tester;
+  tester.map().on(WM_USER + 20, [](Message& m) { m.result = static_cast<intptr_t>(m.wParam) * 3; });
+  EXPECT_EQ(WindowHandleValue(&tester), 0u) << "not registered yet";
+  ASSERT_TRUE(RegisterWindow(&tester, "TESTER", "").ok());
+  const uintptr_t own = WindowHandleValue(&tester);
+  ASSERT_NE(own, 0u);
+  EXPECT_EQ(WindowHandleValue(FindWindow("TESTER", "")), own);
+
+  auto peer = startWindow("TSKYVANE", "Corvana");
+  auto other = startWindow("TOVMAIL", "");
+  const RemoteWindow panel = FindWindow("TSKYVANE", "");
+  ASSERT_FALSE(panel.isNull());
+
+  // The peer answers the window our value names.
+  EXPECT_EQ(SendMessage(panel, kCallHandle, own, 14), 14 * 3 + 1);
+
+  // Its own value names it here, and differs from every other window's.
+  const uintptr_t peerValue = static_cast<uintptr_t>(SendMessage(panel, kOwnHandle, 0, 0));
+  ASSERT_NE(peerValue, 0u);
+  EXPECT_EQ(WindowFromHandleValue(peerValue), panel);
+  EXPECT_EQ(WindowFromHandleValue(peerValue).className(), "TSKYVANE");
+  EXPECT_EQ(WindowFromHandleValue(peerValue).title(), "Corvana");
+  EXPECT_EQ(WindowHandleValue(panel), peerValue);
+  const uintptr_t otherValue = static_cast<uintptr_t>(SendMessage(FindWindow("TOVMAIL", ""), kOwnHandle, 0, 0));
+  EXPECT_NE(otherValue, peerValue);
+  EXPECT_NE(otherValue, own);
+  EXPECT_EQ(WindowFromHandleValue(otherValue).className(), "TOVMAIL");
+
+  // Copy-data carries the sender's value to the handler, whatever it is.
+  for (uintptr_t sender : {own, uintptr_t(0), peerValue}) {
+    CopyData data{1963, {'a', 0}, sender};
+    EXPECT_EQ(SendCopyData(panel, data), 2 * 1000 + 1963);
+    EXPECT_EQ(static_cast<uintptr_t>(SendMessage(panel, kLastCopySender, 0, 0)), sender);
+  }
+
+  // Values that name no window: none, made up, a serial never given out, a window gone.
+  struct Case {
+    const char* what;
+    uintptr_t value;
+  };
+  const Case cases[] = {
+      {"zero", 0},
+      {"serial only", own & 0xFFFFFFFFu},
+      {"process only", own & ~uintptr_t(0xFFFFFFFFu)},
+      {"serial never given", (own & ~uintptr_t(0xFFFFFFFFu)) | 0xFFFFFFu},
+      {"all ones", ~uintptr_t(0)},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(WindowFromHandleValue(c.value).isNull()) << c.what;
+  EXPECT_EQ(SendMessage(panel, kCallHandle, 0, 1), -1);
+
+  peer->kill();
+  EXPECT_TRUE(WindowFromHandleValue(peerValue).isNull()) << "a killed window's value names nothing";
+  UnregisterWindow(&tester);
+  EXPECT_TRUE(WindowFromHandleValue(own).isNull()) << "an unregistered window's value names nothing";
+  EXPECT_EQ(WindowHandleValue(&tester), 0u);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 //     registers a window and answers: WM_USER+10 gives 2*wParam+lParam (negated when not
 //     handled on the UI thread), WM_USER+11 gives byte wParam of the last copy-data,
 //     WM_USER+12 sends WM_USER+20 to the window of class "TESTER" and gives its answer + 1,
-//     WM_USER+13 ends the program; copy-data gives cbData*1000 + dwData.
+//     WM_USER+13 ends the program, WM_USER+14 sends WM_USER+20 with lParam to the window behind
+//     handle value wParam and gives its answer + 1 (-1: no such window), WM_USER+15 gives the
+//     wParam of the last copy-data, WM_USER+16 its own handle value; copy-data gives
+//     cbData*1000 + dwData.
 //   registry_peer lock <folder> <name>
 //     prints "created", "existed" or "failed" for the marker and holds it until stdin closes.
 #include <QApplication>
@@ -34,6 +37,7 @@ int runWindow(int argc, char** argv) {
 
   MessageWindow window;
   std::vector<uint8_t> lastCopy;
+  uintptr_t lastCopySender = 0;
   window.map().on(WM_USER + 10, [](Message& m) {
     const intptr_t value = static_cast<intptr_t>(m.wParam) * 2 + m.lParam;
     m.result = QThread::currentThread() == qApp->thread() ? value : -value;
@@ -47,8 +51,15 @@ int runWindow(int argc, char** argv) {
     QTimer::singleShot(0, &app, &QApplication::quit);
     m.result = 1;
   });
+  window.map().on(WM_USER + 14, [](Message& m) {
+    const RemoteWindow target = WindowFromHandleValue(m.wParam);
+    m.result = target ? platform::SendMessage(target, WM_USER + 20, static_cast<uintptr_t>(m.lParam), 0) + 1 : -1;
+  });
+  window.map().on(WM_USER + 15, [&](Message& m) { m.result = static_cast<intptr_t>(lastCopySender); });
+  window.map().on(WM_USER + 16, [&](Message& m) { m.result = static_cast<intptr_t>(WindowHandleValue(&window)); });
   window.onCopyData([&](const CopyData& data) {
     lastCopy = data.bytes;
+    lastCopySender = data.wParam;
     return static_cast<intptr_t>(data.cbData()) * 1000 + data.dwData;
   });
   const Status registered = RegisterWindow(&window, QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]), &frame);

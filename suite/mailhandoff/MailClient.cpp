@@ -1,0 +1,125 @@
+#include "mailhandoff/MailClient.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+#include "mailhandoff/DesktopEntry.h"
+
+namespace mailhandoff {
+namespace {
+
+constexpr int kQueryTimeoutMs = 10000;
+
+QString percentEncode(const QByteArray& bytes, const QByteArray& keep) {
+  QString out;
+  static const char kHex[] = "0123456789ABCDEF";
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' ||
+                       b == '.' || b == '_' || b == '~' || keep.contains(static_cast<char>(b));
+    if (plain) {
+      out += QChar(b);
+    } else {
+      out += u'%';
+      out += QChar(kHex[b >> 4]);
+      out += QChar(kHex[b & 15]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+QString DefaultMailtoHandlerId() {
+  QProcess query;
+  query.setProgram(QStringLiteral("xdg-mime"));
+  query.setArguments({QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
+  query.setStandardInputFile(QProcess::nullDevice());
+  query.start();
+  if (!query.waitForStarted(kQueryTimeoutMs)) return {};
+  if (!query.waitForFinished(kQueryTimeoutMs)) {
+    query.kill();
+    query.waitForFinished(kQueryTimeoutMs);
+    return {};
+  }
+  if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) return {};
+  const QString first = QString::fromUtf8(query.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
+  return first.section(u';', 0, 0).trimmed();
+}
+
+std::optional<MailClient> DefaultMailClient() {
+  const QString id = DefaultMailtoHandlerId();
+  if (id.isEmpty()) return std::nullopt;
+  const std::optional<DesktopEntry> entry = FindDesktopEntry(id);
+  if (!entry) return std::nullopt;
+  const std::optional<QStringList> command = SplitExec(entry->exec);
+  if (!command) return std::nullopt;
+  MailClient client;
+  client.id = id;
+  client.name = entry->name.isEmpty() ? id : entry->name;
+  client.command = *command;
+  client.family = FamilyOf(id, command->front());
+  return client;
+}
+
+ClientFamily FamilyOf(const QString& id, const QString& program) {
+  const QString entry = id.toLower();
+  const QString file = QFileInfo(program).fileName().toLower();
+  auto either = [&](std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      const QString n = QString::fromLatin1(name);
+      if (entry.contains(n) || file == n) return true;
+    }
+    return false;
+  };
+  if (either({"thunderbird", "icedove", "betterbird"})) return ClientFamily::Thunderbird;
+  if (either({"claws-mail"})) return ClientFamily::Claws;
+  if (either({"kmail"})) return ClientFamily::KMail;
+  if (either({"evolution"})) return ClientFamily::Evolution;
+  return ClientFamily::Other;
+}
+
+QString EncodedFileUrl(const QString& absolutePath) {
+  return QStringLiteral("file://") + percentEncode(absolutePath.toUtf8(), "/");
+}
+
+QString MailtoUri(const QString& subject) {
+  if (subject.isEmpty()) return QStringLiteral("mailto:");
+  return QStringLiteral("mailto:?subject=") + percentEncode(subject.toUtf8(), {});
+}
+
+QStringList ComposeCommand(const MailClient& client, const QString& subject, const QString& attachment) {
+  QStringList command = client.command;
+  const bool attach = !attachment.isEmpty();
+  switch (client.family) {
+    case ClientFamily::Thunderbird: {
+      QStringList fields;
+      if (attach) fields << QStringLiteral("attachment='%1'").arg(EncodedFileUrl(attachment));
+      if (!subject.isEmpty()) fields << QStringLiteral("subject='%1'").arg(subject);
+      command << QStringLiteral("-compose");
+      if (!fields.isEmpty()) command << fields.join(u',');
+      return command;
+    }
+    case ClientFamily::Claws:
+      command << QStringLiteral("--compose") << MailtoUri(subject);
+      if (attach) command << QStringLiteral("--attach") << attachment;
+      return command;
+    case ClientFamily::KMail:
+      if (!subject.isEmpty()) command << QStringLiteral("--subject") << subject;
+      if (attach) command << QStringLiteral("--attach") << EncodedFileUrl(attachment);
+      if (subject.isEmpty() && !attach) command << MailtoUri(subject);
+      return command;
+    case ClientFamily::Evolution: {
+      QString uri = MailtoUri(subject);
+      if (attach) uri += (subject.isEmpty() ? QStringLiteral("?attach=") : QStringLiteral("&attach=")) + EncodedFileUrl(attachment);
+      command << uri;
+      return command;
+    }
+    case ClientFamily::Other:
+      command << MailtoUri(subject);
+      return command;
+  }
+  return command;
+}
+
+}  // namespace mailhandoff

@@ -1,0 +1,40 @@
+// The suite's mail program's window: small, class TOVMAIL. Each file the panel sends is
+// answered at once and then handed to the desktop's mail client; the window lists what went
+// out and how, and "New mail" opens a blank compose window.
+#pragma once
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QWidget>
+
+#include "platform/MessageWindow.h"
+#include "platform/Status.h"
+
+namespace ovmail {
+
+class OvMailWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit OvMailWindow(QWidget* parent = nullptr);
+
+  // Registers the window for the panel to find.
+  platform::Status Register();
+
+  // A copy-data from the panel: 1 when it names a file to send (then handed over once this
+  // returns), 0 when it is not one of ours.
+  intptr_t OnCopyData(const platform::CopyData& data);
+
+  // Opens a blank compose window.
+  void NewMailClick();
+
+  QListWidget* SentList;
+  QPushButton* NewMail;
+
+ private:
+  void handOver(const QString& file, const QString& subject);
+  void showNote(const QString& text);
+
+  platform::MessageWindow messages_;
+};
+
+}  // namespace ovmail
