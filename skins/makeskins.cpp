@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
+#include <QTransform>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -135,9 +136,14 @@ QImage Body(const QImage& mask, const QPainterPath& outline, bool dark) {
   p.setPen(QPen(QColor(20, 20, 22), 5));
   p.setBrush(g);
   p.drawPath(outline);
-  p.setPen(QPen(dark ? QColor(110, 112, 118) : QColor(255, 255, 255, 180), 1));
+  // A highlight a little inside the dark rim.
+  p.setPen(QPen(dark ? QColor(110, 112, 118) : QColor(255, 255, 255, 170), 1));
   p.setBrush(Qt::NoBrush);
-  p.drawPath(outline.translated(0, 0).simplified());
+  QTransform in;
+  in.translate(w / 2.0, h / 2.0);
+  in.scale((w - 12.0) / w, (h - 12.0) / h);
+  in.translate(-w / 2.0, -h / 2.0);
+  p.drawPath(in.map(outline));
   p.end();
   // Outside the mask stays exactly the outside colour.
   const QRgb outside = mask.pixel(0, 0);
