@@ -87,15 +87,15 @@ QRect Q(const L::Rect& r) { return QRect(r.x, r.y, r.w, r.h); }
 QPainterPath BodyOutline(int w, int h) {
   QPainterPath path;
   const double r = h * 0.16;
-  path.moveTo(w * 0.30, 2);
+  path.moveTo(w * 0.20, 2);
   path.lineTo(w - r - 2, 2);
   path.quadTo(w - 2, 2, w - 2, r + 2);
   path.lineTo(w - 2, h - r - 2);
   path.quadTo(w - 2, h - 2, w - r - 2, h - 2);
   path.lineTo(r + 2, h - 2);
   path.quadTo(2, h - 2, 2, h - r - 2);
-  path.lineTo(2, h * 0.34);
-  path.cubicTo(2, h * 0.08, w * 0.08, 2, w * 0.30, 2);
+  path.lineTo(2, h * 0.30);
+  path.cubicTo(2, h * 0.06, w * 0.04, 2, w * 0.20, 2);
   path.closeSubpath();
   return path;
 }
@@ -149,6 +149,15 @@ QImage Body(const QImage& mask, const QPainterPath& outline, bool dark) {
   const QRgb outside = mask.pixel(0, 0);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
+      if (mask.pixel(x, y) == outside) page.setPixel(x, y, qRgb(0, 0, 0));
+  return page;
+}
+
+// Whatever was drawn outside the outline goes back to the outside colour.
+QImage ClipToMask(QImage page, const QImage& mask) {
+  const QRgb outside = mask.pixel(0, 0);
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
       if (mask.pixel(x, y) == outside) page.setPixel(x, y, qRgb(0, 0, 0));
   return page;
 }
@@ -216,7 +225,7 @@ void DrawPages(Files& out, L::Layout layout, const QString& prefix, const QStrin
     p.drawLine(name.bottomLeft() + QPoint(0, 2), name.bottomRight() + QPoint(0, 2));
     p.end();
   }
-  out.save(capture, prefix + QStringLiteral("Capture.bmp"));
+  out.save(ClipToMask(capture, mask), prefix + QStringLiteral("Capture.bmp"));
 
   // Options page.
   QImage options = Body(mask, outline, false);
@@ -243,7 +252,7 @@ void DrawPages(Files& out, L::Layout layout, const QString& prefix, const QStrin
     skinart::Well(p, avi.adjusted(-3, -2, 3, 2), 4, layout == L::Big ? QColor(191, 192, 191) : QColor(Qt::white));
     p.end();
   }
-  out.save(options, prefix + QStringLiteral("Option.bmp"));
+  out.save(ClipToMask(options, mask), prefix + QStringLiteral("Option.bmp"));
 }
 
 // The VGA frame: a slim dark frame around the 640 x 480 picture, the meter on the right, the
@@ -269,7 +278,7 @@ void DrawVga(Files& out) {
   p.setPen(QColor(150, 154, 162));
   p.drawText(QRect(20, 20, 300, 24), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("CORVANA"));
   p.end();
-  out.save(page, QStringLiteral("Dravik-VgaCapture.bmp"));
+  out.save(ClipToMask(page, mask), QStringLiteral("Dravik-VgaCapture.bmp"));
 }
 
 void DrawGlyphs(Files& out) {
@@ -399,7 +408,7 @@ void DrawController(Files& out) {
       p.drawText(QRect(8, 8, 60, 14), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("QUALITY"));
       p.drawText(QRect(8, 25, 60, 14), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("FPS"));
     }
-    return img;
+    return ClipToMask(img, mask);
   };
   out.save(page(false), QStringLiteral("ctrler.bmp"));
   out.save(page(true), QStringLiteral("ctrler2.bmp"));

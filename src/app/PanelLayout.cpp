@@ -84,10 +84,13 @@ QString FallbackCaption(const QString& objectName) {
 
 }  // namespace
 
-bool TSKYVANE::Skinned() const { return QFileInfo(shell.SkinFolder).isDir(); }
+bool TSKYVANE::Skinned() const {
+  return QFileInfo(platform::ResolveCaseInsensitive(shell.ProgramFolder, QStringLiteral("Bmp"))).isDir();
+}
 
 QImage TSKYVANE::ReadSkinPicture(const QString& name) {
-  const QString path = platform::ResolveCaseInsensitive(shell.SkinFolder, name);
+  // The skin folder's own name may differ in case too.
+  const QString path = platform::ResolveCaseInsensitive(shell.ProgramFolder, QStringLiteral("Bmp/") + name);
   QImageReader reader(path);
   QImage picture;
   const QSize size = reader.size();

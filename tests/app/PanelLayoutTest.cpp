@@ -24,6 +24,7 @@
 #include "controls/TTransparentButton.h"
 #include "platform/ManualClock.h"
 #include "platform/ScriptedInteraction.h"
+#include "platform/UserInteraction.h"
 #include "player/vmPlayer.h"
 
 namespace {
@@ -454,6 +455,44 @@ TEST_F(PanelLayout, WithoutASkinFolderThePlainArrangementStays) {
   EXPECT_EQ(p.size(), QSize(app::kDesignWidth, app::kDesignHeight));
   EXPECT_EQ(p.TransparentButton_Record->Caption(), QStringLiteral("Rec"));
   EXPECT_TRUE(user.boxes().empty());
+}
+
+// ---- The AVI panel button ----
+
+TEST_F(PanelLayout, TheAviPanelStartsAfterTheClosePromptWhateverItsAnswer) {
+  struct Case {
+    const char* name;
+    bool unsaved;    // a recording waits to be saved: the close asks
+    int answer;      // the answer to that question
+    bool closed;
+  } cases[] = {
+      {"nothing to save", false, 0, true},
+      {"unsaved, No", true, platform::IDNO, true},
+      {"unsaved, Cancel", true, platform::IDCANCEL, false},
+  };
+  WriteSkin();
+  const QString marker = root.filePath(QStringLiteral("started"));
+  {
+    QFile stub(programFolder() + QStringLiteral("OvAVIPanel.exe"));
+    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+    stub.write(QStringLiteral("#!/bin/sh\necho started >> '%1'\n").arg(marker).toUtf8());
+    stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(marker);
+    app::TSKYVANE& p = CreateAndShow(0);
+    EXPECT_FALSE(p.ToAviPanel->isHidden());  // present: offered on the capture page
+    user.clearRecords();
+    p.transport.RecordingSaved = !c.unsaved;
+    if (c.unsaved) user.answerBox(c.answer);
+    p.ToAviPanelClick(p.ToAviPanel);
+    EXPECT_EQ(user.boxes().size(), c.unsaved ? 1u : 0u);
+    EXPECT_EQ(p.shell.CloseAccepted, c.closed);
+    // The stub program writes its marker soon after it starts (bounded wait for the process).
+    for (int i = 0; i < 100 && !QFile::exists(marker); ++i) QTest::qWait(50);
+    EXPECT_TRUE(QFile::exists(marker));
+  }
 }
 
 // ---- The controller ----
