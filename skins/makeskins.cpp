@@ -32,7 +32,7 @@ constexpr int kTitleCell = 18;    // help, close, minimize
 constexpr int kSetupCell = 35;    // shows its middle 12 rows
 constexpr int kMailCell = 48;     // shows its middle 20 rows
 constexpr int kLogoWidth = 110;   // one of the logo's two frames
-constexpr int kLogoHeight = 26;
+constexpr int kLogoHeight = 22;
 constexpr int kThumbWidth = 9;
 constexpr int kSliderHeight = 16;
 

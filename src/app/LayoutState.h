@@ -21,6 +21,10 @@ struct LayoutState {
   int RefHeight = 0;
   bool OptionsShown = false;  // the options page is shown
 
+  // The program folder holds a skin (its masks or pages); without one the panel keeps its plain
+  // arrangement and says nothing about skin files.
+  bool SkinInstalled = false;
+
   // Skin files that could not be read (missing, damaged or too large), by path; the user is
   // told once per run, naming every one.
   QStringList UnreadableSkins;

@@ -84,9 +84,21 @@ QString FallbackCaption(const QString& objectName) {
 
 }  // namespace
 
-bool TSKYVANE::Skinned() const {
-  return QFileInfo(platform::ResolveCaseInsensitive(shell.ProgramFolder, QStringLiteral("Bmp"))).isDir();
+bool TSKYVANE::Skinned() const { return layoutState.SkinInstalled; }
+
+namespace {
+
+// A skin is installed when its folder holds any mask or page picture; a folder with only the
+// start picture and the device dialog's picture is not a skin.
+bool SkinPresent(const QString& programFolder) {
+  for (const char* name : {"SmallMask.bmp", "BigMask.bmp", "VgaMask.bmp", "Dravik-SmallCapture.bmp", "Dravik-SmallOption.bmp",
+                           "Dravik-BigCapture.bmp", "Dravik-BigOption.bmp", "Dravik-VgaCapture.bmp"})
+    if (QFileInfo(platform::ResolveCaseInsensitive(programFolder, QStringLiteral("Bmp/") + QString::fromLatin1(name))).isFile())
+      return true;
+  return false;
 }
+
+}  // namespace
 
 QImage TSKYVANE::ReadSkinPicture(const QString& name) {
   // The skin folder's own name may differ in case too.
@@ -120,6 +132,7 @@ void TSKYVANE::ReportUnreadableSkins() {
 }
 
 void TSKYVANE::CreateShapers() {
+  layoutState.SkinInstalled = SkinPresent(shell.ProgramFolder);
   layoutState.SmallShaper = std::make_unique<controls::TControlShaper>();
   layoutState.BigShaper = std::make_unique<controls::TControlShaper>();
   for (controls::TControlShaper* s : {layoutState.SmallShaper.get(), layoutState.BigShaper.get(), CtrlShape})
@@ -317,6 +330,11 @@ void TSKYVANE::ShowCaptureControls(bool show) {
     w->setVisible(show);
   if (snapshot.SnapshotEnabled && transport.VideoOn) TransparentButton_Snap->setVisible(show);
   else TransparentButton_Snap_d->setVisible(show);
+  // Leaving the page takes both snapshot buttons with it, whichever was shown before.
+  if (!show) {
+    TransparentButton_Snap->hide();
+    TransparentButton_Snap_d->hide();
+  }
   TransparentButton_Video_d->hide();
   TransparentButton_Audio_d->hide();
   for (QWidget* w : std::initializer_list<QWidget*>{dbmeter1, Label_Time, Label_FileName, Slider_Mic, Slider_Speaker})

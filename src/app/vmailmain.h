@@ -336,8 +336,8 @@ class TSKYVANE : public QWidget {
   QImage ReadSkinPicture(const QString& name);
   // Tells the user once per run which skin files could not be read.
   void ReportUnreadableSkins();
-  // True when the program folder has a skin folder at all; without one the panel stands in
-  // its plain arrangement.
+  // True when the program folder holds a skin (masks or pages); without one the panel stands
+  // in its plain arrangement.
   bool Skinned() const;
   void TransparentButton_SetupClick(QObject* Sender);
   void TransparentButton_VidoeFormatClick(QObject* Sender);

@@ -313,11 +313,13 @@ TEST_F(PanelLayout, PagesShowTheirControlsByLayoutAndCompanions) {
        {"ToAviPanel", "TransparentButton_SendMail", "TransparentButton_CardMaker"}, {"TransparentButton_Album"}},
       {"big options", 1, true, false, {"OvMail.exe", "OvAVIPanel.exe"},
        {"Slider_Quality", "ComboBoxSource", "RecordExe", "RecordAvi", "TransparentButtonDisplay", "Image_FrameRateNum"},
-       {"ToAviPanel", "TransparentButton_SendMail", "TransparentButton_Record", "dbmeter1", "Slider_Mic"}},
+       {"ToAviPanel", "TransparentButton_SendMail", "TransparentButton_Record", "dbmeter1", "Slider_Mic",
+        "TransparentButton_Snap", "TransparentButton_Snap_d"}},
       {"vga: the controller carries the buttons", 2, false, false, {"OvMail.exe"},
        {"dbmeter1", "Label_Time", "Label_FileName", "RecordExe", "RecordAvi", "ComboBoxSource"},
        {"TransparentButton_Setup", "TransparentButton_Record", "TransparentButton_SendMail", "Slider_Mic",
-        "TransparentButton_PinTitle", "Slider_Quality", "TransparentButton_Olvenna"}},
+        "TransparentButton_PinTitle", "Slider_Quality", "TransparentButton_Olvenna", "TransparentButton_Snap",
+        "TransparentButton_Snap_d"}},
   };
   WriteSkin();
   for (const Case& c : cases) {
@@ -449,12 +451,26 @@ TEST_F(PanelLayout, UnreadableSkinFilesAreNamedInOneBoxAndThePanelGoesOn) {
   }
 }
 
-TEST_F(PanelLayout, WithoutASkinFolderThePlainArrangementStays) {
-  QDir(skin()).removeRecursively();
-  app::TSKYVANE& p = CreateAndShow(1);
-  EXPECT_EQ(p.size(), QSize(app::kDesignWidth, app::kDesignHeight));
-  EXPECT_EQ(p.TransparentButton_Record->Caption(), QStringLiteral("Rec"));
-  EXPECT_TRUE(user.boxes().empty());
+TEST_F(PanelLayout, WithoutASkinThePlainArrangementStays) {
+  struct Case {
+    const char* name;
+    QStringList files;  // in the skin folder
+  } cases[] = {
+      {"no skin folder", {}},
+      {"only the start and device pictures", {"Splash_Dravik.bmp", "SelectDevice.bmp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(skin()).removeRecursively();
+    if (!c.files.isEmpty()) {
+      ASSERT_TRUE(QDir().mkpath(skin()));
+    }
+    for (const QString& f : c.files) Save(Filled(40, 30, Qt::blue), skin() + f);
+    app::TSKYVANE& p = CreateAndShow(1);
+    EXPECT_EQ(p.size(), QSize(app::kDesignWidth, app::kDesignHeight));
+    EXPECT_EQ(p.TransparentButton_Record->Caption(), QStringLiteral("Rec"));
+    EXPECT_TRUE(user.boxes().empty());
+  }
 }
 
 // ---- The AVI panel button ----

@@ -45,7 +45,7 @@ cp -r "$panel_dir/Bmp" "$panel_dir/CtrlBmp" "$panel_dir/Cursors" "$work/prog/"
 
 # The colour of screen pixel x,y as "r,g,b".
 pixel() {
-  import -window root -crop 1x1+"$1"+"$2" txt:- 2>/dev/null | sed -n '2s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
+  import -window root -depth 8 -crop 1x1+"$1"+"$2" txt:- 2>/dev/null | sed -n '2s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
 }
 
 find_window() {  # <title> -> id
