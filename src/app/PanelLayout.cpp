@@ -259,6 +259,15 @@ void TSKYVANE::LoadSkinGlyphs() {
     s.slider->setTrackColor(track.isNull() ? controls::clBtnShadow : controls::TColor(0x303030));
   }
 
+  // Drawn by the program itself: the frame-rate number's LCD and the AVI panel button.
+  QImage lcd(48, 18, QImage::Format_RGB32);
+  lcd.fill(Qt::black);
+  Image_FrameRateNum->setPixmap(QPixmap::fromImage(lcd));
+  ToAviPanel->setFrameStyle(controls::fsNone);
+  ToAviPanel->setAutoGray(false);
+  ToAviPanel->setGlyph(skinart::GlyphStrip(skinart::Icon::AviPanel, 36, 3));
+  ToAviPanel->setCaption(QString());
+
   const std::pair<TImage*, const char*> pictures[] = {{Image_FrameRate, "FrameRateImg.bmp"},
                                                       {Image_Compression_1, "WorseCmPressImg.bmp"},
                                                       {Image_Compression_2, "BestCmPressImg.bmp"}};

@@ -385,6 +385,8 @@ TEST_F(PanelLayout, SkinsLoadInAnyLetterCaseAndSizeTheButtons) {
   EXPECT_EQ(p.Slider_Mic->ThumbSize(), 7);
   EXPECT_EQ(p.Image_Compression_2->size(), QSize(15, 13));
   EXPECT_EQ(p.ToAviPanel->size(), QSize(39, 41));
+  EXPECT_EQ(p.ToAviPanel->NumGlyphs(), 3);
+  EXPECT_EQ(p.Image_FrameRateNum->size(), QSize(48, 18));
   EXPECT_EQ(p.size(), QSize(494, 312));
   EXPECT_EQ(p.layoutState.SmallShaper->MaskWidth(), 494);
   EXPECT_TRUE(user.boxes().empty());
