@@ -225,8 +225,9 @@ QImage BandStrip(const QString& word, Icon icon, int cell, int bandHeight, int f
     const QRectF band(f * cell + 1, top + 1, cell - 2.0, bandHeight - 2.0);
     DrawFace(p, band, look);
     const QColor colour = IconColour(icon, look);
-    const double iconSide = band.height() - 2;
-    DrawIcon(p, icon, QRectF(band.left() + 2, band.top() + 1, iconSide, iconSide), colour);
+    // The icon only where the word still fits beside it.
+    const double iconSide = cell >= 3 * bandHeight ? band.height() - 2 : -2.0;
+    if (iconSide > 0) DrawIcon(p, icon, QRectF(band.left() + 2, band.top() + 1, iconSide, iconSide), colour);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(std::max(6, static_cast<int>(band.height() * 0.62)));
     font.setBold(true);
