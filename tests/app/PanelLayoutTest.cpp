@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -618,6 +619,55 @@ TEST_F(Controller, DraggingThePictureMovesTheWindow) {
   EXPECT_EQ(c->pos(), start + QPoint(30, 15));
   c->Image1MouseMove(c->Image1, {}, 90, 90);  // no longer dragging
   EXPECT_EQ(c->pos(), start + QPoint(30, 15));
+  EXPECT_FALSE(c->Dragging);
+}
+
+TEST_F(Controller, RecordStopAndCloseRunThePanelsHandlers) {
+  WriteSkin();
+  app::TSKYVANE& p = Create(0);
+  auto* c = new app::TControler(p);
+  p.Controler = c;
+  p.show();
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    bool setupEnabled, mailEnabled;
+  } steps[] = {
+      {"record", [&] { c->TransparentButtonRecordClick(c); }, false, false},
+      {"stop", [&] { c->TransparentButtonStopClick(c); }, true, false},  // mail follows the panel
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.act();
+    EXPECT_EQ(c->TransparentButtonSetup->isEnabled(), s.setupEnabled);
+    EXPECT_EQ(c->TransparentButtonSendMail->isEnabled(), s.mailEnabled);
+  }
+  // Close with an unsaved recording asks; Cancel keeps the panel.
+  p.transport.RecordingSaved = false;
+  user.clearRecords();
+  user.answerBox(platform::IDCANCEL);
+  c->TransparentButtonCloseClick(c);
+  ASSERT_EQ(user.boxes().size(), 1u);
+  EXPECT_EQ(user.boxes()[0].text, QStringLiteral("Do you want to save before exiting video panel?"));
+  EXPECT_FALSE(p.shell.CloseAccepted);
+  EXPECT_FALSE(p.FormCloseDone());
+}
+
+TEST_F(Controller, ARealMouseDragMovesItEvenWhileRecording) {
+  WriteSkin();
+  app::TSKYVANE& p = Create(0);
+  auto* c = new app::TControler(p);
+  p.Controler = c;
+  p.show();
+  ChangeLayout(2);
+  p.transport.Recording = true;
+  const QPoint start = c->pos();
+  QTest::mousePress(c->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+  QMouseEvent move(QEvent::MouseMove, QPointF(25, 17), c->Image1->mapToGlobal(QPointF(25, 17)), Qt::NoButton,
+                   Qt::LeftButton, {});
+  QCoreApplication::sendEvent(c->Image1, &move);
+  QTest::mouseRelease(c->Image1, Qt::LeftButton, {}, QPoint(25, 17));
+  EXPECT_EQ(c->pos(), start + QPoint(20, 12));
   EXPECT_FALSE(c->Dragging);
 }
 
