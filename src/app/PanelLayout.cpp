@@ -557,7 +557,8 @@ void TSKYVANE::ComboBoxSourceChange(QObject*) {
   TransparentButton_Close->setEnabled(true);
   SetTwinEnabled("TransparentButtonClose", true);
   shell.SelectedDevice = CapVideo1->GetConnectIndex();
-  if (shell.SelectedDevice != s && shell.SelectedDevice >= 0 && shell.SelectedDevice < ComboBoxSource->count()) {
+  // A device that did not start leaves the list on the one in use (none: no selection).
+  if (shell.SelectedDevice != s && shell.SelectedDevice < ComboBoxSource->count()) {
     ComboBoxSource->setCurrentIndex(shell.SelectedDevice);
     shell.DeviceName = ComboBoxSource->itemText(shell.SelectedDevice);
   }

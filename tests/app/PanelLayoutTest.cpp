@@ -476,6 +476,36 @@ TEST_F(PanelLayout, WithoutASkinThePlainArrangementStays) {
   }
 }
 
+// ---- The device list ----
+
+TEST_F(PanelLayout, ChoosingADeviceLeavesTheListOnTheOneInUse) {
+  const QByteArray saved = qgetenv("CORVANA_DEVICES");
+  qputenv("CORVANA_DEVICES", "builtin:2");
+  WriteSkin();
+  {
+    QFile ini(programFolder() + QStringLiteral("Skyvane.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  }
+  app::TSKYVANE& p = Create(0);
+  auto* c = new app::TControler(p);
+  p.Controler = c;
+  p.shell.DeviceName = QStringLiteral("x");  // no device dialog
+  p.show();
+  ASSERT_EQ(p.ComboBoxSource->count(), 2);
+  for (int chosen : {1, 0}) {
+    SCOPED_TRACE(chosen);
+    p.ComboBoxSource->setCurrentIndex(chosen);
+    p.ComboBoxSourceChange(p.ComboBoxSource);
+    const int inUse = p.CapVideo1->GetConnectIndex();
+    EXPECT_EQ(p.shell.SelectedDevice, inUse);
+    EXPECT_EQ(p.ComboBoxSource->currentIndex(), inUse);
+    EXPECT_EQ(p.shell.DeviceName, p.ComboBoxSource->itemText(inUse));
+    EXPECT_TRUE(p.TransparentButton_Close->isEnabled());
+    EXPECT_TRUE(c->TransparentButtonClose->isEnabled());
+  }
+  qputenv("CORVANA_DEVICES", saved);
+}
+
 // ---- The AVI panel button ----
 
 TEST_F(PanelLayout, TheAviPanelStartsAfterTheClosePromptWhateverItsAnswer) {
