@@ -17,9 +17,6 @@ struct ShellState {
   int SelectedDevice = 0;  // index of the device in use in the device list
   QString CommandLineFile;
   bool UseOpenDialog = true;
-  bool OptionsShown = false;  // the options page is shown
-  int RefWidth = 0;           // reference skin size
-  int RefHeight = 0;
   bool Dragging = false;  // a drag of the window by its skin picture is in progress
   int DragStartX = 0;     // where the drag began, in the dragged picture's coordinates
   int DragStartY = 0;

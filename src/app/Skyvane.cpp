@@ -9,6 +9,7 @@
 #include "app/QuitSignals.h"
 #include "platform/Clock.h"
 #include "app/splash.h"
+#include "app/ControlPanel.h"
 #include "app/vmailmain.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserInteraction.h"
@@ -59,6 +60,7 @@ std::unique_ptr<TSKYVANE> StartFirstInstance(const StartArguments& arguments, co
   // as well, as when no marker could be made.
   (void)platform::RegisterWindow(&panel->messageWindow(), QString::fromLatin1(kPanelClassName),
                                  QString::fromLatin1(kPanelTitle), panel.get());
+  panel->Controler = new TControler(*panel);  // the last form; hidden until the VGA layout
   if (arguments.file) panel->OpenCommandLineFile(*arguments.file);
   panel->show();
   return panel;

@@ -134,9 +134,7 @@ TSKYVANE::TSKYVANE(const PanelSetup& setup, QWidget* parent)
 
   // 5. Folders and window shapes.
   shell.SkinFolder = shell.ProgramFolder + QStringLiteral("Bmp/");
-  SmallShaper = std::make_unique<controls::TControlShaper>();
-  BigShaper = std::make_unique<controls::TControlShaper>();
-  ActiveShaper = SmallShaper.get();
+  CreateShapers();
 
   // 6. Starting values (the state structs hold them) and the file labels.
   Label_FileName->clear();
@@ -506,13 +504,14 @@ void TSKYVANE::FormShow(QObject*) {
   Label_FileName->clear();
 
   // 7. The page.
-  Image_Main176->setVisible(!shell.OptionsShown);
-  Image_MainSetup176->setVisible(shell.OptionsShown);
+  Image_Main176->setVisible(!layoutState.OptionsShown);
+  Image_MainSetup176->setVisible(layoutState.OptionsShown);
   SoundAnimator->hide();
 
   // 8. The window takes the size of its shape; until a skin gives one it keeps its design size.
-  if (ActiveShaper && ActiveShaper->MaskWidth() > 0 && ActiveShaper->MaskHeight() > 0)
-    resize(ActiveShaper->MaskWidth(), ActiveShaper->MaskHeight());
+  if (layoutState.ActiveShaper && layoutState.ActiveShaper->MaskWidth() > 0 && layoutState.ActiveShaper->MaskHeight() > 0)
+    resize(layoutState.ActiveShaper->MaskWidth(), layoutState.ActiveShaper->MaskHeight());
+  SizeControlsFromGlyphs();
 
   // 9. The recording kind.
   RecordExe->setChecked(transport.RecordAsExe);
@@ -562,9 +561,9 @@ void TSKYVANE::FormDestroy(QObject*) {
   if (formDestroyed_) return;
   formDestroyed_ = true;
   if (transport.VideoOn) CapVideo1->ShutDown();
-  SmallShaper.reset();
-  BigShaper.reset();
-  ActiveShaper = nullptr;
+  layoutState.SmallShaper.reset();
+  layoutState.BigShaper.reset();
+  layoutState.ActiveShaper = nullptr;
   message.MessageStream.reset();
 }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/LayoutState.h"
 #include "app/ShellState.h"
 #include "capture/PlaybackState.h"
 #include "capture/RecordingState.h"
@@ -162,12 +163,10 @@ class TSKYVANE : public QWidget {
   controls::TControlShaper* CtrlShape = nullptr;
   QMenu* PopupMenu1 = nullptr;
 
-  // Window shapes of the small and big layouts; the active one is one of the three shapers.
-  std::unique_ptr<controls::TControlShaper> SmallShaper;
-  std::unique_ptr<controls::TControlShaper> BigShaper;
-  controls::TControlShaper* ActiveShaper = nullptr;
+  // Window shapes, reference size and page of the layouts (PanelLayout.cpp).
+  LayoutState layoutState;
 
-  // The remote controller window, once one is made (none yet).
+  // The remote controller window (made last by the start routine; may be null).
   QPointer<QWidget> Controler;
 
   // Dialogs made once and kept for the run.
@@ -340,6 +339,25 @@ class TSKYVANE : public QWidget {
   // Layout and skins.
   void LoadSkinGlyphs();
   void ApplyLayout();
+  // The shapers' masks and first settings (constructor).
+  void CreateShapers();
+  // Makes `shaper` the active one, shapes, sizes and places the window.
+  void ApplyShape(controls::TControlShaper* shaper);
+  void ShowCaptureControls(bool show);
+  void ShowOptionControls(bool show);
+  void ApplyVgaControls(bool vga);
+  // Sizes the buttons, pictures and slider thumbs from their skin pictures.
+  void SizeControlsFromGlyphs();
+  // The screen rectangle the panel is placed on.
+  QRect ScreenRect() const;
+  // A skin picture of the skin folder (name in any letter case); null, and remembered for the
+  // warning, when it cannot be read.
+  QImage ReadSkinPicture(const QString& name);
+  // Tells the user once per run which skin files could not be read.
+  void ReportUnreadableSkins();
+  // True when the program folder holds a skin (masks or pages); without one the panel stands
+  // in its plain arrangement.
+  bool Skinned() const;
   void TransparentButton_SetupClick(QObject* Sender);
   void TransparentButton_VidoeFormatClick(QObject* Sender);
   void TransparentButton_VideoSourceClick(QObject* Sender);

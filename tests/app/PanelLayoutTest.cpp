@@ -1,0 +1,813 @@
+// The panel's layouts and skins over a skin set written by the test (made-up sizes, names in
+// other letter cases), with an injected screen: the table's rectangles, the window's shape and
+// place, the pages, the skin loading and its warning, and the remote controller.
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/ControlPanel.h"
+#include "app/LayoutTable.h"
+#include "app/TImage.h"
+#include "app/vmailmain.h"
+#include "audio/dbm/Tdbmeter.h"
+#include "capture/capvideo/TCapVideo.h"
+#include "controls/TControlShaper.h"
+#include "controls/TSlider.h"
+#include "controls/TTransparentButton.h"
+#include "platform/ManualClock.h"
+#include "platform/ScriptedInteraction.h"
+#include "platform/UserInteraction.h"
+#include "player/vmPlayer.h"
+
+namespace {
+
+constexpr int kCell = 20;  // glyph cell of the test skin's square buttons
+
+QImage Filled(int w, int h, QColor colour) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(colour);
+  return img;
+}
+
+// A mask of w x h: outside black in the corners, inside white.
+QImage TestMask(int w, int h) {
+  QImage img = Filled(w, h, Qt::black);
+  QPainter p(&img);
+  p.fillRect(4, 4, w - 8, h - 8, Qt::white);
+  return img;
+}
+
+void Save(const QImage& image, const QString& path) { ASSERT_TRUE(image.save(path, "BMP")) << path.toStdString(); }
+
+class PanelLayout : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(root.isValid());
+    user.install();
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("prog/bmp")));  // found as "Bmp"
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("config")));
+    savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toLocal8Bit());
+  }
+  void TearDown() override {
+    panel.reset();
+    qputenv("XDG_CONFIG_HOME", savedConfig);
+  }
+
+  QString programFolder() const { return root.path() + QStringLiteral("/prog/"); }
+  QString skin() const { return programFolder() + QStringLiteral("bmp/"); }
+
+  // A whole skin set: masks `scale` times the reference sizes, strips of three kCell cells,
+  // names in other letter cases than the panel asks for.
+  void WriteSkin(int scale = 1) {
+    Save(TestMask(494 * scale, 312 * scale), skin() + QStringLiteral("SMALLMASK.BMP"));
+    Save(TestMask(630 * scale, 455 * scale), skin() + QStringLiteral("bigmask.bmp"));
+    Save(TestMask(760, 600), skin() + QStringLiteral("VgaMask.BMP"));
+    Save(Filled(494 * scale, 312 * scale, Qt::lightGray), skin() + QStringLiteral("dravik-smallcapture.bmp"));
+    Save(Filled(494 * scale, 312 * scale, Qt::gray), skin() + QStringLiteral("DRAVIK-SMALLOPTION.bmp"));
+    Save(Filled(630 * scale, 455 * scale, Qt::lightGray), skin() + QStringLiteral("Dravik-BigCapture.bmp"));
+    Save(Filled(630 * scale, 455 * scale, Qt::gray), skin() + QStringLiteral("Dravik-BigOption.bmp"));
+    Save(Filled(760, 600, Qt::darkGray), skin() + QStringLiteral("Dravik-VgaCapture.bmp"));
+    for (const char* name : {"helpbtn.bmp", "CloseBtn.bmp", "MinBtn.bmp", "VdoBtn.bmp", "AdoBtn.bmp", "OpenBtn.bmp",
+                             "SaveBtn.bmp", "TalwenBtn.bmp", "AlbumBtn.bmp", "RECORDBTN.bmp", "StopBtn.bmp", "PauseBtn.bmp",
+                             "PlayBtn.bmp", "SnapshotBtn.bmp", "VdoSourceBtn.bmp", "VdoDisplayBtn.bmp", "VdoFormatBtn.bmp"})
+      Save(Filled(3 * kCell, kCell, Qt::blue), skin() + QString::fromLatin1(name));
+    for (const char* name : {"VdoDisableBtn.bmp", "SnapShotDisableBtn.bmp", "AdoDisableBtn.bmp"})
+      Save(Filled(kCell, kCell, Qt::gray), skin() + QString::fromLatin1(name));
+    Save(Filled(105, 35, Qt::blue), skin() + QStringLiteral("SetupBtn.bmp"));      // 35 x 12
+    Save(Filled(291, 97, Qt::blue), skin() + QStringLiteral("SendMailBtn.bmp"));   // 97 x 42
+    Save(Filled(200, 30, Qt::green), skin() + QStringLiteral("draviklogo.bmp"));   // 100 x 30
+    for (const char* name : {"MicSpeakerBg.bmp", "FrameRateBg.bmp", "QualityBg.bmp"})
+      Save(Filled(100, 16, Qt::darkGray), skin() + QString::fromLatin1(name));
+    for (const char* name : {"FrameRateThumb.bmp", "QualityThumb.bmp", "MicThumb.bmp", "SpeakerThumb.bmp"})
+      Save(Filled(7, 16, Qt::white), skin() + QString::fromLatin1(name));
+    Save(Filled(14, 12, Qt::green), skin() + QStringLiteral("WorseCmPressImg.bmp"));
+    Save(Filled(15, 13, Qt::green), skin() + QStringLiteral("BestCmPressImg.bmp"));
+    Save(Filled(16, 14, Qt::green), skin() + QStringLiteral("FrameRateImg.bmp"));
+    Save(Filled(176, 144, Qt::black), skin() + QStringLiteral("AdoImg.bmp"));
+  }
+
+  app::TSKYVANE& Create(int vdoSize = 0, QRect screen = QRect(0, 0, 1920, 1080)) {
+    panel.reset();
+    QFile ini(programFolder() + QStringLiteral("Skyvane.INI"));
+    EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[VideoSetup]\nVdoSize=%1\n").arg(vdoSize).toLatin1());
+    ini.close();
+    panel = std::make_unique<app::TSKYVANE>(app::PanelSetup(programFolder() + QStringLiteral("Skyvane"), clock));
+    panel->layoutState.ScreenGeometry = [screen] { return screen; };
+    panel->FormCreate(panel.get());
+    return *panel;
+  }
+  app::TSKYVANE& CreateAndShow(int vdoSize = 0, QRect screen = QRect(0, 0, 1920, 1080)) {
+    Create(vdoSize, screen);
+    panel->show();
+    return *panel;
+  }
+  void ChangeLayout(int vdoSize) {
+    panel->shell.VdoSize = vdoSize;
+    panel->ApplyLayout();
+  }
+
+  QTemporaryDir root;
+  QByteArray savedConfig;
+  platform::ManualClock clock;
+  platform::ScriptedInteraction user;
+  std::unique_ptr<app::TSKYVANE> panel;
+};
+
+QRect Geometry(app::TSKYVANE& p, const char* name) {
+  QWidget* w = p.findChild<QWidget*>(QString::fromLatin1(name));
+  EXPECT_NE(w, nullptr) << name;
+  return w ? w->geometry() : QRect();
+}
+
+// ---- The table ----
+
+TEST_F(PanelLayout, ControlsStandWhereTheTablePutsThem) {
+  struct Case {
+    const char* name;
+    int vdoSize;
+    int scale;  // of the masks against the reference sizes
+    const char* control;
+    QRect expected;  // width or height 0: not checked
+  } cases[] = {
+      // Small at the reference size: reference points as given, bracketed offsets after scaling.
+      {"small close", 0, 1, "TransparentButton_Close", QRect(52, 27, kCell, kCell)},
+      {"small talwen, offsets", 0, 1, "TransparentButton_CardMaker", QRect(426, 86, kCell, kCell)},
+      {"small open +1", 0, 1, "TransparentButton_Open", QRect(365, 195, 0, 0)},
+      {"small snapshot +2", 0, 1, "TransparentButton_Snap_d", QRect(430, 195, 0, 0)},
+      {"small record", 0, 1, "TransparentButton_Record", QRect(96, 257, kCell, kCell)},
+      {"small stop, one frame + 1", 0, 1, "TransparentButton_Stop", QRect(117, 257, 0, 0)},
+      {"small pause", 0, 1, "TransparentButton_Pause", QRect(138, 257, 0, 0)},
+      {"small play", 0, 1, "TransparentButton_Play", QRect(159, 257, 0, 0)},
+      {"small meter in reference units", 0, 1, "dbmeter1", QRect(250, 88, 15, 129)},
+      {"small setup, middle band", 0, 1, "TransparentButton_Setup", QRect(372, 43, 35, 12)},
+      {"small mail", 0, 1, "TransparentButton_SendMail", QRect(308, 240, 97, 42)},
+      {"small logo absolute", 0, 1, "TransparentButton_PinTitle", QRect(300, 100, 100, 30)},
+      {"small picture", 0, 1, "CapVideo1", QRect(64, 80, 176, 144)},
+      {"small track bar", 0, 1, "TrackBar1", QRect(74, 80 + 144 + 18, 161, 16)},
+      {"small quality after its picture", 0, 1, "Slider_Quality", QRect(304, 128, 0, 0)},
+      {"small frame-rate label", 0, 1, "Label_FrameRate", QRect(430, 128 + 20 + 20 + 2, 0, 0)},
+      {"small format", 0, 1, "TransparentButton_VidoeFormat", QRect(330, 206, 0, 0)},
+      {"small source after format", 0, 1, "TransparentButton_VideoSource", QRect(351, 206, 0, 0)},
+      {"small display after source", 0, 1, "TransparentButtonDisplay", QRect(372, 206, kCell, kCell)},
+      {"small list", 0, 1, "ComboBoxSource", QRect(305, 236, 0, 0)},
+      // Doubled masks: reference points double, absolutes stay.
+      {"small doubled close", 0, 2, "TransparentButton_Close", QRect(104, 54, kCell, kCell)},
+      {"small doubled talwen", 0, 2, "TransparentButton_CardMaker", QRect(862, 169, 0, 0)},
+      {"small doubled stop", 0, 2, "TransparentButton_Stop", QRect(192 + 21, 514, 0, 0)},
+      {"small doubled meter", 0, 2, "dbmeter1", QRect(500, 176, 30, 258)},
+      {"small doubled logo stays", 0, 2, "TransparentButton_PinTitle", QRect(300, 100, 100, 30)},
+      {"small doubled picture", 0, 2, "CapVideo1", QRect(128, 160, 176, 144)},
+      // Big.
+      {"big talwen, offsets", 1, 1, "TransparentButton_CardMaker", QRect(546, 104, 0, 0)},
+      {"big video, one pixel short", 1, 1, "TransparentButton_Video", QRect(481, 266, 0, 0)},
+      {"big quality, offset", 1, 1, "Slider_Quality", QRect(462, 200, 0, 0)},
+      {"big picture", 1, 1, "CapVideo1", QRect(45, 92, 352, 288)},
+      {"big player shares it", 1, 1, "myPlayer", QRect(45, 92, 352, 288)},
+      {"big track bar", 1, 1, "TrackBar1", QRect(55, 390, 337, 16)},
+      {"big meter", 1, 1, "dbmeter1", QRect(407, 92, 10, 265)},
+      {"big radio under the list", 1, 1, "RecordAvi", QRect(481 - 25, 350, 0, 0)},
+      {"big exe under avi", 1, 1, "RecordExe", QRect(456, 370, 0, 0)},
+      {"big doubled picture stays", 1, 2, "CapVideo1", QRect(45, 92, 352, 288)},
+      {"big doubled close", 1, 2, "TransparentButton_Close", QRect(120, 70, 0, 0)},
+      {"big doubled logo stays", 1, 2, "TransparentButton_PinTitle", QRect(445, 140, 0, 0)},
+      // VGA absolutes.
+      {"vga close", 2, 1, "TransparentButton_Close", QRect(23, 100, 0, 0)},
+      {"vga minimize after close", 2, 1, "TransparentButton_Min", QRect(22, 120, 0, 0)},
+      {"vga help after minimize", 2, 1, "TransparentButton_Help", QRect(22, 140, 0, 0)},
+      {"vga picture", 2, 1, "CapVideo1", QRect(83, 55, 640, 480)},
+      {"vga meter", 2, 1, "dbmeter1", QRect(725, 65, 0, 450)},
+      {"vga clock", 2, 1, "Label_Time", QRect(170, 550, 0, 0)},
+      {"vga size beside it", 2, 1, "Label_FileSize", QRect(635, 550, 0, 0)},
+      {"vga avi at the exe's top", 2, 1, "RecordAvi", QRect(300, 565, 0, 0)},
+      {"vga list", 2, 1, "ComboBoxSource", QRect(420, 560, 0, 0)},
+  };
+  int written = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (written != c.scale) {
+      WriteSkin(c.scale);
+      written = c.scale;
+    }
+    app::TSKYVANE& p = CreateAndShow(c.vdoSize);
+    const QRect r = Geometry(p, c.control);
+    EXPECT_EQ(r.topLeft(), c.expected.topLeft());
+    if (c.expected.width() > 0) {
+      EXPECT_EQ(r.width(), c.expected.width());
+    }
+    if (c.expected.height() > 0) {
+      EXPECT_EQ(r.height(), c.expected.height());
+    }
+  }
+  EXPECT_TRUE(user.boxes().empty());
+}
+
+TEST_F(PanelLayout, ReferenceSizeAndMeterFollowTheLayout) {
+  WriteSkin();
+  app::TSKYVANE& p = CreateAndShow(1);
+  EXPECT_EQ(p.layoutState.RefWidth, 630);
+  EXPECT_EQ(p.layoutState.RefHeight, 455);
+  EXPECT_EQ(p.dbmeter1->Greens(), 29);
+  ChangeLayout(2);
+  EXPECT_EQ(p.dbmeter1->Greens(), 66);
+  EXPECT_EQ(p.layoutState.RefWidth, 630);  // kept from the last Big or Small layout
+  ChangeLayout(0);
+  EXPECT_EQ(p.layoutState.RefWidth, 494);
+  EXPECT_EQ(p.layoutState.RefHeight, 312);
+  EXPECT_EQ(p.dbmeter1->Greens(), 19);
+  EXPECT_EQ(p.layoutState.ActiveShaper, p.layoutState.SmallShaper.get());
+}
+
+// ---- Window shape and place ----
+
+TEST_F(PanelLayout, TheWindowTakesTheMaskAndIsPlacedOnTheScreen) {
+  struct Case {
+    const char* name;
+    int vdoSize;
+    QRect screen;
+    QRect window;
+  } cases[] = {
+      {"small centred", 0, QRect(0, 0, 1920, 1080), QRect(713, 384, 494, 312)},
+      {"big centred", 1, QRect(0, 0, 1920, 1080), QRect(645, 312, 630, 455)},
+      {"big on 640 x 480: never above or left", 1, QRect(0, 0, 640, 480), QRect(5, 12, 630, 455)},
+      {"vga on 640 x 480: the picture on the screen", 2, QRect(0, 0, 640, 480), QRect(-83, -55, 760, 600)},
+      {"vga on a large screen, centred", 2, QRect(0, 0, 1920, 1080), QRect(580, 240, 760, 600)},
+      {"vga on 800 x 600", 2, QRect(0, 0, 800, 600), QRect(20, 0, 760, 600)},
+      {"second screen", 0, QRect(1920, 0, 1280, 1024), QRect(1920 + 393, 356, 494, 312)},
+  };
+  WriteSkin();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::TSKYVANE& p = CreateAndShow(c.vdoSize, c.screen);
+    EXPECT_EQ(p.geometry(), c.window);
+    ASSERT_NE(p.layoutState.ActiveShaper, nullptr);
+    EXPECT_EQ(p.layoutState.ActiveShaper->ControlHandle(), &p);
+    EXPECT_TRUE(p.layoutState.ActiveShaper->ShapeActive());
+    // Only the active shaper shapes the window.
+    for (controls::TControlShaper* s : {p.layoutState.SmallShaper.get(), p.layoutState.BigShaper.get(), p.CtrlShape})
+      if (s != p.layoutState.ActiveShaper) {
+        EXPECT_EQ(s->ControlHandle(), nullptr);
+      }
+    EXPECT_EQ(p.Image_Main176->geometry(), QRect(QPoint(0, 0), c.window.size()));
+  }
+}
+
+TEST_F(PanelLayout, TheControllerIsPlacedByTheScreenAndKeptOnIt) {
+  struct Case {
+    const char* name;
+    QRect screen;
+    QPoint place;  // of a 310 x 90 controller
+  } cases[] = {
+      {"640 x 480: 5 px inside the corner", QRect(0, 0, 640, 480), QPoint(635 - 310, 475 - 90)},
+      {"1920 x 1080: under the picture", QRect(0, 0, 1920, 1080), QPoint(205 + 165, 628 - 90)},
+      {"800 x 600: kept inside", QRect(0, 0, 800, 600), QPoint(370, 510)},
+      {"800 x 480: the corner rule", QRect(0, 0, 800, 480), QPoint(325, 385)},
+  };
+  WriteSkin();
+  const QString ctrl = programFolder() + QStringLiteral("CtrlBmp/");
+  ASSERT_TRUE(QDir().mkpath(ctrl));
+  Save(TestMask(310, 90), ctrl + QStringLiteral("ctrlmask.bmp"));
+  Save(Filled(310, 90, Qt::gray), ctrl + QStringLiteral("ctrler.bmp"));
+  Save(Filled(310, 90, Qt::darkGray), ctrl + QStringLiteral("CTRLER2.bmp"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::TSKYVANE& p = Create(0, c.screen);
+    auto* controller = new app::TControler(p);
+    p.Controler = controller;
+    p.show();
+    EXPECT_TRUE(controller->isHidden());
+    ChangeLayout(2);
+    EXPECT_FALSE(controller->isHidden());
+    EXPECT_EQ(controller->size(), QSize(310, 90));
+    EXPECT_EQ(controller->pos(), c.place);
+    ChangeLayout(1);
+    EXPECT_TRUE(controller->isHidden());
+  }
+}
+
+// ---- Pages ----
+
+TEST_F(PanelLayout, PagesShowTheirControlsByLayoutAndCompanions) {
+  struct Case {
+    const char* name;
+    int vdoSize;
+    bool options;
+    bool snapshotVideo;  // the snapshot button (not its disabled twin) is offered
+    QStringList companions;
+    QStringList shown, hidden;
+  } cases[] = {
+      {"small capture, nothing installed", 0, false, false, {},
+       {"TransparentButton_Record", "Slider_Mic", "dbmeter1", "TransparentButton_Setup", "Label_Time"},
+       {"ToAviPanel", "TransparentButton_SendMail", "Slider_Quality", "ComboBoxSource", "RecordExe",
+        "TransparentButton_Album", "TransparentButton_Video_d", "TrackBar1", "TransparentButton_Olvenna"}},
+      {"small capture, companions", 0, false, false, {"OvMail.exe", "OvAVIPanel.exe", "Talwen.exe"},
+       {"ToAviPanel", "TransparentButton_SendMail", "TransparentButton_CardMaker"}, {"TransparentButton_Album"}},
+      {"big options", 1, true, false, {"OvMail.exe", "OvAVIPanel.exe"},
+       {"Slider_Quality", "ComboBoxSource", "RecordExe", "RecordAvi", "TransparentButtonDisplay", "Image_FrameRateNum"},
+       {"ToAviPanel", "TransparentButton_SendMail", "TransparentButton_Record", "dbmeter1", "Slider_Mic",
+        "TransparentButton_Snap", "TransparentButton_Snap_d"}},
+      {"vga: the controller carries the buttons", 2, false, false, {"OvMail.exe"},
+       {"dbmeter1", "Label_Time", "Label_FileName", "RecordExe", "RecordAvi", "ComboBoxSource"},
+       {"TransparentButton_Setup", "TransparentButton_Record", "TransparentButton_SendMail", "Slider_Mic",
+        "TransparentButton_PinTitle", "Slider_Quality", "TransparentButton_Olvenna", "TransparentButton_Snap",
+        "TransparentButton_Snap_d"}},
+  };
+  WriteSkin();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const QString& f : {QStringLiteral("OvMail.exe"), QStringLiteral("OvAVIPanel.exe"), QStringLiteral("Talwen.exe")})
+      QFile::remove(programFolder() + f);
+    for (const QString& f : c.companions) {
+      QFile file(programFolder() + f);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    app::TSKYVANE& p = CreateAndShow(c.vdoSize);
+    if (c.options) p.TransparentButton_SetupClick(&p);
+    for (const QString& name : c.shown) EXPECT_FALSE(p.findChild<QWidget*>(name)->isHidden()) << name.toStdString();
+    for (const QString& name : c.hidden) EXPECT_TRUE(p.findChild<QWidget*>(name)->isHidden()) << name.toStdString();
+  }
+}
+
+TEST_F(PanelLayout, SetupTurnsThePageAndBackAndTheLayoutKeepsIt) {
+  WriteSkin();
+  app::TSKYVANE& p = CreateAndShow(0);
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    bool options;
+    bool vga;  // neither page's controls on the panel
+  } steps[] = {
+      {"setup", [&] { p.TransparentButton_SetupClick(&p); }, true, false},
+      {"setup again", [&] { p.TransparentButton_SetupClick(&p); }, false, false},
+      {"options, then VGA", [&] { p.TransparentButton_SetupClick(&p); ChangeLayout(2); }, true, true},
+      {"back to Big shows the options", [&] { ChangeLayout(1); }, true, false},
+      {"the page changed in VGA", [&] { ChangeLayout(2); p.layoutState.OptionsShown = false; ChangeLayout(0); }, false, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.act();
+    EXPECT_EQ(p.layoutState.OptionsShown, s.options);
+    EXPECT_EQ(p.TransparentButton_Setup->Down(), s.options);
+    EXPECT_EQ(p.Image_MainSetup176->isHidden(), !s.options);
+    EXPECT_EQ(p.Image_Main176->isHidden(), s.options);
+    EXPECT_EQ(p.Slider_Quality->isHidden(), s.vga || !s.options);
+    EXPECT_EQ(p.TransparentButton_Record->isHidden(), s.vga || s.options);
+    EXPECT_EQ(p.TransparentButton_Setup->isHidden(), s.vga);
+  }
+}
+
+// ---- Skin files ----
+
+TEST_F(PanelLayout, SkinsLoadInAnyLetterCaseAndSizeTheButtons) {
+  WriteSkin();
+  app::TSKYVANE& p = CreateAndShow(0);
+  for (controls::TTransparentButton* b : {p.TransparentButton_Record, p.TransparentButton_Help, p.TransparentButton_PinTitle,
+                                          p.TransparentButton_Setup, p.TransparentButton_SendMail}) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    EXPECT_FALSE(b->Glyph().isNull());
+    EXPECT_TRUE(b->Caption().isEmpty());
+    EXPECT_EQ(b->FrameStyle(), controls::fsNone);
+    EXPECT_FALSE(b->AutoGray());
+  }
+  EXPECT_EQ(p.TransparentButton_Record->NumGlyphs(), 3);
+  EXPECT_EQ(p.TransparentButton_Video_d->NumGlyphs(), 1);
+  EXPECT_EQ(p.TransparentButton_Video_d->size(), QSize(kCell, kCell));
+  EXPECT_EQ(p.TransparentButton_PinTitle->NumGlyphs(), 2);
+  EXPECT_EQ(p.Slider_Mic->ThumbSize(), 7);
+  EXPECT_EQ(p.Image_Compression_2->size(), QSize(15, 13));
+  EXPECT_EQ(p.ToAviPanel->size(), QSize(39, 41));
+  EXPECT_EQ(p.ToAviPanel->NumGlyphs(), 3);
+  EXPECT_EQ(p.Image_FrameRateNum->size(), QSize(48, 18));
+  EXPECT_EQ(p.size(), QSize(494, 312));
+  EXPECT_EQ(p.layoutState.SmallShaper->MaskWidth(), 494);
+  EXPECT_TRUE(user.boxes().empty());
+}
+
+TEST_F(PanelLayout, UnreadableSkinFilesAreNamedInOneBoxAndThePanelGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& skin)> damage;
+    QStringList named;
+    QSize window;
+  } cases[] = {
+      {"missing glyph and truncated mask",
+       [](const QString& s) {
+         QFile::remove(s + QStringLiteral("RECORDBTN.bmp"));
+         QFile mask(s + QStringLiteral("SMALLMASK.BMP"));
+         ASSERT_TRUE(mask.open(QIODevice::ReadWrite));
+         mask.resize(40);
+       },
+       {"RecordBtn.bmp", "SmallMask.bmp"}, QSize(494, 312)},
+      {"a huge picture and a missing page",
+       [](const QString& s) {
+         QFile f(s + QStringLiteral("helpbtn.bmp"));
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         // A bitmap header claiming 60000 x 60000 pixels.
+         QByteArray h(54, '\0');
+         h[0] = 'B', h[1] = 'M', h[10] = 54, h[14] = 40;
+         const int side = 60000;
+         for (int i = 0; i < 4; ++i) h[18 + i] = h[22 + i] = static_cast<char>((side >> (8 * i)) & 0xFF);
+         h[26] = 1, h[28] = 24;
+         f.write(h);
+         QFile::remove(s + QStringLiteral("dravik-smallcapture.bmp"));
+       },
+       {"HelpBtn.bmp", "Dravik-SmallCapture.bmp"}, QSize(494, 312)},
+      {"no masks, no pages", [](const QString& s) {
+         for (const char* n : {"SMALLMASK.BMP", "bigmask.bmp", "VgaMask.BMP", "dravik-smallcapture.bmp"})
+           QFile::remove(s + QString::fromLatin1(n));
+       },
+       {"SmallMask.bmp", "BigMask.bmp", "VgaMask.bmp", "Dravik-SmallCapture.bmp"}, QSize(app::kDesignWidth, app::kDesignHeight)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(skin()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(skin()));
+    WriteSkin();
+    c.damage(skin());
+    user.clearRecords();
+    app::TSKYVANE& p = CreateAndShow(0);
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].caption, QStringLiteral("Corvana Video Panel"));
+    for (const QString& name : c.named) EXPECT_TRUE(user.boxes()[0].text.contains(name)) << name.toStdString();
+    EXPECT_EQ(p.size(), c.window);
+    // A button without its glyph keeps a readable caption and a size.
+    if (c.named.contains(QStringLiteral("RecordBtn.bmp"))) {
+      EXPECT_EQ(p.TransparentButton_Record->Caption(), QStringLiteral("Rec"));
+      EXPECT_GE(p.TransparentButton_Record->width(), 30);
+    }
+    // Later layouts say nothing more.
+    ChangeLayout(1);
+    ChangeLayout(2);
+    ChangeLayout(0);
+    EXPECT_EQ(user.boxes().size(), 1u);
+    EXPECT_FALSE(p.size().isEmpty());
+  }
+}
+
+TEST_F(PanelLayout, WithoutASkinThePlainArrangementStays) {
+  struct Case {
+    const char* name;
+    QStringList files;  // in the skin folder
+  } cases[] = {
+      {"no skin folder", {}},
+      {"only the start and device pictures", {"Splash_Dravik.bmp", "SelectDevice.bmp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(skin()).removeRecursively();
+    if (!c.files.isEmpty()) {
+      ASSERT_TRUE(QDir().mkpath(skin()));
+    }
+    for (const QString& f : c.files) Save(Filled(40, 30, Qt::blue), skin() + f);
+    app::TSKYVANE& p = CreateAndShow(1);
+    EXPECT_EQ(p.size(), QSize(app::kDesignWidth, app::kDesignHeight));
+    EXPECT_EQ(p.TransparentButton_Record->Caption(), QStringLiteral("Rec"));
+    EXPECT_TRUE(user.boxes().empty());
+  }
+}
+
+// ---- The device list ----
+
+TEST_F(PanelLayout, ChoosingADeviceLeavesTheListOnTheOneInUse) {
+  const QByteArray saved = qgetenv("CORVANA_DEVICES");
+  qputenv("CORVANA_DEVICES", "builtin:2");
+  WriteSkin();
+  {
+    QFile ini(programFolder() + QStringLiteral("Skyvane.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  }
+  app::TSKYVANE& p = Create(0);
+  auto* c = new app::TControler(p);
+  p.Controler = c;
+  p.shell.DeviceName = QStringLiteral("x");  // no device dialog
+  p.show();
+  ASSERT_EQ(p.ComboBoxSource->count(), 2);
+  for (int chosen : {1, 0}) {
+    SCOPED_TRACE(chosen);
+    p.ComboBoxSource->setCurrentIndex(chosen);
+    p.ComboBoxSourceChange(p.ComboBoxSource);
+    const int inUse = p.CapVideo1->GetConnectIndex();
+    EXPECT_EQ(p.shell.SelectedDevice, inUse);
+    EXPECT_EQ(p.ComboBoxSource->currentIndex(), inUse);
+    EXPECT_EQ(p.shell.DeviceName, p.ComboBoxSource->itemText(inUse));
+    EXPECT_TRUE(p.TransparentButton_Close->isEnabled());
+    EXPECT_TRUE(c->TransparentButtonClose->isEnabled());
+  }
+  qputenv("CORVANA_DEVICES", saved);
+}
+
+// ---- The AVI panel button ----
+
+TEST_F(PanelLayout, TheAviPanelStartsAfterTheClosePromptWhateverItsAnswer) {
+  struct Case {
+    const char* name;
+    bool unsaved;    // a recording waits to be saved: the close asks
+    int answer;      // the answer to that question
+    bool closed;
+  } cases[] = {
+      {"nothing to save", false, 0, true},
+      {"unsaved, No", true, platform::IDNO, true},
+      {"unsaved, Cancel", true, platform::IDCANCEL, false},
+  };
+  WriteSkin();
+  const QString marker = root.filePath(QStringLiteral("started"));
+  {
+    QFile stub(programFolder() + QStringLiteral("OvAVIPanel.exe"));
+    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+    stub.write(QStringLiteral("#!/bin/sh\necho started >> '%1'\n").arg(marker).toUtf8());
+    stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(marker);
+    app::TSKYVANE& p = CreateAndShow(0);
+    EXPECT_FALSE(p.ToAviPanel->isHidden());  // present: offered on the capture page
+    user.clearRecords();
+    p.transport.RecordingSaved = !c.unsaved;
+    if (c.unsaved) user.answerBox(c.answer);
+    p.ToAviPanelClick(p.ToAviPanel);
+    EXPECT_EQ(user.boxes().size(), c.unsaved ? 1u : 0u);
+    EXPECT_EQ(p.shell.CloseAccepted, c.closed);
+    // The stub program writes its marker soon after it starts (bounded wait for the process).
+    for (int i = 0; i < 100 && !QFile::exists(marker); ++i) QTest::qWait(50);
+    EXPECT_TRUE(QFile::exists(marker));
+  }
+}
+
+// ---- The controller ----
+
+class Controller : public PanelLayout {};
+
+TEST_F(Controller, CopiesThePanelsRangesAndValuesAndStaysInStep) {
+  WriteSkin();
+  app::TSKYVANE& p = CreateAndShow(0);
+  p.Slider_Quality->setValue(42);
+  p.Slider_FrameRate->setValue(12);
+  auto* c = new app::TControler(p);
+  p.Controler = c;
+  EXPECT_EQ(c->SliderMic->Maximum(), p.Slider_Mic->Maximum());
+  EXPECT_EQ(c->SliderSpeaker->Maximum(), p.Slider_Speaker->Maximum());
+  EXPECT_EQ(c->SliderQuality->Value(), 42);
+  EXPECT_EQ(c->SliderQuality->toolTip(), QStringLiteral("42%"));
+  EXPECT_EQ(c->SliderFrameRate->Value(), 12);
+  EXPECT_EQ(c->Label_FrameRate->text(), QStringLiteral("12"));
+  EXPECT_EQ(c->SliderFrameRate->width(), 110);
+  EXPECT_EQ(c->SliderQuality->width(), 85);
+  EXPECT_EQ(c->TransparentButtonRecord->size(), QSize(30, 30));
+  EXPECT_EQ(c->TransparentButtonClose->size(), QSize(17, 17));
+  EXPECT_EQ(c->SliderMic->isEnabled(), p.Slider_Mic->isEnabled());
+
+  struct Case {
+    const char* name;
+    controls::TSlider* from;
+    controls::TSlider* to;
+    int value;
+  } cases[] = {
+      {"controller quality to panel", c->SliderQuality, p.Slider_Quality, 77},
+      {"controller frame rate to panel", c->SliderFrameRate, p.Slider_FrameRate, 25},
+      {"controller speaker to panel", c->SliderSpeaker, p.Slider_Speaker, std::min(9, p.Slider_Speaker->Maximum())},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    int changes = 0;
+    auto previous = k.to->OnValueChange;
+    k.to->OnValueChange = [&](QObject* s) {
+      ++changes;
+      if (previous) previous(s);
+    };
+    k.from->setValue(k.value);
+    EXPECT_EQ(k.to->Value(), k.value);
+    EXPECT_EQ(changes, 1);
+    k.from->setValue(k.value);  // unchanged: nothing runs again
+    EXPECT_EQ(changes, 1);
+    k.to->OnValueChange = previous;
+  }
+  EXPECT_EQ(c->SliderQuality->toolTip(), QStringLiteral("77%"));
+  EXPECT_EQ(c->Label_FrameRate->text(), QStringLiteral("25"));
+}
+
+TEST_F(Controller, SetupTwiceReturnsToTheMainPageAndButtonsFollowThePanel) {
+  WriteSkin();
+  app::TSKYVANE& p = Create(0);
+  auto* c = new app::TControler(p);
+  p.Controler = c;
+  p.show();
+  ChangeLayout(2);
+  ASSERT_FALSE(c->isHidden());
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    bool options;
+  } steps[] = {
+      {"setup", [&] { c->TransparentButtonSetupClick(c); }, true},
+      {"setup again", [&] { c->TransparentButtonSetupClick(c); }, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.act();
+    EXPECT_EQ(c->OptionsPage(), s.options);
+    EXPECT_EQ(p.layoutState.OptionsShown, s.options);
+    EXPECT_EQ(c->SliderQuality->isHidden(), !s.options);
+    EXPECT_EQ(c->TransparentButtonRecord->isHidden(), s.options);
+    EXPECT_FALSE(c->TransparentButtonSetup->isHidden());
+    EXPECT_FALSE(c->TransparentButtonClose->isHidden());
+  }
+  // The panel's setup keeps the controller's page flag.
+  p.TransparentButton_SetupClick(&p);
+  EXPECT_TRUE(c->OptionsPage());
+  p.TransparentButton_SetupClick(&p);
+  EXPECT_FALSE(c->OptionsPage());
+  // Format hides the controller until a right click on the panel.
+  user.answerModal(QDialog::Rejected);
+  c->TransparentButtonFormatClick(c);
+  EXPECT_TRUE(c->isHidden());
+  p.PopupMenu1Popup(&p);
+  EXPECT_FALSE(c->isHidden());
+}
+
+TEST_F(Controller, DraggingThePictureMovesTheWindow) {
+  WriteSkin();
+  app::TSKYVANE& p = Create(0);
+  auto* c = new app::TControler(p);
+  p.Controler = c;
+  p.show();
+  ChangeLayout(2);
+  const QPoint start = c->pos();
+  c->Image1MouseDown(c->Image1, Qt::LeftButton, {}, 10, 10);
+  c->Image1MouseMove(c->Image1, {}, 40, 25);
+  c->Image1MouseUp(c->Image1, Qt::LeftButton, {}, 40, 25);
+  EXPECT_EQ(c->pos(), start + QPoint(30, 15));
+  c->Image1MouseMove(c->Image1, {}, 90, 90);  // no longer dragging
+  EXPECT_EQ(c->pos(), start + QPoint(30, 15));
+  EXPECT_FALSE(c->Dragging);
+}
+
+TEST_F(Controller, RecordStopAndCloseRunThePanelsHandlers) {
+  WriteSkin();
+  app::TSKYVANE& p = Create(0);
+  auto* c = new app::TControler(p);
+  p.Controler = c;
+  p.show();
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    bool setupEnabled, mailEnabled;
+  } steps[] = {
+      {"record", [&] { c->TransparentButtonRecordClick(c); }, false, false},
+      {"stop", [&] { c->TransparentButtonStopClick(c); }, true, false},  // mail follows the panel
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.act();
+    EXPECT_EQ(c->TransparentButtonSetup->isEnabled(), s.setupEnabled);
+    EXPECT_EQ(c->TransparentButtonSendMail->isEnabled(), s.mailEnabled);
+  }
+  // Close with an unsaved recording asks; Cancel keeps the panel.
+  p.transport.RecordingSaved = false;
+  user.clearRecords();
+  user.answerBox(platform::IDCANCEL);
+  c->TransparentButtonCloseClick(c);
+  ASSERT_EQ(user.boxes().size(), 1u);
+  EXPECT_EQ(user.boxes()[0].text, QStringLiteral("Do you want to save before exiting video panel?"));
+  EXPECT_FALSE(p.shell.CloseAccepted);
+  EXPECT_FALSE(p.FormCloseDone());
+}
+
+TEST_F(Controller, ARealMouseDragMovesItEvenWhileRecording) {
+  WriteSkin();
+  app::TSKYVANE& p = Create(0);
+  auto* c = new app::TControler(p);
+  p.Controler = c;
+  p.show();
+  ChangeLayout(2);
+  p.transport.Recording = true;
+  const QPoint start = c->pos();
+  QTest::mousePress(c->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+  QMouseEvent move(QEvent::MouseMove, QPointF(25, 17), c->Image1->mapToGlobal(QPointF(25, 17)), Qt::NoButton,
+                   Qt::LeftButton, {});
+  QCoreApplication::sendEvent(c->Image1, &move);
+  QTest::mouseRelease(c->Image1, Qt::LeftButton, {}, QPoint(25, 17));
+  EXPECT_EQ(c->pos(), start + QPoint(20, 12));
+  EXPECT_FALSE(c->Dragging);
+}
+
+TEST_F(Controller, TwinsCarryTheNamesThePanelLooksFor) {
+  WriteSkin();
+  app::TSKYVANE& p = Create(0);
+  auto* c = new app::TControler(p);
+  p.Controler = c;
+  const std::pair<QWidget*, const char*> twins[] = {
+      {p.TransparentButton_Record, "TransparentButtonRecord"}, {p.TransparentButton_Stop, "TransparentButtonStop"},
+      {p.TransparentButton_Play, "TransparentButtonPlay"},     {p.TransparentButton_Audio, "TransparentButtonAdo"},
+      {p.TransparentButton_Video, "TransparentButtonVdo"},     {p.TransparentButton_Save, "TransparentButtonSave"},
+      {p.Slider_Quality, "SliderQuality"},                     {p.Slider_FrameRate, "SliderFrameRate"},
+  };
+  for (const auto& [control, twin] : twins) {
+    SCOPED_TRACE(twin);
+    EXPECT_EQ(p.TwinOf(control), c->findChild<QWidget*>(QString::fromLatin1(twin)));
+    EXPECT_NE(p.TwinOf(control), nullptr);
+  }
+  p.SetTwinEnabled("TransparentButtonSnapshot", false);
+  EXPECT_FALSE(c->TransparentButtonSnapshot->isEnabled());
+  p.SetTwinEnabled("TransparentButtonSendMail", false);
+  EXPECT_FALSE(c->TransparentButtonSendMail->isEnabled());
+}
+
+// ---- The generated default set ----
+
+TEST(DefaultSkin, FilesFollowTheSkinRules) {
+  const QString bmp = QStringLiteral(CORVANA_PANEL_DIR "/Bmp/");
+  struct Mask {
+    const char* mask;
+    QStringList pages;
+    QSize size;
+  } masks[] = {
+      {"SmallMask.bmp", {"Dravik-SmallCapture.bmp", "Dravik-SmallOption.bmp"}, QSize(494, 312)},
+      {"BigMask.bmp", {"Dravik-BigCapture.bmp", "Dravik-BigOption.bmp"}, QSize(630, 455)},
+      {"VgaMask.bmp", {"Dravik-VgaCapture.bmp"}, QSize(760, 600)},
+  };
+  for (const Mask& m : masks) {
+    SCOPED_TRACE(m.mask);
+    const QImage mask(bmp + QString::fromLatin1(m.mask));
+    ASSERT_EQ(mask.size(), m.size);
+    const QRgb outside = mask.pixel(0, 0);
+    for (const QString& name : m.pages) {
+      const QImage page(bmp + name);
+      ASSERT_EQ(page.size(), m.size) << name.toStdString();
+      const QRgb pageOutside = page.pixel(0, 0);
+      int rimDark = 0, rim = 0;
+      for (int y = 1; y < m.size.height() - 1; ++y)
+        for (int x = 1; x < m.size.width() - 1; ++x) {
+          const bool in = mask.pixel(x, y) != outside;
+          if (!in) {
+            ASSERT_EQ(page.pixel(x, y), pageOutside) << name.toStdString() << " at " << x << "," << y;
+          } else if (mask.pixel(x - 1, y) == outside || mask.pixel(x + 1, y) == outside) {
+            ++rim;
+            if (qGray(page.pixel(x, y)) < 80) ++rimDark;
+          }
+        }
+      EXPECT_GT(rim, 0);
+      EXPECT_GE(rimDark * 10, rim * 9) << name.toStdString() << ": the edge is not dark";
+    }
+  }
+  // The VGA mask holds the picture at (83, 55).
+  const QImage vga(bmp + QStringLiteral("VgaMask.bmp"));
+  for (const QPoint pt : {QPoint(83, 55), QPoint(722, 534), QPoint(730, 300), QPoint(170, 580)})
+    EXPECT_NE(vga.pixel(pt), vga.pixel(0, 0)) << pt.x() << "," << pt.y();
+
+  struct Strip {
+    const char* file;
+    int frames;
+  } strips[] = {{"RecordBtn.bmp", 3}, {"VdoBtn.bmp", 3}, {"AdoBtn.bmp", 3}, {"HelpBtn.bmp", 3},
+                {"SetupBtn.bmp", 3},  {"PlayBtn.bmp", 3}, {"VdoDisableBtn.bmp", 1}, {"SnapShotDisableBtn.bmp", 1}};
+  for (const Strip& s : strips) {
+    SCOPED_TRACE(s.file);
+    const QImage img(bmp + QString::fromLatin1(s.file));
+    ASSERT_FALSE(img.isNull());
+    ASSERT_EQ(img.width(), img.height() * s.frames);
+    const int cell = img.height();
+    std::vector<QImage> cells;
+    for (int f = 0; f < s.frames; ++f) {
+      const QImage c = img.copy(f * cell, 0, cell, cell);
+      const QRgb key = c.pixel(0, cell - 1);
+      EXPECT_EQ(key, qRgb(255, 0, 255));
+      // No blended halo: every pixel next to a key pixel is far from the key colour or is it.
+      for (int y = 0; y < cell; ++y)
+        for (int x = 1; x < cell; ++x)
+          if (c.pixel(x - 1, y) == key && c.pixel(x, y) != key) {
+            const QRgb v = c.pixel(x, y);
+            EXPECT_FALSE(qRed(v) > 200 && qBlue(v) > 200 && qGreen(v) < 120) << x << "," << y;
+          }
+      cells.push_back(c);
+    }
+    for (size_t a = 0; a < cells.size(); ++a)
+      for (size_t b = a + 1; b < cells.size(); ++b) EXPECT_NE(cells[a], cells[b]) << "frames " << a << " and " << b;
+  }
+  // The shutter sound: 16-bit PCM, about 0.3 s.
+  QFile wav(QStringLiteral(CORVANA_PANEL_DIR "/camera.wav"));
+  ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+  const QByteArray h = wav.read(44);
+  ASSERT_EQ(h.left(4), QByteArray("RIFF"));
+  EXPECT_EQ(h.mid(8, 4), QByteArray("WAVE"));
+  EXPECT_EQ(static_cast<uint8_t>(h[20]), 1);   // PCM
+  EXPECT_EQ(static_cast<uint8_t>(h[34]), 16);  // bits per sample
+  const uint32_t rate = static_cast<uint8_t>(h[24]) | static_cast<uint8_t>(h[25]) << 8 | static_cast<uint8_t>(h[26]) << 16;
+  const double seconds = (wav.size() - 44) / 2.0 / rate;
+  EXPECT_NEAR(seconds, 0.3, 0.05);
+  for (const char* name : {"CtrlBmp/ctrlMask.bmp", "CtrlBmp/ctrler.bmp", "CtrlBmp/ctrler2.bmp"}) {
+    const QImage img(QStringLiteral(CORVANA_PANEL_DIR "/") + QString::fromLatin1(name));
+    EXPECT_EQ(img.size(), QSize(310, 90)) << name;
+  }
+}
+
+}  // namespace
