@@ -206,7 +206,7 @@ void TSKYVANE::TransparentButton_VideoClick(QObject*) {
   }
 
   // The snapshot button follows the live picture; the VGA layout keeps its page buttons hidden.
-  if (!shell.OptionsShown) {
+  if (!layoutState.OptionsShown) {
     const bool offered = snapshot.SnapshotEnabled && transport.VideoOn;
     if (shell.VdoSize != 2) {
       TransparentButton_Snap->setVisible(offered);
@@ -580,10 +580,11 @@ void TSKYVANE::CapVideo1VideoFormatChanged(QObject*) {
     if (shell.VdoSize == 2 && Controler) Controler->show();
     size = 2;
   }
-  if (size != shell.VdoSize) {
-    shell.VdoSize = size;
-    ApplyLayout();
-  }
+  const bool sizeChanged = size != shell.VdoSize;
+  shell.VdoSize = size;
+  // The current page again; the VGA layout keeps the page buttons hidden.
+  ApplyVgaControls(shell.VdoSize == 2);
+  if (sizeChanged) ApplyLayout();
 }
 
 void TSKYVANE::CapVideo1VideoFormatError(QObject*) { ShowRecordingWarning(75); }
