@@ -191,6 +191,7 @@ int MyPlayer::Init(QWidget* dc) {
   FrameIndex = 0;
   FrameCount = 0;
   Prepared = false;
+  SoundStarted = false;
   // The earlier wave player goes (and is reaped) first, so its window is never taken for the
   // new one's.
   EndWavePlayerProcess();
@@ -357,6 +358,7 @@ bool MyPlayer::Play() {
   Prepared = false;
   if (SoundMode()) {
     StopRequested = false;
+    SoundStarted = true;
     InitAudioFrame();
     platform::SendMessage(WaveWindow, wp::kPlay, 0, 0);
     // A wave player that goes away mid-play ends the playback.
@@ -477,12 +479,13 @@ void MyPlayer::RaiseEnd() {
 }
 
 void MyPlayer::MM_WaveClose(platform::Message&) {
+  if (!SoundStarted) return;  // a report of a playback before the last Init
   if (watch_) watch_->setEnabled(false);
   RaiseEnd();
 }
 
 void MyPlayer::MM_WaveDone(platform::Message& message) {
-  if (StopRequested || !SoundMode()) return;
+  if (StopRequested || !SoundStarted) return;
   const double t = std::trunc(static_cast<double>(message.wParam) * wp::kMsPerBlock);
   SyncVideoFrame(t >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(t));
 }

@@ -140,6 +140,7 @@ class MyPlayer : public QWidget {
   std::mutex work_;  // the decoder, the current picture and DrawDib
   std::atomic<uint32_t> generation_{0};  // playback number; thread events of older ones are dropped
   bool Prepared = false;
+  bool SoundStarted = false;  // Play handed the sound over since the last Init: reports count
   uint32_t Version = 0;  // the header's format version: the record layout
 
   // ---- fields (in the component's order)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/DrawDibCanvas.h"
 #include "support/TestName.h"
 
@@ -55,10 +57,14 @@ TEST_P(PicturesMatchFfmpeg, InEveryFrame) {
   ASSERT_TRUE(rig.Load(parts));
   const std::vector<QImage> drawn = DrawEveryFrame(*rig.player);
   ASSERT_EQ(drawn.size(), reference.size());
+  double lowest = 99;
   for (size_t k = 0; k < drawn.size(); ++k) {
     ASSERT_FALSE(drawn[k].isNull()) << "frame " << k;
-    EXPECT_GE(Psnr(drawn[k], QRect(0, 0, 176, 144), reference[k]), 35.0) << "frame " << k;
+    const double psnr = Psnr(drawn[k], QRect(0, 0, 176, 144), reference[k]);
+    EXPECT_GE(psnr, 35.0) << "frame " << k;
+    lowest = std::min(lowest, psnr);
   }
+  RecordProperty("lowest_psnr_db", QString::number(lowest, 'f', 1).toStdString());
   // The last frame ends the decoder and closes drawing.
   EXPECT_FALSE(MyPlayerProbe::HasDecoder(*rig.player));
   EXPECT_FALSE(MyPlayerProbe::DrawDibOpen(*rig.player));
@@ -86,9 +92,12 @@ TEST(OldPlayerPictures, SmallerPictureIsCentredInItsClass) {
   ASSERT_TRUE(rig.Load(parts));
   const std::vector<QImage> drawn = DrawEveryFrame(*rig.player);
   ASSERT_EQ(drawn.size(), reference.size());
+  double lowest = 99;
   for (size_t k = 0; k < drawn.size(); ++k) {
     ASSERT_EQ(drawn[k].size(), QSize(176, 144)) << "frame " << k;
-    EXPECT_GE(Psnr(drawn[k], QRect(8, 12, 160, 120), reference[k]), 35.0) << "frame " << k;
+    const double psnr = Psnr(drawn[k], QRect(8, 12, 160, 120), reference[k]);
+    EXPECT_GE(psnr, 35.0) << "frame " << k;
+    lowest = std::min(lowest, psnr);
     // Inside the picture everything is drawn; around it nothing.
     for (const QPoint inside : {QPoint(8, 12), QPoint(167, 131), QPoint(88, 72)})
       EXPECT_EQ(qAlpha(drawn[k].pixel(inside)), 255) << "frame " << k << " at " << inside.x() << "," << inside.y();
@@ -96,6 +105,7 @@ TEST(OldPlayerPictures, SmallerPictureIsCentredInItsClass) {
                                  QPoint(175, 143)})
       EXPECT_EQ(qAlpha(drawn[k].pixel(outside)), 0) << "frame " << k << " at " << outside.x() << "," << outside.y();
   }
+  RecordProperty("lowest_psnr_db", QString::number(lowest, 'f', 1).toStdString());
 }
 
 }  // namespace

@@ -271,6 +271,11 @@ TEST(OldPlayerSound, EndReportedOncePerInit) {
   rig.fake->Report(wp::kReportEnd, 0);
   EXPECT_EQ(rig.playEnds, 1);
   ASSERT_EQ(rig.player->Init(rig.player.get()), 0);
+  // Reports arriving before Play (a late one of the playback before) are not this playback's.
+  rig.fake->Report(wp::kReportBlocks, 30);
+  rig.fake->Report(wp::kReportEnd, 0);
+  EXPECT_EQ(rig.playEnds, 1);
+  EXPECT_EQ(rig.player->FrameIndexNow(), 0);
   ASSERT_TRUE(rig.player->Play());
   rig.fake->Report(wp::kReportEnd, 0);
   EXPECT_EQ(rig.playEnds, 2);

@@ -121,6 +121,7 @@ TEST_F(WavePlayerProgram, ReportsEveryBlockThenTheEnd) {
   ASSERT_EQ(received.back().message, wp::kReportEnd);
   EXPECT_EQ(received[received.size() - 2].message, wp::kReportBlocks);
   EXPECT_GE(received.back().at, static_cast<qint64>(34 * wp::kMsPerBlock));
+  RecordProperty("end_after_ms", static_cast<int>(received.back().at));
   PumpUntil([] { return false; }, 200);
   EXPECT_EQ(Ends(), 1);
 
