@@ -23,9 +23,31 @@ WavePlayer::WavePlayer() {
   window_.map().on(kReportWindow, [this](platform::Message& m) { SetReportWindow(m.wParam); });
   window_.map().on(waveio::MM_WOM_DONE, [this](platform::Message& m) { BlockDone(m); });
   window_.onCopyData([this](const platform::CopyData& data) { return TakeSound(data); });
+  reporter_ = std::thread([this] { ReporterProc(); });
 }
 
-WavePlayer::~WavePlayer() { EndDevice(); }
+WavePlayer::~WavePlayer() {
+  EndDevice();
+  {
+    std::lock_guard lock(reportsLock_);
+    reporterEnds_ = true;  // what is queued still goes out first
+  }
+  reportsChanged_.notify_all();
+  reporter_.join();
+}
+
+void WavePlayer::ReporterProc() {
+  std::unique_lock lock(reportsLock_);
+  for (;;) {
+    reportsChanged_.wait(lock, [this] { return reporterEnds_ || !reportQueue_.empty(); });
+    if (reportQueue_.empty()) return;
+    const PendingReport report = reportQueue_.front();
+    reportQueue_.pop_front();
+    lock.unlock();
+    platform::PostMessage(report.window, report.message, report.wParam, 0);
+    lock.lock();
+  }
+}
 
 platform::Status WavePlayer::registerWindow() {
   return platform::RegisterWindow(&window_, QString::fromLatin1(kWindowClass), QString::fromLatin1(kWindowTitle));
@@ -134,7 +156,12 @@ void WavePlayer::EndDevice() {
 }
 
 void WavePlayer::Report(uint32_t message, uintptr_t wParam) {
-  if (!reports_.isNull()) platform::PostMessage(reports_, message, wParam, 0);
+  if (reports_.isNull()) return;
+  {
+    std::lock_guard lock(reportsLock_);
+    reportQueue_.push_back(PendingReport{reports_, message, wParam});
+  }
+  reportsChanged_.notify_one();
 }
 
 }  // namespace wp

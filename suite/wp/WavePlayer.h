@@ -6,8 +6,12 @@
 
 #include <QObject>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -47,8 +51,22 @@ class WavePlayer {
   void Close();
   void BlockDone(platform::Message& message);  // a buffer came back from the device
   void Queue(waveio::WaveHeader& header);      // the next block into a free buffer
-  void Report(uint32_t message, uintptr_t wParam);
+  void Report(uint32_t message, uintptr_t wParam);  // queued for the reporter, in order
+  void ReporterProc();
   void EndDevice();
+
+  // The reports go out from a thread of their own: posting to another process waits for the
+  // hand-over, and the window's thread must never handle requests in the middle of that.
+  struct PendingReport {
+    platform::RemoteWindow window;
+    uint32_t message;
+    uintptr_t wParam;
+  };
+  std::mutex reportsLock_;
+  std::condition_variable reportsChanged_;
+  std::deque<PendingReport> reportQueue_;  // guarded by reportsLock_
+  bool reporterEnds_ = false;              // guarded by reportsLock_
+  std::thread reporter_;
 
   platform::MessageWindow window_;
   platform::RemoteWindow reports_;

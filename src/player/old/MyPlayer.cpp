@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <future>
 #include <cmath>
 #include <span>
 #include <thread>
@@ -199,7 +200,7 @@ int MyPlayer::Init(QWidget* dc) {
     WaveWindow = platform::RemoteWindow();
     if (StartWavePlayer() != 0) return -1;
   }
-  platform::SendMessage(WaveWindow, wp::kReset, 0, 0);
+  SendToWavePlayer(wp::kReset, 0);
   if (VideoData.empty()) return -2;
   TargetDC = dc;
   EndReported = false;
@@ -214,6 +215,20 @@ int MyPlayer::Init(QWidget* dc) {
   if (FrameCount == 0) return -2;
   Prepared = true;
   return 0;
+}
+
+intptr_t MyPlayer::SendToWavePlayer(uint32_t message, uintptr_t wParam) {
+  const platform::RemoteWindow window = WaveWindow;
+  if (platform::IsLocalWindow(window)) return platform::SendMessage(window, message, wParam, 0);
+  return std::async(std::launch::async, [window, message, wParam] {
+           return platform::SendMessage(window, message, wParam, 0);
+         }).get();
+}
+
+intptr_t MyPlayer::SendSoundToWavePlayer(const platform::CopyData& data) {
+  const platform::RemoteWindow window = WaveWindow;
+  if (platform::IsLocalWindow(window)) return platform::SendCopyData(window, data);
+  return std::async(std::launch::async, [window, &data] { return platform::SendCopyData(window, data); }).get();
 }
 
 bool MyPlayer::RegisterReportWindow() {
@@ -300,10 +315,10 @@ void MyPlayer::InitVideoFrame() {
 }
 
 void MyPlayer::InitAudioFrame() {
-  platform::SendMessage(WaveWindow, wp::kReportWindow, static_cast<uintptr_t>(reportHandle_), 0);
+  SendToWavePlayer(wp::kReportWindow, static_cast<uintptr_t>(reportHandle_));
   CopyData.dwData = wp::kSoundData;
   CopyData.bytes = AudioData;
-  platform::SendCopyData(WaveWindow, CopyData);
+  SendSoundToWavePlayer(CopyData);
   CopyData.bytes.clear();
 }
 
@@ -360,7 +375,7 @@ bool MyPlayer::Play() {
     StopRequested = false;
     SoundStarted = true;
     InitAudioFrame();
-    platform::SendMessage(WaveWindow, wp::kPlay, 0, 0);
+    SendToWavePlayer(wp::kPlay, 0);
     // A wave player that goes away mid-play ends the playback.
     watch_ = clock_.createTimer();
     watch_->onTimer = [this] { WatchWavePlayer(); };
@@ -389,7 +404,7 @@ void MyPlayer::WatchWavePlayer() {
 
 void MyPlayer::Pause() {
   if (SoundMode()) {
-    platform::SendMessage(WaveWindow, wp::kPause, 0, 0);
+    SendToWavePlayer(wp::kPause, 0);
   } else if (!_bPAUSE) {
     _dwPAUSE_START_TIME = clock_.tickCount();
     _bPAUSE = true;
@@ -399,7 +414,7 @@ void MyPlayer::Pause() {
 void MyPlayer::Continue() {
   if (SoundMode()) {
     StopRequested = false;
-    platform::SendMessage(WaveWindow, wp::kContinue, 0, 0);
+    SendToWavePlayer(wp::kContinue, 0);
   } else if (_bPAUSE) {
     // The pause length is there before the thread can see the pause end.
     _dwPAUSE_TIME += clock_.tickCount() - _dwPAUSE_START_TIME.load();
@@ -410,7 +425,7 @@ void MyPlayer::Continue() {
 void MyPlayer::Stop() {
   StopRequested = true;
   if (SoundMode()) {
-    platform::SendMessage(WaveWindow, wp::kStop, 0, 0);
+    SendToWavePlayer(wp::kStop, 0);
   } else {
     EndPlayingThread();
   }
@@ -419,7 +434,7 @@ void MyPlayer::Stop() {
 }
 
 void MyPlayer::CloseWave() {
-  platform::SendMessage(WaveWindow, wp::kClose, 0, 0);
+  SendToWavePlayer(wp::kClose, 0);
   WaveWindow = platform::RemoteWindow();
 }
 

@@ -120,6 +120,11 @@ class MyPlayer : public QWidget {
   void MM_WaveDone(platform::Message& message);
   void PMPlayEnd(platform::Message& message);
 
+  // Sends a request to the wave player and waits for its answer. A wave player of another
+  // process is asked from a helper thread, so this thread never handles the wave player's
+  // reports in the middle of its own request.
+  intptr_t SendToWavePlayer(uint32_t message, uintptr_t wParam);
+  intptr_t SendSoundToWavePlayer(const platform::CopyData& data);
   bool RegisterReportWindow();
   int StartWavePlayer();  // 0, or -1 when it cannot start or its window does not come
   void EndWavePlayerProcess();

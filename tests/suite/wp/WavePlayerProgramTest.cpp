@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -69,8 +70,8 @@ class WavePlayerProgram : public testing::Test {
     program.start();
     ASSERT_TRUE(program.waitForStarted(10000));
     ASSERT_TRUE(PumpUntil([&] { return !(window = platform::FindWindow({}, wp::kWindowTitle)).isNull(); }, 10000));
-    platform::SendMessage(window, wp::kReset, 0, 0);
-    platform::SendMessage(window, wp::kReportWindow, static_cast<uintptr_t>(handle), 0);
+    Send(wp::kReset);
+    Send(wp::kReportWindow, static_cast<uintptr_t>(handle));
   }
   void TearDown() override {
     if (program.state() != QProcess::NotRunning) {
@@ -79,15 +80,21 @@ class WavePlayerProgram : public testing::Test {
     }
   }
 
+  // Requests go from a helper thread, as the player sends them: this thread never handles the
+  // reports in the middle of its own request.
+  void Send(uint32_t message, uintptr_t wParam = 0) {
+    std::async(std::launch::async, [this, message, wParam] { platform::SendMessage(window, message, wParam, 0); })
+        .get();
+  }
   void HandOver(const std::vector<uint8_t>& sound) {
     platform::CopyData data;
     data.dwData = wp::kSoundData;
     data.bytes = sound;
-    platform::SendCopyData(window, data);
+    std::async(std::launch::async, [this, &data] { platform::SendCopyData(window, data); }).get();
   }
   void Play() {
     clock.start();
-    platform::SendMessage(window, wp::kPlay, 0, 0);
+    Send(wp::kPlay);
   }
   std::vector<uintptr_t> Blocks() const {
     std::vector<uintptr_t> blocks;
@@ -126,7 +133,7 @@ TEST_F(WavePlayerProgram, ReportsEveryBlockThenTheEnd) {
   EXPECT_EQ(Ends(), 1);
 
   // Closing ends the program on its own, after answering.
-  platform::SendMessage(window, wp::kClose, 0, 0);
+  Send(wp::kClose);
   ASSERT_TRUE(program.waitForFinished(5000));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
@@ -137,16 +144,16 @@ TEST_F(WavePlayerProgram, PauseHoldsAndStopReportsTheEnd) {
   HandOver(Sound());
   Play();
   ASSERT_TRUE(PumpUntil([&] { return Blocks().size() >= 5; }, 15000));
-  platform::SendMessage(window, wp::kPause, 0, 0);
+  Send(wp::kPause);
   // Blocks already on their way may still come; then nothing moves.
   PumpUntil([] { return false; }, 300);
   const size_t held = Blocks().size();
   PumpUntil([] { return false; }, 700);
   EXPECT_EQ(Blocks().size(), held);
   EXPECT_EQ(Ends(), 0);
-  platform::SendMessage(window, wp::kContinue, 0, 0);
+  Send(wp::kContinue);
   ASSERT_TRUE(PumpUntil([&] { return Blocks().size() >= held + 3; }, 5000));
-  platform::SendMessage(window, wp::kStop, 0, 0);
+  Send(wp::kStop);
   ASSERT_TRUE(PumpUntil([&] { return Ends() > 0; }, 5000));
   const size_t stoppedAt = Blocks().size();
   EXPECT_LT(stoppedAt, 35u);
@@ -169,8 +176,8 @@ TEST_P(NothingToPlay, EndsAtOnce) {
   sound.resize(GetParam().bytes);
   HandOver(sound);
   if (GetParam().reset) {
-    platform::SendMessage(window, wp::kReset, 0, 0);
-    platform::SendMessage(window, wp::kReportWindow, static_cast<uintptr_t>(wp::ReportHandleValue(0xABCDE)), 0);
+    Send(wp::kReset);
+    Send(wp::kReportWindow, static_cast<uintptr_t>(wp::ReportHandleValue(0xABCDE)));
   }
   Play();
   ASSERT_TRUE(PumpUntil([&] { return Ends() > 0; }, 5000));
