@@ -69,6 +69,9 @@ TEST_F(WindowRegistryTest, FindsAWindowOfAnotherProcessByClassOrTitle) {
   EXPECT_FALSE(FindWindow("", "").isNull());
   EXPECT_TRUE(IsWindow(FindWindow("TSKYVANE", "")));
   EXPECT_FALSE(IsWindow(RemoteWindow()));
+  // Served by another process, or no window at all: not a window of this process.
+  EXPECT_FALSE(IsLocalWindow(FindWindow("TSKYVANE", "")));
+  EXPECT_FALSE(IsLocalWindow(RemoteWindow()));
 }
 
 TEST_F(WindowRegistryTest, SendMessageReturnsTheReplyFromTheUiThread) {
@@ -166,6 +169,7 @@ TEST_F(WindowRegistryTest, WindowsOfThisProcessAreFoundAndServedDirectly) {
   const RemoteWindow own = FindWindow("TOVMAIL", "");
   ASSERT_FALSE(own.isNull());
   EXPECT_EQ(own.title(), "OvMail");
+  EXPECT_TRUE(IsLocalWindow(own));
   EXPECT_EQ(SendMessage(own, kAdd, 3, 4), 7);
   EXPECT_EQ(SendCopyData(own, CopyData{1963, {1, 2}}), 1964);
 
@@ -186,6 +190,7 @@ TEST_F(WindowRegistryTest, WindowsOfThisProcessAreFoundAndServedDirectly) {
 
   window.reset();  // destroying the window unregisters it
   EXPECT_TRUE(FindWindow("TOVMAIL", "").isNull());
+  EXPECT_FALSE(IsLocalWindow(own));
   EXPECT_TRUE(registryFiles().isEmpty());
 }
 
