@@ -488,6 +488,10 @@ bool IsWindow(const RemoteWindow& window) {
   return probe(window.address()) == Liveness::Alive;
 }
 
+bool IsLocalWindow(const RemoteWindow& window) {
+  return !window.isNull() && !Registration::find(window.address()).isNull();
+}
+
 intptr_t SendMessage(const RemoteWindow& window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   Request request;
   request.kind = kSend;

@@ -72,6 +72,10 @@ RemoteWindow FindWindow(const QString& className, const QString& title);
 // True while the window's process is alive and the window registered.
 bool IsWindow(const RemoteWindow& window);
 
+// True when the window is registered by this process (its requests are handled on one of this
+// process's threads, so a thread waiting for its answer must not block that thread).
+bool IsLocalWindow(const RemoteWindow& window);
+
 // Synchronous requests: they return when the receiving window has handled them. While a UI
 // thread waits, requests arriving for its own registered windows are handled, so two windows
 // sending to each other do not lock up. A window that is gone gives 0 (false).

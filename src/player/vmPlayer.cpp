@@ -15,6 +15,7 @@
 #include "message/MessageReader.h"
 #include "platform/DrawDibCanvas.h"
 #include "platform/UserInteraction.h"
+#include "player/FirstFrame.h"
 #include "waveio/SoundCard.h"
 
 std::atomic<uint32_t> _dwAUDIO_SAMPLE_SIZE{130};
@@ -797,46 +798,6 @@ void VMPlayer::WM_Paint(platform::Message&) {
 }
 
 bool VMPlayer::DecompressFirstFrame(const QString& videoFile, const QString& pictureFile, int width, int height) {
-  const platform::BitmapInfoHeader header = platform::BitmapInfoHeader::rgb24(width, height);
-  if (!header.valid()) return false;
-  QFile file(videoFile);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = file.readAll();
-  const messagefile::MessageReader reader(BytesOf(bytes));
-  const auto a = reader.u16(0);
-  const auto b = reader.u16(2);
-  if (!a || !b || !reader.u32(4)) return false;
-  const int64_t first = static_cast<int16_t>(*a);
-  const int64_t offset = static_cast<int16_t>(*b);
-  const int64_t length = first != 0 ? first - offset : static_cast<int64_t>(bytes.size()) - offset;
-  if (length <= 0) return false;
-  const auto picture = reader.bytes(8, static_cast<uint64_t>(length));
-  if (!picture) return false;
-  const std::vector<uint8_t> copy(picture->begin(), picture->end());
-
-  H263Handle decoder = H263DecompressBegin(0);
-  if (decoder == nullptr) return false;
   H263DecodeRecord record;
-  record.mode = H263_MODE_DECODE;
-  record.input = copy.data();
-  record.inputLength = static_cast<uint32_t>(copy.size());
-  bool ok = H263Decompress(decoder, &record) != 0 && record.output != nullptr;
-  int pictureWidth = 0, pictureHeight = 0, rowBytes = 0;
-  if (ok) ok = H263DecompressPictureSize(decoder, &pictureWidth, &pictureHeight, &rowBytes) != 0;
-  QImage image;
-  if (ok) {
-    const platform::BitmapInfoHeader decoded = platform::BitmapInfoHeader::rgb24(pictureWidth, pictureHeight);
-    image = platform::DrawDib::toImage(decoded, record.output,
-                                       static_cast<size_t>(rowBytes) * static_cast<size_t>(pictureHeight));
-    ok = !image.isNull();
-  }
-  H263DecompressEnd(decoder);
-  if (!ok) return false;
-  QImage canvas(width, height, QImage::Format_RGB888);
-  canvas.fill(Qt::black);
-  {
-    QPainter painter(&canvas);
-    painter.drawImage(QRect(0, 0, width, height), image);
-  }
-  return canvas.save(pictureFile, "BMP");
+  return player::DecompressFirstFrame(videoFile, pictureFile, width, height, record);
 }

@@ -1,5 +1,6 @@
 // "vmsg frame" and "vmsg play" on a message made from the committed ffmpeg pictures: a picture
 // comes out exactly as the ffmpeg command line decodes it, and bad input fails clearly.
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -91,6 +92,9 @@ TEST_F(VmsgPlayer, BadRequestsFailWithAReason) {
       {{"frame", damaged.fileName(), "0", "-o", dir.filePath("x.bmp")}, 1, "vmsg frame:"},
       {{"play", damaged.fileName()}, 1, "vmsg play:"},
       {{"play"}, 2, "usage: vmsg play"},
+      {{"play", "--wave-player"}, 2, "usage: vmsg play"},
+      {{"play", "--wave-player", message, message}, 2, "usage: vmsg play"},
+      {{"play", "--wave-player", damaged.fileName()}, 1, "vmsg play:"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -120,6 +124,36 @@ ProgramRun RunBounded(const QStringList& arguments, int limitMs) {
     run.err = QStringLiteral("timed out");
   }
   return run;
+}
+
+// "play --wave-player": the older player with the wave player program beside vmsg plays the
+// message to its end; a vmsg without _wp.exe beside it says so. Windows register in a folder
+// of this test only, so no other wave player is found.
+TEST_F(VmsgPlayer, PlayWithTheWavePlayer) {
+  const QString lonely = dir.filePath("lonely");
+  ASSERT_TRUE(QDir().mkpath(lonely));
+  ASSERT_TRUE(QFile::copy(kVmsg, lonely + "/vmsg"));
+  const QString runtime = dir.filePath("runtime");
+  ASSERT_TRUE(QDir().mkpath(runtime));
+  const struct {
+    QString program;
+    int exitCode;
+    const char* text;
+  } cases[] = {
+      {kVmsg, 0, ""},
+      {lonely + "/vmsg", 1, "_wp.exe cannot be started"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program.toStdString());
+    messagetest::RunLimits limits;
+    limits.timeoutMs = 30000;
+    limits.environment = {"CORVANA_DEVICES=builtin", "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime};
+    const messagetest::BoundedRun run = messagetest::RunBounded(c.program, {"play", "--wave-player", message}, limits);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String(c.text))) << run.err.toStdString();
+  }
 }
 
 TEST_F(VmsgPlayer, SoundFormatNoPlayerCanPlayIsRefusedByCheckAndPlay) {

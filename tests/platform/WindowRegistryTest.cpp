@@ -72,6 +72,9 @@ TEST_F(WindowRegistryTest, FindsAWindowOfAnotherProcessByClassOrTitle) {
   EXPECT_FALSE(FindWindow("", "").isNull());
   EXPECT_TRUE(IsWindow(FindWindow("TSKYVANE", "")));
   EXPECT_FALSE(IsWindow(RemoteWindow()));
+  // Served by another process, or no window at all: not a window of this process.
+  EXPECT_FALSE(IsLocalWindow(FindWindow("TSKYVANE", "")));
+  EXPECT_FALSE(IsLocalWindow(RemoteWindow()));
 }
 
 TEST_F(WindowRegistryTest, SendMessageReturnsTheReplyFromTheUiThread) {
@@ -169,6 +172,7 @@ TEST_F(WindowRegistryTest, WindowsOfThisProcessAreFoundAndServedDirectly) {
   const RemoteWindow own = FindWindow("TOVMAIL", "");
   ASSERT_FALSE(own.isNull());
   EXPECT_EQ(own.title(), "OvMail");
+  EXPECT_TRUE(IsLocalWindow(own));
   EXPECT_EQ(SendMessage(own, kAdd, 3, 4), 7);
   EXPECT_EQ(SendCopyData(own, CopyData{1963, {1, 2}}), 1964);
 
@@ -189,6 +193,7 @@ TEST_F(WindowRegistryTest, WindowsOfThisProcessAreFoundAndServedDirectly) {
 
   window.reset();  // destroying the window unregisters it
   EXPECT_TRUE(FindWindow("TOVMAIL", "").isNull());
+  EXPECT_FALSE(IsLocalWindow(own));
   EXPECT_TRUE(registryFiles().isEmpty());
 }
 

@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 #include <vector>
 
 #include "CommandFiles.h"
 #include "message/MessageCheck.h"
 #include "ov263d/Ov263D.h"
 #include "platform/DrawDib.h"
+#include "player/old/MyPlayer.h"
 #include "vextract/MessagePlayback.h"
 
 namespace vmsg {
@@ -87,23 +90,82 @@ int frameCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
   return 0;
 }
 
+// The display class the older player shows a picture in: the smallest of the three classes
+// that holds it, else the picture's own size (a class that accepts every picture).
+QSize olderPlayerClass(int width, int height) {
+  if (width <= 176 && height <= 144) return {176, 144};
+  if (width <= 352 && height <= 288) return {352, 288};
+  return {width, height};
+}
+
+// Plays the message with the older player and the wave player program beside vmsg, in a window
+// of the class size: 0 when it played to its end, 1 with a reason when it cannot play.
+int playWithWavePlayer(const QString& path, const QByteArray& file, const messagefile::MessageSummary& summary,
+                       std::FILE* err) {
+  if (summary.empty || summary.frameCount == 0) {
+    std::fputs("vmsg play: the message has no pictures\n", err);
+    return 1;
+  }
+  if (summary.audioBytes > 0) {
+    const auto& format = summary.audioFormat;
+    if (!format || format->formatTag != 0x31 || format->channels != 1 || format->samplesPerSec != 11025) {
+      std::fputs("vmsg play: the wave player plays only mono GSM 6.10 sound at 11025 Hz\n", err);
+      return 1;
+    }
+  }
+  static int argc = 1;
+  static char name[] = "vmsg";
+  static char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  const QSize size = olderPlayerClass(summary.header.width, summary.header.height);
+  MyPlayer player;
+  player.setWindowTitle(QFileInfo(path).fileName());
+  player.setFixedSize(size);
+  player.SetFormat(size.width(), size.height());
+  const int read = player.AnalysisFile(file, static_cast<int>(summary.headerOffset));
+  if (read != 1) {
+    std::fprintf(err, "vmsg play: the older player cannot read the message (code %d)\n", read);
+    return 1;
+  }
+  const int prepared = player.Init(&player);
+  if (prepared != 0) {
+    const char* reason = prepared == -1 ? "the wave player _wp.exe cannot be started beside vmsg"
+                         : prepared == -2 ? "the message has no pictures the older player can read"
+                                          : "the pictures cannot be drawn";
+    std::fprintf(err, "vmsg play: %s\n", reason);
+    return 1;
+  }
+  player.show();
+  player.OnPlayEnd = [&application](QObject*) { QTimer::singleShot(0, &application, [&] { application.exit(0); }); };
+  if (!player.Play()) {
+    std::fputs("vmsg play: the playback cannot start\n", err);
+    return 1;
+  }
+  const int result = application.exec();
+  player.CloseWave();
+  return result;
+}
+
 int playCommand(const QStringList& arguments, std::FILE* err) {
-  if (arguments.size() != 2) {
-    std::fputs("usage: vmsg play FILE\n", err);
+  QStringList rest = arguments.mid(1);
+  const bool wavePlayer = rest.removeAll(QStringLiteral("--wave-player")) > 0;
+  if (rest.size() != 1) {
+    std::fputs("usage: vmsg play [--wave-player] FILE\n", err);
     return 2;
   }
-  const std::optional<QByteArray> file = readMessage("play", arguments[1], err);
+  const std::optional<QByteArray> file = readMessage("play", rest[0], err);
   if (!file) return 1;
   const messagefile::CheckOutcome check = messagefile::CheckMessage(bytesOf(*file));
   if (!check.ok) {
     std::fprintf(err, "vmsg play: %s\n", check.problem.c_str());
     return 1;
   }
+  if (wavePlayer) return playWithWavePlayer(rest[0], *file, check.summary, err);
   static int argc = 1;
   static char name[] = "vmsg";
   static char* argv[] = {name, nullptr};
   QApplication application(argc, argv);
-  return vextract::PlayAttachedMessage(arguments[1], check.summary.headerOffset);
+  return vextract::PlayAttachedMessage(rest[0], check.summary.headerOffset);
 }
 
 }  // namespace

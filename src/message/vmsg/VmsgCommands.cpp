@@ -31,7 +31,7 @@ constexpr const char* kUsage =
     "       vmsg make --stub STUB --video VIDEO.dat [--sound SOUND.wav] --size WxH -o OUT\n"
     "       vmsg extract FILE --video OUT.dat [--sound OUT.wav]\n"
     "       vmsg frame FILE N -o OUT.bmp\n"
-    "       vmsg play FILE\n"
+    "       vmsg play [--wave-player] FILE\n"
     "       vmsg convert IN.avi [--quality Q] -o OUT.exe\n"
     "       vmsg jpeg IN.bmp -o OUT.jpg\n"
     "       vmsg record --seconds N [--size 176x144|352x288|640x480] [--device NAME] [--quality Q]\n"
