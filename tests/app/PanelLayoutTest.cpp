@@ -14,6 +14,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "ovvideo/DeviceSource.h"
 #include "app/ControlPanel.h"
 #include "app/LayoutTable.h"
 #include "app/TImage.h"
@@ -57,9 +58,14 @@ class PanelLayout : public testing::Test {
     ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("config")));
     savedConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toLocal8Bit());
+    // The first show turns live video on: a camera of 360x240 suggests no size class, so the
+    // class each test stores stays.
+    camera.testPattern().size = QSize(360, 240);
+    ovvideo::setDeviceSource(&camera);
   }
   void TearDown() override {
     panel.reset();
+    ovvideo::setDeviceSource(nullptr);
     qputenv("XDG_CONFIG_HOME", savedConfig);
   }
 
@@ -120,6 +126,7 @@ class PanelLayout : public testing::Test {
   QTemporaryDir root;
   QByteArray savedConfig;
   platform::ManualClock clock;
+  ovvideo::BuiltinDevices camera{clock};
   platform::ScriptedInteraction user;
   std::unique_ptr<app::TSKYVANE> panel;
 };
@@ -481,6 +488,7 @@ TEST_F(PanelLayout, WithoutASkinThePlainArrangementStays) {
 TEST_F(PanelLayout, ChoosingADeviceLeavesTheListOnTheOneInUse) {
   const QByteArray saved = qgetenv("CORVANA_DEVICES");
   qputenv("CORVANA_DEVICES", "builtin:2");
+  ovvideo::setDeviceSource(nullptr);  // the two cameras the setting names, not the fixture's one
   WriteSkin();
   {
     QFile ini(programFolder() + QStringLiteral("Skyvane.INI"));

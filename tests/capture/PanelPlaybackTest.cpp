@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "ovvideo/DeviceSource.h"
 #include "AviFixtures.h"
 #include "MessageTestFiles.h"
 #include "app/vmailmain.h"
@@ -62,9 +63,14 @@ class PanelPlayback : public testing::Test {
     ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("config")));
     savedConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toLocal8Bit());
+    // The first show turns live video on: a camera of 360x240 suggests no size class, so the
+    // class each test stores stays.
+    camera.testPattern().size = QSize(360, 240);
+    ovvideo::setDeviceSource(&camera);
   }
   void TearDown() override {
     panel.reset();
+    ovvideo::setDeviceSource(nullptr);
     waveio::setSoundCard(nullptr);
     qputenv("XDG_CONFIG_HOME", savedConfig);
   }
@@ -126,6 +132,7 @@ class PanelPlayback : public testing::Test {
   QTemporaryDir root;
   QByteArray savedConfig;
   platform::ManualClock clock{5000};
+  ovvideo::BuiltinDevices camera{clock};
   waveio::VirtualSoundCard card{clock};
   platform::ScriptedInteraction user;
   std::unique_ptr<app::TSKYVANE> panel;
