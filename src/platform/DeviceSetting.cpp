@@ -1,5 +1,6 @@
 #include "platform/DeviceSetting.h"
 
+#include <QStringList>
 #include <QtGlobal>
 
 namespace platform {
@@ -12,9 +13,19 @@ DeviceSetting ParseDeviceSetting(const QString& value) {
     setting.builtinOnly = true;
   } else if (text.startsWith(word + u':')) {
     setting.builtinOnly = true;
+    const QStringList parts = text.mid(word.size() + 1).split(u':');
     bool ok = false;
-    const int count = text.mid(word.size() + 1).trimmed().toInt(&ok);
+    const int count = parts[0].trimmed().toInt(&ok);
     if (ok && count >= 1 && count <= kMaxBuiltinCameras) setting.builtinCameras = count;
+    if (parts.size() == 2) {
+      const QStringList size = parts[1].trimmed().split(u'x');
+      bool okWidth = false;
+      bool okHeight = false;
+      const int width = size.size() == 2 ? size[0].toInt(&okWidth) : 0;
+      const int height = size.size() == 2 ? size[1].toInt(&okHeight) : 0;
+      if (okWidth && okHeight && width > 0 && height > 0 && width <= 4096 && height <= 4096)
+        setting.builtinCameraSize = QSize(width, height);
+    }
   }
   return setting;
 }

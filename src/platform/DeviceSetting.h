@@ -1,10 +1,12 @@
 // The CORVANA_DEVICES setting, read the same way by the capture, sound and mixer libraries:
 // "builtin" uses only the built-in devices (one test-pattern camera, the built-in sound card and
 // mixer); "builtin:N" does the same with N test-pattern cameras (1..10), so a device choice can
-// be tried without hardware. Letter case and surrounding blanks do not matter. A count that is
+// be tried without hardware; "builtin:N:WxH" also gives the cameras that picture size when they
+// open (a size class can then be tried without hardware: 176x144 small, 352x288 big, 640x480 VGA). Letter case and surrounding blanks do not matter. A count that is
 // not a number in range still means the built-in devices, with one camera.
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 namespace platform {
@@ -12,6 +14,7 @@ namespace platform {
 struct DeviceSetting {
   bool builtinOnly = false;  // no hardware devices at all
   int builtinCameras = 1;    // test-pattern cameras listed when builtinOnly
+  QSize builtinCameraSize;   // their picture size when opened; invalid: the camera's own default
 };
 
 inline constexpr int kMaxBuiltinCameras = 10;

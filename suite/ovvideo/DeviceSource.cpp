@@ -51,6 +51,8 @@ std::unique_ptr<VideoDevice> SystemDevices::open(std::size_t index) {
   if (index - cams.size() >= builtin.size()) return nullptr;
   TestPatternCamera::Options options;
   options.name = builtin[index - cams.size()];
+  const QSize size = platform::CurrentDeviceSetting().builtinCameraSize;
+  if (size.isValid()) options.size = size;
   return std::make_unique<TestPatternCamera>(std::move(options));
 }
 

@@ -59,11 +59,14 @@ find_window() {  # <title> -> id
 }
 
 # run <label> <VdoSize> <screen WxH> <expected WxH>
+# The built-in camera opens at the picture size of the class, since the camera's size decides it.
 run() {
   local label=$1 size=$2 screen=$3 expected=$4
+  local camera
+  case $size in 0) camera=176x144 ;; 1) camera=352x288 ;; *) camera=640x480 ;; esac
   start_display "$screen"
   printf '[VideoSetup]\nVdoSize=%s\n' "$size" > "$work/prog/Skyvane.INI"
-  (cd "$work/prog" && exec env CORVANA_DEVICES=builtin QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" \
+  (cd "$work/prog" && exec env CORVANA_DEVICES="builtin:1:$camera" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" \
       XDG_CONFIG_HOME="$work/config" "$work/prog/Skyvane" /n) > "$work/$label.log" 2>&1 &
   panel_pid=$!
   local window

@@ -56,7 +56,7 @@ chmod 700 "$work/run"
 cp "$program" "$work/prog/Skyvane"
 cp "$panel_dir/_VExtract.exe" "$work/prog/"
 
-(cd "$work/prog" && exec env CORVANA_DEVICES=builtin QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+(cd "$work/prog" && exec env CORVANA_DEVICES=builtin:1:176x144 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
     XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" "$work/prog/Skyvane" /n) > "$work/panel.log" 2>&1 &
 panel_pid=$!
 

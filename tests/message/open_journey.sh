@@ -72,8 +72,9 @@ type_name() {
   xdotool key Return
 }
 
+# The built-in camera at 176x144 keeps the panel small, the class of the AVI it opens.
 start_panel() {
-  (cd "$work" && exec env CORVANA_DEVICES=builtin QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" \
+  (cd "$work" && exec env CORVANA_DEVICES=builtin:1:176x144 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" \
       XDG_CONFIG_HOME="$work/config" "$work/prog/Skyvane" /n) > "$work/panel.log" 2>&1 &
   panel_pid=$!
 }

@@ -12,6 +12,7 @@ TEST(DeviceSettingTest, ValuesTable) {
     const char* value;
     bool builtinOnly;
     int cameras;
+    QSize size = {};
   };
   const Case cases[] = {
       {"", false, 1},
@@ -29,12 +30,20 @@ TEST(DeviceSettingTest, ValuesTable) {
       {"builtins", false, 1},
       {"hardware", false, 1},
       {"builtin2", false, 1},
+      {"builtin:1:176x144", true, 1, {176, 144}},
+      {"builtin:2: 640X480 ", true, 2, {640, 480}},
+      {"builtin:x:352x288", true, 1, {352, 288}},
+      {"builtin:1:352", true, 1},
+      {"builtin:1:0x144", true, 1},
+      {"builtin:1:99999x144", true, 1},
+      {"builtin:1:176x144:9", true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     const DeviceSetting setting = ParseDeviceSetting(QString::fromLatin1(c.value));
     EXPECT_EQ(setting.builtinOnly, c.builtinOnly);
     EXPECT_EQ(setting.builtinCameras, c.cameras);
+    EXPECT_EQ(setting.builtinCameraSize, c.size);
   }
 }
 
