@@ -652,15 +652,21 @@ void TSKYVANE::ArrangeUnskinned() {
   RecordExe->setGeometry(left, sliders + 102, 110, 20);
   RecordAvi->setGeometry(left + 112, sliders + 102, 110, 20);
   ComboBoxSource->setGeometry(left, sliders + 126, 224, 22);
-  Label_FileName->setGeometry(left, 276, 170, 18);
-  Label_FileSize->setGeometry(left + 172, 276, 60, 18);
+  Label_FileName->setGeometry(left, 276, 130, 18);
+  Label_FileSize->setGeometry(left + 132, 276, 100, 18);  // room for " 99,999.9 KB"
   Label_Overlay->setGeometry(16, 12, 80, 18);
   Label_CaptureFrameRate->setGeometry(16, 272, 120, 18);
   SoundAnimator->setGeometry(picture.center().x() - 30, picture.center().y() - 30, 60, 60);
   dbmeter1->setGeometry(610, 140, 15, 140);
   for (QLabel* label : {Label_FrameRate, Label_FileName, Label_FileSize, Label_CaptureFrameRate})
     label->setStyleSheet(QStringLiteral("color: white;"));
-  for (QRadioButton* radio : {RecordExe, RecordAvi}) radio->setStyleSheet(QStringLiteral("color: white;"));
+  // White captions; the indicator keeps its own colours, so the chosen mode stays visible.
+  for (QRadioButton* radio : {RecordExe, RecordAvi}) {
+    radio->setStyleSheet(QString());
+    QPalette palette = radio->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    radio->setPalette(palette);
+  }
 }
 
 }  // namespace app
