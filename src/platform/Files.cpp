@@ -126,8 +126,9 @@ Status CopyFileOverwrite(const QString& source, const QString& target) {
   const Status failed = Status::failure(QStringLiteral("Unable to copy %1 to %2").arg(source, target));
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly)) return failed;
+  // Written beside the target and renamed over it when complete; a folder that takes no new file
+  // fails the copy rather than having the old file rewritten in place, half of it lost on error.
   QSaveFile out(target);
-  out.setDirectWriteFallback(true);
   if (!out.open(QIODevice::WriteOnly)) return failed;
   QByteArray chunk;
   while (!(chunk = in.read(1 << 20)).isEmpty()) {

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "FileConditions.h"
+#include "support/FileConditions.h"
 #include "MessageTestFiles.h"
 #include "app/vmailmain.h"
 #include "platform/ManualClock.h"

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "FileConditions.h"
+#include "support/FileConditions.h"
 #include "MessageTestFiles.h"
 #include "message/SaveFile.h"
 

@@ -2,6 +2,8 @@
 // copying over a file, and starting a program without a shell.
 #include "platform/Files.h"
 
+#include "support/FileConditions.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -188,6 +190,29 @@ TEST(FilesTest, CopyOverwritesAndKeepsTheExecutableBit) {
   EXPECT_FALSE(CopyFileOverwrite(dir.filePath("missing"), dir.filePath("x")).ok());
   EXPECT_FALSE(QFile::exists(dir.filePath("x")));
   EXPECT_FALSE(CopyFileOverwrite(source, dir.filePath("missing/x")).ok());
+}
+
+// A copy that cannot be finished (a folder that takes no new file and a disk that fills up)
+// fails and leaves the file it was to replace as it was: never half old, half new.
+TEST(FilesTest, CopyThatCannotFinishLeavesTheTargetAsItWas) {
+  QTemporaryDir sourceDir;
+  QTemporaryDir targetDir;
+  const QString source = sourceDir.filePath("still.bmp");
+  const QString target = targetDir.filePath("copy.bmp");
+  touch(source, QByteArray(64 * 1024, 'n'));
+  const QByteArray old(8 * 1024, 'o');
+  touch(target, old);
+  {
+    paneltest::ReadOnlyFolder readOnly(targetDir.path());
+    ASSERT_TRUE(readOnly.ok());
+    paneltest::FileSizeLimit full(16 * 1024);
+    ASSERT_TRUE(full.ok());
+    EXPECT_FALSE(CopyFileOverwrite(source, target).ok());
+  }
+  QFile kept(target);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), old);
+  EXPECT_EQ(QDir(targetDir.path()).entryList(QDir::Files), QStringList{"copy.bmp"});
 }
 
 TEST(FilesTest, StartProgramReportsWhyItCouldNotStart) {
