@@ -53,6 +53,8 @@ find_window() {  # <title> -> id
   for _ in $(seq 300); do
     w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
     [ -n "$w" ] && break
+    # A panel that has already ended shows no window.
+    [ -n "$panel_pid" ] && ! kill -0 "$panel_pid" 2>/dev/null && break
     sleep 0.1
   done
   echo "$w"
@@ -64,14 +66,26 @@ run() {
   local label=$1 size=$2 screen=$3 expected=$4
   local camera
   case $size in 0) camera=176x144 ;; 1) camera=352x288 ;; *) camera=640x480 ;; esac
-  start_display "$screen"
-  printf '[VideoSetup]\nVdoSize=%s\n' "$size" > "$work/prog/Skyvane.INI"
-  (cd "$work/prog" && exec env CORVANA_DEVICES="builtin:1:$camera" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" \
-      XDG_CONFIG_HOME="$work/config" "$work/prog/Skyvane" /n) > "$work/$label.log" 2>&1 &
-  panel_pid=$!
-  local window
-  window=$(find_window Corvana)
-  if [ -z "$window" ]; then fail "$label" "no panel window"; cat "$work/$label.log"; kill -TERM "$panel_pid"; wait "$panel_pid"; panel_pid=; return; fi
+  local window attempt
+  # A display that another test's server took over at the same moment is met by a second try.
+  for attempt in 1 2; do
+    start_display "$screen"
+    printf '[VideoSetup]\nVdoSize=%s\n' "$size" > "$work/prog/Skyvane.INI"
+    (cd "$work/prog" && exec env CORVANA_DEVICES="builtin:1:$camera" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" \
+        XDG_CONFIG_HOME="$work/config" "$work/prog/Skyvane" /n) > "$work/$label.log" 2>&1 &
+    panel_pid=$!
+    window=$(find_window Corvana)
+    [ -n "$window" ] && break
+    grep -q "could not connect to display" "$work/$label.log" || break
+    wait "$panel_pid" 2>/dev/null
+    panel_pid=
+    echo "$label: display $DISPLAY refused the panel; again on a new display"
+  done
+  if [ -z "$window" ]; then
+    fail "$label" "no panel window"; cat "$work/$label.log"
+    [ -n "$panel_pid" ] && { kill -TERM "$panel_pid"; wait "$panel_pid"; }
+    panel_pid=; return
+  fi
   sleep 1.5
   local geometry x y
   geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
