@@ -505,6 +505,9 @@ TEST_F(PanelLayout, ChoosingADeviceLeavesTheListOnTheOneInUse) {
     p.ComboBoxSource->setCurrentIndex(chosen);
     p.ComboBoxSourceChange(p.ComboBoxSource);
     const int inUse = p.CapVideo1->GetConnectIndex();
+    // Live video runs again, on the camera chosen.
+    EXPECT_EQ(inUse, chosen);
+    EXPECT_TRUE(p.transport.VideoOn);
     EXPECT_EQ(p.shell.SelectedDevice, inUse);
     EXPECT_EQ(p.ComboBoxSource->currentIndex(), inUse);
     EXPECT_EQ(p.shell.DeviceName, p.ComboBoxSource->itemText(inUse));
