@@ -49,32 +49,6 @@ constexpr int kRequestSmall = 1;
 constexpr int kRequestBig = 4;
 constexpr int kRequestVga = 6;
 
-// The two formats the sound card must open for recording: plain PCM and GSM 6.10.
-waveio::WaveFormat PcmTestFormat() {
-  waveio::WaveFormat f;
-  f.wFormatTag = waveio::WAVE_FORMAT_PCM;
-  f.nChannels = 1;
-  f.nSamplesPerSec = 11025;
-  f.nAvgBytesPerSec = 11025;
-  f.nBlockAlign = 1;
-  f.wBitsPerSample = 8;
-  f.cbSize = 0;
-  return f;
-}
-
-waveio::WaveFormat GsmTestFormat() {
-  waveio::WaveFormat f;
-  f.wFormatTag = waveio::WAVE_FORMAT_GSM610;
-  f.nChannels = 1;
-  f.nSamplesPerSec = 11025;
-  f.nAvgBytesPerSec = 2239;
-  f.nBlockAlign = 65;
-  f.wBitsPerSample = 0;
-  f.cbSize = 2;
-  f.wSamplesPerBlock = 320;
-  return f;
-}
-
 // Opens the default wave-in device in `format` and closes it again; true when it opened.
 bool WaveInAccepts(const waveio::WaveFormat& format) {
   waveio::HWAVEIN handle = nullptr;
@@ -85,8 +59,9 @@ bool WaveInAccepts(const waveio::WaveFormat& format) {
 
 // The string id telling why the sound card cannot record, or 0 when it passed both tests.
 int SoundCardRefusal() {
-  if (!WaveInAccepts(PcmTestFormat())) return 79;
-  if (!WaveInAccepts(GsmTestFormat())) return 80;
+  // The two formats the sound card must open for recording: 8-bit PCM and GSM 6.10, mono 11025 Hz.
+  if (!WaveInAccepts(waveio::WaveFormat::pcm(11025, 8))) return 79;
+  if (!WaveInAccepts(waveio::WaveFormat::gsm610(11025))) return 80;
   return 0;
 }
 
