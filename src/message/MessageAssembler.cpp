@@ -141,6 +141,7 @@ class Assembly {
     if (!openStub(stub) || !createTemporary() || !findHeaderArea()) return discard();
     if (!openVideo(video)) return discard();
     if (!sound.isEmpty() && !openSound(sound)) return discard();
+    reserveSpace();
     if (!writeStubWithHeader(width, height) || !appendVideo() || !appendSound()) return discard();
     if (!temporary_fd_.reset()) {
       box(kTextWriteFile);
@@ -271,6 +272,17 @@ class Assembly {
     audioOffset_ = stubSize_ + videoLength_;
     audioLength_ = static_cast<int32_t>(length);
     return true;
+  }
+
+  // Every size is known once the inputs are open: the whole message is allocated on disk before
+  // it is written. Its blocks then lie together, and replacing an existing message by the
+  // rename needs no flush of freshly written data first (ext4 forces one for delayed
+  // allocations renamed over a file). A file system that cannot reserve, or a reservation that
+  // fails, changes nothing: the writes below meet and report any lack of room themselves.
+  void reserveSpace() {
+    const off_t total = off_t{stubSize_} + videoLength_ +
+                        (sound_fd_.valid() ? off_t{static_cast<uint32_t>(audioLength_)} + 4 + kFormatBlockSize : 0);
+    if (total > 0) (void)::fallocate(temporary_fd_.get(), 0, 0, total);
   }
 
   // Steps 1 and 8 in one pass: the stub copied up to its header area, the header area with the
