@@ -712,6 +712,35 @@ TEST_F(Controller, ARealMouseDragMovesItEvenWhileRecording) {
   EXPECT_FALSE(c->Dragging);
 }
 
+// The display server reports a pointer move relative to where the window was when the pointer
+// moved; while the window's last move is still on its way, that is not where the window now is.
+// The drag must follow the pointer's screen position, never move the window a second time for
+// the same pointer step.
+TEST_F(Controller, ADragFollowsThePointerWhileTheWindowsLastMoveIsStillOnItsWay) {
+  WriteSkin();
+  app::TSKYVANE& p = Create(0);
+  auto* c = new app::TControler(p);
+  p.Controler = c;
+  p.show();
+  ChangeLayout(2);
+  const QPoint start = c->pos();
+  const QPoint pressedAt = c->Image1->mapToGlobal(QPoint(5, 5));
+  QTest::mousePress(c->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+  const QPoint imageBefore = c->Image1->mapToGlobal(QPoint(0, 0));
+  struct Step {
+    QPoint pointer;  // on the screen
+  } steps[] = {{pressedAt + QPoint(23, 20)}, {pressedAt + QPoint(100, 100)}};
+  for (const Step& step : steps) {
+    // Both moves are reported against the window's place before the drag started.
+    QMouseEvent move(QEvent::MouseMove, QPointF(step.pointer - imageBefore), QPointF(step.pointer), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QCoreApplication::sendEvent(c->Image1, &move);
+    EXPECT_EQ(c->pos(), start + (step.pointer - pressedAt));
+  }
+  QTest::mouseRelease(c->Image1, Qt::LeftButton, {}, c->Image1->mapFromGlobal(steps[1].pointer));
+  EXPECT_EQ(c->pos(), start + QPoint(100, 100));
+}
+
 TEST_F(Controller, TwinsCarryTheNamesThePanelLooksFor) {
   WriteSkin();
   app::TSKYVANE& p = Create(0);
