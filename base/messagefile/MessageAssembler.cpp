@@ -1,6 +1,6 @@
-#include "message/MessageAssembler.h"
+#include "messagefile/MessageAssembler.h"
 
-#include "message/MessageFormat.h"
+#include "messagefile/MessageFormat.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "message/MessageCheck.h"
+#include "messagefile/MessageCheck.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // the first problem found is given as one line of text.
 #pragma once
 
-#include "message/MessageReader.h"
+#include "messagefile/MessageReader.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "message/MessageFormat.h"
+#include "messagefile/MessageFormat.h"
 
 #include <QFile>
 

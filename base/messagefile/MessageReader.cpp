@@ -1,4 +1,4 @@
-#include "message/MessageReader.h"
+#include "messagefile/MessageReader.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // size of the bytes given; anything past the end is an error result, never a read outside.
 #pragma once
 
-#include "message/MessageFormat.h"
+#include "messagefile/MessageFormat.h"
 
 #include <cstdint>
 #include <optional>

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "message/MessageReader.h"
+#include "messagefile/MessageReader.h"
 #include "platform/DrawDib.h"
 
 namespace player {

@@ -1,4 +1,4 @@
-#include "MessagePlayback.h"
+#include "player/MessagePlayback.h"
 
 #include <QApplication>
 #include <QFileInfo>

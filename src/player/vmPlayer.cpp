@@ -11,8 +11,8 @@
 #include <cmath>
 #include <span>
 
-#include "message/MessageFormat.h"
-#include "message/MessageReader.h"
+#include "messagefile/MessageFormat.h"
+#include "messagefile/MessageReader.h"
 #include "platform/DrawDibCanvas.h"
 #include "platform/UserInteraction.h"
 #include "player/FirstFrame.h"

@@ -17,9 +17,9 @@
 
 #include "CaptureRig.h"
 #include "capture/capvideo/TCapVideo.h"
-#include "message/MessageAssembler.h"
-#include "message/MessageFormat.h"
-#include "message/MessageReader.h"
+#include "messagefile/MessageAssembler.h"
+#include "messagefile/MessageFormat.h"
+#include "messagefile/MessageReader.h"
 #include "ov263d/Ov263D.h"
 #include "ovvideo/DeviceSource.h"
 #include "ovvideo/DriverDialogs.h"

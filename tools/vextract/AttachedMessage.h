@@ -2,7 +2,7 @@
 // area by its marker and checks the message the header names.
 #pragma once
 
-#include "message/MessageCheck.h"
+#include "messagefile/MessageCheck.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "AttachedMessage.h"
-#include "MessagePlayback.h"
+#include "player/MessagePlayback.h"
 
 int main(int argc, char** argv) {
   const QString self = vextract::OwnProgramPath();

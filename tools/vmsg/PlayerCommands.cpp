@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "CommandFiles.h"
-#include "message/MessageCheck.h"
+#include "messagefile/MessageCheck.h"
 #include "ov263d/Ov263D.h"
 #include "platform/DrawDib.h"
 #include "player/old/MyPlayer.h"
-#include "vextract/MessagePlayback.h"
+#include "player/MessagePlayback.h"
 
 namespace vmsg {
 namespace {

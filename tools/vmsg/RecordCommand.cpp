@@ -5,7 +5,7 @@
 #include <QThread>
 #include <cstring>
 
-#include "message/MessageAssembler.h"
+#include "messagefile/MessageAssembler.h"
 #include "ovvideo/CaptureMessages.h"
 #include "platform/Clock.h"
 

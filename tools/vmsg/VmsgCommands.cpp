@@ -2,10 +2,10 @@
 
 #include "CommandFiles.h"
 
-#include "message/MessageAssembler.h"
-#include "message/MessageCheck.h"
-#include "message/MessageFormat.h"
-#include "message/MessageReader.h"
+#include "messagefile/MessageAssembler.h"
+#include "messagefile/MessageCheck.h"
+#include "messagefile/MessageFormat.h"
+#include "messagefile/MessageReader.h"
 
 #include <QByteArray>
 #include <QFile>

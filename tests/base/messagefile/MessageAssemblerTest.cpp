@@ -2,9 +2,9 @@
 // the messages without sound, and every way it refuses or fails.
 #include "MessageTestFiles.h"
 
-#include "message/MessageAssembler.h"
-#include "message/MessageCheck.h"
-#include "message/MessageFormat.h"
+#include "messagefile/MessageAssembler.h"
+#include "messagefile/MessageCheck.h"
+#include "messagefile/MessageFormat.h"
 
 #include <QDir>
 #include <QFile>

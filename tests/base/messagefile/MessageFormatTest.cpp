@@ -1,7 +1,7 @@
 // The marker scan, the version table, the fixed format block and the display class check.
 #include "MessageTestFiles.h"
 
-#include "message/MessageFormat.h"
+#include "messagefile/MessageFormat.h"
 
 #include <QTemporaryDir>
 

@@ -2,8 +2,8 @@
 // on messages put together here byte by byte and on the pictures ffmpeg made.
 #include "MessageTestFiles.h"
 
-#include "message/MessageCheck.h"
-#include "message/MessageReader.h"
+#include "messagefile/MessageCheck.h"
+#include "messagefile/MessageReader.h"
 
 #include <QTemporaryDir>
 

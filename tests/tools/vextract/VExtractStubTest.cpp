@@ -3,8 +3,8 @@
 // message made from it stays executable and finds its own header.
 #include "MessageTestFiles.h"
 
-#include "message/MessageAssembler.h"
-#include "message/MessageFormat.h"
+#include "messagefile/MessageAssembler.h"
+#include "messagefile/MessageFormat.h"
 
 #include <QFileInfo>
 #include <QProcess>

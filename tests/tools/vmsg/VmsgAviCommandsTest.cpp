@@ -6,7 +6,7 @@
 #include <string>
 
 #include "AviFixtures.h"
-#include "message/MessageCheck.h"
+#include "messagefile/MessageCheck.h"
 
 using avitest::AviRecipe;
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MessageTestFiles.h"
-#include "message/MessageCheck.h"
+#include "messagefile/MessageCheck.h"
 #include "ovvideo/DeviceSource.h"
 #include "platform/ManualClock.h"
 #include "vmsg/RecordCommand.h"

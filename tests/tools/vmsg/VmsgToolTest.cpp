@@ -2,7 +2,7 @@
 // the committed ffmpeg/sox data, and a clear one-line error for every kind of bad file.
 #include "MessageTestFiles.h"
 
-#include "message/MessageFormat.h"
+#include "messagefile/MessageFormat.h"
 
 #include <QDir>
 #include <QFile>
