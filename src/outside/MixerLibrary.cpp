@@ -1,10 +1,10 @@
-#include "audio/mixer/MixerLibrary.h"
+#include "outside/MixerLibrary.h"
 
-#include "olvmixer/OlvMixer.h"
+namespace outside {
 
 namespace {
 
-class OlvMixerLibrary : public MixerLibrary {
+class LinkedMixerLibrary : public MixerLibrary {
  public:
   uint32_t MixerOpen(platform::WindowHandle window) override { return olvmixer::MixerOpen(window); }
   uint32_t MixerGetRange(uint32_t id) override { return olvmixer::MixerGetRange(id); }
@@ -18,6 +18,8 @@ class OlvMixerLibrary : public MixerLibrary {
 }  // namespace
 
 MixerLibrary& olvMixerLibrary() {
-  static OlvMixerLibrary library;
+  static LinkedMixerLibrary library;
   return library;
 }
+
+}  // namespace outside

@@ -1,10 +1,14 @@
-// The mixer component's view of the mixer library: its five operations behind an interface, so
-// a test can watch which calls the component makes. olvMixerLibrary() is the real library.
+// The panel's view of the mixer library: its control ids, the change notification it posts, and
+// its five operations behind an interface, so a test can watch which calls the mixer component
+// makes. olvMixerLibrary() is the real library.
 #pragma once
 
 #include <cstdint>
 
+#include "olvmixer/OlvMixer.h"
 #include "platform/MessageWindow.h"
+
+namespace outside {
 
 class MixerLibrary {
  public:
@@ -18,3 +22,5 @@ class MixerLibrary {
 
 // The process's mixer library.
 MixerLibrary& olvMixerLibrary();
+
+}  // namespace outside

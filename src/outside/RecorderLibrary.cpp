@@ -1,10 +1,10 @@
-#include "audio/arecoder/RecorderLibrary.h"
+#include "outside/RecorderLibrary.h"
 
-#include "olvvmad/OlvVmad.h"
+namespace outside {
 
 namespace {
 
-class OlvVmadLibrary : public RecorderLibrary {
+class LinkedRecorderLibrary : public RecorderLibrary {
  public:
   void WavRecorderSetInstance(unsigned long recorder) override { ::WavRecorderSetInstance(recorder); }
   uint32_t WavRecorderOpen(const char* name, unsigned long a, unsigned long b) override {
@@ -17,6 +17,8 @@ class OlvVmadLibrary : public RecorderLibrary {
 }  // namespace
 
 RecorderLibrary& olvvmadLibrary() {
-  static OlvVmadLibrary library;
+  static LinkedRecorderLibrary library;
   return library;
 }
+
+}  // namespace outside

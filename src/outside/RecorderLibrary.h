@@ -1,9 +1,13 @@
-// The recorder component's view of the audio recorder library: its operations behind an
-// interface, so a test can watch which calls the component makes. olvvmadLibrary() is the real
-// library.
+// The panel's view of the audio recorder library: the kinds of report it gives the program's
+// RecorderCallBack, and its operations behind an interface, so a test can watch which calls the
+// recorder component makes. olvvmadLibrary() is the real library.
 #pragma once
 
 #include <cstdint>
+
+#include "olvvmad/OlvVmad.h"
+
+namespace outside {
 
 class RecorderLibrary {
  public:
@@ -17,3 +21,5 @@ class RecorderLibrary {
 
 // The process's audio recorder library.
 RecorderLibrary& olvvmadLibrary();
+
+}  // namespace outside

@@ -16,7 +16,6 @@
 #include "platform/DrawDibCanvas.h"
 #include "platform/UserInteraction.h"
 #include "player/FirstFrame.h"
-#include "waveio/SoundCard.h"
 
 std::atomic<uint32_t> _dwAUDIO_SAMPLE_SIZE{130};
 std::atomic<double> _dSecPerHdr{29.03081732916};

@@ -28,15 +28,13 @@
 #include <mutex>
 #include <vector>
 
-#include "ov263d/Ov263D.h"
+#include "outside/DecoderLibrary.h"
+#include "outside/WaveLibrary.h"
 #include "platform/Clock.h"
 #include "platform/DrawDib.h"
 #include "platform/Message.h"
 #include "platform/MessageWindow.h"
 #include "player/PlayingThread.h"
-#include "waveio/WaveFormat.h"
-#include "waveio/WaveHeader.h"
-#include "waveio/WaveOut.h"
 
 // S: bytes per sound buffer, shared by every player; 130 is two GSM 6.10 blocks (640 samples).
 // Only PCM sound changes it; each other format sets it back to 130.

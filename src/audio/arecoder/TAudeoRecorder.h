@@ -8,12 +8,13 @@
 #include <cstdint>
 #include <functional>
 
-#include "audio/arecoder/RecorderLibrary.h"
+#include "outside/RecorderLibrary.h"
 
 class TAudeoRecorder : public QObject {
   Q_OBJECT
  public:
-  explicit TAudeoRecorder(QObject* owner = nullptr, RecorderLibrary& library = olvvmadLibrary());
+  explicit TAudeoRecorder(QObject* owner = nullptr,
+                          outside::RecorderLibrary& library = outside::olvvmadLibrary());
   ~TAudeoRecorder() override;  // closes an open recording
 
   // Prepares a recording into `fileName` (a: wave-in device, b: buffer bytes; the panel passes
@@ -40,6 +41,6 @@ class TAudeoRecorder : public QObject {
  private:
   void deliver(unsigned int kind, unsigned long size, unsigned long flag);
 
-  RecorderLibrary& library_;
+  outside::RecorderLibrary& library_;
   bool opened_ = false;
 };

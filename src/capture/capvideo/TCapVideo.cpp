@@ -20,28 +20,25 @@ void ReadSize(const void* format, int& width, int& height) {
   height = h;
 }
 
-// Owners for memory that must be freed the C way, or with the capture library's GlobalFree.
+// Owner for memory that must be freed the C way.
 struct HeapFree {
   void operator()(void* p) const { std::free(p); }
-};
-struct LibraryFree {
-  void operator()(void* p) const { ovvideo::GlobalFree(p); }
 };
 
 }  // namespace
 
 TCapVideo::TCapVideo(QWidget* owner) : QWidget(owner) {
   window_.map().on(platform::WM_PAINT, [this](platform::Message& m) { WM_Paint(m); });
-  window_.map().on(VM_VIDEOFRAME, [this](platform::Message& m) { VMVideoFrame(m); });
-  window_.map().on(VM_VIDEOFORMATCHANGED, [this](platform::Message& m) { VM_VideoFormatChanged(m); });
-  window_.map().on(VM_VIDEOFORMATNOTSUPPORT, [this](platform::Message& m) { VM_VideoFormatNotSupport(m); });
-  window_.map().on(VM_FORMATNOTCHANGE, [this](platform::Message& m) { VM_FormatNotChange(m); });
-  window_.map().on(VM_TIMER, [this](platform::Message& m) { VMTimer(m); });
-  window_.map().on(VM_COMPRESSBEGIN, [this](platform::Message& m) { VM_CompressBegin(m); });
-  window_.map().on(VM_COMPRESS, [this](platform::Message& m) { VM_Compress(m); });
-  window_.map().on(VM_COMPRESSEND, [this](platform::Message& m) { VM_CompressEnd(m); });
-  window_.map().on(VM_SNAPSHOT, [this](platform::Message& m) { VM_Snapshot(m); });
-  window_.map().on(VM_DISKFULL, [this](platform::Message& m) { VM_DiskFullFunc(m); });
+  window_.map().on(ovvideo::VM_VIDEOFRAME, [this](platform::Message& m) { VMVideoFrame(m); });
+  window_.map().on(ovvideo::VM_VIDEOFORMATCHANGED, [this](platform::Message& m) { VM_VideoFormatChanged(m); });
+  window_.map().on(ovvideo::VM_VIDEOFORMATNOTSUPPORT, [this](platform::Message& m) { VM_VideoFormatNotSupport(m); });
+  window_.map().on(ovvideo::VM_FORMATNOTCHANGE, [this](platform::Message& m) { VM_FormatNotChange(m); });
+  window_.map().on(ovvideo::VM_TIMER, [this](platform::Message& m) { VMTimer(m); });
+  window_.map().on(ovvideo::VM_COMPRESSBEGIN, [this](platform::Message& m) { VM_CompressBegin(m); });
+  window_.map().on(ovvideo::VM_COMPRESS, [this](platform::Message& m) { VM_Compress(m); });
+  window_.map().on(ovvideo::VM_COMPRESSEND, [this](platform::Message& m) { VM_CompressEnd(m); });
+  window_.map().on(ovvideo::VM_SNAPSHOT, [this](platform::Message& m) { VM_Snapshot(m); });
+  window_.map().on(ovvideo::VM_DISKFULL, [this](platform::Message& m) { VM_DiskFullFunc(m); });
   // Anything else: the panel's own handling, which answers 0.
   window_.setFallback([](platform::Message& m) { m.result = 0; });
 }
@@ -226,7 +223,7 @@ HCAPWND TCapVideo::StartCapture(unsigned long mode, const char* driverName, unsi
   CaptureWindow = VdoCreate("", kCaptureStyle, 0, 0, 0, 0, this, &window_, 0, &CreateBlock);
   if (!CaptureWindow) return nullptr;
 
-  const std::unique_ptr<void, LibraryFree> block(VdoGetVideoFormat(CaptureWindow, nullptr, 0));
+  const outside::CaptureBlock block(VdoGetVideoFormat(CaptureWindow, nullptr, 0));
   if (block) {
     int width = 0, height = 0;
     ReadSize(block.get(), width, height);
@@ -484,7 +481,7 @@ void TCapVideo::VM_CompressEnd(platform::Message& message) {
     CloseDrawDib();
     Raise(OnCompressEnd, this);
   } else {
-    platform::PostMessage(&window_, VM_DISKFULL, 0, 0);
+    platform::PostMessage(&window_, ovvideo::VM_DISKFULL, 0, 0);
   }
 }
 

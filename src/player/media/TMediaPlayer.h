@@ -25,8 +25,8 @@
 #include <functional>
 #include <memory>
 
+#include "outside/WaveLibrary.h"
 #include "platform/Clock.h"
-#include "waveio/WaveOut.h"
 
 class TMediaPlayer : public QObject {
   Q_OBJECT

@@ -19,8 +19,8 @@
 #include "messagefile/MessageFormat.h"
 #include "messagefile/MessageReader.h"
 #include "outside/Companions.h"
+#include "outside/WavePlayer.h"
 #include "player/FirstFrame.h"
-#include "wp/WavePlayerProtocol.h"
 
 extern char** environ;
 

@@ -23,7 +23,7 @@
 
 #include <sys/types.h>
 
-#include "ov263d/Ov263D.h"
+#include "outside/DecoderLibrary.h"
 #include "platform/Clock.h"
 #include "platform/DrawDib.h"
 #include "platform/Message.h"
