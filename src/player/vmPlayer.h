@@ -34,6 +34,7 @@
 #include "platform/DrawDib.h"
 #include "platform/Message.h"
 #include "platform/MessageWindow.h"
+#include "platform/NotifyEvent.h"
 #include "player/PlayingThread.h"
 
 // S: bytes per sound buffer, shared by every player; 130 is two GSM 6.10 blocks (640 samples).
@@ -54,7 +55,6 @@ struct VMFrame {
 class VMPlayer : public QWidget {
   Q_OBJECT
  public:
-  using PlayerEvent = std::function<void(QObject* Sender)>;
 
   static constexpr uint32_t PM_PLAYEND = platform::WM_USER + 23;    // 1047: raises OnPlayEnd
   static constexpr uint32_t PM_UPDATEPOS = platform::WM_USER + 24;  // 1048: raises OnUpdatePos
@@ -71,8 +71,8 @@ class VMPlayer : public QWidget {
   // ---- published
   int VideoFrameIndex() const { return FrameIndex.load(); }
   void SetVideoFrameIndex(int frame);
-  PlayerEvent OnPlayEnd;
-  PlayerEvent OnUpdatePos;
+  platform::TNotifyEvent OnPlayEnd;
+  platform::TNotifyEvent OnUpdatePos;
 
   // ---- operations (UI thread)
   void SetFormat(int width, int height);

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "outside/RecorderLibrary.h"
+#include "platform/NotifyEvent.h"
 
 class TAudeoRecorder : public QObject {
   Q_OBJECT
@@ -32,7 +33,7 @@ class TAudeoRecorder : public QObject {
   // Progress: bytes of sound recorded so far.
   std::function<void(QObject* Sender, uint32_t RecordSize)> OnCurrentSize;
   // The library reported a failure.
-  std::function<void(QObject* Sender)> OnError;
+  platform::TNotifyEvent OnError;
 
   // A report from the library (RecorderCallBack), on any thread; delivered on this object's
   // thread.

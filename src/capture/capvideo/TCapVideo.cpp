@@ -57,10 +57,6 @@ intptr_t TCapVideo::Perform(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   return window_.dispatch(message);
 }
 
-void TCapVideo::Raise(const TNotifyEvent& event, QObject* sender) {
-  if (event) event(sender);
-}
-
 void TCapVideo::FreeBitmapInfo() {
   std::free(FPBitmapInfo);
   FPBitmapInfo = nullptr;
@@ -332,7 +328,7 @@ void TCapVideo::SetEnableVideoStream(bool on) {
   if (on == FEnableVideoStream) return;
   VdoEnableVideoStream(CaptureWindow, on);
   FEnableVideoStream = on;
-  if (!on) Raise(OnVideoFrameStop, this);
+  if (!on) platform::RaiseNotify(OnVideoFrameStop, this);
 }
 
 void TCapVideo::SetEnableAudio(bool on) { FEnableAudio = on; }
@@ -418,7 +414,7 @@ void TCapVideo::VM_VideoFormatChanged(platform::Message& message) {
     if (a.width == width && a.height == height) match = &a;
   }
   if (match == nullptr || (match->width == 640 && !AllowVGA)) {
-    Raise(OnVideoFormatError, this);
+    platform::RaiseNotify(OnVideoFormatError, this);
     VdoShowFormat(CaptureWindow);
     return;
   }
@@ -430,11 +426,11 @@ void TCapVideo::VM_VideoFormatChanged(platform::Message& message) {
     VdoEnableExport(CaptureWindow, true);
   }
   CopyFormat();
-  Raise(OnVideoFormatChanged, this);
+  platform::RaiseNotify(OnVideoFormatChanged, this);
 }
 
 void TCapVideo::VM_VideoFormatNotSupport(platform::Message&) {
-  Raise(OnVideoFormatError, this);
+  platform::RaiseNotify(OnVideoFormatError, this);
   VdoShowFormat(CaptureWindow);
 }
 
@@ -443,12 +439,12 @@ void TCapVideo::VM_FormatNotChange(platform::Message& message) {
     int width = 0, height = 0;
     ReadSize(reinterpret_cast<const void*>(message.lParam), width, height);
     if (width == 640 && height == 480 && !AllowVGA) {
-      Raise(OnVideoFormatError, this);
+      platform::RaiseNotify(OnVideoFormatError, this);
       VdoShowFormat(CaptureWindow);
       return;
     }
   }
-  Raise(OnFormatNotChange, this);
+  platform::RaiseNotify(OnFormatNotChange, this);
 }
 
 void TCapVideo::VMTimer(platform::Message& message) { message.result = FDisableRedraw ? 1 : 0; }
@@ -479,12 +475,12 @@ void TCapVideo::VM_Compress(platform::Message& message) {
 void TCapVideo::VM_CompressEnd(platform::Message& message) {
   if (message.wParam != 0) {
     CloseDrawDib();
-    Raise(OnCompressEnd, this);
+    platform::RaiseNotify(OnCompressEnd, this);
   } else {
     platform::PostMessage(&window_, ovvideo::VM_DISKFULL, 0, 0);
   }
 }
 
-void TCapVideo::VM_Snapshot(platform::Message&) { Raise(OnSnapshot, this); }
+void TCapVideo::VM_Snapshot(platform::Message&) { platform::RaiseNotify(OnSnapshot, this); }
 
-void TCapVideo::VM_DiskFullFunc(platform::Message&) { Raise(OnRecordFail, this); }
+void TCapVideo::VM_DiskFullFunc(platform::Message&) { platform::RaiseNotify(OnRecordFail, this); }

@@ -15,13 +15,13 @@
 #include "platform/DrawDib.h"
 #include "platform/Message.h"
 #include "platform/MessageWindow.h"
+#include "platform/NotifyEvent.h"
 
 class TCapVideo : public QWidget {
   Q_OBJECT
  public:
   // Frame events carry the size and the address of the picture bits.
   using TVideoFrameEvent = std::function<void(QObject* Sender, uintptr_t lSize, uintptr_t lpBuffer)>;
-  using TNotifyEvent = std::function<void(QObject* Sender)>;
 
   static constexpr uint32_t kCreateFlags = 0xC0010;  // ORed into the start mode
   static constexpr uint32_t kCaptureStyle = 0x44000000;  // WS_CHILD | WS_CLIPSIBLINGS
@@ -87,15 +87,15 @@ class TCapVideo : public QWidget {
 
   // Events, raised only when assigned.
   TVideoFrameEvent OnVideoFrame;
-  TNotifyEvent OnVideoFrameStop;
-  TNotifyEvent OnVideoFormatChanged;
+  platform::TNotifyEvent OnVideoFrameStop;
+  platform::TNotifyEvent OnVideoFormatChanged;
   TVideoFrameEvent OnCompress;
   TVideoFrameEvent OnCompressBegin;
-  TNotifyEvent OnCompressEnd;
-  TNotifyEvent OnVideoFormatError;
-  TNotifyEvent OnSnapshot;
-  TNotifyEvent OnFormatNotChange;
-  TNotifyEvent OnRecordFail;
+  platform::TNotifyEvent OnCompressEnd;
+  platform::TNotifyEvent OnVideoFormatError;
+  platform::TNotifyEvent OnSnapshot;
+  platform::TNotifyEvent OnFormatNotChange;
+  platform::TNotifyEvent OnRecordFail;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -125,7 +125,6 @@ class TCapVideo : public QWidget {
   void FreeBitmapInfo();
   void CloseDrawDib();
   void PlaceDrawPanel(QWidget* drawPanel);
-  static void Raise(const TNotifyEvent& event, QObject* sender);
 
   platform::MessageWindow window_;
 

@@ -28,6 +28,7 @@
 #include "platform/DrawDib.h"
 #include "platform/Message.h"
 #include "platform/MessageWindow.h"
+#include "platform/NotifyEvent.h"
 #include "platform/WindowRegistry.h"
 #include "player/PlayingThread.h"
 
@@ -57,7 +58,6 @@ struct MyFrame {
 class MyPlayer : public QWidget {
   Q_OBJECT
  public:
-  using PlayerEvent = std::function<void(QObject* Sender)>;
 
   static constexpr uint32_t MM_WAVECLOSE = 956;  // the wave player's sound ended or stopped
   static constexpr uint32_t MM_WAVEDONE = 957;   // wParam: sound blocks played
@@ -71,7 +71,7 @@ class MyPlayer : public QWidget {
                     QString programFolder = {});
   ~MyPlayer() override;
 
-  PlayerEvent OnPlayEnd;
+  platform::TNotifyEvent OnPlayEnd;
 
   // ---- operations (UI thread)
   void SetFormat(int width, int height);
