@@ -55,7 +55,6 @@ struct VMFrame {
 class VMPlayer : public QWidget {
   Q_OBJECT
  public:
-
   static constexpr uint32_t PM_PLAYEND = platform::WM_USER + 23;    // 1047: raises OnPlayEnd
   static constexpr uint32_t PM_UPDATEPOS = platform::WM_USER + 24;  // 1048: raises OnUpdatePos
   static constexpr int kWaveHeaderCount = 36;

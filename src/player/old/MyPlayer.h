@@ -58,7 +58,6 @@ struct MyFrame {
 class MyPlayer : public QWidget {
   Q_OBJECT
  public:
-
   static constexpr uint32_t MM_WAVECLOSE = 956;  // the wave player's sound ended or stopped
   static constexpr uint32_t MM_WAVEDONE = 957;   // wParam: sound blocks played
   static constexpr uint32_t PM_PLAYEND = platform::WM_USER + 23;  // the playing thread reached the end
