@@ -1,6 +1,6 @@
 // Assembling a message from a 50 MB video data file against `cp` of the same file, in the same
 // run and in alternating rounds; prints the median ratio of the two times (Make / cp).
-#include "message/MessageAssembler.h"
+#include "messagefile/MessageAssembler.h"
 
 #include <QByteArray>
 #include <QFile>

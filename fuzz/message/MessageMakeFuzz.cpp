@@ -1,9 +1,9 @@
 // Fuzzes the assembler's WAV reading: the input is the sound file (and, split at its first
 // byte, the video data). Whatever it holds, the assembler either refuses it and leaves no
 // target, or writes a message whose header and parts read back as written.
-#include "message/MessageAssembler.h"
-#include "message/MessageFormat.h"
-#include "message/MessageReader.h"
+#include "messagefile/MessageAssembler.h"
+#include "messagefile/MessageFormat.h"
+#include "messagefile/MessageReader.h"
 
 #include <QFile>
 #include <QTemporaryDir>

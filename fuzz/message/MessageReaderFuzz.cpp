@@ -1,8 +1,8 @@
 // Fuzzes the marker scan and the message reader on arbitrary files: every read stays inside the
 // data, and the whole-file check agrees with the reader's own results.
-#include "message/MessageCheck.h"
-#include "message/MessageFormat.h"
-#include "message/MessageReader.h"
+#include "messagefile/MessageCheck.h"
+#include "messagefile/MessageFormat.h"
+#include "messagefile/MessageReader.h"
 
 #include <cstddef>
 #include <cstdint>

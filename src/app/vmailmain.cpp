@@ -170,7 +170,7 @@ void TSKYVANE::CreateComponents() {
   dbmeter1->SetDirection(ddLeftUp);
   dbmeter1->SetPosition(0);
 
-  Mixer1 = Named(new TMixer(this, olvMixerLibrary(), clock_), "Mixer1");
+  Mixer1 = Named(new TMixer(this, outside::olvMixerLibrary(), clock_), "Mixer1");
   Mixer1->SetMonitorInterval(100);
 
   Timer1 = clock_.createTimer();

@@ -1,7 +1,6 @@
 #include "capture/DeviceChoice.h"
 
-#include "ovvideo/OvVideo.h"
-#include "ovvideo/TestPatternCamera.h"
+#include "outside/CaptureLibrary.h"
 
 namespace capture {
 
@@ -15,7 +14,7 @@ QStringList InstalledCaptureDevices() {
 
 int CountedDevices(const QStringList& installed) {
   const int all = static_cast<int>(installed.size());
-  if (all > 1 && installed.last() == QLatin1String(ovvideo::TestPatternCamera::kName)) return all - 1;
+  if (all > 1 && installed.last() == QLatin1String(outside::kBuiltInCameraName)) return all - 1;
   return all;
 }
 

@@ -1,14 +1,15 @@
-// Event types of the skinned controls. An event is a std::function member of the control that is
-// raised only when assigned; the sender is the control that raises it.
+// Event types of the skinned controls beyond the notify event (platform/NotifyEvent.h). An event
+// is a std::function member of the control that is raised only when assigned; the sender is the
+// control that raises it.
 #pragma once
 
 #include <QObject>
 #include <Qt>
 #include <functional>
 
-namespace controls {
+#include "platform/NotifyEvent.h"
 
-using TNotifyEvent = std::function<void(QObject* sender)>;
+namespace controls {
 
 // Mouse button, modifier keys and the point in the control's coordinates.
 using TMouseEvent =

@@ -59,8 +59,8 @@ class TSlider : public QWidget {
   Box TrackRect() const;
   bool IsDragging() const { return dragging_; }
 
-  TNotifyEvent OnValueChange;
-  TNotifyEvent OnClick;
+  platform::TNotifyEvent OnValueChange;
+  platform::TNotifyEvent OnClick;
   TMouseEvent OnMouseDown;
   TMouseMoveEvent OnMouseMove;
   TMouseEvent OnMouseUp;

@@ -91,12 +91,12 @@ class TTransparentButton : public QWidget {
   static QImage MakeGrayImage(const QImage& cell);
   static QImage MakeDisabledImage(const QImage& cell);
 
-  TNotifyEvent OnClick;
+  platform::TNotifyEvent OnClick;
   TMouseEvent OnMouseDown;
   TMouseMoveEvent OnMouseMove;
   TMouseEvent OnMouseUp;
-  TNotifyEvent OnMouseEnter;
-  TNotifyEvent OnMouseExit;
+  platform::TNotifyEvent OnMouseEnter;
+  platform::TNotifyEvent OnMouseExit;
 
  protected:
   virtual void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "controls/TGProgress.h"
-#include "ovavicvt/ConvertMessages.h"
+#include "outside/ConverterLibrary.h"
 #include "platform/StringTable.h"
 
 namespace {

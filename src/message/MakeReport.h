@@ -3,7 +3,7 @@
 // its owner window and its HeaderOffset.
 #pragma once
 
-#include "message/MessageAssembler.h"
+#include "messagefile/MessageAssembler.h"
 
 #include <QString>
 

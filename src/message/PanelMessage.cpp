@@ -1,7 +1,7 @@
 // The panel's methods for message files.
 #include "app/vmailmain.h"
 #include "message/MakeReport.h"
-#include "message/MessageFormat.h"
+#include "messagefile/MessageFormat.h"
 
 namespace app {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "message/MessageReader.h"
+#include "messagefile/MessageReader.h"
 #include "platform/DrawDib.h"
 
 namespace player {
@@ -38,7 +38,8 @@ bool DecompressFirstFrame(const QString& videoFile, const QString& pictureFile, 
   if (!picture) return false;
   const std::vector<uint8_t> copy(picture->begin(), picture->end());
 
-  H263Handle decoder = H263DecompressBegin(0);
+  const outside::DecoderHandle owned = outside::BeginDecoder();
+  const H263Handle decoder = owned.get();
   if (decoder == nullptr) return false;
   record.mode = H263_MODE_DECODE;
   record.input = copy.data();
@@ -53,8 +54,7 @@ bool DecompressFirstFrame(const QString& videoFile, const QString& pictureFile, 
                                        static_cast<size_t>(rowBytes) * static_cast<size_t>(pictureHeight));
     ok = !image.isNull();
   }
-  H263DecompressEnd(decoder);
-  // The picture and the decoder's output are gone: the record keeps no pointer to them.
+  // The picture goes, and the decoder's output with `owned`: the record keeps no pointer to them.
   record.input = nullptr;
   record.inputLength = 0;
   record.output = nullptr;

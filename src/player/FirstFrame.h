@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "ov263d/Ov263D.h"
+#include "outside/DecoderLibrary.h"
 
 namespace player {
 

@@ -11,12 +11,11 @@
 #include <cmath>
 #include <span>
 
-#include "message/MessageFormat.h"
-#include "message/MessageReader.h"
+#include "messagefile/MessageFormat.h"
+#include "messagefile/MessageReader.h"
 #include "platform/DrawDibCanvas.h"
 #include "platform/UserInteraction.h"
 #include "player/FirstFrame.h"
-#include "waveio/SoundCard.h"
 
 std::atomic<uint32_t> _dwAUDIO_SAMPLE_SIZE{130};
 std::atomic<double> _dSecPerHdr{29.03081732916};

@@ -28,15 +28,14 @@
 #include <mutex>
 #include <vector>
 
-#include "ov263d/Ov263D.h"
+#include "outside/DecoderLibrary.h"
+#include "outside/WaveLibrary.h"
 #include "platform/Clock.h"
 #include "platform/DrawDib.h"
 #include "platform/Message.h"
 #include "platform/MessageWindow.h"
+#include "platform/NotifyEvent.h"
 #include "player/PlayingThread.h"
-#include "waveio/WaveFormat.h"
-#include "waveio/WaveHeader.h"
-#include "waveio/WaveOut.h"
 
 // S: bytes per sound buffer, shared by every player; 130 is two GSM 6.10 blocks (640 samples).
 // Only PCM sound changes it; each other format sets it back to 130.
@@ -56,8 +55,6 @@ struct VMFrame {
 class VMPlayer : public QWidget {
   Q_OBJECT
  public:
-  using PlayerEvent = std::function<void(QObject* Sender)>;
-
   static constexpr uint32_t PM_PLAYEND = platform::WM_USER + 23;    // 1047: raises OnPlayEnd
   static constexpr uint32_t PM_UPDATEPOS = platform::WM_USER + 24;  // 1048: raises OnUpdatePos
   static constexpr int kWaveHeaderCount = 36;
@@ -73,8 +70,8 @@ class VMPlayer : public QWidget {
   // ---- published
   int VideoFrameIndex() const { return FrameIndex.load(); }
   void SetVideoFrameIndex(int frame);
-  PlayerEvent OnPlayEnd;
-  PlayerEvent OnUpdatePos;
+  platform::TNotifyEvent OnPlayEnd;
+  platform::TNotifyEvent OnUpdatePos;
 
   // ---- operations (UI thread)
   void SetFormat(int width, int height);

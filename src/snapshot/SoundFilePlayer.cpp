@@ -2,10 +2,6 @@
 
 #include <QFile>
 
-#include "waveio/SoundCard.h"
-#include "waveio/WavFile.h"
-#include "waveio/WaveOut.h"
-
 namespace snapshot {
 
 SoundFilePlayer::SoundFilePlayer() {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "outside/WaveLibrary.h"
 #include "platform/MessageWindow.h"
-#include "waveio/WaveHeader.h"
 
 namespace waveio {
 class WaveOut;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "plenjo/Plenjo.h"
+#include "outside/JpegLibrary.h"
 
 namespace snapshot {
 

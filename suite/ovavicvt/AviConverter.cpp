@@ -13,7 +13,7 @@
 
 #include "gsm610/Gsm610.h"
 #include "h263enc/H263Encoder.h"
-#include "message/MessageAssembler.h"
+#include "messagefile/MessageAssembler.h"
 #include "ovavicvt/AviMediaReader.h"
 #include "ovavicvt/ConvertMessages.h"
 #include "ovavicvt/MessageSize.h"

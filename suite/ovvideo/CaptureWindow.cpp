@@ -254,7 +254,7 @@ void CaptureWindow::tick() {
   if (!frozen_) {
     const uint32_t showEvery = static_cast<uint32_t>(1000 / std::max(1, displayRate_));
     const bool due = !shownOnce_ || now - lastShown_ + 1 >= showEvery;
-    if (due && platform::SendMessage(notify_.data(), VM_REDRAWQUERY, 0, 0) == 0) {
+    if (due && platform::SendMessage(notify_.data(), VM_TIMER, 0, 0) == 0) {
       current_ = out;
       lastShown_ = now;
       shownOnce_ = true;

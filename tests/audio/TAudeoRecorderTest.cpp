@@ -21,23 +21,23 @@
 namespace {
 
 // The real recorder library, with every call written down.
-class CountingLibrary : public RecorderLibrary {
+class CountingLibrary : public outside::RecorderLibrary {
  public:
   void WavRecorderSetInstance(unsigned long recorder) override {
     calls.push_back("instance");
-    olvvmadLibrary().WavRecorderSetInstance(recorder);
+    outside::olvvmadLibrary().WavRecorderSetInstance(recorder);
   }
   uint32_t WavRecorderOpen(const char* name, unsigned long a, unsigned long b) override {
     calls.push_back("open " + std::string(name) + " " + std::to_string(a) + " " + std::to_string(b));
-    return olvvmadLibrary().WavRecorderOpen(name, a, b);
+    return outside::olvvmadLibrary().WavRecorderOpen(name, a, b);
   }
   uint32_t WavRecorderStart() override {
     calls.push_back("start");
-    return olvvmadLibrary().WavRecorderStart();
+    return outside::olvvmadLibrary().WavRecorderStart();
   }
   uint32_t WavRecorderClose() override {
     calls.push_back("close");
-    return olvvmadLibrary().WavRecorderClose();
+    return outside::olvvmadLibrary().WavRecorderClose();
   }
   std::vector<std::string> calls;
 };

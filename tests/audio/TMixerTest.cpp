@@ -14,24 +14,24 @@ namespace {
 using olvmixer::Fader;
 
 // The real mixer library (built-in mixer in the tests), with every call counted.
-class CountingLibrary : public MixerLibrary {
+class CountingLibrary : public outside::MixerLibrary {
  public:
   uint32_t MixerOpen(platform::WindowHandle window) override {
     ++opens;
-    return olvMixerLibrary().MixerOpen(window);
+    return outside::olvMixerLibrary().MixerOpen(window);
   }
-  uint32_t MixerGetRange(uint32_t id) override { return olvMixerLibrary().MixerGetRange(id); }
+  uint32_t MixerGetRange(uint32_t id) override { return outside::olvMixerLibrary().MixerGetRange(id); }
   uint32_t MixerGetValue(uint32_t id) override {
     ++gets[id < 4 ? id : 4];
-    return olvMixerLibrary().MixerGetValue(id);
+    return outside::olvMixerLibrary().MixerGetValue(id);
   }
   uint32_t MixerSetValue(uint32_t id, uint32_t value) override {
     ++sets;
-    return olvMixerLibrary().MixerSetValue(id, value);
+    return outside::olvMixerLibrary().MixerSetValue(id, value);
   }
   void MixerClose() override {
     ++closes;
-    olvMixerLibrary().MixerClose();
+    outside::olvMixerLibrary().MixerClose();
   }
 
   int opens = 0, closes = 0, sets = 0;

@@ -17,9 +17,9 @@
 
 #include "CaptureRig.h"
 #include "capture/capvideo/TCapVideo.h"
-#include "message/MessageAssembler.h"
-#include "message/MessageFormat.h"
-#include "message/MessageReader.h"
+#include "messagefile/MessageAssembler.h"
+#include "messagefile/MessageFormat.h"
+#include "messagefile/MessageReader.h"
 #include "ov263d/Ov263D.h"
 #include "ovvideo/DeviceSource.h"
 #include "ovvideo/DriverDialogs.h"
@@ -591,11 +591,11 @@ TEST_F(TCapVideoTest, FormatMessagesWithoutTheDialog) {
     int errors, notChanged, dialogs;
   };
   const Case cases[] = {
-      {TCapVideo::VM_VIDEOFORMATCHANGED, 0, false, 0, 0, 0},  // null: ignored
-      {TCapVideo::VM_VIDEOFORMATNOTSUPPORT, 0, false, 1, 0, 1},
-      {TCapVideo::VM_FORMATNOTCHANGE, 0, false, 0, 1, 0},
-      {TCapVideo::VM_FORMATNOTCHANGE, reinterpret_cast<intptr_t>(&vga), false, 1, 0, 1},
-      {TCapVideo::VM_FORMATNOTCHANGE, reinterpret_cast<intptr_t>(&vga), true, 0, 1, 0},
+      {ovvideo::VM_VIDEOFORMATCHANGED, 0, false, 0, 0, 0},  // null: ignored
+      {ovvideo::VM_VIDEOFORMATNOTSUPPORT, 0, false, 1, 0, 1},
+      {ovvideo::VM_FORMATNOTCHANGE, 0, false, 0, 1, 0},
+      {ovvideo::VM_FORMATNOTCHANGE, reinterpret_cast<intptr_t>(&vga), false, 1, 0, 1},
+      {ovvideo::VM_FORMATNOTCHANGE, reinterpret_cast<intptr_t>(&vga), true, 0, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.msg);
@@ -611,10 +611,10 @@ TEST_F(TCapVideoTest, FormatMessagesWithoutTheDialog) {
     EXPECT_EQ(rig.user.modals().size(), modals + static_cast<std::size_t>(c.dialogs));
   }
   // The redraw query answers DisableRedraw; the snapshot message raises OnSnapshot.
-  EXPECT_EQ(cap->Perform(TCapVideo::VM_TIMER, 0, 0), 0);
+  EXPECT_EQ(cap->Perform(ovvideo::VM_TIMER, 0, 0), 0);
   cap->SetDisableRedraw(true);
-  EXPECT_EQ(cap->Perform(TCapVideo::VM_TIMER, 0, 0), 1);
-  cap->Perform(TCapVideo::VM_SNAPSHOT, 0, 0);
+  EXPECT_EQ(cap->Perform(ovvideo::VM_TIMER, 0, 0), 1);
+  cap->Perform(ovvideo::VM_SNAPSHOT, 0, 0);
   EXPECT_EQ(events.snapshot, 1);
   EXPECT_EQ(cap->Perform(0x4999, 1, 2), 0);  // anything else: the panel's own handling
 }
@@ -632,7 +632,7 @@ TEST_F(TCapVideoTest, VideoFramesOnlyWhileStreamingOrRecording) {
     if (c.record) {
       ASSERT_TRUE(cap->SetEnableRecord(true));
     }
-    cap->Perform(TCapVideo::VM_VIDEOFRAME, 100, 0);
+    cap->Perform(ovvideo::VM_VIDEOFRAME, 100, 0);
     EXPECT_EQ(events.frames > 0, c.fires);
     if (c.record) cap->SetEnableRecord(false);
   }
@@ -759,7 +759,7 @@ TEST_F(TCapVideoTest, FullDiskRaisesRecordFailInsteadOfCompressEnd) {
   platform::ProcessPostedMessages();
   EXPECT_EQ(events.compressEnd, 0);
   // The message itself: 0x402A with 0 posts 0x4063.
-  cap->Perform(TCapVideo::VM_COMPRESSEND, 0, 0);
+  cap->Perform(ovvideo::VM_COMPRESSEND, 0, 0);
   EXPECT_EQ(events.recordFail, 1);
   platform::ProcessPostedMessages();
   EXPECT_EQ(events.recordFail, 2);

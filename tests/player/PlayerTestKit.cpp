@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "message/MessageReader.h"
+#include "messagefile/MessageReader.h"
 #include "waveio/SoundSystem.h"
 
 void VMPlayerProbe::WatchFrames(VMPlayer& p, std::function<void(const Shown&)> watch) {

@@ -5,9 +5,7 @@
 #include <QFile>
 #include <QThread>
 
-#include "olvvmad/OlvVmad.h"
-
-TAudeoRecorder::TAudeoRecorder(QObject* owner, RecorderLibrary& library)
+TAudeoRecorder::TAudeoRecorder(QObject* owner, outside::RecorderLibrary& library)
     : QObject(owner), library_(library) {}
 
 TAudeoRecorder::~TAudeoRecorder() {

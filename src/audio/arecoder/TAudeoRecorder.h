@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <functional>
 
-#include "audio/arecoder/RecorderLibrary.h"
+#include "outside/RecorderLibrary.h"
+#include "platform/NotifyEvent.h"
 
 class TAudeoRecorder : public QObject {
   Q_OBJECT
  public:
-  explicit TAudeoRecorder(QObject* owner = nullptr, RecorderLibrary& library = olvvmadLibrary());
+  explicit TAudeoRecorder(QObject* owner = nullptr,
+                          outside::RecorderLibrary& library = outside::olvvmadLibrary());
   ~TAudeoRecorder() override;  // closes an open recording
 
   // Prepares a recording into `fileName` (a: wave-in device, b: buffer bytes; the panel passes
@@ -31,7 +33,7 @@ class TAudeoRecorder : public QObject {
   // Progress: bytes of sound recorded so far.
   std::function<void(QObject* Sender, uint32_t RecordSize)> OnCurrentSize;
   // The library reported a failure.
-  std::function<void(QObject* Sender)> OnError;
+  platform::TNotifyEvent OnError;
 
   // A report from the library (RecorderCallBack), on any thread; delivered on this object's
   // thread.
@@ -40,6 +42,6 @@ class TAudeoRecorder : public QObject {
  private:
   void deliver(unsigned int kind, unsigned long size, unsigned long flag);
 
-  RecorderLibrary& library_;
+  outside::RecorderLibrary& library_;
   bool opened_ = false;
 };

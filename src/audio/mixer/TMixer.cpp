@@ -1,6 +1,6 @@
 #include "audio/mixer/TMixer.h"
 
-TMixer::TMixer(QWidget* owner, MixerLibrary& library, platform::Clock& clock)
+TMixer::TMixer(QWidget* owner, outside::MixerLibrary& library, platform::Clock& clock)
     : QWidget(owner), library_(library) {
   WaveInTimer = clock.createTimer();
   WaveInTimer->setInterval(1000);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "audio/mixer/MixerLibrary.h"
+#include "outside/MixerLibrary.h"
 #include "platform/Clock.h"
 #include "platform/Message.h"
 #include "platform/MessageWindow.h"
@@ -16,16 +16,16 @@
 class TMixer : public QWidget {
   Q_OBJECT
  public:
-  // Mixer control ids.
-  static constexpr uint32_t kSpeaker = 0;
-  static constexpr uint32_t kMic = 1;
-  static constexpr uint32_t kWaveIn = 2;
-  static constexpr uint32_t kWaveOut = 3;
-  static constexpr uint32_t MM_MIXM_CONTROL_CHANGE = 0x3D1;
+  // The library's control ids and change notification, by the names the component uses.
+  static constexpr uint32_t kSpeaker = olvmixer::kSpeakerVolume;
+  static constexpr uint32_t kMic = olvmixer::kMicVolume;
+  static constexpr uint32_t kWaveIn = olvmixer::kInputLevel;
+  static constexpr uint32_t kWaveOut = olvmixer::kOutputLevel;
+  static constexpr uint32_t MM_MIXM_CONTROL_CHANGE = olvmixer::MM_MIXM_CONTROL_CHANGE;
 
   using VolumeEvent = std::function<void(QObject* Sender, long Value)>;
 
-  explicit TMixer(QWidget* owner = nullptr, MixerLibrary& library = olvMixerLibrary(),
+  explicit TMixer(QWidget* owner = nullptr, outside::MixerLibrary& library = outside::olvMixerLibrary(),
                   platform::Clock& clock = platform::systemClock());
   ~TMixer() override;
 
@@ -65,7 +65,7 @@ class TMixer : public QWidget {
   void MMMixControlChange(platform::Message& message);
   uint32_t largestValue(uint32_t id);
 
-  MixerLibrary& library_;
+  outside::MixerLibrary& library_;
   platform::MessageWindow window_;
   std::unique_ptr<platform::Timer> WaveOutTimer;  // polls the output level
   std::unique_ptr<platform::Timer> WaveInTimer;   // polls the input level

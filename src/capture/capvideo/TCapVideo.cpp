@@ -20,28 +20,25 @@ void ReadSize(const void* format, int& width, int& height) {
   height = h;
 }
 
-// Owners for memory that must be freed the C way, or with the capture library's GlobalFree.
+// Owner for memory that must be freed the C way.
 struct HeapFree {
   void operator()(void* p) const { std::free(p); }
-};
-struct LibraryFree {
-  void operator()(void* p) const { ovvideo::GlobalFree(p); }
 };
 
 }  // namespace
 
 TCapVideo::TCapVideo(QWidget* owner) : QWidget(owner) {
   window_.map().on(platform::WM_PAINT, [this](platform::Message& m) { WM_Paint(m); });
-  window_.map().on(VM_VIDEOFRAME, [this](platform::Message& m) { VMVideoFrame(m); });
-  window_.map().on(VM_VIDEOFORMATCHANGED, [this](platform::Message& m) { VM_VideoFormatChanged(m); });
-  window_.map().on(VM_VIDEOFORMATNOTSUPPORT, [this](platform::Message& m) { VM_VideoFormatNotSupport(m); });
-  window_.map().on(VM_FORMATNOTCHANGE, [this](platform::Message& m) { VM_FormatNotChange(m); });
-  window_.map().on(VM_TIMER, [this](platform::Message& m) { VMTimer(m); });
-  window_.map().on(VM_COMPRESSBEGIN, [this](platform::Message& m) { VM_CompressBegin(m); });
-  window_.map().on(VM_COMPRESS, [this](platform::Message& m) { VM_Compress(m); });
-  window_.map().on(VM_COMPRESSEND, [this](platform::Message& m) { VM_CompressEnd(m); });
-  window_.map().on(VM_SNAPSHOT, [this](platform::Message& m) { VM_Snapshot(m); });
-  window_.map().on(VM_DISKFULL, [this](platform::Message& m) { VM_DiskFullFunc(m); });
+  window_.map().on(ovvideo::VM_VIDEOFRAME, [this](platform::Message& m) { VMVideoFrame(m); });
+  window_.map().on(ovvideo::VM_VIDEOFORMATCHANGED, [this](platform::Message& m) { VM_VideoFormatChanged(m); });
+  window_.map().on(ovvideo::VM_VIDEOFORMATNOTSUPPORT, [this](platform::Message& m) { VM_VideoFormatNotSupport(m); });
+  window_.map().on(ovvideo::VM_FORMATNOTCHANGE, [this](platform::Message& m) { VM_FormatNotChange(m); });
+  window_.map().on(ovvideo::VM_TIMER, [this](platform::Message& m) { VMTimer(m); });
+  window_.map().on(ovvideo::VM_COMPRESSBEGIN, [this](platform::Message& m) { VM_CompressBegin(m); });
+  window_.map().on(ovvideo::VM_COMPRESS, [this](platform::Message& m) { VM_Compress(m); });
+  window_.map().on(ovvideo::VM_COMPRESSEND, [this](platform::Message& m) { VM_CompressEnd(m); });
+  window_.map().on(ovvideo::VM_SNAPSHOT, [this](platform::Message& m) { VM_Snapshot(m); });
+  window_.map().on(ovvideo::VM_DISKFULL, [this](platform::Message& m) { VM_DiskFullFunc(m); });
   // Anything else: the panel's own handling, which answers 0.
   window_.setFallback([](platform::Message& m) { m.result = 0; });
 }
@@ -58,10 +55,6 @@ TCapVideo::~TCapVideo() {
 intptr_t TCapVideo::Perform(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   platform::Message message{msg, wParam, lParam, 0};
   return window_.dispatch(message);
-}
-
-void TCapVideo::Raise(const TNotifyEvent& event, QObject* sender) {
-  if (event) event(sender);
 }
 
 void TCapVideo::FreeBitmapInfo() {
@@ -226,7 +219,7 @@ HCAPWND TCapVideo::StartCapture(unsigned long mode, const char* driverName, unsi
   CaptureWindow = VdoCreate("", kCaptureStyle, 0, 0, 0, 0, this, &window_, 0, &CreateBlock);
   if (!CaptureWindow) return nullptr;
 
-  const std::unique_ptr<void, LibraryFree> block(VdoGetVideoFormat(CaptureWindow, nullptr, 0));
+  const outside::CaptureBlock block(VdoGetVideoFormat(CaptureWindow, nullptr, 0));
   if (block) {
     int width = 0, height = 0;
     ReadSize(block.get(), width, height);
@@ -335,7 +328,7 @@ void TCapVideo::SetEnableVideoStream(bool on) {
   if (on == FEnableVideoStream) return;
   VdoEnableVideoStream(CaptureWindow, on);
   FEnableVideoStream = on;
-  if (!on) Raise(OnVideoFrameStop, this);
+  if (!on) platform::RaiseNotify(OnVideoFrameStop, this);
 }
 
 void TCapVideo::SetEnableAudio(bool on) { FEnableAudio = on; }
@@ -421,7 +414,7 @@ void TCapVideo::VM_VideoFormatChanged(platform::Message& message) {
     if (a.width == width && a.height == height) match = &a;
   }
   if (match == nullptr || (match->width == 640 && !AllowVGA)) {
-    Raise(OnVideoFormatError, this);
+    platform::RaiseNotify(OnVideoFormatError, this);
     VdoShowFormat(CaptureWindow);
     return;
   }
@@ -433,11 +426,11 @@ void TCapVideo::VM_VideoFormatChanged(platform::Message& message) {
     VdoEnableExport(CaptureWindow, true);
   }
   CopyFormat();
-  Raise(OnVideoFormatChanged, this);
+  platform::RaiseNotify(OnVideoFormatChanged, this);
 }
 
 void TCapVideo::VM_VideoFormatNotSupport(platform::Message&) {
-  Raise(OnVideoFormatError, this);
+  platform::RaiseNotify(OnVideoFormatError, this);
   VdoShowFormat(CaptureWindow);
 }
 
@@ -446,12 +439,12 @@ void TCapVideo::VM_FormatNotChange(platform::Message& message) {
     int width = 0, height = 0;
     ReadSize(reinterpret_cast<const void*>(message.lParam), width, height);
     if (width == 640 && height == 480 && !AllowVGA) {
-      Raise(OnVideoFormatError, this);
+      platform::RaiseNotify(OnVideoFormatError, this);
       VdoShowFormat(CaptureWindow);
       return;
     }
   }
-  Raise(OnFormatNotChange, this);
+  platform::RaiseNotify(OnFormatNotChange, this);
 }
 
 void TCapVideo::VMTimer(platform::Message& message) { message.result = FDisableRedraw ? 1 : 0; }
@@ -482,12 +475,12 @@ void TCapVideo::VM_Compress(platform::Message& message) {
 void TCapVideo::VM_CompressEnd(platform::Message& message) {
   if (message.wParam != 0) {
     CloseDrawDib();
-    Raise(OnCompressEnd, this);
+    platform::RaiseNotify(OnCompressEnd, this);
   } else {
-    platform::PostMessage(&window_, VM_DISKFULL, 0, 0);
+    platform::PostMessage(&window_, ovvideo::VM_DISKFULL, 0, 0);
   }
 }
 
-void TCapVideo::VM_Snapshot(platform::Message&) { Raise(OnSnapshot, this); }
+void TCapVideo::VM_Snapshot(platform::Message&) { platform::RaiseNotify(OnSnapshot, this); }
 
-void TCapVideo::VM_DiskFullFunc(platform::Message&) { Raise(OnRecordFail, this); }
+void TCapVideo::VM_DiskFullFunc(platform::Message&) { platform::RaiseNotify(OnRecordFail, this); }

@@ -1,6 +1,7 @@
 // The capture component: a panel that hosts the capture library's window, turns the device's
 // picture size into one of the panel's size classes, keeps a copy of the current picture format,
-// starts and stops recordings, and turns the library's messages (0x4000..0x4063) into events.
+// starts and stops recordings, and turns the library's messages (0x4000..0x4063, named in
+// ovvideo/CaptureMessages.h through outside/CaptureLibrary.h) into events.
 #pragma once
 
 #include <QByteArray>
@@ -10,33 +11,17 @@
 #include <functional>
 #include <memory>
 
-#include "ovvideo/BitmapInfo.h"
-#include "ovvideo/CaptureMessages.h"
-#include "ovvideo/OvVideo.h"
+#include "outside/CaptureLibrary.h"
 #include "platform/DrawDib.h"
 #include "platform/Message.h"
 #include "platform/MessageWindow.h"
+#include "platform/NotifyEvent.h"
 
 class TCapVideo : public QWidget {
   Q_OBJECT
  public:
   // Frame events carry the size and the address of the picture bits.
   using TVideoFrameEvent = std::function<void(QObject* Sender, uintptr_t lSize, uintptr_t lpBuffer)>;
-  using TNotifyEvent = std::function<void(QObject* Sender)>;
-
-  // Messages of the library (and 0x4063, which the component posts to itself), by the names its
-  // handlers use; the numbers are the library's own (ovvideo/CaptureMessages.h). VM_TIMER is the
-  // library's redraw query, answered through the message result.
-  static constexpr uint32_t VM_VIDEOFRAME = ovvideo::VM_VIDEOFRAME;
-  static constexpr uint32_t VM_VIDEOFORMATCHANGED = ovvideo::VM_VIDEOFORMATCHANGED;
-  static constexpr uint32_t VM_VIDEOFORMATNOTSUPPORT = ovvideo::VM_VIDEOFORMATNOTSUPPORT;
-  static constexpr uint32_t VM_FORMATNOTCHANGE = ovvideo::VM_FORMATNOTCHANGE;
-  static constexpr uint32_t VM_TIMER = ovvideo::VM_REDRAWQUERY;
-  static constexpr uint32_t VM_COMPRESSBEGIN = ovvideo::VM_COMPRESSBEGIN;
-  static constexpr uint32_t VM_COMPRESS = ovvideo::VM_COMPRESS;
-  static constexpr uint32_t VM_COMPRESSEND = ovvideo::VM_COMPRESSEND;
-  static constexpr uint32_t VM_SNAPSHOT = ovvideo::VM_SNAPSHOT;
-  static constexpr uint32_t VM_DISKFULL = ovvideo::VM_DISKFULL;
 
   static constexpr uint32_t kCreateFlags = 0xC0010;  // ORed into the start mode
   static constexpr uint32_t kCaptureStyle = 0x44000000;  // WS_CHILD | WS_CLIPSIBLINGS
@@ -102,15 +87,15 @@ class TCapVideo : public QWidget {
 
   // Events, raised only when assigned.
   TVideoFrameEvent OnVideoFrame;
-  TNotifyEvent OnVideoFrameStop;
-  TNotifyEvent OnVideoFormatChanged;
+  platform::TNotifyEvent OnVideoFrameStop;
+  platform::TNotifyEvent OnVideoFormatChanged;
   TVideoFrameEvent OnCompress;
   TVideoFrameEvent OnCompressBegin;
-  TNotifyEvent OnCompressEnd;
-  TNotifyEvent OnVideoFormatError;
-  TNotifyEvent OnSnapshot;
-  TNotifyEvent OnFormatNotChange;
-  TNotifyEvent OnRecordFail;
+  platform::TNotifyEvent OnCompressEnd;
+  platform::TNotifyEvent OnVideoFormatError;
+  platform::TNotifyEvent OnSnapshot;
+  platform::TNotifyEvent OnFormatNotChange;
+  platform::TNotifyEvent OnRecordFail;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -140,7 +125,6 @@ class TCapVideo : public QWidget {
   void FreeBitmapInfo();
   void CloseDrawDib();
   void PlaceDrawPanel(QWidget* drawPanel);
-  static void Raise(const TNotifyEvent& event, QObject* sender);
 
   platform::MessageWindow window_;
 

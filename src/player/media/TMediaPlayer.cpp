@@ -15,10 +15,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "avlog/LibraryLog.h"
+#include "outside/CodecLog.h"
+#include "outside/WaveLibrary.h"
 #include "platform/DrawDibCanvas.h"
-#include "waveio/SoundCard.h"
-#include "waveio/WavFile.h"
 
 namespace {
 

@@ -25,15 +25,15 @@
 #include <functional>
 #include <memory>
 
+#include "outside/WaveLibrary.h"
 #include "platform/Clock.h"
-#include "waveio/WaveOut.h"
+#include "platform/NotifyEvent.h"
 
 class TMediaPlayer : public QObject {
   Q_OBJECT
  public:
   enum class TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
   enum class TMPNotifyValues { nvSuccessful, nvSuperseded, nvAborted, nvFailure };
-  using NotifyEvent = std::function<void(QObject* Sender)>;
 
   // How often a playing player looks at its sound and draws the picture due (ms).
   static constexpr uint32_t kTickMs = 10;
@@ -72,7 +72,7 @@ class TMediaPlayer : public QObject {
   QSize VideoSize() const;
   bool TimedBySound() const { return device_ != nullptr; }
 
-  NotifyEvent OnNotify;
+  platform::TNotifyEvent OnNotify;
 
  private:
   struct Media;

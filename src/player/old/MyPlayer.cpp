@@ -16,11 +16,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "message/MessageFormat.h"
-#include "message/MessageReader.h"
+#include "messagefile/MessageFormat.h"
+#include "messagefile/MessageReader.h"
 #include "outside/Companions.h"
+#include "outside/WavePlayer.h"
 #include "player/FirstFrame.h"
-#include "wp/WavePlayerProtocol.h"
 
 extern char** environ;
 

@@ -23,11 +23,12 @@
 
 #include <sys/types.h>
 
-#include "ov263d/Ov263D.h"
+#include "outside/DecoderLibrary.h"
 #include "platform/Clock.h"
 #include "platform/DrawDib.h"
 #include "platform/Message.h"
 #include "platform/MessageWindow.h"
+#include "platform/NotifyEvent.h"
 #include "platform/WindowRegistry.h"
 #include "player/PlayingThread.h"
 
@@ -57,8 +58,6 @@ struct MyFrame {
 class MyPlayer : public QWidget {
   Q_OBJECT
  public:
-  using PlayerEvent = std::function<void(QObject* Sender)>;
-
   static constexpr uint32_t MM_WAVECLOSE = 956;  // the wave player's sound ended or stopped
   static constexpr uint32_t MM_WAVEDONE = 957;   // wParam: sound blocks played
   static constexpr uint32_t PM_PLAYEND = platform::WM_USER + 23;  // the playing thread reached the end
@@ -71,7 +70,7 @@ class MyPlayer : public QWidget {
                     QString programFolder = {});
   ~MyPlayer() override;
 
-  PlayerEvent OnPlayEnd;
+  platform::TNotifyEvent OnPlayEnd;
 
   // ---- operations (UI thread)
   void SetFormat(int width, int height);

@@ -13,7 +13,7 @@
 
 #include "AviFixtures.h"
 #include "h263enc/H263Encoder.h"
-#include "message/MessageCheck.h"
+#include "messagefile/MessageCheck.h"
 #include "ovavicvt/AviConverter.h"
 #include "ovvideo/AviRecorder.h"
 #include "platform/ManualClock.h"

@@ -82,7 +82,7 @@ struct MessageLog {
         const auto* p = reinterpret_cast<const uint8_t*>(m.lParam);
         e.bits.assign(p, p + frameBytes);
       }
-      if (m.msg == ovvideo::VM_REDRAWQUERY) m.result = redrawAnswer;
+      if (m.msg == ovvideo::VM_TIMER) m.result = redrawAnswer;
       entries.push_back(std::move(e));
     });
   }

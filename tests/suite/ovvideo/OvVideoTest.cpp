@@ -237,7 +237,7 @@ TEST_F(OvVideoTest, LivePictureFollowsFrameRateExportAndFreeze) {
   VdoSetDisplayRate(h, 10);
   rig.run(1000);
   EXPECT_EQ(log.count(ovvideo::VM_VIDEOFRAME), 0);  // no frames without the video stream
-  EXPECT_GE(log.count(ovvideo::VM_REDRAWQUERY), 9);
+  EXPECT_GE(log.count(ovvideo::VM_TIMER), 9);
   EXPECT_EQ(h->currentPicture().size(), QSize(176, 144));
 
   log.frameBytes = ovvideo::DibRowBytes(176) * 144;

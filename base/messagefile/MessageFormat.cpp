@@ -1,0 +1,212 @@
+#include "messagefile/MessageFormat.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace messagefile {
+
+namespace {
+
+void Put16(uint8_t* out, uint16_t value) {
+  out[0] = static_cast<uint8_t>(value);
+  out[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void Put32(uint8_t* out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint16_t Get16(const uint8_t* in) { return static_cast<uint16_t>(in[0] | (in[1] << 8)); }
+
+uint32_t Get32(const uint8_t* in) {
+  return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
+         (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
+}
+
+}  // namespace
+
+std::array<uint8_t, kFormatBlockSize> EncodeAudioFormat(const AudioFormat& format) {
+  std::array<uint8_t, kFormatBlockSize> out{};
+  Put16(&out[0], format.formatTag);
+  Put16(&out[2], format.channels);
+  Put32(&out[4], format.samplesPerSec);
+  Put32(&out[8], format.avgBytesPerSec);
+  Put16(&out[12], format.blockAlign);
+  Put16(&out[14], format.bitsPerSample);
+  Put16(&out[16], format.cbSize);
+  Put16(&out[18], format.samplesPerBlock);
+  return out;
+}
+
+const std::array<uint8_t, kFormatBlockSize> kGsmFormatBlock = EncodeAudioFormat(kGsmFormat);
+
+std::optional<AudioFormat> DecodeAudioFormat(std::span<const uint8_t> bytes) {
+  if (bytes.size() < kFormatBlockSize) return std::nullopt;
+  const uint8_t* in = bytes.data();
+  AudioFormat format;
+  format.formatTag = Get16(in + 0);
+  format.channels = Get16(in + 2);
+  format.samplesPerSec = Get32(in + 4);
+  format.avgBytesPerSec = Get32(in + 8);
+  format.blockAlign = Get16(in + 12);
+  format.bitsPerSample = Get16(in + 14);
+  format.cbSize = Get16(in + 16);
+  format.samplesPerBlock = Get16(in + 18);
+  return format;
+}
+
+VersionTraits TraitsOfVersion(uint32_t version) {
+  VersionTraits traits;
+  if (version == 0) {
+    AudioFormat gsm8000 = kGsmFormat;
+    gsm8000.samplesPerSec = 8000;
+    gsm8000.avgBytesPerSec = 1625;
+    traits.assumedFormat = gsm8000;
+    return traits;
+  }
+  if (version < kVersionFormatBlock) {
+    traits.assumedFormat = kGsmFormat;
+    return traits;
+  }
+  traits.readsFormatBlock = true;
+  traits.timingByFormatTag = version >= kVersionFormatTiming;
+  if (version >= kVersionLongFrames) {
+    traits.frameLength = FrameLengthWidth::Bits32;
+    traits.recordsLastFrameTime = true;
+  }
+  return traits;
+}
+
+std::optional<SoundBufferTiming> SoundBufferTimingOf(const AudioFormat& format, uint32_t version) {
+  const uint32_t avg = format.avgBytesPerSec;
+  const uint32_t align = format.blockAlign;
+  SoundBufferTiming timing;
+  uint32_t divisor = 0;  // the bytes per second are divided by it: buffers per second
+  if (version < kVersionFormatTiming || format.formatTag == kFormatTagGsm610) {
+    divisor = static_cast<uint32_t>((align * kSoundBufferBytes) / kGsmBlockBytes);
+  } else if (format.formatTag == kFormatTagPcm) {
+    const uint32_t rate = format.samplesPerSec;
+    if (rate == 0) return std::nullopt;
+    const uint64_t frameBytes = avg / rate;
+    uint64_t bytes = 0;
+    if (rate == 8000 || rate == 11025) bytes = frameBytes * 320;
+    else if (rate == 22050) bytes = frameBytes * 640;
+    else if (rate == 44100) bytes = frameBytes * 1280;
+    else if (rate < 8000) bytes = frameBytes * 320;
+    else bytes = frameBytes * (rate / 8000) * 320;
+    if (bytes == 0 || bytes > kLargestSoundBuffer) return std::nullopt;
+    timing.bytes = static_cast<uint32_t>(bytes);
+    divisor = timing.bytes;
+  } else {
+    divisor = static_cast<uint32_t>(align * kSoundBufferBytes);
+  }
+  if (divisor == 0 || avg == 0) return std::nullopt;
+  timing.ms = 1000.0 / (static_cast<double>(avg) / divisor);
+  if (!std::isfinite(timing.ms) || timing.ms <= 0 || timing.ms > kLongestSoundBufferMs) return std::nullopt;
+  return timing;
+}
+
+std::optional<std::string> UnplayableSound(const AudioFormat& format, uint32_t version) {
+  if (format.samplesPerSec == 0) return "the sound format has a sample rate of 0";
+  if (format.channels == 0) return "the sound format has 0 channels";
+  if (format.blockAlign == 0) return "the sound format has a block align of 0";
+  if (format.avgBytesPerSec == 0) return "the sound format has 0 average bytes per second";
+  if (!SoundBufferTimingOf(format, version))
+    return "the sound format gives its buffers no size or no duration (" + std::to_string(format.avgBytesPerSec) +
+           " bytes per second at " + std::to_string(format.samplesPerSec) + " Hz)";
+  return std::nullopt;
+}
+
+std::optional<uint32_t> ScanForHeader(std::span<const uint8_t> bytes) {
+  static constexpr char kRest[] = "Extract";
+  const size_t n = std::min<size_t>(bytes.size(), kMarkerScanLimit);
+  auto at = [&](size_t index) -> int { return index < n ? bytes[index] : -1; };
+  size_t i = 0;
+  while (i < n) {
+    if (bytes[i] != 'V') {
+      ++i;
+      continue;
+    }
+    // Past the "V", then past as many letters of "Extract" as match in order.
+    size_t j = i + 1;
+    size_t matched = 0;
+    while (matched < 7 && at(j) == kRest[matched]) {
+      ++j;
+      ++matched;
+    }
+    if (matched == 7) {
+      // The byte looked at for "D" is the final "t" itself: never a marker. Go on after it.
+      i = j;
+      continue;
+    }
+    if (at(j) == 'D' && at(j + 1) == 'I' && at(j + 2) == 'M') return static_cast<uint32_t>(j + 3);
+    // Go on one past the byte that ended the prefix.
+    i = j + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<uint32_t> FindHeaderInFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  std::vector<uint8_t> head(kMarkerScanLimit);
+  qint64 total = 0;
+  while (total < static_cast<qint64>(head.size())) {
+    const qint64 got = file.read(reinterpret_cast<char*>(head.data()) + total,
+                                 static_cast<qint64>(head.size()) - total);
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    total += got;
+  }
+  head.resize(static_cast<size_t>(total));
+  return ScanForHeader(head);
+}
+
+int LocateHeader(const QString& path, int& headerOffset) {
+  if (const std::optional<uint32_t> found = FindHeaderInFile(path)) {
+    headerOffset = static_cast<int>(*found);
+  }
+  return headerOffset;
+}
+
+int StringIdOfCompatibility(int code) {
+  switch (code) {
+    case kNeedsHalfSize: return 76;
+    case kNeedsQuarterSize: return 77;
+    case kUnsupportedSize: return 78;
+    case kNeedsVga: return 94;
+    default: return 0;
+  }
+}
+
+int CheckPictureClass(uint16_t width, uint16_t height, int classWidth, int classHeight) {
+  auto is = [&](int w, int h) { return width == w && height == h; };
+  const bool small = is(176, 144) || is(160, 120);
+  const bool big = is(352, 288) || is(320, 240);
+  const bool vga = is(640, 480);
+  if (width == classWidth && height == classHeight) return kAccepted;
+  if (classWidth == 176 && classHeight == 144) {
+    if (small) return kAccepted;
+    if (big) return kNeedsHalfSize;
+    if (vga) return kNeedsVga;
+    return kUnsupportedSize;
+  }
+  if (classWidth == 352 && classHeight == 288) {
+    if (big) return kAccepted;
+    if (small) return kNeedsQuarterSize;
+    if (vga) return kNeedsVga;
+    return kUnsupportedSize;
+  }
+  if (classWidth == 640 && classHeight == 480) {
+    if (small) return kNeedsQuarterSize;
+    if (big) return kNeedsHalfSize;
+    return kUnsupportedSize;
+  }
+  return kAccepted;
+}
+
+}  // namespace messagefile

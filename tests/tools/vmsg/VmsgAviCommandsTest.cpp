@@ -1,0 +1,141 @@
+// The vmsg tool's "convert" and "jpeg" commands, run as a program: their output files, the
+// progress bars of both stages, and bad usage.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "AviFixtures.h"
+#include "messagefile/MessageCheck.h"
+
+using avitest::AviRecipe;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kVmsg = std::string(CORVANA_PANEL_DIR) + "/vmsg";
+
+std::string text(const std::string& path) {
+  auto bytes = avitest::readAll(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(VmsgConvert, WritesTheMessageWithAProgressBarPerStage) {
+  std::string avi = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 8000, 1});
+  std::string target = avitest::scratchDir() + "/vmsg_convert.exe";
+  std::string out = avitest::scratchDir() + "/vmsg_convert.txt";
+  fs::remove(target);
+  ASSERT_TRUE(avitest::run({kVmsg, "convert", avi, "--quality", "50", "-o", target}, out));
+  auto outcome = messagefile::CheckMessage(avitest::readAll(target));
+  EXPECT_TRUE(outcome.ok) << outcome.problem;
+  EXPECT_EQ(outcome.summary.header.width, 176);
+  std::string shown = text(out);
+  EXPECT_NE(shown.find("video [" + std::string(40, '#') + "] 100%\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("sound [" + std::string(40, '#') + "] 100%\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("video [" + std::string(40, '.') + "]   0%"), std::string::npos) << shown;
+}
+
+TEST(VmsgJpeg, WritesTheJpeg) {
+  std::string bmp = avitest::makeBmp(64, 48, "bgr24");
+  std::string target = avitest::scratchDir() + "/vmsg.jpg";
+  fs::remove(target);
+  ASSERT_TRUE(avitest::run({kVmsg, "jpeg", bmp, "-o", target}));
+  auto bytes = avitest::readAll(target);
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(bytes[0], 0xFF);
+  EXPECT_EQ(bytes[1], 0xD8);
+  EXPECT_EQ(avitest::probe(target, "v", "width"), "64");
+}
+
+TEST(VmsgAviCommands, FailuresAndBadUsage) {
+  std::string avi = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 0, 1});
+  std::string bmp = avitest::makeBmp(64, 48, "pal8");
+  std::string target = avitest::scratchDir() + "/vmsg_bad.out";
+  struct Row {
+    std::vector<std::string> args;
+    bool ok;
+  };
+  const Row rows[] = {
+      {{kVmsg, "convert", avi}, false},
+      {{kVmsg, "convert", avi, "--quality", "0", "-o", target}, false},
+      {{kVmsg, "convert", avi, "--quality", "101", "-o", target}, false},
+      {{kVmsg, "convert", avi, "--bogus", "-o", target}, false},
+      {{kVmsg, "convert", bmp, "-o", target}, false},
+      {{kVmsg, "jpeg", bmp, "-o", target}, false},
+      {{kVmsg, "jpeg", "-o", target}, false},
+  };
+  for (const auto& row : rows) {
+    fs::remove(target);
+    EXPECT_EQ(avitest::run(row.args), row.ok) << row.args[1] << " " << row.args[2];
+    EXPECT_FALSE(fs::exists(target));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> nonEmptyLines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) out.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+// A refused conversion says why in one line, naming the input.
+TEST(VmsgConvert, RefusalsSayWhyInOneLine) {
+  std::string soundOnly = avitest::makeAvi(AviRecipe{"", 0, 0, 0, 1.0, 11025, 1});
+  std::string bmp = avitest::makeBmp(64, 48, "bgr24");
+  std::string target = avitest::scratchDir() + "/vmsg_refused.exe";
+  std::string err = avitest::scratchDir() + "/vmsg_refused.err";
+  struct Row {
+    std::string source;
+    std::string reason;  // a part of the reason
+  };
+  const Row rows[] = {
+      {soundOnly, "sound only"},
+      {bmp, "not an AVI"},
+      {avitest::scratchDir() + "/no_such.avi", "no such file"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.source);
+    fs::remove(target);
+    EXPECT_FALSE(avitest::run({kVmsg, "convert", row.source, "-o", target}, "", err));
+    auto shown = nonEmptyLines(text(err));
+    ASSERT_EQ(shown.size(), 1u) << text(err);
+    EXPECT_EQ(shown[0].rfind("vmsg: cannot convert " + row.source + ": ", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find(row.reason), std::string::npos) << shown[0];
+    EXPECT_FALSE(fs::exists(target));
+  }
+}
+
+// The codec libraries' own complaints about damaged pictures stay off the terminal unless asked
+// for with --verbose.
+TEST(VmsgConvert, LibraryMessagesOnlyWithVerbose) {
+  std::string good = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 8000, 1});
+  auto bytes = avitest::readAll(good);
+  for (size_t i = bytes.size() * 3 / 10; i < bytes.size() * 7 / 10; i += 97) bytes[i] ^= 0x5A;
+  std::string damaged = avitest::scratchDir() + "/vmsg_damaged.avi";
+  ASSERT_TRUE(avitest::writeAll(damaged, bytes));
+  std::string target = avitest::scratchDir() + "/vmsg_damaged.exe";
+  std::string err = avitest::scratchDir() + "/vmsg_damaged.err";
+
+  fs::remove(target);
+  EXPECT_TRUE(avitest::run({kVmsg, "convert", damaged, "-o", target}, "", err));
+  EXPECT_EQ(text(err), "");
+  EXPECT_TRUE(fs::exists(target));
+
+  fs::remove(target);
+  EXPECT_TRUE(avitest::run({kVmsg, "--verbose", "convert", damaged, "-o", target}, "", err));
+  auto shown = nonEmptyLines(text(err));
+  EXPECT_GE(shown.size(), 2u) << text(err);
+  for (const auto& line : shown) EXPECT_EQ(line.rfind("vmsg: library: [", 0), 0u) << line;
+  EXPECT_TRUE(fs::exists(target));
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+#include "RecordCommand.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <cstring>
+
+#include "messagefile/MessageAssembler.h"
+#include "ovvideo/CaptureMessages.h"
+#include "platform/Clock.h"
+
+namespace vmsg {
+namespace {
+
+constexpr const char* kVideoFile = "ovAviFile.dat";
+constexpr const char* kAudioFile = "ovAudio.dat";
+
+std::optional<int> intArgument(const QString& text, int low, int high) {
+  bool ok = false;
+  const int value = text.toInt(&ok);
+  if (!ok || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+// Lets posted reports arrive, for at most `realTimeout` (a safety net: the library answers at
+// once when it works).
+template <typename Done>
+bool pumpUntil(Done done, int realTimeoutMs) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done()) {
+    platform::ProcessPostedMessages();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (done()) break;
+    if (waited.elapsed() > realTimeoutMs) return false;
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<RecordOptions> ParseRecordOptions(const QStringList& arguments, QString& error) {
+  RecordOptions options;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& option = arguments[i];
+    const bool hasValue = i + 1 < arguments.size();
+    const QString value = hasValue ? arguments[i + 1] : QString();
+    std::optional<int> number;
+    if (option == QLatin1String("--no-sound")) {
+      options.sound = false;
+      continue;
+    }
+    if (!hasValue) {
+      error = QStringLiteral("%1 needs a value").arg(option);
+      return std::nullopt;
+    }
+    ++i;
+    if (option == QLatin1String("--seconds") && (number = intArgument(value, 1, 3600))) {
+      options.seconds = *number;
+    } else if (option == QLatin1String("--quality") && (number = intArgument(value, 1, 100))) {
+      options.quality = *number;
+    } else if (option == QLatin1String("--rate") && (number = intArgument(value, 1, 30))) {
+      options.frameRate = *number;
+    } else if (option == QLatin1String("--size") &&
+               (value == QLatin1String("176x144") || value == QLatin1String("352x288") ||
+                value == QLatin1String("640x480"))) {
+      const QStringList parts = value.split('x');
+      options.size = QSize(parts[0].toInt(), parts[1].toInt());
+    } else if (option == QLatin1String("--device")) {
+      options.device = value;
+    } else if (option == QLatin1String("--stub")) {
+      options.stub = value;
+    } else if (option == QLatin1String("-o")) {
+      options.output = value;
+    } else {
+      error = QStringLiteral("bad option or value: %1 %2").arg(option, value);
+      return std::nullopt;
+    }
+  }
+  if (options.output.isEmpty()) {
+    error = QStringLiteral("no output file (-o OUT.exe)");
+    return std::nullopt;
+  }
+  return options;
+}
+
+MessageRecording::MessageRecording() {
+  window_.setFallback([this](platform::Message& m) { onMessage(m); });
+}
+
+MessageRecording::~MessageRecording() {
+  if (capture_ != nullptr) {
+    if (!ended_) VdoStop(capture_);
+    VdoDestroy(capture_);
+  }
+}
+
+void MessageRecording::onMessage(platform::Message& message) {
+  switch (message.msg) {
+    case ovvideo::VM_COMPRESSBEGIN:
+      if (message.lParam != 0) {
+        int32_t width = 0, height = 0;
+        std::memcpy(&width, reinterpret_cast<const uint8_t*>(message.lParam) + 4, 4);
+        std::memcpy(&height, reinterpret_cast<const uint8_t*>(message.lParam) + 8, 4);
+        pictureSize_ = QSize(width, height);
+      }
+      break;
+    case ovvideo::VM_COMPRESS: ++pictures_; break;
+    case ovvideo::VM_COMPRESSEND:
+      ended_ = true;
+      diskFull_ = message.wParam == 0;
+      break;
+    default: break;
+  }
+}
+
+platform::Status MessageRecording::start(const RecordOptions& options) {
+  if (!folder_.isValid()) return platform::Status::failure(QStringLiteral("cannot make a working folder"));
+  VdoCreateBlock block;
+  const QByteArray device = options.device.toLocal8Bit();
+  block.Flags = VDO_FLAGS_BASE | (options.device.isEmpty() ? VDO_MODE_DEFAULT : VDO_MODE_NAME);
+  block.DriverName = options.device.isEmpty() ? nullptr : device.constData();
+  capture_ = VdoCreate("", 0x44000000, 0, 0, 0, 0, &parent_, &window_, 0, &block);
+  if (capture_ == nullptr) {
+    return platform::Status::failure(options.device.isEmpty()
+                                         ? QStringLiteral("no capture device could be started")
+                                         : QStringLiteral("the capture device \"%1\" could not be started").arg(options.device));
+  }
+  // The device's own size when it has the message size; otherwise its picture is scaled to it.
+  if (!VdoSetVideoSize(capture_, options.size.width(), options.size.height())) {
+    VdoSetExportSize(capture_, options.size.width(), options.size.height());
+    VdoEnableExport(capture_, true);
+  }
+  VdoSetFrameRate(capture_, static_cast<uint32_t>(options.frameRate));
+  VdoEnableAudioStream(capture_, options.sound);
+  sound_ = options.sound;
+  const QByteArray folder = folder_.path().toLocal8Bit();
+  VdoSetWorkingFolder(capture_, folder.constData());
+  if (!VdoRecord(capture_, static_cast<uint32_t>(options.frameRate), static_cast<uint32_t>(options.quality)))
+    return platform::Status::failure(QStringLiteral("the recording could not be started"));
+  return platform::Status::success();
+}
+
+platform::Status MessageRecording::stop() {
+  if (capture_ == nullptr) return platform::Status::failure(QStringLiteral("nothing is recording"));
+  VdoStop(capture_);
+  if (!pumpUntil([this] { return ended_; }, 10000))
+    return platform::Status::failure(QStringLiteral("the recording did not end"));
+  if (diskFull_) return platform::Status::failure(QStringLiteral("the disk filled up while recording"));
+  if (pictures_ == 0 || !pictureSize_.isValid())
+    return platform::Status::failure(QStringLiteral("the recording holds no pictures"));
+  return platform::Status::success();
+}
+
+platform::Status MessageRecording::assemble(const QString& stub, const QString& target) {
+  int headerOffset = 0;
+  const messagefile::MakeResult made = messagefile::MakeMessage(
+      stub, workingFile(kVideoFile), sound_ ? workingFile(kAudioFile) : QString(), target,
+      static_cast<uint16_t>(pictureSize_.width()), static_cast<uint16_t>(pictureSize_.height()), headerOffset);
+  if (made.result == 0) return platform::Status::failure(made.text);
+  return platform::Status::success();
+}
+
+bool IsRecordCommand(const QStringList& arguments) {
+  return !arguments.isEmpty() && arguments[0] == QLatin1String("record");
+}
+
+int RunRecordCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+  QString error;
+  const std::optional<RecordOptions> options = ParseRecordOptions(arguments, error);
+  if (!options) {
+    std::fprintf(err,
+                 "vmsg record: %s\nusage: vmsg record --seconds N [--size 176x144|352x288|640x480] "
+                 "[--device NAME] [--quality Q] [--rate R] [--no-sound] [--stub S] -o OUT.exe\n",
+                 qPrintable(error));
+    return 2;
+  }
+  // The capture window is a widget; without a display it lives offscreen.
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "vmsg";
+  static char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  const QString stub = options->stub.isEmpty()
+                           ? QCoreApplication::applicationDirPath() + QStringLiteral("/_VExtract.exe")
+                           : options->stub;
+
+  MessageRecording recording;
+  platform::Status status = recording.start(*options);
+  if (status) {
+    std::fprintf(out, "recording %d s...\n", options->seconds);
+    std::fflush(out);
+    platform::Clock& clock = platform::systemClock();
+    const uint32_t started = clock.tickCount();
+    pumpUntil([&] { return clock.tickCount() - started >= static_cast<uint32_t>(options->seconds) * 1000u; },
+              (options->seconds + 5) * 1000);
+    status = recording.stop();
+  }
+  if (status) status = recording.assemble(stub, options->output);
+  if (!status) {
+    std::fprintf(err, "vmsg record: %s\n", qPrintable(status.error()));
+    return 1;
+  }
+  std::fprintf(out, "%s: %d pictures of %dx%d%s\n", qPrintable(options->output), recording.pictures(),
+               recording.pictureSize().width(), recording.pictureSize().height(),
+               options->sound ? " with sound" : "");
+  return 0;
+}
+
+}  // namespace vmsg

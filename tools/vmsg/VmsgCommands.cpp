@@ -1,0 +1,296 @@
+#include "VmsgCommands.h"
+
+#include "CommandFiles.h"
+
+#include "messagefile/MessageAssembler.h"
+#include "messagefile/MessageCheck.h"
+#include "messagefile/MessageFormat.h"
+#include "messagefile/MessageReader.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vmsg {
+
+namespace {
+
+using messagefile::AudioFormat;
+
+constexpr const char* kUsage =
+    "usage: vmsg info FILE\n"
+    "       vmsg check FILE\n"
+    "       vmsg make --stub STUB --video VIDEO.dat [--sound SOUND.wav] --size WxH -o OUT\n"
+    "       vmsg extract FILE --video OUT.dat [--sound OUT.wav]\n"
+    "       vmsg frame FILE N -o OUT.bmp\n"
+    "       vmsg play [--wave-player] FILE\n"
+    "       vmsg convert IN.avi [--quality Q] -o OUT.exe\n"
+    "       vmsg jpeg IN.bmp -o OUT.jpg\n"
+    "       vmsg record --seconds N [--size 176x144|352x288|640x480] [--device NAME] [--quality Q]\n"
+    "                   [--rate R] [--no-sound] [--stub S] -o OUT.exe\n";
+
+class Tool {
+ public:
+  Tool(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
+
+  int run(const QStringList& args) {
+    if (args.isEmpty()) return usage("no command given");
+    const QString command = args.first();
+    const QStringList rest = args.mid(1);
+    if (command == "info") return info(rest);
+    if (command == "check") return check(rest);
+    if (command == "make") return make(rest);
+    if (command == "extract") return extract(rest);
+    if (command == "--help" || command == "-h" || command == "help") {
+      std::fputs(kUsage, out_);
+      return 0;
+    }
+    return usage("unknown command '" + command.toStdString() + "'");
+  }
+
+ private:
+  int usage(const std::string& problem) {
+    std::fprintf(err_, "vmsg: %s\n%s", problem.c_str(), kUsage);
+    return 2;
+  }
+
+  int fail(const QString& file, const std::string& problem) {
+    std::fprintf(err_, "vmsg: %s: %s\n", file.toLocal8Bit().constData(), problem.c_str());
+    return 1;
+  }
+
+  // Splits "--name value" options from plain arguments; an option without a value is an error.
+  bool parse(const QStringList& args, const QStringList& known, std::map<QString, QString>& options,
+             QStringList& plain, std::string& problem) {
+    for (int i = 0; i < args.size(); ++i) {
+      const QString& arg = args[i];
+      if (arg.startsWith("-") && arg.size() > 1) {
+        if (!known.contains(arg)) {
+          problem = "unknown option '" + arg.toStdString() + "'";
+          return false;
+        }
+        if (i + 1 >= args.size()) {
+          problem = "option '" + arg.toStdString() + "' needs a value";
+          return false;
+        }
+        options[arg] = args[++i];
+      } else {
+        plain << arg;
+      }
+    }
+    return true;
+  }
+
+  std::optional<QByteArray> load(const QString& path) {
+    if (const QString problem = InputProblem(path); !problem.isEmpty()) {
+      fail(path, problem.toStdString());
+      return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+      fail(path, "cannot open: " + file.errorString().toStdString());
+      return std::nullopt;
+    }
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+      fail(path, "cannot read: " + file.errorString().toStdString());
+      return std::nullopt;
+    }
+    return data;
+  }
+
+  static std::span<const uint8_t> bytesOf(const QByteArray& data) {
+    return {reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size())};
+  }
+
+  // Loads and checks one message file; prints the reason and gives nothing when it is malformed.
+  std::optional<messagefile::CheckOutcome> loadChecked(const QStringList& args, QByteArray& data) {
+    if (args.size() != 1) {
+      usage("expected exactly one FILE");
+      return std::nullopt;
+    }
+    std::optional<QByteArray> loaded = load(args.first());
+    if (!loaded) return std::nullopt;
+    data = std::move(*loaded);
+    messagefile::CheckOutcome outcome = messagefile::CheckMessage(bytesOf(data));
+    if (!outcome.ok) {
+      fail(args.first(), outcome.problem);
+      return std::nullopt;
+    }
+    return outcome;
+  }
+
+  int info(const QStringList& args) {
+    QByteArray data;
+    const auto outcome = loadChecked(args, data);
+    if (!outcome) return args.size() != 1 ? 2 : 1;
+    const messagefile::MessageSummary& s = outcome->summary;
+    const messagefile::MessageHeader& h = s.header;
+    std::fprintf(out_, "header offset: %u\n", s.headerOffset);
+    if (s.empty) {
+      std::fprintf(out_, "message: none (player stub without data)\n");
+      return 0;
+    }
+    std::fprintf(out_, "version: 0x%X\n", h.version);
+    std::fprintf(out_, "frame length field: %d bits\n",
+                 s.traits.frameLength == messagefile::FrameLengthWidth::Bits32 ? 32 : 16);
+    std::fprintf(out_, "picture: %ux%u\n", h.width, h.height);
+    std::fprintf(out_, "video offset: %u\n", h.videoOffset);
+    std::fprintf(out_, "video length: %u\n", h.videoLength);
+    std::fprintf(out_, "frames: %u\n", s.frameCount);
+    std::fprintf(out_, "first frame time: %u ms\n", s.firstFrameMs);
+    std::fprintf(out_, "last frame time: %u ms\n", s.lastFrameMs);
+    std::fprintf(out_, "audio offset: %u\n", h.audioOffset);
+    std::fprintf(out_, "audio length: %d\n", h.audioLength);
+    if (s.formatBlockSize) std::fprintf(out_, "format block size: %u\n", *s.formatBlockSize);
+    if (s.audioBytes > 0 && s.audioFormat) {
+      const AudioFormat& f = *s.audioFormat;
+      std::fprintf(out_, "audio format: tag 0x%04X%s, %u channel(s), %u Hz, %u bytes/s, block %u, %u samples/block\n",
+                   f.formatTag, f.formatTag == messagefile::kFormatTagGsm610 ? " (GSM 6.10)" : "", f.channels,
+                   f.samplesPerSec, f.avgBytesPerSec, f.blockAlign, f.samplesPerBlock);
+      if (f.avgBytesPerSec > 0) {
+        std::fprintf(out_, "audio duration: %llu ms\n",
+                     static_cast<unsigned long long>(s.audioBytes) * 1000ULL / f.avgBytesPerSec);
+      }
+    } else {
+      std::fprintf(out_, "audio format: none\n");
+    }
+    return 0;
+  }
+
+  int check(const QStringList& args) {
+    QByteArray data;
+    const auto outcome = loadChecked(args, data);
+    if (!outcome) return args.size() != 1 ? 2 : 1;
+    if (outcome->summary.empty) {
+      std::fprintf(out_, "%s: ok (player stub, no message)\n", args.first().toLocal8Bit().constData());
+    } else {
+      std::fprintf(out_, "%s: ok (%u frames, %u sound bytes)\n", args.first().toLocal8Bit().constData(),
+                   outcome->summary.frameCount, outcome->summary.audioBytes);
+    }
+    return 0;
+  }
+
+  static std::optional<std::pair<uint16_t, uint16_t>> parseSize(const QString& text) {
+    const QStringList parts = text.toLower().split('x');
+    if (parts.size() != 2) return std::nullopt;
+    bool okW = false;
+    bool okH = false;
+    const uint w = parts[0].toUInt(&okW);
+    const uint h = parts[1].toUInt(&okH);
+    if (!okW || !okH || w == 0 || h == 0 || w > 0xFFFF || h > 0xFFFF) return std::nullopt;
+    return std::make_pair(static_cast<uint16_t>(w), static_cast<uint16_t>(h));
+  }
+
+  int make(const QStringList& args) {
+    std::map<QString, QString> options;
+    QStringList plain;
+    std::string problem;
+    if (!parse(args, {"--stub", "--video", "--sound", "--size", "-o"}, options, plain, problem)) return usage(problem);
+    if (!plain.isEmpty()) return usage("unexpected argument '" + plain.first().toStdString() + "'");
+    for (const char* required : {"--stub", "--video", "--size", "-o"}) {
+      if (!options.count(required)) return usage(std::string("missing ") + required);
+    }
+    const auto size = parseSize(options["--size"]);
+    if (!size) return usage("--size wants WxH with 1..65535 each, got '" + options["--size"].toStdString() + "'");
+    for (const char* input : {"--stub", "--video", "--sound"}) {
+      if (!options.count(input)) continue;
+      if (const QString problem = InputProblem(options[input]); !problem.isEmpty()) {
+        return fail(options[input], problem.toStdString());
+      }
+    }
+    int headerOffset = 0;
+    const messagefile::MakeResult result =
+        messagefile::MakeMessage(options["--stub"], options["--video"], options["--sound"], options["-o"],
+                                 size->first, size->second, headerOffset);
+    if (!result.ok()) {
+      std::string text = result.text.toStdString();
+      if (result.boxStringId == messagefile::kStringDiskFull) {
+        text = std::string(messagefile::kTextDiskFull) + " (" + text + ")";
+      }
+      return fail(options["-o"], text);
+    }
+    std::fprintf(out_, "%s: %u bytes of video, %d bytes of sound, header at %u\n",
+                 options["-o"].toLocal8Bit().constData(), result.videoLength, result.audioLength, result.headerOffset);
+    return 0;
+  }
+
+  // A WAV file in the 48-byte layout: RIFF, a 20-byte format chunk, the data chunk.
+  static QByteArray waveFile(const AudioFormat& format, std::span<const uint8_t> sound) {
+    auto put32 = [](QByteArray& out, uint32_t value) {
+      for (int i = 0; i < 4; ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(48 + sound.size()));
+    out.append("RIFF", 4);
+    put32(out, static_cast<uint32_t>(40 + sound.size()));
+    out.append("WAVEfmt ", 8);
+    put32(out, messagefile::kFormatBlockSize);
+    const auto block = messagefile::EncodeAudioFormat(format);
+    out.append(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size()));
+    out.append("data", 4);
+    put32(out, static_cast<uint32_t>(sound.size()));
+    out.append(reinterpret_cast<const char*>(sound.data()), static_cast<qsizetype>(sound.size()));
+    return out;
+  }
+
+  int extract(const QStringList& args) {
+    std::map<QString, QString> options;
+    QStringList plain;
+    std::string problem;
+    if (!parse(args, {"--video", "--sound"}, options, plain, problem)) return usage(problem);
+    if (!options.count("--video")) return usage("missing --video");
+    QByteArray data;
+    const auto outcome = loadChecked(plain, data);
+    if (!outcome) return plain.size() != 1 ? 2 : 1;
+    const messagefile::MessageSummary& s = outcome->summary;
+    if (s.empty) return fail(plain.first(), "holds no message");
+    const messagefile::MessageReader reader(bytesOf(data));
+    const auto video = reader.videoData(s.header);
+    const auto audio = reader.audioData(s.header);
+    if (!video || !audio) return fail(plain.first(), "cannot read the data named by the header");
+    if (options.count("--sound") && audio.value.empty()) return fail(plain.first(), "has no sound to extract");
+    QStringList taken = {plain.first()};  // no output may be the message or the other output
+    for (const char* output : {"--video", "--sound"}) {
+      if (!options.count(output)) continue;
+      QString problem = OutputProblem(options[output], taken);
+      if (problem.isEmpty() && taken.size() > 1 &&
+          QFileInfo(options[output]).absoluteFilePath() == QFileInfo(taken.last()).absoluteFilePath()) {
+        problem = "is also the --video output";
+      }
+      if (!problem.isEmpty()) return fail(options[output], problem.toStdString());
+      taken << options[output];
+    }
+    std::vector<OutputFile> outputs = {{options["--video"], QByteArray(reinterpret_cast<const char*>(video.value.data()),
+                                                                       static_cast<qsizetype>(video.value.size()))}};
+    if (options.count("--sound")) {
+      const AudioFormat format = s.audioFormat.value_or(messagefile::kGsmFormat);
+      outputs.push_back({options["--sound"], waveFile(format, audio.value)});
+    }
+    if (const QString problem = WriteOutputs(outputs); !problem.isEmpty()) {
+      std::fprintf(err_, "vmsg: %s\n", problem.toLocal8Bit().constData());
+      return 1;
+    }
+    return 0;
+  }
+
+  std::FILE* out_;
+  std::FILE* err_;
+};
+
+}  // namespace
+
+int RunVmsg(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+  Tool tool(out, err);
+  return tool.run(arguments);
+}
+
+}  // namespace vmsg
