@@ -157,8 +157,10 @@ void TSKYVANE::SuiteMailRoute() {
 
   // 2.
   const MailAttachment attachment = MakeMailAttachment(false);
-  if (attachment.kind == 'A' || attachment.kind == 'B') mail.VideoAttachment = attachment.path;
-  if (attachment.kind == 'C') mail.SoundAttachment = attachment.path;
+  if (attachment.outcome == MailAttachment::Outcome::Made) {
+    if (attachment.kind == 'A' || attachment.kind == 'B') mail.VideoAttachment = attachment.path;
+    if (attachment.kind == 'C') mail.SoundAttachment = attachment.path;
+  }
 
   if (attachment.outcome != MailAttachment::Outcome::Failed) {
     // 3. The mail program opens even with nothing to attach.
