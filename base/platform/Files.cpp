@@ -97,6 +97,30 @@ std::optional<QString> CreateTempFileName(const QString& folder, const QString& 
   return std::nullopt;
 }
 
+std::optional<QString> CreateUniqueFile(const QString& folder, const QString& prefix, const QString& extension,
+                                        std::optional<uint16_t> firstNumber) {
+  constexpr int kAttempts = 64;  // temporary names whose twin with the extension is taken
+  // Each temporary file is kept until the end, so the next one gets another number.
+  QStringList reserved;
+  std::optional<QString> made;
+  for (int i = 0; i < kAttempts && !made; ++i) {
+    const std::optional<QString> temporary = CreateTempFileName(folder, prefix, firstNumber);
+    if (!temporary) break;
+    reserved << *temporary;
+    if (firstNumber) firstNumber = *firstNumber == 0xFFFF ? 1 : *firstNumber + 1;
+    const QString candidate = temporary->chopped(4) + extension;
+    const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      made = candidate;
+    } else if (errno != EEXIST) {
+      break;
+    }
+  }
+  for (const QString& temporary : reserved) QFile::remove(temporary);
+  return made;
+}
+
 QString ResolveCaseInsensitive(const QString& folder, const QString& relativePath) {
   static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
   const QStringList parts = relativePath.split(separators, Qt::SkipEmptyParts);

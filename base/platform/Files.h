@@ -31,6 +31,14 @@ bool DeleteMatchingFiles(const QString& pattern);
 std::optional<QString> CreateTempFileName(const QString& folder, const QString& prefix,
                                           std::optional<uint16_t> firstNumber = std::nullopt);
 
+// Creates an empty new file in `folder` named like a temporary name of `prefix` but with
+// `extension` (".bmp") in place of ".tmp", and returns its full path. The name with its
+// extension is created exclusively, so an older file of that name is never written over; the
+// temporary names used to find the number are removed again. Empty when no name could be had
+// (folder missing or not writable, or every name tried is taken).
+std::optional<QString> CreateUniqueFile(const QString& folder, const QString& prefix, const QString& extension,
+                                        std::optional<uint16_t> firstNumber = std::nullopt);
+
 // `relativePath` below `folder` with each part that does not exist as written replaced by an
 // existing entry of the same name in another case ("ctrlBmp/Knob.bmp" finds "CtrlBmp/knob.BMP").
 // Both '/' and '\' separate parts of `relativePath`. Parts with no match at all are kept as

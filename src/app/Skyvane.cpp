@@ -11,6 +11,8 @@
 #include "app/splash.h"
 #include "app/ControlPanel.h"
 #include "app/vmailmain.h"
+#include "mail/SetupMailDlg.h"
+#include "message/AviCvtDlg.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserInteraction.h"
 #include "platform/WindowRegistry.h"
@@ -56,6 +58,9 @@ std::unique_ptr<TSKYVANE> StartFirstInstance(const StartArguments& arguments, co
   auto panel = std::make_unique<TSKYVANE>(setup);
   panel->setSplash(std::move(splash));
   panel->FormCreate(panel.get());
+  // The dialogs kept for the whole run, in the order the panel's forms are made.
+  if (!panel->AviDlg) panel->AviDlg = new TAviDlg(panel.get());
+  panel->SetupMailForm = new TSetupMailForm(panel.get());
   // Without a registration the panel still runs; a later start then cannot find it and runs
   // as well, as when no marker could be made.
   (void)platform::RegisterWindow(&panel->messageWindow(), QString::fromLatin1(kPanelClassName),

@@ -27,6 +27,7 @@
 #include "controls/TSlider.h"
 #include "controls/TTransparentButton.h"
 #include "capture/DeviceChoice.h"
+#include "mailprotocols/OvMapiProtocol.h"
 #include "outside/Companions.h"
 #include "platform/Clock.h"
 #include "platform/CursorResource.h"
@@ -677,17 +678,8 @@ void TSKYVANE::OpenCommandLineFile(const QString& file) {
 }
 
 intptr_t TSKYVANE::WMCopyData(const platform::CopyData& data) {
-  if (data.dwData == kMapiReply || data.dwData == kMapiReplyDeleteAttachment) {
-    setEnabled(true);
-    if (data.dwData == kMapiReplyDeleteAttachment && !mail.ClientAttachment.isEmpty())
-      QFile::remove(mail.ClientAttachment);
-    if (data.cbData() != 0)
-      platform::userInteraction().messageBox(this, QStringLiteral("MAPI Failed"),
-                                             platform::LoadStr(platform::IDS_CAPTION),
-                                             platform::MB_OK | platform::MB_ICONWARNING);
-    _SMAPI_Done();
-    return 0;
-  }
+  if (data.dwData == mailprotocols::kMapiSendDone || data.dwData == mailprotocols::kMapiDocumentDone)
+    return MapiReply(data);
   // A file hand-over: the name runs up to the first zero byte (or the end of the record).
   const auto& bytes = data.bytes;
   qsizetype length = 0;

@@ -54,15 +54,12 @@ class TTransparentButton;
 namespace app {
 
 class TImage;
+class TSetupMailForm;
 class TSplashForm;
 
 // Window class and title under which the panel can be found by other processes.
 inline constexpr const char* kPanelClassName = "TSKYVANE";
 inline constexpr const char* kPanelTitle = platform::kProgramTitle;
-
-// Copy-data codes of the mail go-between's replies; every other code is a file hand-over.
-inline constexpr uint32_t kMapiReply = 259;
-inline constexpr uint32_t kMapiReplyDeleteAttachment = 260;
 
 // Size the panel has until a skin's mask gives it its shape.
 inline constexpr int kDesignWidth = 632;
@@ -172,6 +169,7 @@ class TSKYVANE : public QWidget {
   // Dialogs made once and kept for the run.
   TAviDlg* AviDlg = nullptr;               // progress of an AVI conversion
   TForm_Snapdlg* Form_Snapdlg = nullptr;   // where a still goes
+  TSetupMailForm* SetupMailForm = nullptr; // which mail route Send Mail takes
 
   // The splash window: owns the panel's message boxes until the first show removes it.
   void setSplash(std::unique_ptr<TSplashForm> splash);
@@ -332,9 +330,19 @@ class TSKYVANE : public QWidget {
   void TransparentButton_CardMakerClick(QObject* Sender);
   void TransparentButton_AlbumClick(QObject* Sender);
 
-  // Mail.
+  // Mail (PanelMail.cpp). The go-between operations give 0 for ready or accepted and nonzero
+  // for a failure; _SMAPI_Done gives the go-between's answer, or 0 without one.
   void TransparentButton_SendMailClick(QObject* Sender);
-  void _SMAPI_Done();
+  int _SMAPI_Init();
+  int _SMAPI_SendMail();
+  int _SMAPI_SendDocument(const QString& path);
+  intptr_t _SMAPI_Done();
+  bool _AOL_Init();
+  bool _AOL_SendMail();
+  bool _AOL_SendDocument(const QString& path);
+  // A reply of the mail go-between: copy-data 259 (a mail without attachment is over) or 260
+  // (with attachment).
+  intptr_t MapiReply(const platform::CopyData& data);
 
   // Layout and skins.
   void LoadSkinGlyphs();
@@ -387,6 +395,20 @@ class TSKYVANE : public QWidget {
   QStringList InstalledDevices() const;
   void ChooseDevice(const QStringList& installed);
   void ShowWriteFailure(const QString& error);
+  // Mail steps (PanelMail.cpp).
+  struct MailAttachment;
+  MailAttachment MakeMailAttachment(bool clientRoute);
+  void SuiteMailRoute();
+  void MapiRoute();
+  void AolRoute();
+  void MailBox(const QString& text, unsigned icon);
+  void ShowMapiError();
+  void ShowAolError();
+  // The go-between has a request of the panel's: the panel waits disabled for its reply,
+  // watched each second in case the go-between goes away; and the end of that wait.
+  void AwaitGoBetween(const platform::RemoteWindow& goBetween);
+  void EndGoBetweenWait();
+  void CheckGoBetween();
 
   platform::Clock& clock_;
   platform::MessageWindow window_;

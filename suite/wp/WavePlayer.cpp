@@ -60,9 +60,7 @@ void WavePlayer::Reset() {
 }
 
 void WavePlayer::SetReportWindow(uint64_t handleValue) {
-  reports_ = handleValue == 0 ? platform::RemoteWindow()
-                              : platform::FindWindow(QString::fromLatin1(kReportWindowClass),
-                                                     ReportWindowTitle(handleValue));
+  reports_ = platform::WindowFromHandleValue(static_cast<uintptr_t>(handleValue));
 }
 
 intptr_t WavePlayer::TakeSound(const platform::CopyData& data) {

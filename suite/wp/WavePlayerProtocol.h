@@ -3,9 +3,6 @@
 // name from here.
 #pragma once
 
-#include <QCoreApplication>
-#include <QString>
-
 #include <cstdint>
 
 namespace wp {
@@ -34,13 +31,8 @@ inline constexpr uint32_t kBlockBytes = 65;
 // Milliseconds of sound per block as the player counts them (65 bytes at 2239 bytes per second).
 inline constexpr double kMsPerBlock = 29.0308;
 
-// A report window registers with this class and the handle value as its title, so another
-// process turns the number it got in wParam back into the window. The value (the process id and
-// a serial number of the window in its process) is never 0.
+// The class a player's report window registers with. The wave player does not look it up: it
+// turns the handle value it got with kReportWindow back into the window.
 inline constexpr const char* kReportWindowClass = "TMyPlayerReports";
-inline uint64_t ReportHandleValue(uint32_t serial) {
-  return (static_cast<uint64_t>(QCoreApplication::applicationPid()) << 20) | (serial & 0xFFFFFu);
-}
-inline QString ReportWindowTitle(uint64_t handleValue) { return QString::number(handleValue); }
 
 }  // namespace wp

@@ -6,6 +6,9 @@
 
 #include "app/Skyvane.h"
 #include "app/vmailmain.h"
+#include "mail/SetupMailDlg.h"
+#include "mailprotocols/OvMapiProtocol.h"
+#include "message/AviCvtDlg.h"
 #include <QLabel>
 #include "platform/RuntimeFolder.h"
 #include "platform/WindowRegistry.h"
@@ -62,26 +65,27 @@ TEST_F(HandOver, RefusedWhileBusyOrForAnEmptyName) {
 TEST_F(HandOver, MailRepliesAreNeverFileNames) {
   QTemporaryDir dir;
   const QString attachment = dir.filePath(QStringLiteral("_m_1.exe"));
-  for (uint32_t code : {app::kMapiReply, app::kMapiReplyDeleteAttachment}) {
+  for (uint32_t code : {mailprotocols::kMapiSendDone, mailprotocols::kMapiDocumentDone}) {
     SCOPED_TRACE(code);
     QFile file(attachment);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     panel.mail.ClientAttachment = attachment;
+    panel.mail.ClientAttachmentMade = true;
     panel.setEnabled(false);
     user.clearRecords();
 
     panel.WMCopyData(Record(code, QByteArray("x.exe", 6)));  // non-empty: a failure report
     EXPECT_TRUE(panel.shell.CommandLineFile.isEmpty());
     EXPECT_TRUE(panel.isEnabled());
-    EXPECT_EQ(QFile::exists(attachment), code == app::kMapiReply);
+    EXPECT_EQ(QFile::exists(attachment), code == mailprotocols::kMapiSendDone);
     ASSERT_EQ(user.boxes().size(), 1u);
     EXPECT_EQ(user.boxes()[0].text, QStringLiteral("MAPI Failed"));
     EXPECT_EQ(user.boxes()[0].caption, QStringLiteral("Corvana Video Panel"));
     EXPECT_EQ(user.boxes()[0].icon(), platform::MB_ICONWARNING);
   }
   user.clearRecords();
-  panel.WMCopyData(Record(app::kMapiReply, QByteArray()));  // success: no box
+  panel.WMCopyData(Record(mailprotocols::kMapiSendDone, QByteArray()));  // success: no box
   EXPECT_TRUE(user.boxes().empty());
 }
 
@@ -132,6 +136,15 @@ TEST_F(FirstStart, WithoutSplashTheCommandLineFileIsOpened) {
   EXPECT_EQ(panel->Label_FileName->text(), QStringLiteral("m.exe"));  // shown by the first show
   EXPECT_EQ(panel->shell.ProgramFolder, programFolder());
   EXPECT_TRUE(platform::FindWindow(QStringLiteral("TSKYVANE"), {}));
+  // The dialogs kept for the run stand before the controller, owned by the panel and hidden.
+  ASSERT_NE(panel->AviDlg, nullptr);
+  ASSERT_NE(panel->SetupMailForm, nullptr);
+  EXPECT_EQ(panel->SetupMailForm->parent(), panel.get());
+  EXPECT_FALSE(panel->SetupMailForm->isVisible());
+  EXPECT_TRUE(panel->SetupMailForm->UseOvMail->isChecked());
+  const QObjectList forms = panel->children();
+  EXPECT_LT(forms.indexOf(panel->AviDlg), forms.indexOf(panel->SetupMailForm));
+  EXPECT_LT(forms.indexOf(panel->SetupMailForm), forms.indexOf(panel->Controler.data()));
 }
 
 TEST_F(FirstStart, SplashFromTheProgramFolder) {

@@ -40,12 +40,6 @@ std::mutex& DecodeRecordLock() {
   return lock;
 }
 
-// Serial numbers of report windows in this process.
-uint32_t NextReportSerial() {
-  static std::atomic<uint32_t> serial{0};
-  return ++serial;
-}
-
 // The older player's class check: a Small class takes 160x120, a Big class 320x240; a picture
 // of the other class gets the code asking for that class; any other size is unsupported. Any
 // other class accepts every picture.
@@ -233,11 +227,9 @@ intptr_t MyPlayer::SendSoundToWavePlayer(const platform::CopyData& data) {
 
 bool MyPlayer::RegisterReportWindow() {
   if (reportHandle_ != 0) return true;
-  const uint64_t handle = wp::ReportHandleValue(NextReportSerial());
-  if (!platform::RegisterWindow(&window_, QString::fromLatin1(wp::kReportWindowClass), wp::ReportWindowTitle(handle)))
-    return false;
-  reportHandle_ = handle;
-  return true;
+  if (!platform::RegisterWindow(&window_, QString::fromLatin1(wp::kReportWindowClass), {})) return false;
+  reportHandle_ = platform::WindowHandleValue(&window_);
+  return reportHandle_ != 0;
 }
 
 int MyPlayer::StartWavePlayer() {

@@ -90,6 +90,39 @@ TEST(FilesTest, DeleteMatchingFilesInANamedFolderLeavesTheCurrentDirectory) {
   EXPECT_FALSE(DeleteMatchingFiles(other.path() + "/missing-folder/*.bmp"));
 }
 
+// A name with its own extension is taken exclusively: an earlier file of that name (an
+// earlier mail's attachment) is skipped and left as it was, and no temporary file stays behind.
+TEST(FilesTest, UniqueFilesNeverTakeAnExistingName) {
+  struct Case {
+    const char* name;
+    QStringList present;  // earlier files, each holding its own name
+    const char* prefix;
+    const char* extension;
+    const char* expected;
+  } cases[] = {
+      {"free", {}, "_m_video", ".exe", "_m_1.exe"},
+      {"an earlier video", {"_m_1.exe"}, "_m_video", ".exe", "_m_2.exe"},
+      {"earlier sounds", {"_m_1.wav", "_m_2.wav"}, "_m_audio", ".wav", "_m_3.wav"},
+      {"another extension does not count", {"_m_1.wav"}, "_m_video", ".exe", "_m_1.exe"},
+      {"a temporary name in use", {"_m_1.tmp"}, "_m_audio", ".wav", "_m_2.wav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    for (const QString& name : c.present) ASSERT_TRUE(paneltest::WriteAll(dir.filePath(name), name.toUtf8()));
+    const auto made = CreateUniqueFile(dir.path(), c.prefix, c.extension, 1);
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(*made, dir.filePath(c.expected));
+    EXPECT_EQ(QFileInfo(*made).size(), 0);
+    for (const QString& name : c.present) EXPECT_EQ(paneltest::ReadAll(dir.filePath(name)), name.toUtf8());
+    QStringList expected = c.present;
+    expected << c.expected;
+    expected.sort();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+  }
+  EXPECT_FALSE(CreateUniqueFile("/nonexistent-folder", "_m_video", ".exe", 1).has_value());
+}
+
 TEST(FilesTest, TemporaryNamesAreNewEmptyFiles) {
   QTemporaryDir dir;
   const auto first = CreateTempFileName(dir.path(), "_snapshot", 0x1A);

@@ -54,7 +54,7 @@ void FakeWavePlayer::Unregister() { platform::UnregisterWindow(&window); }
 platform::RemoteWindow FakeWavePlayer::Reports() const {
   for (auto it = received.rbegin(); it != received.rend(); ++it) {
     if (it->msg == wp::kReportWindow)
-      return platform::FindWindow(QString::fromLatin1(wp::kReportWindowClass), wp::ReportWindowTitle(it->wParam));
+      return platform::WindowFromHandleValue(it->wParam);
   }
   return {};
 }

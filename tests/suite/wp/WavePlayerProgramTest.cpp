@@ -61,10 +61,14 @@ struct Report {
 class WavePlayerProgram : public testing::Test {
  protected:
   void SetUp() override {
+    // Another report window of the same class, found first by class: the reports must go to
+    // the window the handle value names, never to it.
+    decoy.setFallback([this](platform::Message& m) { decoyReceived.push_back(m.msg); });
+    ASSERT_TRUE(platform::RegisterWindow(&decoy, QString::fromLatin1(wp::kReportWindowClass), {}));
     reports.setFallback([this](platform::Message& m) { received.push_back(Report{m.msg, m.wParam, clock.elapsed()}); });
-    const uint64_t handle = wp::ReportHandleValue(0xABCDE);
-    ASSERT_TRUE(platform::RegisterWindow(&reports, QString::fromLatin1(wp::kReportWindowClass),
-                                         wp::ReportWindowTitle(handle)));
+    ASSERT_TRUE(platform::RegisterWindow(&reports, QStringLiteral("AnyClass"), QStringLiteral("any title")));
+    handle = platform::WindowHandleValue(&reports);
+    ASSERT_NE(handle, 0u);
     program.setProgram(QString(CORVANA_PANEL_DIR) + "/" + wp::kProgramName);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start();
@@ -74,6 +78,7 @@ class WavePlayerProgram : public testing::Test {
     Send(wp::kReportWindow, static_cast<uintptr_t>(handle));
   }
   void TearDown() override {
+    EXPECT_TRUE(decoyReceived.empty()) << decoyReceived.size() << " reports went to another window";
     if (program.state() != QProcess::NotRunning) {
       program.kill();
       program.waitForFinished(5000);
@@ -108,7 +113,10 @@ class WavePlayerProgram : public testing::Test {
     return ends;
   }
 
+  platform::MessageWindow decoy;
+  std::vector<uint32_t> decoyReceived;
   platform::MessageWindow reports;
+  uintptr_t handle = 0;
   std::vector<Report> received;
   QElapsedTimer clock;
   QProcess program;
@@ -177,7 +185,7 @@ TEST_P(NothingToPlay, EndsAtOnce) {
   HandOver(sound);
   if (GetParam().reset) {
     Send(wp::kReset);
-    Send(wp::kReportWindow, static_cast<uintptr_t>(wp::ReportHandleValue(0xABCDE)));
+    Send(wp::kReportWindow, handle);
   }
   Play();
   ASSERT_TRUE(PumpUntil([&] { return Ends() > 0; }, 5000));
