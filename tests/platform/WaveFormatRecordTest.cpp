@@ -17,7 +17,7 @@
 namespace {
 
 // Runs a program (no shell); its standard output, or null when it did not exit with 0.
-std::optional<QByteArray> Run(const QString& program, const QStringList& arguments) {
+std::optional<QByteArray> RunTool(const QString& program, const QStringList& arguments) {
   QProcess p;
   p.start(program, arguments);
   if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
@@ -39,8 +39,8 @@ QByteArray FormatChunk(const QByteArray& wav) {
 // ffprobe's key=value lines of the first stream.
 std::map<std::string, std::string> Probe(const QString& file) {
   std::map<std::string, std::string> fields;
-  const auto out = Run(QStringLiteral("ffprobe"),
-                       {"-v", "error", "-show_entries", "stream=codec_tag,sample_rate,channels,bits_per_sample,bit_rate",
+  const auto out = RunTool(QStringLiteral("ffprobe"),
+                       QStringList{"-v", "error", "-show_entries", "stream=codec_tag,sample_rate,channels,bits_per_sample,bit_rate",
                         "-of", "default=nw=1", file});
   if (!out) return fields;
   for (const QByteArray& line : out->split('\n')) {
@@ -72,7 +72,7 @@ TEST(WaveFormatRecord, ReadsWhatFfprobeReportsForFfmpegFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codec);
     const QString file = dir.filePath(QString::fromLatin1(c.codec) + QStringLiteral(".wav"));
-    ASSERT_TRUE(Run(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+    ASSERT_TRUE(RunTool(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y", "-f", "lavfi", "-i",
                                                QStringLiteral("sine=frequency=440:sample_rate=%1:duration=0.2").arg(c.rate),
                                                "-ac", QString::number(c.channels), "-c:a", c.codec, file}));
     QFile in(file);
