@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/LittleEndian.h"
+
 namespace messagefile {
 
 namespace {
@@ -112,15 +114,6 @@ CopyFailure CopyRange(int in, off_t inOffset, int out, off_t outOffset, uint64_t
     length -= static_cast<uint64_t>(got);
   }
   return CopyFailure::None;
-}
-
-void Put16(uint8_t* out, uint16_t value) {
-  out[0] = static_cast<uint8_t>(value);
-  out[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Put32(uint8_t* out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 // One assembly. The message is written under a temporary name in the target's folder and
@@ -259,8 +252,7 @@ class Assembly {
     std::array<uint8_t, 4> field{};
     uint32_t length = 0;
     if (::pread(sound_fd_.get(), field.data(), field.size(), kWaveDataLengthOffset) == 4) {
-      length = static_cast<uint32_t>(field[0]) | (static_cast<uint32_t>(field[1]) << 8) |
-               (static_cast<uint32_t>(field[2]) << 16) | (static_cast<uint32_t>(field[3]) << 24);
+      length = platform::GetLe32(field.data());
     }
     const uint64_t available =
         static_cast<uint64_t>(st.st_size) > kWaveDataOffset ? static_cast<uint64_t>(st.st_size) - kWaveDataOffset : 0;
@@ -291,13 +283,13 @@ class Assembly {
   bool writeStubWithHeader(uint16_t width, uint16_t height) {
     const uint32_t h = result_.headerOffset;
     if (CopyRange(stub_fd_.get(), 0, temporary_fd_.get(), 0, h) != CopyFailure::None) return box(kTextWriteFile);
-    Put16(headerArea_.data() + kWidthField, width);
-    Put16(headerArea_.data() + kHeightField, height);
-    Put32(headerArea_.data() + kVideoOffsetField, stubSize_);
-    Put32(headerArea_.data() + kVideoLengthField, videoLength_);
-    Put32(headerArea_.data() + kAudioOffsetField, audioOffset_);
-    Put32(headerArea_.data() + kAudioLengthField, static_cast<uint32_t>(audioLength_));
-    Put32(headerArea_.data() + kVersionField, kVersionCurrent);
+    platform::PutLe16(headerArea_.data() + kWidthField, width);
+    platform::PutLe16(headerArea_.data() + kHeightField, height);
+    platform::PutLe32(headerArea_.data() + kVideoOffsetField, stubSize_);
+    platform::PutLe32(headerArea_.data() + kVideoLengthField, videoLength_);
+    platform::PutLe32(headerArea_.data() + kAudioOffsetField, audioOffset_);
+    platform::PutLe32(headerArea_.data() + kAudioLengthField, static_cast<uint32_t>(audioLength_));
+    platform::PutLe32(headerArea_.data() + kVersionField, kVersionCurrent);
     if (!WriteAll(temporary_fd_.get(), headerArea_.data(), headerArea_.size(), h)) return box(kTextWriteFile);
     const uint32_t rest = h + kHeaderAreaSize;
     if (CopyRange(stub_fd_.get(), rest, temporary_fd_.get(), rest, stubSize_ - rest) != CopyFailure::None) {
@@ -330,7 +322,7 @@ class Assembly {
     }
     sound_fd_.reset();
     std::array<uint8_t, 4 + kFormatBlockSize> block{};
-    Put32(block.data(), kFormatBlockSize);
+    platform::PutLe32(block.data(), kFormatBlockSize);
     std::copy(kGsmFormatBlock.begin(), kGsmFormatBlock.end(), block.begin() + 4);
     if (!WriteAll(temporary_fd_.get(), block.data(), block.size(), off_t{audioOffset_} + length)) {
       return silent(kTextWriteFile);

@@ -7,55 +7,43 @@
 #include <string>
 #include <vector>
 
+#include "platform/WaveFormatRecord.h"
+
 namespace messagefile {
 
-namespace {
-
-void Put16(uint8_t* out, uint16_t value) {
-  out[0] = static_cast<uint8_t>(value);
-  out[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Put32(uint8_t* out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint16_t Get16(const uint8_t* in) { return static_cast<uint16_t>(in[0] | (in[1] << 8)); }
-
-uint32_t Get32(const uint8_t* in) {
-  return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
-         (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
-}
-
-}  // namespace
+static_assert(kFormatBlockSize == platform::WaveFormatRecord::kWithSamplesPerBlock);
 
 std::array<uint8_t, kFormatBlockSize> EncodeAudioFormat(const AudioFormat& format) {
+  platform::WaveFormatRecord r;
+  r.formatTag = format.formatTag;
+  r.channels = format.channels;
+  r.samplesPerSec = format.samplesPerSec;
+  r.avgBytesPerSec = format.avgBytesPerSec;
+  r.blockAlign = format.blockAlign;
+  r.bitsPerSample = format.bitsPerSample;
+  r.extraSize = format.cbSize;
+  r.samplesPerBlock = format.samplesPerBlock;
   std::array<uint8_t, kFormatBlockSize> out{};
-  Put16(&out[0], format.formatTag);
-  Put16(&out[2], format.channels);
-  Put32(&out[4], format.samplesPerSec);
-  Put32(&out[8], format.avgBytesPerSec);
-  Put16(&out[12], format.blockAlign);
-  Put16(&out[14], format.bitsPerSample);
-  Put16(&out[16], format.cbSize);
-  Put16(&out[18], format.samplesPerBlock);
+  platform::WriteWaveFormatRecord(r, out.data());
   return out;
 }
 
 const std::array<uint8_t, kFormatBlockSize> kGsmFormatBlock = EncodeAudioFormat(kGsmFormat);
 
 std::optional<AudioFormat> DecodeAudioFormat(std::span<const uint8_t> bytes) {
+  // The block is always the whole 20-byte record.
   if (bytes.size() < kFormatBlockSize) return std::nullopt;
-  const uint8_t* in = bytes.data();
+  const std::optional<platform::WaveFormatRecord> r = platform::ReadWaveFormatRecord(bytes.data(), kFormatBlockSize);
+  if (!r) return std::nullopt;
   AudioFormat format;
-  format.formatTag = Get16(in + 0);
-  format.channels = Get16(in + 2);
-  format.samplesPerSec = Get32(in + 4);
-  format.avgBytesPerSec = Get32(in + 8);
-  format.blockAlign = Get16(in + 12);
-  format.bitsPerSample = Get16(in + 14);
-  format.cbSize = Get16(in + 16);
-  format.samplesPerBlock = Get16(in + 18);
+  format.formatTag = r->formatTag;
+  format.channels = r->channels;
+  format.samplesPerSec = r->samplesPerSec;
+  format.avgBytesPerSec = r->avgBytesPerSec;
+  format.blockAlign = r->blockAlign;
+  format.bitsPerSample = r->bitsPerSample;
+  format.cbSize = r->extraSize;
+  format.samplesPerBlock = r->samplesPerBlock;
   return format;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/LittleEndian.h"
+
 namespace messagefile {
 
 const char* DescribeReadError(ReadError error) {
@@ -43,8 +45,7 @@ std::optional<FrameRecord> FrameWalker::next() {
     const bool zero = std::all_of(rest.begin(), rest.end(), [](uint8_t b) { return b == 0; });
     return stop(zero ? ReadError::None : ReadError::FrameHeadTruncated);
   }
-  uint32_t length = static_cast<uint32_t>(rest[0]) | (static_cast<uint32_t>(rest[1]) << 8);
-  if (fieldSize == 4) length |= (static_cast<uint32_t>(rest[2]) << 16) | (static_cast<uint32_t>(rest[3]) << 24);
+  const uint32_t length = fieldSize == 4 ? platform::GetLe32(rest.data()) : platform::GetLe16(rest.data());
   if (length == 0) return stop(ReadError::None);
   if (length < 8) return stop(ReadError::FrameTooShort);
   if (length > rest.size()) return stop(rest.size() < 8 ? ReadError::FrameHeadTruncated : ReadError::FrameOutOfRange);
@@ -54,9 +55,8 @@ std::optional<FrameRecord> FrameWalker::next() {
   record.length = length;
   record.record = rest.first(length);
   record.pictureOffset =
-      fieldSize == 2 ? static_cast<uint16_t>(rest[2] | (rest[3] << 8)) : static_cast<uint16_t>(8);
-  record.timeMs = static_cast<uint32_t>(rest[4]) | (static_cast<uint32_t>(rest[5]) << 8) |
-                  (static_cast<uint32_t>(rest[6]) << 16) | (static_cast<uint32_t>(rest[7]) << 24);
+      fieldSize == 2 ? platform::GetLe16(rest.data() + 2) : static_cast<uint16_t>(8);
+  record.timeMs = platform::GetLe32(rest.data() + 4);
   position_ += length;
   return record;
 }
@@ -69,14 +69,13 @@ std::optional<std::span<const uint8_t>> MessageReader::bytes(uint64_t offset, ui
 std::optional<uint16_t> MessageReader::u16(uint64_t offset) const {
   const auto b = bytes(offset, 2);
   if (!b) return std::nullopt;
-  return static_cast<uint16_t>((*b)[0] | ((*b)[1] << 8));
+  return platform::GetLe16(b->data());
 }
 
 std::optional<uint32_t> MessageReader::u32(uint64_t offset) const {
   const auto b = bytes(offset, 4);
   if (!b) return std::nullopt;
-  return static_cast<uint32_t>((*b)[0]) | (static_cast<uint32_t>((*b)[1]) << 8) |
-         (static_cast<uint32_t>((*b)[2]) << 16) | (static_cast<uint32_t>((*b)[3]) << 24);
+  return platform::GetLe32(b->data());
 }
 
 std::optional<int32_t> MessageReader::i32(uint64_t offset) const {

@@ -292,11 +292,22 @@ inline Rect PictureRect(Layout layout, int maskWidth, int maskHeight) {
   return {Scale(b.left, 0, ref.width, maskWidth), Scale(b.top, 0, ref.height, maskHeight), b.width, b.height};
 }
 
-// The controller window's place for the VGA layout, in screen coordinates.
-inline Rect ControllerPlace(int screenHeight, int width, int height) {
+// Where the controller's place is measured from.
+enum class ControllerOrigin { Screen, Panel };
+
+struct ControllerSpot {
+  Rect place;
+  ControllerOrigin from;
+};
+
+// The controller window's place for the VGA layout: on a 480-line screen in its bottom-right
+// corner (from the screen's origin), otherwise centred under the live picture near the bottom
+// of the panel (from the panel's origin, so it follows the panel wherever it is centred).
+inline ControllerSpot ControllerPlace(int screenHeight, int width, int height) {
   const PictureBox& v = kPicture[Vga];
-  if (screenHeight == 480) return {635 - width, 475 - height, width, height};
-  return {(v.width - width) / 2 + v.left + 122, v.top + v.height - height + 93, width, height};
+  if (screenHeight == 480) return {{635 - width, 475 - height, width, height}, ControllerOrigin::Screen};
+  return {{(v.width - width) / 2 + v.left + 122, v.top + v.height - height + 93, width, height},
+          ControllerOrigin::Panel};
 }
 
 }  // namespace app::layout

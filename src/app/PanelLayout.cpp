@@ -44,6 +44,9 @@ constexpr const char* kSkinFiles[] = {
     "Dravik-SmallCapture.bmp", "Dravik-SmallOption.bmp", "Dravik-BigCapture.bmp", "Dravik-BigOption.bmp",
     "Dravik-VgaCapture.bmp", "SmallMask.bmp", "BigMask.bmp", "VgaMask.bmp"};
 
+// The hidden TinyBmp button's glyph cell.
+constexpr int kTinyCell = 16;
+
 constexpr int kSmallGreens = 19;
 constexpr int kBigGreens = 29;
 constexpr int kVgaGreens = 66;
@@ -151,6 +154,18 @@ void TSKYVANE::CreateShapers() {
   layoutState.SmallShaper->setControlHandle(this);
   layoutState.SmallShaper->setShapeActive(true);
   layoutState.ActiveShaper = layoutState.SmallShaper.get();
+}
+
+void TSKYVANE::LoadProgramPictures() {
+  setWindowIcon(skinart::WindowIcon());
+  SoundAnimator->setImage(skinart::SoundStrip());
+  SoundAnimator->setNumFrames(skinart::kSoundFrames);
+  SoundAnimator->setSpeed(15);
+  SoundAnimator->setMin(0);
+  SoundAnimator->setMax(skinart::kSoundFrames - 1);
+  SoundAnimator->setDirection(controls::tdForward);
+  SoundAnimator->resize(skinart::kSoundFrameWidth, skinart::kSoundFrameHeight);
+  TinyBmp->setGlyph(skinart::GlyphStrip(skinart::Icon::Video, kTinyCell, 3));
 }
 
 QRect TSKYVANE::ScreenRect() const {
@@ -489,10 +504,12 @@ void TSKYVANE::ApplyLayout() {
     if (Controler) {
       Controler->show();
       const QRect screen = ScreenRect();
-      const layout::Rect c = layout::ControllerPlace(screen.height(), Controler->width(), Controler->height());
+      const layout::ControllerSpot spot = layout::ControllerPlace(screen.height(), Controler->width(), Controler->height());
+      const layout::Rect& c = spot.place;
+      const QPoint origin = spot.from == layout::ControllerOrigin::Panel ? pos() : screen.topLeft();
       // Kept inside the screen whatever the formula gives.
-      const int left = std::clamp(screen.x() + c.x, screen.left(), std::max(screen.left(), screen.right() + 1 - c.w));
-      const int top = std::clamp(screen.y() + c.y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - c.h));
+      const int left = std::clamp(origin.x() + c.x, screen.left(), std::max(screen.left(), screen.right() + 1 - c.w));
+      const int top = std::clamp(origin.y() + c.y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - c.h));
       Controler->move(left, top);
     }
     // 6. The recording kind and the device list, white on black.
@@ -656,7 +673,9 @@ void TSKYVANE::ArrangeUnskinned() {
   Label_FileSize->setGeometry(left + 132, 276, 100, 18);  // room for " 99,999.9 KB"
   Label_Overlay->setGeometry(16, 12, 80, 18);
   Label_CaptureFrameRate->setGeometry(16, 272, 120, 18);
-  SoundAnimator->setGeometry(picture.center().x() - 30, picture.center().y() - 30, 60, 60);
+  SoundAnimator->setGeometry(picture.center().x() - skinart::kSoundFrameWidth / 2,
+                             picture.center().y() - skinart::kSoundFrameHeight / 2, skinart::kSoundFrameWidth,
+                             skinart::kSoundFrameHeight);
   dbmeter1->setGeometry(610, 140, 15, 140);
   for (QLabel* label : {Label_FrameRate, Label_FileName, Label_FileSize, Label_CaptureFrameRate})
     label->setStyleSheet(QStringLiteral("color: white;"));

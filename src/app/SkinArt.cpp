@@ -1,6 +1,8 @@
 #include "app/SkinArt.h"
 
 #include <QFont>
+#include <algorithm>
+#include <QPixmap>
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -240,6 +242,58 @@ QImage BandStrip(const QString& word, Icon icon, int cell, int bandHeight, int f
 }
 
 QImage DisabledCell(Icon icon, int cell) { return GlyphStrip(icon, cell, 2).copy(cell, 0, cell, cell); }
+
+QImage SoundStrip() {
+  QImage img(kSoundFrameWidth * kSoundFrames, kSoundFrameHeight, QImage::Format_RGB32);
+  img.fill(QColor(28, 30, 34));
+  QPainter p(&img);
+  constexpr int kBars = 12;
+  constexpr int kBarPitch = 8;
+  const int left = (kSoundFrameWidth - kBars * kBarPitch) / 2 + 1;
+  for (int f = 0; f < kSoundFrames; ++f) {
+    Well(p, QRect(f * kSoundFrameWidth + 2, 2, kSoundFrameWidth - 4, kSoundFrameHeight - 4), 3, Qt::black);
+    for (int b = 0; b < kBars; ++b) {
+      // A hump of bars that grows and shifts with the frame, so each frame differs.
+      const int phase = (b + 2 * f) % kBars;
+      const int hump = phase < kBars / 2 ? phase : kBars - 1 - phase;
+      const int height = 4 + (hump * (f + 2) * 3) / 2;
+      const int barHeight = std::min(height, kSoundFrameHeight - 10);
+      const QRect bar(f * kSoundFrameWidth + left + b * kBarPitch, kSoundFrameHeight - 5 - barHeight, kBarPitch - 3,
+                      barHeight);
+      p.fillRect(bar, barHeight > 18 ? QColor(230, 220, 0) : QColor(0, 255, 0));
+    }
+  }
+  return img;
+}
+
+QImage WindowIconPicture(int side) {
+  QImage img(side, side, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double s = side;
+  DrawFace(p, QRectF(0.5, 0.5, s - 1, s - 1), Look::Normal);
+  // The lens: a dark ring round a blue glass.
+  const QPointF centre(s * 0.44, s * 0.54);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(30, 34, 40));
+  p.drawEllipse(centre, s * 0.3, s * 0.3);
+  QRadialGradient glass(centre - QPointF(s * 0.06, s * 0.06), s * 0.2);
+  glass.setColorAt(0, QColor(120, 170, 230));
+  glass.setColorAt(1, QColor(20, 40, 90));
+  p.setBrush(glass);
+  p.drawEllipse(centre, s * 0.18, s * 0.18);
+  // The recording dot, top right.
+  p.setBrush(QColor(210, 20, 20));
+  p.drawEllipse(QPointF(s * 0.8, s * 0.2), s * 0.11, s * 0.11);
+  return img;
+}
+
+QIcon WindowIcon() {
+  QIcon icon;
+  for (int side : {16, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(WindowIconPicture(side)));
+  return icon;
+}
 
 QImage SliderTrack(int width, int height, bool dark) {
   QImage img(width, height, QImage::Format_RGB32);

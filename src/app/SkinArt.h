@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
@@ -29,6 +30,18 @@ QImage BandStrip(const QString& word, Icon icon, int cell, int bandHeight, int f
 
 // One greyed cell (the disabled look of a latched button shown in its place).
 QImage DisabledCell(Icon icon, int cell);
+
+// The sound animation: four frames of kSoundFrameWidth x kSoundFrameHeight side by side, a lime
+// level bar graph on a dark well whose bars rise from frame to frame.
+inline constexpr int kSoundFrameWidth = 105;
+inline constexpr int kSoundFrameHeight = 33;
+inline constexpr int kSoundFrames = 4;
+QImage SoundStrip();
+
+// The window icon of the panel and the controller: a silver tile with the camera lens and the
+// red recording dot, drawn at `side` pixels; WindowIcon() holds it at the usual sizes.
+QImage WindowIconPicture(int side);
+QIcon WindowIcon();
 
 // A slider's track picture and thumb picture.
 QImage SliderTrack(int width, int height, bool dark);

@@ -136,6 +136,7 @@ TSKYVANE::TSKYVANE(const PanelSetup& setup, QWidget* parent)
   // 5. Folders and window shapes.
   shell.SkinFolder = shell.ProgramFolder + QStringLiteral("Bmp/");
   CreateShapers();
+  LoadProgramPictures();
 
   // 6. Starting values (the state structs hold them) and the file labels.
   Label_FileName->clear();
@@ -665,10 +666,12 @@ void TSKYVANE::Mixer1SpeakerVolumeChanged(QObject*, long Value) {
 
 void TSKYVANE::Slider_MicValueChange(QObject*) {
   Mixer1->SetMicVolume(static_cast<unsigned long>(Slider_Mic->Value()));
+  SetTwinValue("SliderMic", Slider_Mic->Value());
 }
 
 void TSKYVANE::Slider_SpeakerValueChange(QObject*) {
   Mixer1->SetSpeakerVolume(static_cast<unsigned long>(Slider_Speaker->Value()));
+  SetTwinValue("SliderSpeaker", Slider_Speaker->Value());
 }
 
 void TSKYVANE::OpenCommandLineFile(const QString& file) {

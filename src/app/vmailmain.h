@@ -349,6 +349,8 @@ class TSKYVANE : public QWidget {
   void ApplyLayout();
   // The shapers' masks and first settings (constructor).
   void CreateShapers();
+  // The pictures compiled into the program: window icon, sound animation, TinyBmp (constructor).
+  void LoadProgramPictures();
   // Makes `shaper` the active one, shapes, sizes and places the window.
   void ApplyShape(controls::TControlShaper* shaper);
   void ShowCaptureControls(bool show);

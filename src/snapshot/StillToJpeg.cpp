@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "outside/JpegLibrary.h"
+#include "platform/LittleEndian.h"
 
 namespace snapshot {
 
@@ -19,21 +20,6 @@ constexpr qint64 kMaxStillBytes = qint64(1) << 30;      // a larger file is not 
 constexpr uint32_t kRgb = 0;                            // uncompressed
 constexpr uint32_t kBitFields = 3;                      // uncompressed with colour masks
 constexpr int kJpegQuality = 100;
-
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-void PutLe32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-void PutLe16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
 
 // One colour channel of a packed pixel: where its bits are and how to widen them to 8 bits.
 struct Channel {
@@ -74,16 +60,16 @@ StillCheck Inspect(const QByteArray& file, Layout& out) {
   const uint64_t size = uint64_t(file.size());
   if (size < kFileHeaderBytes + kInfoHeaderBytes || b[0] != 'B' || b[1] != 'M') return StillCheck::Malformed;
   const uint8_t* info = b + kFileHeaderBytes;
-  const uint32_t infoSize = Le32(info);
+  const uint32_t infoSize = platform::GetLe32(info);
   if (infoSize < kInfoHeaderBytes || infoSize > size - kFileHeaderBytes) return StillCheck::Malformed;
 
-  const int64_t width = int32_t(Le32(info + 4));
-  const int64_t height = int32_t(Le32(info + 8));
-  const uint16_t planes = Le16(info + 12);
-  const uint16_t bitCount = Le16(info + 14);
-  const uint32_t compression = Le32(info + 16);
-  const uint32_t imageSize = Le32(info + 20);
-  const uint32_t coloursUsed = Le32(info + 32);
+  const int64_t width = int32_t(platform::GetLe32(info + 4));
+  const int64_t height = int32_t(platform::GetLe32(info + 8));
+  const uint16_t planes = platform::GetLe16(info + 12);
+  const uint16_t bitCount = platform::GetLe16(info + 14);
+  const uint32_t compression = platform::GetLe32(info + 16);
+  const uint32_t imageSize = platform::GetLe32(info + 20);
+  const uint32_t coloursUsed = platform::GetLe32(info + 32);
 
   if (bitCount == 4) return StillCheck::FourBit;
   if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) return StillCheck::Malformed;
@@ -101,7 +87,7 @@ StillCheck Inspect(const QByteArray& file, Layout& out) {
       masks = b + tableStart;
       tableStart += 12;
     }
-    if (!out.red.set(Le32(masks)) || !out.green.set(Le32(masks + 4)) || !out.blue.set(Le32(masks + 8)))
+    if (!out.red.set(platform::GetLe32(masks)) || !out.green.set(platform::GetLe32(masks + 4)) || !out.blue.set(platform::GetLe32(masks + 8)))
       return StillCheck::Malformed;
   } else if (bitCount == 16) {
     out.red.set(0x7C00);
@@ -122,7 +108,7 @@ StillCheck Inspect(const QByteArray& file, Layout& out) {
     out.palette = b + tableStart;
   }
 
-  const uint64_t pixelOffset = Le32(b + 10);
+  const uint64_t pixelOffset = platform::GetLe32(b + 10);
   if (pixelOffset < tableEnd || pixelOffset > size) return StillCheck::Malformed;
   const uint64_t stride = (uint64_t(width) * bitCount + 31) / 32 * 4;
   const uint64_t pixelBytes = stride * uint64_t(rows);
@@ -152,7 +138,7 @@ bool ConvertRow(const Layout& l, const uint8_t* src, uint8_t* dst) {
       }
       case 16:
       case 32: {
-        const uint32_t pixel = l.bitCount == 16 ? Le16(src + x * 2) : Le32(src + x * 4);
+        const uint32_t pixel = l.bitCount == 16 ? platform::GetLe16(src + x * 2) : platform::GetLe32(src + x * 4);
         dst[0] = l.blue.of(pixel);
         dst[1] = l.green.of(pixel);
         dst[2] = l.red.of(pixel);
@@ -180,16 +166,16 @@ StillCheck ConvertTo24Bit(const QByteArray& file, QByteArray& converted) {
 
   out[0] = 'B';
   out[1] = 'M';
-  PutLe32(out + 2, uint32_t(total));
-  PutLe32(out + 10, kFileHeaderBytes + kInfoHeaderBytes);
+  platform::PutLe32(out + 2, uint32_t(total));
+  platform::PutLe32(out + 10, kFileHeaderBytes + kInfoHeaderBytes);
   uint8_t* info = out + kFileHeaderBytes;
   std::memcpy(info, file.constData() + kFileHeaderBytes, kInfoHeaderBytes);
-  PutLe32(info, kInfoHeaderBytes);
-  PutLe16(info + 14, 24);
-  PutLe32(info + 16, kRgb);
-  PutLe32(info + 20, uint32_t(imageBytes));
-  PutLe32(info + 32, 0);  // no colour table any more
-  PutLe32(info + 36, 0);
+  platform::PutLe32(info, kInfoHeaderBytes);
+  platform::PutLe16(info + 14, 24);
+  platform::PutLe32(info + 16, kRgb);
+  platform::PutLe32(info + 20, uint32_t(imageBytes));
+  platform::PutLe32(info + 32, 0);  // no colour table any more
+  platform::PutLe32(info + 36, 0);
 
   // Rows keep their order (bottom-up or top-down, as the height's sign says).
   const auto* src = reinterpret_cast<const uint8_t*>(file.constData()) + l.pixelOffset;

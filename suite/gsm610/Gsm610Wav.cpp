@@ -6,40 +6,29 @@
 
 #include "gsm610/Gsm610.h"
 #include "gsm610/WavChunks.h"
+#include "platform/LittleEndian.h"
+#include "platform/WaveFormatRecord.h"
 
 namespace gsm610 {
-namespace {
-
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t get32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-}  // namespace
 
 void Gsm610Wav::writeHeader(uint8_t* out, uint32_t samplesPerSec, uint32_t dataBytes) {
   std::memcpy(out, "RIFF", 4);
-  put32(out + 4, static_cast<uint32_t>(kHeaderBytes - 8 + uint64_t{dataBytes}));
+  platform::PutLe32(out + 4, static_cast<uint32_t>(kHeaderBytes - 8 + uint64_t{dataBytes}));
   std::memcpy(out + 8, "WAVE", 4);
   std::memcpy(out + 12, "fmt ", 4);
-  put32(out + 16, 20);
-  put16(out + 20, kFormatTag);
-  put16(out + 22, 1);
-  put32(out + 24, samplesPerSec);
-  put32(out + 28, avgBytesPerSec(samplesPerSec));
-  put16(out + 32, kBlockBytes);
-  put16(out + 34, 0);
-  put16(out + 36, 2);
-  put16(out + 38, kBlockSamples);
+  platform::PutLe32(out + 16, platform::WaveFormatRecord::kWithSamplesPerBlock);
+  platform::WaveFormatRecord format;
+  format.formatTag = kFormatTag;
+  format.channels = 1;
+  format.samplesPerSec = samplesPerSec;
+  format.avgBytesPerSec = avgBytesPerSec(samplesPerSec);
+  format.blockAlign = kBlockBytes;
+  format.bitsPerSample = 0;
+  format.extraSize = 2;
+  format.samplesPerBlock = kBlockSamples;
+  platform::WriteWaveFormatRecord(format, out + 20);
   std::memcpy(out + 40, "data", 4);
-  put32(out + 44, dataBytes);
+  platform::PutLe32(out + 44, dataBytes);
 }
 
 std::vector<uint8_t> Gsm610Wav::header(uint32_t samplesPerSec, uint32_t dataBytes) {
@@ -53,14 +42,12 @@ bool Gsm610Wav::parse(const uint8_t* bytes, size_t size, Info& info) {
   const bool found = WalkWavChunks(
       bytes, size,
       [&](const uint8_t* format, uint32_t length) {
-        if (length < 16) return false;
-        const uint16_t tag = get16(format);
-        const uint16_t channels = get16(format + 2);
-        const uint16_t align = get16(format + 12);
-        if (tag != kFormatTag || channels != 1 || align != kBlockBytes) return false;
-        if (length >= 20 && get16(format + 16) >= 2 && get16(format + 18) != kBlockSamples) return false;
-        info.samplesPerSec = get32(format + 4);
-        info.avgBytesPerSec = get32(format + 8);
+        const std::optional<platform::WaveFormatRecord> r = platform::ReadWaveFormatRecord(format, length);
+        if (!r || !r->hasSampleSize()) return false;
+        if (r->formatTag != kFormatTag || r->channels != 1 || r->blockAlign != kBlockBytes) return false;
+        if (r->hasSamplesPerBlock() && r->extraSize >= 2 && r->samplesPerBlock != kBlockSamples) return false;
+        info.samplesPerSec = r->samplesPerSec;
+        info.avgBytesPerSec = r->avgBytesPerSec;
         return info.samplesPerSec != 0;
       },
       data);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/LittleEndian.h"
+
 namespace gsm610 {
 
 bool WalkWavChunks(const uint8_t* bytes, size_t size, const std::function<bool(const uint8_t*, uint32_t)>& onFormat,
@@ -14,8 +16,7 @@ bool WalkWavChunks(const uint8_t* bytes, size_t size, const std::function<bool(c
   size_t at = 12;
   while (size - at >= 8) {
     const uint8_t* chunk = bytes + at;
-    const uint32_t length = uint32_t{chunk[4]} | (uint32_t{chunk[5]} << 8) | (uint32_t{chunk[6]} << 16) |
-                            (uint32_t{chunk[7]} << 24);
+    const uint32_t length = platform::GetLe32(chunk + 4);
     const size_t body = at + 8;
     const size_t available = size - body;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {

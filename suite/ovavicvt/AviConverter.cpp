@@ -17,6 +17,7 @@
 #include "ovavicvt/AviMediaReader.h"
 #include "ovavicvt/ConvertMessages.h"
 #include "ovavicvt/MessageSize.h"
+#include "platform/LittleEndian.h"
 #include "tarvik/AviHeaderReader.h"
 
 namespace ovavicvt {
@@ -63,10 +64,6 @@ class ScratchFile {
   std::string path_;
   bool kept_ = false;
 };
-
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 
 void send(platform::WindowHandle window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   if (window) platform::SendMessage(window, msg, wParam, lParam);
@@ -124,8 +121,8 @@ Status AviConverter::convert(const std::string& source, const std::string& targe
       return s;
     if (coded.data.size() > UINT32_MAX - 8) return Status::failure("picture too large");
     uint8_t head[8];
-    put32(head, uint32_t(coded.data.size() + 8));
-    put32(head + 4, p.timeMs);
+    platform::PutLe32(head, uint32_t(coded.data.size() + 8));
+    platform::PutLe32(head + 4, p.timeMs);
     if (!video.write(head, sizeof head) || !video.write(coded.data.data(), coded.data.size()))
       return Status::failure("cannot write the video data");
     send(window, kVideoProgress, std::min(pictures, videoSteps - 1), 0);

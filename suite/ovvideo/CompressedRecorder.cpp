@@ -5,19 +5,9 @@
 #include <cstring>
 
 #include "gsm610/Gsm610.h"
+#include "platform/LittleEndian.h"
 
 namespace ovvideo {
-
-namespace {
-
-void putU32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-}  // namespace
 
 CompressedRecorder::~CompressedRecorder() {
   if (running_) finish();
@@ -91,8 +81,8 @@ platform::Status CompressedRecorder::addPicture(const uint8_t* bits, std::size_t
   if (platform::Status s = encoder_.encodeBgr(bits, length, timeMs, encoded_); !s) return s;
   const uint32_t recordLength = kFrameHeadBytes + static_cast<uint32_t>(encoded_.data.size());
   record_.resize(recordLength);
-  putU32(record_.data(), recordLength);
-  putU32(record_.data() + 4, timeMs);
+  platform::PutLe32(record_.data(), recordLength);
+  platform::PutLe32(record_.data() + 4, timeMs);
   std::memcpy(record_.data() + kFrameHeadBytes, encoded_.data.data(), encoded_.data.size());
   if (platform::Status s = video_.append(record_.data(), record_.size()); !s) {
     writeFailed_ = true;

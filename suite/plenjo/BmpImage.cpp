@@ -3,13 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/LittleEndian.h"
+
 namespace plenjo {
 namespace {
-
-uint32_t le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 constexpr size_t kFileHeader = 14;
 constexpr size_t kMaxFile = size_t(BmpImage::kMaxSide) * BmpImage::kMaxSide * 3 + 4096;
@@ -18,15 +15,15 @@ constexpr size_t kMaxFile = size_t(BmpImage::kMaxSide) * BmpImage::kMaxSide * 3 
 
 std::optional<BmpImage> BmpImage::readMemory(std::span<const uint8_t> b) {
   if (b.size() < kFileHeader + 40 || b[0] != 'B' || b[1] != 'M') return std::nullopt;
-  uint32_t pixelOffset = le32(&b[10]);
+  uint32_t pixelOffset = platform::GetLe32(&b[10]);
   const uint8_t* info = &b[kFileHeader];
-  uint32_t infoSize = le32(info);
+  uint32_t infoSize = platform::GetLe32(info);
   if (infoSize < 40 || infoSize > b.size() - kFileHeader) return std::nullopt;
-  int64_t width = int32_t(le32(info + 4));
-  int64_t height = int32_t(le32(info + 8));
-  uint16_t planes = le16(info + 12);
-  uint16_t bitCount = le16(info + 14);
-  uint32_t compression = le32(info + 16);
+  int64_t width = int32_t(platform::GetLe32(info + 4));
+  int64_t height = int32_t(platform::GetLe32(info + 8));
+  uint16_t planes = platform::GetLe16(info + 12);
+  uint16_t bitCount = platform::GetLe16(info + 14);
+  uint32_t compression = platform::GetLe32(info + 16);
   if (planes != 1 || bitCount != 24 || compression != 0) return std::nullopt;
   bool topDown = height < 0;
   if (topDown) height = -height;

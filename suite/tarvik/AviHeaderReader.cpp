@@ -7,6 +7,9 @@
 #include <limits>
 #include <vector>
 
+#include "platform/LittleEndian.h"
+#include "platform/WaveFormatRecord.h"
+
 namespace tarvik {
 namespace {
 
@@ -14,11 +17,6 @@ constexpr uint32_t fourcc(const char (&s)[5]) {
   return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
          uint32_t(uint8_t(s[3])) << 24;
 }
-
-uint32_t le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // Reads `count` bytes at `offset`; false when they are not all there.
 using ReadAt = std::function<bool(uint64_t offset, size_t count, uint8_t* into)>;
@@ -41,8 +39,8 @@ void forEachChunk(std::span<const uint8_t> list, size_t begin, size_t end, Visit
   size_t pos = begin;
   while (pos + 8 <= end) {
     Chunk c;
-    c.id = le32(&list[pos]);
-    uint64_t size = le32(&list[pos + 4]);
+    c.id = platform::GetLe32(&list[pos]);
+    uint64_t size = platform::GetLe32(&list[pos + 4]);
     c.body = pos + 8;
     c.size = size_t(std::min<uint64_t>(size, end - c.body));
     if (!visit(c)) return;
@@ -58,16 +56,16 @@ void readStreamHeader(std::span<const uint8_t> b, const Chunk& c, AviStreamInfo&
     return;
   }
   const uint8_t* p = &b[c.body];
-  uint32_t type = le32(p);
+  uint32_t type = platform::GetLe32(p);
   s.kind = type == fourcc("vids")   ? AviStreamInfo::Kind::Video
            : type == fourcc("auds") ? AviStreamInfo::Kind::Sound
                                     : AviStreamInfo::Kind::Other;
-  s.handler = le32(p + 4);
-  s.scale = le32(p + 20);
-  s.rate = le32(p + 24);
-  s.start = le32(p + 28);
-  s.length = le32(p + 32);
-  s.sampleSize = le32(p + 44);
+  s.handler = platform::GetLe32(p + 4);
+  s.scale = platform::GetLe32(p + 20);
+  s.rate = platform::GetLe32(p + 24);
+  s.start = platform::GetLe32(p + 28);
+  s.length = platform::GetLe32(p + 32);
+  s.sampleSize = platform::GetLe32(p + 44);
 }
 
 void readStreamFormat(std::span<const uint8_t> b, const Chunk& c, AviStreamInfo& s) {
@@ -75,19 +73,21 @@ void readStreamFormat(std::span<const uint8_t> b, const Chunk& c, AviStreamInfo&
   // size is known to be enough.
   const uint8_t* p = b.subspan(c.body, c.size).data();
   if (s.kind == AviStreamInfo::Kind::Video && c.size >= 40) {
-    int64_t w = int32_t(le32(p + 4));
-    int64_t h = int32_t(le32(p + 8));
+    int64_t w = int32_t(platform::GetLe32(p + 4));
+    int64_t h = int32_t(platform::GetLe32(p + 8));
     s.width = int32_t(std::clamp<int64_t>(w, 0, std::numeric_limits<int32_t>::max()));
     s.height = int32_t(std::min<int64_t>(h < 0 ? -h : h, std::numeric_limits<int32_t>::max()));
-    s.bitCount = le16(p + 14);
-    s.compression = le32(p + 16);
-  } else if (s.kind == AviStreamInfo::Kind::Sound && c.size >= 14) {
-    s.formatTag = le16(p);
-    s.channels = le16(p + 2);
-    s.samplesPerSec = le32(p + 4);
-    s.avgBytesPerSec = le32(p + 8);
-    s.blockAlign = le16(p + 12);
-    s.bitsPerSample = c.size >= 16 ? le16(p + 14) : 0;
+    s.bitCount = platform::GetLe16(p + 14);
+    s.compression = platform::GetLe32(p + 16);
+  } else if (s.kind == AviStreamInfo::Kind::Sound) {
+    if (const std::optional<platform::WaveFormatRecord> r = platform::ReadWaveFormatRecord(p, c.size)) {
+      s.formatTag = r->formatTag;
+      s.channels = r->channels;
+      s.samplesPerSec = r->samplesPerSec;
+      s.avgBytesPerSec = r->avgBytesPerSec;
+      s.blockAlign = r->blockAlign;
+      s.bitsPerSample = r->bitsPerSample;  // 0 in a 14-byte record
+    }
   }
 }
 
@@ -103,12 +103,12 @@ std::optional<AviInfo> parseHeaderList(std::span<const uint8_t> b) {
         return false;
       }
       const uint8_t* p = &b[c.body];
-      info.microSecPerFrame = le32(p);
-      info.totalFrames = le32(p + 16);
-      info.width = le32(p + 32);
-      info.height = le32(p + 36);
+      info.microSecPerFrame = platform::GetLe32(p);
+      info.totalFrames = platform::GetLe32(p + 16);
+      info.width = platform::GetLe32(p + 32);
+      info.height = platform::GetLe32(p + 36);
       haveMain = true;
-    } else if (c.id == fourcc("LIST") && c.size >= 4 && le32(&b[c.body]) == fourcc("strl")) {
+    } else if (c.id == fourcc("LIST") && c.size >= 4 && platform::GetLe32(&b[c.body]) == fourcc("strl")) {
       if (info.streams.size() >= kMaxStreams) return true;
       AviStreamInfo s;
       bool haveHeader = false;
@@ -134,18 +134,18 @@ std::optional<AviInfo> parseHeaderList(std::span<const uint8_t> b) {
 std::optional<AviInfo> read(uint64_t fileSize, const ReadAt& readAt) {
   uint8_t head[12];
   if (fileSize < 12 || !readAt(0, 12, head)) return std::nullopt;
-  if (le32(head) != fourcc("RIFF") || le32(head + 8) != fourcc("AVI ")) return std::nullopt;
+  if (platform::GetLe32(head) != fourcc("RIFF") || platform::GetLe32(head + 8) != fourcc("AVI ")) return std::nullopt;
   // The RIFF size is not trusted (files written live often leave it 0); the file's end bounds
   // the walk.
   uint64_t pos = 12;
   for (int n = 0; n < kMaxTopLevelChunks && pos + 8 <= fileSize; ++n) {
     uint8_t ch[12];
     if (!readAt(pos, 8, ch)) return std::nullopt;
-    uint32_t id = le32(ch);
-    uint64_t size = le32(ch + 4);
+    uint32_t id = platform::GetLe32(ch);
+    uint64_t size = platform::GetLe32(ch + 4);
     if (id == fourcc("LIST") && size >= 4 && pos + 12 <= fileSize) {
       if (!readAt(pos + 8, 4, ch + 8)) return std::nullopt;
-      uint32_t type = le32(ch + 8);
+      uint32_t type = platform::GetLe32(ch + 8);
       if (type == fourcc("hdrl")) {
         uint64_t body = std::min<uint64_t>(size - 4, fileSize - (pos + 12));
         if (body > AviHeaderReader::kMaxHeaderList) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "gsm610/Gsm610Decoder.h"
 #include "gsm610/WavChunks.h"
+#include "platform/LittleEndian.h"
 
 namespace waveio {
 
@@ -36,7 +37,7 @@ bool WavFile::decodeMono(const uint8_t* bytes, size_t size, std::vector<int16_t>
         if (f.wBitsPerSample == 8) {
           sum += (int32_t{frame[c]} - 128) * 256;
         } else {
-          sum += static_cast<int16_t>(static_cast<uint16_t>(frame[2 * c] | (frame[2 * c + 1] << 8)));
+          sum += static_cast<int16_t>(platform::GetLe16(frame + 2 * c));
         }
       }
       samples.push_back(static_cast<int16_t>(sum / f.nChannels));

@@ -2,20 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/LittleEndian.h"
+#include "platform/WaveFormatRecord.h"
+
 namespace waveio {
 namespace {
-
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t get32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-void put16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 constexpr uint16_t kGsmBlockBytes = 65;
 constexpr uint16_t kGsmBlockSamples = 320;
@@ -49,31 +40,33 @@ WaveFormat WaveFormat::gsm610(uint32_t samplesPerSec) {
 }
 
 bool WaveFormat::parse(const uint8_t* bytes, size_t size, WaveFormat& format) {
-  if (bytes == nullptr || size < 16) return false;
+  const std::optional<platform::WaveFormatRecord> r = platform::ReadWaveFormatRecord(bytes, size);
+  if (!r || !r->hasSampleSize()) return false;
+  // The extra bytes the record announces must be there.
+  if (r->extraSize > size - std::min<size_t>(size, platform::WaveFormatRecord::kWithExtraSize)) return false;
   WaveFormat f;
-  f.wFormatTag = get16(bytes);
-  f.nChannels = get16(bytes + 2);
-  f.nSamplesPerSec = get32(bytes + 4);
-  f.nAvgBytesPerSec = get32(bytes + 8);
-  f.nBlockAlign = get16(bytes + 12);
-  f.wBitsPerSample = get16(bytes + 14);
-  f.cbSize = size >= 18 ? get16(bytes + 16) : 0;
-  if (f.cbSize > size - std::min<size_t>(size, 18)) return false;
-  f.wSamplesPerBlock = f.cbSize >= 2 ? get16(bytes + 18) : 0;
+  f.wFormatTag = r->formatTag;
+  f.nChannels = r->channels;
+  f.nSamplesPerSec = r->samplesPerSec;
+  f.nAvgBytesPerSec = r->avgBytesPerSec;
+  f.nBlockAlign = r->blockAlign;
+  f.wBitsPerSample = r->bitsPerSample;
+  f.cbSize = r->extraSize;
+  f.wSamplesPerBlock = f.cbSize >= 2 ? r->samplesPerBlock : 0;
   format = f;
   return true;
 }
 
 std::vector<uint8_t> WaveFormat::bytes() const {
   std::vector<uint8_t> out;
-  put16(out, wFormatTag);
-  put16(out, nChannels);
-  put32(out, nSamplesPerSec);
-  put32(out, nAvgBytesPerSec);
-  put16(out, nBlockAlign);
-  put16(out, wBitsPerSample);
-  put16(out, cbSize);
-  if (cbSize >= 2) put16(out, wSamplesPerBlock);
+  platform::AppendLe16(out, wFormatTag);
+  platform::AppendLe16(out, nChannels);
+  platform::AppendLe32(out, nSamplesPerSec);
+  platform::AppendLe32(out, nAvgBytesPerSec);
+  platform::AppendLe16(out, nBlockAlign);
+  platform::AppendLe16(out, wBitsPerSample);
+  platform::AppendLe16(out, cbSize);
+  if (cbSize >= 2) platform::AppendLe16(out, wSamplesPerBlock);
   out.resize(18 + size_t{cbSize}, 0);
   return out;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/LittleEndian.h"
 #include "waveio/SoundSystem.h"
 
 namespace waveio::levels {
@@ -122,11 +123,7 @@ void WaveIn::captured(const int16_t* samples, uint32_t frames) {
   } else if (format_.wBitsPerSample == 8) {
     for (size_t i = 0; i < count; ++i) block_.push_back(static_cast<uint8_t>((samples[i] >> 8) + 128));
   } else {
-    for (size_t i = 0; i < count; ++i) {
-      const auto v = static_cast<uint16_t>(samples[i]);
-      block_.push_back(static_cast<uint8_t>(v));
-      block_.push_back(static_cast<uint8_t>(v >> 8));
-    }
+    for (size_t i = 0; i < count; ++i) platform::AppendLe16(block_, static_cast<uint16_t>(samples[i]));
   }
 
   size_t used = 0;

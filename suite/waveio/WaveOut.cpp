@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/LittleEndian.h"
 #include "waveio/SoundSystem.h"
 
 namespace waveio::levels {
@@ -26,9 +27,7 @@ uint32_t toSamples(const WaveFormat& format, gsm610::Gsm610Decoder& gsm, const u
   } else {
     const uint32_t count = length / format.nBlockAlign * format.nChannels;
     samples.resize(count);
-    for (uint32_t i = 0; i < count; ++i) {
-      samples[i] = static_cast<int16_t>(static_cast<uint16_t>(data[2 * i] | (data[2 * i + 1] << 8)));
-    }
+    for (uint32_t i = 0; i < count; ++i) samples[i] = static_cast<int16_t>(platform::GetLe16(data + 2 * i));
   }
   uint32_t peak = 0;
   for (int16_t s : samples) peak = std::max<uint32_t>(peak, static_cast<uint32_t>(std::abs(int32_t{s})));

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -20,10 +21,13 @@
 #include "app/TImage.h"
 #include "app/vmailmain.h"
 #include "audio/dbm/Tdbmeter.h"
+#include "audio/mixer/TMixer.h"
 #include "capture/capvideo/TCapVideo.h"
+#include "controls/TBmpAnimator.h"
 #include "controls/TControlShaper.h"
 #include "controls/TSlider.h"
 #include "controls/TTransparentButton.h"
+#include "olvmixer/VirtualMixer.h"
 #include "platform/ManualClock.h"
 #include "platform/ScriptedInteraction.h"
 #include "platform/UserInteraction.h"
@@ -276,8 +280,11 @@ TEST_F(PanelLayout, TheControllerIsPlacedByTheScreenAndKeptOnIt) {
     QPoint place;  // of a 310 x 90 controller
   } cases[] = {
       {"640 x 480: 5 px inside the corner", QRect(0, 0, 640, 480), QPoint(635 - 310, 475 - 90)},
-      {"1920 x 1080: under the picture", QRect(0, 0, 1920, 1080), QPoint(205 + 165, 628 - 90)},
-      {"800 x 600: kept inside", QRect(0, 0, 800, 600), QPoint(370, 510)},
+      // Elsewhere under the picture of the centred panel: panel origin + (370, 538).
+      {"1920 x 1080: under the centred panel's picture", QRect(0, 0, 1920, 1080), QPoint(580 + 370, 240 + 538)},
+      {"2560 x 1440", QRect(0, 0, 2560, 1440), QPoint(900 + 370, 420 + 538)},
+      {"2560 x 1440 right of a first screen", QRect(1920, 0, 2560, 1440), QPoint(1920 + 900 + 370, 420 + 538)},
+      {"800 x 600: kept inside", QRect(0, 0, 800, 600), QPoint(20 + 370, 510)},
       {"800 x 480: the corner rule", QRect(0, 0, 800, 480), QPoint(325, 385)},
   };
   WriteSkin();
@@ -297,6 +304,9 @@ TEST_F(PanelLayout, TheControllerIsPlacedByTheScreenAndKeptOnIt) {
     EXPECT_FALSE(controller->isHidden());
     EXPECT_EQ(controller->size(), QSize(310, 90));
     EXPECT_EQ(controller->pos(), c.place);
+    // Over the panel and on its screen.
+    EXPECT_TRUE(p.geometry().intersects(controller->geometry()));
+    EXPECT_TRUE(c.screen.contains(controller->geometry()));
     ChangeLayout(1);
     EXPECT_TRUE(controller->isHidden());
   }
@@ -485,10 +495,39 @@ TEST_F(PanelLayout, WithoutASkinThePlainArrangementStays) {
 
 // ---- The device list ----
 
-TEST_F(PanelLayout, ChoosingADeviceLeavesTheListOnTheOneInUse) {
+// The cameras CORVANA_DEVICES names, noting at each opening which close buttons are enabled;
+// one of them can be made to fail.
+class WatchedCameras : public ovvideo::DeviceSource {
+ public:
+  struct Opening {
+    std::size_t index;
+    bool panelClose;
+    bool controllerClose;
+  };
+  platform::Clock& clock() override { return system_.clock(); }
+  std::vector<QString> deviceNames() override { return system_.deviceNames(); }
+  std::unique_ptr<ovvideo::VideoDevice> open(std::size_t index) override {
+    if (panel && controller)
+      openings.push_back({index, panel->TransparentButton_Close->isEnabled(),
+                          controller->TransparentButtonClose->isEnabled()});
+    if (static_cast<int>(index) == failing) return nullptr;
+    return system_.open(index);
+  }
+
+  app::TSKYVANE* panel = nullptr;
+  app::TControler* controller = nullptr;
+  int failing = -1;
+  std::vector<Opening> openings;
+
+ private:
+  ovvideo::SystemDevices system_;
+};
+
+TEST_F(PanelLayout, ChoosingADeviceRestartsVideoOnItWithBothCloseButtonsOff) {
   const QByteArray saved = qgetenv("CORVANA_DEVICES");
   qputenv("CORVANA_DEVICES", "builtin:2");
-  ovvideo::setDeviceSource(nullptr);  // the two cameras the setting names, not the fixture's one
+  WatchedCameras cameras;
+  ovvideo::setDeviceSource(&cameras);
   WriteSkin();
   {
     QFile ini(programFolder() + QStringLiteral("Skyvane.INI"));
@@ -500,20 +539,45 @@ TEST_F(PanelLayout, ChoosingADeviceLeavesTheListOnTheOneInUse) {
   p.shell.DeviceName = QStringLiteral("x");  // no device dialog
   p.show();
   ASSERT_EQ(p.ComboBoxSource->count(), 2);
-  for (int chosen : {1, 0}) {
-    SCOPED_TRACE(chosen);
-    p.ComboBoxSource->setCurrentIndex(chosen);
+  ASSERT_EQ(p.CapVideo1->GetConnectIndex(), 0);
+  cameras.panel = &p;
+  cameras.controller = c;
+
+  struct Case {
+    const char* name;
+    int chosen;
+    bool fails;       // the chosen camera does not open
+    int inUse;        // the camera live video runs on afterwards (-1: none)
+  } cases[] = {
+      {"second camera", 1, false, 1},
+      {"back to the first", 0, false, 0},
+      {"a camera that fails", 1, true, -1},
+      {"after a failure, a good one", 0, false, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    cameras.failing = k.fails ? k.chosen : -1;
+    cameras.openings.clear();
+    p.ComboBoxSource->setCurrentIndex(k.chosen);
     p.ComboBoxSourceChange(p.ComboBoxSource);
-    const int inUse = p.CapVideo1->GetConnectIndex();
-    // Live video runs again, on the camera chosen.
-    EXPECT_EQ(inUse, chosen);
-    EXPECT_TRUE(p.transport.VideoOn);
-    EXPECT_EQ(p.shell.SelectedDevice, inUse);
-    EXPECT_EQ(p.ComboBoxSource->currentIndex(), inUse);
-    EXPECT_EQ(p.shell.DeviceName, p.ComboBoxSource->itemText(inUse));
+    // The restart opened the chosen camera while both close buttons were off.
+    ASSERT_EQ(cameras.openings.size(), 1u);
+    EXPECT_EQ(cameras.openings[0].index, static_cast<std::size_t>(k.chosen));
+    EXPECT_FALSE(cameras.openings[0].panelClose);
+    EXPECT_FALSE(cameras.openings[0].controllerClose);
+    // And on again afterwards.
     EXPECT_TRUE(p.TransparentButton_Close->isEnabled());
     EXPECT_TRUE(c->TransparentButtonClose->isEnabled());
+    // The list names the camera in use (none after a failure).
+    EXPECT_EQ(p.CapVideo1->GetConnectIndex(), k.inUse);
+    EXPECT_EQ(p.transport.VideoOn, k.inUse >= 0);
+    EXPECT_EQ(p.shell.SelectedDevice, k.inUse);
+    EXPECT_EQ(p.ComboBoxSource->currentIndex(), k.inUse);
+    EXPECT_EQ(p.shell.DeviceName, k.inUse >= 0 ? p.ComboBoxSource->itemText(k.inUse) : QString());
   }
+  cameras.panel = nullptr;
+  panel.reset();
+  ovvideo::setDeviceSource(&camera);
   qputenv("CORVANA_DEVICES", saved);
 }
 
@@ -552,6 +616,59 @@ TEST_F(PanelLayout, TheAviPanelStartsAfterTheClosePromptWhateverItsAnswer) {
     // The stub program writes its marker soon after it starts (bounded wait for the process).
     for (int i = 0; i < 100 && !QFile::exists(marker); ++i) QTest::qWait(50);
     EXPECT_TRUE(QFile::exists(marker));
+  }
+}
+
+// ---- Pictures drawn by the program ----
+
+TEST_F(PanelLayout, WindowIconSoundAnimationAndTinyPictureAreDrawnWithOrWithoutASkin) {
+  for (bool skinned : {true, false}) {
+    SCOPED_TRACE(skinned ? "skinned" : "no skin");
+    if (skinned) WriteSkin();
+    else ASSERT_TRUE(QDir(skin()).removeRecursively());
+    app::TSKYVANE& p = Create(0);
+    auto* c = new app::TControler(p);
+    p.Controler = c;
+    p.show();
+    ASSERT_EQ(p.Skinned(), skinned);
+
+    // Both windows carry the same icon, offered small and large, and it is a picture.
+    for (QWidget* window : std::initializer_list<QWidget*>{&p, c}) {
+      SCOPED_TRACE(window->objectName().toStdString());
+      const QIcon icon = window->windowIcon();
+      ASSERT_FALSE(icon.isNull());
+      EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
+      EXPECT_TRUE(icon.availableSizes().contains(QSize(64, 64)));
+      const QImage big = icon.pixmap(64, 64).toImage();
+      EXPECT_EQ(big.size(), QSize(64, 64));
+      QSet<QRgb> colours;
+      for (int y = 0; y < big.height(); y += 4)
+        for (int x = 0; x < big.width(); x += 4) colours.insert(big.pixel(x, y));
+      EXPECT_GE(colours.size(), 4);
+    }
+    EXPECT_EQ(c->windowIcon().pixmap(32, 32).toImage(), p.windowIcon().pixmap(32, 32).toImage());
+
+    // The sound animation: four frames of 105 x 33, speed 15, forward over frames 0..3, each
+    // frame its own picture; hidden at show.
+    const controls::TBmpAnimator* sound = p.SoundAnimator;
+    EXPECT_EQ(sound->Image().size(), QSize(4 * 105, 33));
+    EXPECT_EQ(sound->NumFrames(), 4);
+    EXPECT_EQ(sound->Orientation(), controls::toHorizontal);
+    EXPECT_EQ(sound->FrameSize(), QSize(105, 33));
+    EXPECT_EQ(sound->Speed(), 15);
+    EXPECT_EQ(sound->Min(), 0);
+    EXPECT_EQ(sound->Max(), 3);
+    EXPECT_EQ(sound->Direction(), controls::tdForward);
+    EXPECT_EQ(sound->size(), QSize(105, 33));
+    EXPECT_TRUE(sound->isHidden());
+    ASSERT_EQ(sound->Frames().count(), 4);
+    for (int a = 0; a < 4; ++a)
+      for (int b = a + 1; b < 4; ++b) EXPECT_NE(sound->Frames().image(a), sound->Frames().image(b)) << a << " " << b;
+
+    // TinyBmp: a three-frame glyph, hidden.
+    EXPECT_FALSE(p.TinyBmp->Glyph().isNull());
+    EXPECT_EQ(p.TinyBmp->Glyph().width(), 3 * p.TinyBmp->Glyph().height());
+    EXPECT_TRUE(p.TinyBmp->isHidden());
   }
 }
 
@@ -605,6 +722,63 @@ TEST_F(Controller, CopiesThePanelsRangesAndValuesAndStaysInStep) {
   }
   EXPECT_EQ(c->SliderQuality->toolTip(), QStringLiteral("77%"));
   EXPECT_EQ(c->Label_FrameRate->text(), QStringLiteral("25"));
+}
+
+TEST_F(Controller, VolumeSlidersFollowEachOtherAndTheMixerBothWays) {
+  WriteSkin();
+  app::TSKYVANE& p = CreateAndShow(0);
+  ASSERT_TRUE(p.Mixer1->MixerOpened());
+  auto* c = new app::TControler(p);
+  p.Controler = c;
+  olvmixer::VirtualMixer& mixer = olvmixer::virtualMixer();
+  using olvmixer::Fader;
+  enum class From { Panel, Controller, OtherProgram };
+  struct Case {
+    const char* name;
+    Fader fader;
+    From from;
+    int value;
+  } cases[] = {
+      {"speaker: panel to controller and mixer", Fader::Speaker, From::Panel, 5},
+      {"speaker: controller to panel and mixer", Fader::Speaker, From::Controller, 21},
+      {"speaker: another mixer program to both", Fader::Speaker, From::OtherProgram, 13},
+      {"mic: panel to controller and mixer", Fader::Mic, From::Panel, 3},
+      {"mic: controller to panel and mixer", Fader::Mic, From::Controller, 27},
+      {"mic: another mixer program to both", Fader::Mic, From::OtherProgram, 11},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    controls::TSlider* own = k.fader == Fader::Speaker ? p.Slider_Speaker : p.Slider_Mic;
+    controls::TSlider* twin = k.fader == Fader::Speaker ? c->SliderSpeaker : c->SliderMic;
+    ASSERT_NE(own->Value(), k.value);
+    int ownChanges = 0;
+    int twinChanges = 0;
+    auto ownHandler = own->OnValueChange;
+    auto twinHandler = twin->OnValueChange;
+    own->OnValueChange = [&](QObject* s) {
+      ++ownChanges;
+      ownHandler(s);
+    };
+    twin->OnValueChange = [&](QObject* s) {
+      ++twinChanges;
+      twinHandler(s);
+    };
+    switch (k.from) {
+      case From::Panel: own->setValue(k.value); break;
+      case From::Controller: twin->setValue(k.value); break;
+      case From::OtherProgram: ASSERT_TRUE(mixer.setFromOutside(k.fader, static_cast<uint32_t>(k.value))); break;
+    }
+    QTRY_COMPARE(own->Value(), k.value);
+    QTest::qWait(20);  // the mixer's own change notice comes back later: it must not move anything
+    EXPECT_EQ(own->Value(), k.value);
+    EXPECT_EQ(twin->Value(), k.value);
+    EXPECT_EQ(mixer.value(k.fader), static_cast<uint32_t>(k.value));
+    // Each slider changed once: nothing was copied back and forth.
+    EXPECT_EQ(ownChanges, 1);
+    EXPECT_EQ(twinChanges, 1);
+    own->OnValueChange = ownHandler;
+    twin->OnValueChange = twinHandler;
+  }
 }
 
 TEST_F(Controller, SetupTwiceReturnsToTheMainPageAndButtonsFollowThePanel) {

@@ -159,14 +159,10 @@ int jpeg(const QStringList& args, std::FILE* out, std::FILE* err) {
 
 }  // namespace
 
-bool IsAviCommand(const QStringList& arguments) {
-  return !arguments.isEmpty() && (arguments.first() == "convert" || arguments.first() == "jpeg");
+int RunConvert(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+  return convert(arguments.mid(1), out, err);
 }
 
-int RunAviCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
-  if (!IsAviCommand(arguments)) return usage(err, "not an AVI or JPEG command");
-  const QStringList rest = arguments.mid(1);
-  return arguments.first() == "convert" ? convert(rest, out, err) : jpeg(rest, out, err);
-}
+int RunJpeg(const QStringList& arguments, std::FILE* out, std::FILE* err) { return jpeg(arguments.mid(1), out, err); }
 
 }  // namespace vmsg

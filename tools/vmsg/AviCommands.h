@@ -9,9 +9,8 @@
 
 namespace vmsg {
 
-// True when the first argument names one of these commands.
-bool IsAviCommand(const QStringList& arguments);
-
-int RunAviCommand(const QStringList& arguments, std::FILE* out, std::FILE* err);
+// Each takes the whole argument list (its name first).
+int RunConvert(const QStringList& arguments, std::FILE* out, std::FILE* err);
+int RunJpeg(const QStringList& arguments, std::FILE* out, std::FILE* err);
 
 }  // namespace vmsg

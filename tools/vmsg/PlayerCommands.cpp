@@ -220,12 +220,8 @@ platform::Status DecodeMessagePicture(std::span<const uint8_t> file, uint32_t in
   return platform::Status::success();
 }
 
-bool IsPlayerCommand(const QStringList& arguments) {
-  return !arguments.isEmpty() && (arguments[0] == QLatin1String("frame") || arguments[0] == QLatin1String("play"));
-}
+int RunFrame(const QStringList& arguments, std::FILE* out, std::FILE* err) { return frameCommand(arguments, out, err); }
 
-int RunPlayerCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
-  return arguments[0] == QLatin1String("frame") ? frameCommand(arguments, out, err) : playCommand(arguments, err);
-}
+int RunPlay(const QStringList& arguments, std::FILE*, std::FILE* err) { return playCommand(arguments, err); }
 
 }  // namespace vmsg

@@ -17,7 +17,8 @@ namespace vmsg {
 // Decodes picture `index` (0-based) of a message held in memory into a 24-bit image.
 platform::Status DecodeMessagePicture(std::span<const uint8_t> file, uint32_t index, QImage& picture);
 
-bool IsPlayerCommand(const QStringList& arguments);
-int RunPlayerCommand(const QStringList& arguments, std::FILE* out, std::FILE* err);
+// Each takes the whole argument list (its name first).
+int RunFrame(const QStringList& arguments, std::FILE* out, std::FILE* err);
+int RunPlay(const QStringList& arguments, std::FILE* out, std::FILE* err);
 
 }  // namespace vmsg

@@ -162,10 +162,6 @@ platform::Status MessageRecording::assemble(const QString& stub, const QString& 
   return platform::Status::success();
 }
 
-bool IsRecordCommand(const QStringList& arguments) {
-  return !arguments.isEmpty() && arguments[0] == QLatin1String("record");
-}
-
 int RunRecordCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
   QString error;
   const std::optional<RecordOptions> options = ParseRecordOptions(arguments, error);

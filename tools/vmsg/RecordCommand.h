@@ -62,7 +62,6 @@ class MessageRecording {
   int pictures_ = 0;
 };
 
-bool IsRecordCommand(const QStringList& arguments);
 int RunRecordCommand(const QStringList& arguments, std::FILE* out, std::FILE* err);
 
 }  // namespace vmsg

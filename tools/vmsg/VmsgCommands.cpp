@@ -1,6 +1,7 @@
 #include "VmsgCommands.h"
 
 #include "CommandFiles.h"
+#include "CommandTable.h"
 
 #include "messagefile/MessageAssembler.h"
 #include "messagefile/MessageCheck.h"
@@ -25,40 +26,13 @@ namespace {
 
 using messagefile::AudioFormat;
 
-constexpr const char* kUsage =
-    "usage: vmsg info FILE\n"
-    "       vmsg check FILE\n"
-    "       vmsg make --stub STUB --video VIDEO.dat [--sound SOUND.wav] --size WxH -o OUT\n"
-    "       vmsg extract FILE --video OUT.dat [--sound OUT.wav]\n"
-    "       vmsg frame FILE N -o OUT.bmp\n"
-    "       vmsg play [--wave-player] FILE\n"
-    "       vmsg convert IN.avi [--quality Q] -o OUT.exe\n"
-    "       vmsg jpeg IN.bmp -o OUT.jpg\n"
-    "       vmsg record --seconds N [--size 176x144|352x288|640x480] [--device NAME] [--quality Q]\n"
-    "                   [--rate R] [--no-sound] [--stub S] -o OUT.exe\n";
-
 class Tool {
  public:
   Tool(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
 
-  int run(const QStringList& args) {
-    if (args.isEmpty()) return usage("no command given");
-    const QString command = args.first();
-    const QStringList rest = args.mid(1);
-    if (command == "info") return info(rest);
-    if (command == "check") return check(rest);
-    if (command == "make") return make(rest);
-    if (command == "extract") return extract(rest);
-    if (command == "--help" || command == "-h" || command == "help") {
-      std::fputs(kUsage, out_);
-      return 0;
-    }
-    return usage("unknown command '" + command.toStdString() + "'");
-  }
-
  private:
   int usage(const std::string& problem) {
-    std::fprintf(err_, "vmsg: %s\n%s", problem.c_str(), kUsage);
+    std::fprintf(err_, "vmsg: %s\n%s", problem.c_str(), Usage().c_str());
     return 2;
   }
 
@@ -128,6 +102,8 @@ class Tool {
     return outcome;
   }
 
+ public:
+  // Each command gets its arguments after its name.
   int info(const QStringList& args) {
     QByteArray data;
     const auto outcome = loadChecked(args, data);
@@ -282,15 +258,27 @@ class Tool {
     return 0;
   }
 
+ private:
   std::FILE* out_;
   std::FILE* err_;
 };
 
 }  // namespace
 
-int RunVmsg(const QStringList& arguments, std::FILE* out, std::FILE* err) {
-  Tool tool(out, err);
-  return tool.run(arguments);
+int RunInfo(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+  return Tool(out, err).info(arguments.mid(1));
+}
+
+int RunCheck(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+  return Tool(out, err).check(arguments.mid(1));
+}
+
+int RunMake(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+  return Tool(out, err).make(arguments.mid(1));
+}
+
+int RunExtract(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+  return Tool(out, err).extract(arguments.mid(1));
 }
 
 }  // namespace vmsg

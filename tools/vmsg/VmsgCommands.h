@@ -1,5 +1,6 @@
-// The vmsg command line: info, check, make and extract on message files. Output and errors go
-// to the streams given; the result is the process exit code (0 ok, 1 bad input, 2 bad usage).
+// The vmsg commands on message files: info, check, make and extract. Each takes the whole
+// argument list (its name first); output and errors go to the streams given; the result is the
+// process exit code (0 ok, 1 bad input, 2 bad usage).
 #pragma once
 
 #include <QStringList>
@@ -8,6 +9,9 @@
 
 namespace vmsg {
 
-int RunVmsg(const QStringList& arguments, std::FILE* out, std::FILE* err);
+int RunInfo(const QStringList& arguments, std::FILE* out, std::FILE* err);
+int RunCheck(const QStringList& arguments, std::FILE* out, std::FILE* err);
+int RunMake(const QStringList& arguments, std::FILE* out, std::FILE* err);
+int RunExtract(const QStringList& arguments, std::FILE* out, std::FILE* err);
 
 }  // namespace vmsg

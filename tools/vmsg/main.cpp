@@ -1,8 +1,5 @@
 // vmsg: inspect, check, build and take apart message files from the command line.
-#include "AviCommands.h"
-#include "PlayerCommands.h"
-#include "RecordCommand.h"
-#include "VmsgCommands.h"
+#include "CommandTable.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,8 +17,5 @@ int main(int argc, char** argv) {
   if (arguments.removeAll("--verbose") > 0) {
     avlog::SetListener([](int, const std::string& line) { std::fprintf(stderr, "vmsg: library: %s\n", line.c_str()); });
   }
-  if (vmsg::IsRecordCommand(arguments)) return vmsg::RunRecordCommand(arguments, stdout, stderr);
-  if (vmsg::IsPlayerCommand(arguments)) return vmsg::RunPlayerCommand(arguments, stdout, stderr);
-  if (vmsg::IsAviCommand(arguments)) return vmsg::RunAviCommand(arguments, stdout, stderr);
-  return vmsg::RunVmsg(arguments, stdout, stderr);
+  return vmsg::RunCommandLine(arguments, stdout, stderr);
 }

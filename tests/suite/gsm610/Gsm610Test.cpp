@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "gsm610/Gsm610.h"
+#include "support/SignalMeasures.h"
 #include "support/TestName.h"
 
 namespace {
@@ -39,23 +40,6 @@ std::vector<int16_t> tone(double hz, double amplitude, uint32_t rate, size_t cou
     samples[n] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * n / rate)));
   }
   return samples;
-}
-
-// Signal-to-noise ratio in dB of `decoded` against `original`, over the samples after `skip`,
-// at the best lag in 0..8 samples (the codec may shift the waveform slightly).
-double snrDb(const std::vector<int16_t>& original, const std::vector<int16_t>& decoded, size_t skip) {
-  double best = -1e9;
-  for (size_t lag = 0; lag <= 8; ++lag) {
-    double signal = 0, noise = 0;
-    for (size_t n = skip; n + lag < decoded.size() && n < original.size(); ++n) {
-      const double s = original[n];
-      const double d = decoded[n + lag] - s;
-      signal += s * s;
-      noise += d * d;
-    }
-    best = std::max(best, 10 * std::log10(signal / std::max(noise, 1.0)));
-  }
-  return best;
 }
 
 struct SoxFile {
@@ -129,7 +113,7 @@ TEST_P(GsmRoundTrip, DecodesBackWithinTheCodecsError) {
   ASSERT_EQ(output.size(), input.size());
   // GSM 6.10 keeps a steady voice-band tone to about 27-36 dB SNR once it has settled
   // (the first frames build up the predictor state).
-  EXPECT_GT(snrDb(input, output, 640), 20.0) << c.hz << " Hz at " << c.rate;
+  EXPECT_GT(corvana::test::snrDb(input, output, 640), 20.0) << c.hz << " Hz at " << c.rate;
   // The level survives: RMS within 3 dB.
   double inEnergy = 0, outEnergy = 0;
   for (size_t n = 640; n < input.size(); ++n) {

@@ -53,21 +53,6 @@ bool runSox(const std::vector<std::string>& arguments) {
   return sox.exitStatus() == QProcess::NormalExit && sox.exitCode() == 0;
 }
 
-double snrDb(const std::vector<int16_t>& original, const std::vector<int16_t>& decoded, size_t skip) {
-  double best = -1e9;
-  for (size_t lag = 0; lag <= 8; ++lag) {
-    double signal = 0, noise = 0;
-    for (size_t n = skip; n + lag < decoded.size() && n < original.size(); ++n) {
-      const double s = original[n];
-      const double d = decoded[n + lag] - s;
-      signal += s * s;
-      noise += d * d;
-    }
-    best = std::max(best, 10 * std::log10(signal / std::max(noise, 1.0)));
-  }
-  return best;
-}
-
 double crossingsPerSecond(const std::vector<int16_t>& samples, uint32_t rate) {
   if (samples.size() < 2) return 0;
   size_t crossings = 0;

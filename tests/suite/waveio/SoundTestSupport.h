@@ -21,9 +21,6 @@ std::vector<int16_t> tone(double hz, double amplitude, uint32_t rate, size_t cou
 // Runs sox with the arguments (no shell); true when it exits with 0.
 bool runSox(const std::vector<std::string>& arguments);
 
-// Best signal-to-noise ratio in dB of `decoded` against `original` over lags 0..8, from `skip` on.
-double snrDb(const std::vector<int16_t>& original, const std::vector<int16_t>& decoded, size_t skip);
-
 // Positive-going zero crossings per second of the samples at `rate`.
 double crossingsPerSecond(const std::vector<int16_t>& samples, uint32_t rate);
 

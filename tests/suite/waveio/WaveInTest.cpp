@@ -11,6 +11,7 @@
 #include "SoundTestSupport.h"
 #include "gsm610/Gsm610Decoder.h"
 #include "platform/ManualClock.h"
+#include "support/SignalMeasures.h"
 #include "waveio/SoundLevels.h"
 #include "waveio/SoundSystem.h"
 #include "waveio/VirtualSoundCard.h"
@@ -212,7 +213,7 @@ TEST_F(WaveInTest, GsmBlocksDecodeBackToTheTone) {
   ASSERT_TRUE(decoder.decode(bytes.data(), bytes.size(), decoded));
   // The first block holds the tone from the first sample the card produced.
   const std::vector<int16_t> original = soundtest::tone(440, 8000, 11025, decoded.size());
-  EXPECT_GT(soundtest::snrDb(original, decoded, 640), 20.0);
+  EXPECT_GT(corvana::test::snrDb(original, decoded, 640), 20.0);
 }
 
 TEST_F(WaveInTest, SilenceIsSilent) {

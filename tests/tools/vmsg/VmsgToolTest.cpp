@@ -225,6 +225,27 @@ TEST_F(MessageVmsgTool, UsageErrorsExitWithTwo) {
   EXPECT_FALSE(QFile::exists(path("x.exe")));
 }
 
+TEST_F(MessageVmsgTool, HelpNamesEveryCommandAndEachShowsItsUsageWhenGivenNothing) {
+  const auto help = messagetest::Run(kVmsg, {"help"});
+  ASSERT_EQ(help.exitCode, 0);
+  QStringList named;
+  static const QRegularExpression commandLine(QStringLiteral(R"(^(?:usage: | +)vmsg (\w+))"),
+                                              QRegularExpression::MultilineOption);
+  for (auto it = commandLine.globalMatch(help.out); it.hasNext();) named << it.next().captured(1);
+  EXPECT_EQ(named, (QStringList{"info", "check", "make", "extract", "frame", "play", "convert", "jpeg", "record"}));
+  for (const QString& name : named) {
+    SCOPED_TRACE(name.toStdString());
+    const auto run = messagetest::Run(kVmsg, {name});
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains("vmsg " + name + " ")) << run.err.toStdString();
+  }
+  const auto unknown = messagetest::Run(kVmsg, {"show"});
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_TRUE(unknown.err.startsWith("vmsg: unknown command 'show'")) << unknown.err.toStdString();
+}
+
 TEST_F(MessageVmsgTool, MakeReportsTheAssemblersFailure) {
   const auto run = messagetest::Run(kVmsg, {"make", "--stub", kStub, "--video", path("none.dat"), "--size", "176x144", "-o",
                                path("x.exe")});
