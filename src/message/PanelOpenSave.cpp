@@ -390,7 +390,7 @@ void TSKYVANE::SaveRecording(const QString& target) {
       const QString converted = WithExtension(name->fileName, QStringLiteral(".exe"));
       if (!ConvertAviFile(message.CurrentFile, converted)) return Warn(*this, kNotSupported, platform::MB_ICONWARNING);
       message.SavedFile = converted;
-    } else if (messagefile::CopyWhole(message.CurrentFile, name->fileName)) {
+    } else if (platform::CopyFileOverwrite(message.CurrentFile, name->fileName)) {
       message.SavedFile = name->fileName;
     } else {
       Warn(*this, kDiskFull, platform::MB_ICONWARNING);
@@ -448,7 +448,7 @@ void TSKYVANE::SaveRecording(const QString& target) {
           message.SavedFile = converted;
         } else {
           const QString copied = WithExtension(file, QStringLiteral(".avi"));
-          if (!messagefile::CopyWhole(recording.RecordedAvi, copied)) return Warn(*this, kDiskFull, platform::MB_ICONWARNING);
+          if (!platform::CopyFileOverwrite(recording.RecordedAvi, copied)) return Warn(*this, kDiskFull, platform::MB_ICONWARNING);
           message.SavedFile = copied;
         }
         if (asked) transport.RecordingSaved = true;
