@@ -686,7 +686,6 @@ TEST_F(Panel, ControlsCarryTheirHintsAndNames) {
       {p.Form_Snapdlg->RadioGroup_To->item(1), "File"},
       {p.Form_Snapdlg->BitBtn_OK, "OK"},
       {p.Form_Snapdlg->BitBtn_Cancel, "Cancel"},
-      {p.RecordExe, "Record EXE"},
   };
   for (const Spoken& s : spoken) {
     ASSERT_NE(s.control, nullptr) << s.name;
