@@ -129,6 +129,7 @@ class CutAviSeal {
         }
       }
       moviEnd_ = next;
+      at = next;
     }
   }
 

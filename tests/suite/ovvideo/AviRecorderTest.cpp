@@ -111,11 +111,13 @@ TEST_F(AviRecorderFullDisk, KeepsAnAviThatKnowsItsLength) {
     EXPECT_EQ(video.count("nb_read_packets") ? video.at("nb_read_packets").toInt() : -2, pictures);
     EXPECT_NEAR(seconds, double(pictures) / kRate, 0.5);
     if (c.audio) {
+      // ffprobe gives a PCM stream of an AVI no duration of its own (one made by ffmpeg
+      // neither), but its length in samples from the header.
       const std::map<QString, QString> sound = Probe(avi, "a:0");
-      ASSERT_TRUE(sound.count("duration"));
-      const double soundSeconds = sound.at("duration").toDouble(&numeric);
-      ASSERT_TRUE(numeric) << "sound duration " << sound.at("duration").toStdString();
-      EXPECT_NEAR(soundSeconds, double(pictures) / kRate, 0.5);
+      ASSERT_TRUE(sound.count("nb_frames"));
+      const double samples = sound.at("nb_frames").toDouble(&numeric);
+      ASSERT_TRUE(numeric) << "sound length " << sound.at("nb_frames").toStdString();
+      EXPECT_NEAR(samples / ovvideo::AviRecorder::kSoundRate, double(pictures) / kRate, 0.5);
     }
   }
 }
