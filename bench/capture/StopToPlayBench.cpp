@@ -56,13 +56,21 @@ int main(int argc, char** argv) {
   const int minutes = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
   const int cpRounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
 
-  QTemporaryDir root(QStringLiteral(CORVANA_BINARY_DIR) + "/bench-scratch/stop-to-play-XXXXXX");
-  if (!root.isValid()) return 1;
+  const QString scratch = QStringLiteral(CORVANA_BINARY_DIR) + "/bench-scratch";
+  QDir().mkpath(scratch);
+  QTemporaryDir root(scratch + "/stop-to-play-XXXXXX");
+  if (!root.isValid()) {
+    std::fprintf(stderr, "no scratch folder in %s\n", qPrintable(scratch));
+    return 1;
+  }
   const QString program = root.path() + "/prog/";
   for (const char* folder : {"Data/Video", "Data/Audio", "Data/Snapshot"}) QDir().mkpath(program + folder);
   QDir().mkpath(root.path() + "/config");
   qputenv("XDG_CONFIG_HOME", (root.path() + "/config").toLocal8Bit());
-  if (!QFile::copy(QStringLiteral(CORVANA_PANEL_DIR) + "/_VExtract.exe", program + "_VExtract.exe")) return 1;
+  if (!QFile::copy(QStringLiteral(CORVANA_PANEL_DIR) + "/_VExtract.exe", program + "_VExtract.exe")) {
+    std::fprintf(stderr, "no message stub in %s\n", CORVANA_PANEL_DIR);
+    return 1;
+  }
   QFile ini(program + "Skyvane.INI");
   if (!ini.open(QIODevice::WriteOnly) || ini.write("[VideoSetup]\nVdoSize=2\nRecordExe=1\n") < 0) return 1;
   ini.close();
