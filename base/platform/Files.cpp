@@ -146,27 +146,52 @@ QString ResolveCaseInsensitive(const QString& folder, const QString& relativePat
   return current;
 }
 
+QFileDevice::Permissions WithExecute(QFileDevice::Permissions p) {
+  if (p & QFileDevice::ReadOwner) p |= QFileDevice::ExeOwner;
+  if (p & QFileDevice::ReadUser) p |= QFileDevice::ExeUser;
+  if (p & QFileDevice::ReadGroup) p |= QFileDevice::ExeGroup;
+  if (p & QFileDevice::ReadOther) p |= QFileDevice::ExeOther;
+  return p;
+}
+
 Status CopyFileOverwrite(const QString& source, const QString& target) {
-  const Status failed = Status::failure(QStringLiteral("Unable to copy %1 to %2").arg(source, target));
+  const auto failed = [&](const QString& why) {
+    return Status::failure(QStringLiteral("Unable to copy %1 to %2: %3").arg(source, target, why));
+  };
+  const QFileInfo from(source);
+  const QFileInfo to(target);
+  // Renaming a copy of a file over itself would succeed, but a caller asking for it has mixed
+  // up its names; refusing keeps that from passing as a save.
+  if (to.exists() && from.exists() && from.canonicalFilePath() == to.canonicalFilePath())
+    return failed(QStringLiteral("it is the file being copied"));
   QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) return failed;
+  if (!in.open(QIODevice::ReadOnly)) return failed(in.errorString());
   // Written beside the target and renamed over it when complete; a folder that takes no new file
   // fails the copy rather than having the old file rewritten in place, half of it lost on error.
   QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly)) return failed;
+  out.setDirectWriteFallback(false);
+  if (!out.open(QIODevice::WriteOnly)) return failed(out.errorString());
   QByteArray chunk;
   while (!(chunk = in.read(1 << 20)).isEmpty()) {
     if (out.write(chunk) != chunk.size()) {
+      const QString why = out.errorString();
       out.cancelWriting();
-      return failed;
+      return failed(why);
     }
   }
-  if (in.error() != QFileDevice::NoError) {
+  if (in.error() != QFileDevice::NoError || !in.atEnd()) {
     out.cancelWriting();
-    return failed;
+    return failed(in.errorString());
   }
-  if (!out.commit()) return failed;
-  if (!QFile::setPermissions(target, in.permissions())) return failed;
+  QFileDevice::Permissions permissions = in.permissions();
+  if (target.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive)) permissions = WithExecute(permissions);
+  // Set on the file beside the target, so the target never exists without them.
+  if (!out.setPermissions(permissions)) {
+    const QString why = out.errorString();
+    out.cancelWriting();
+    return failed(why);
+  }
+  if (!out.commit()) return failed(out.errorString());
   return Status::success();
 }
 

@@ -3,6 +3,7 @@
 // over an existing file, and starting another program without a shell.
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -45,9 +46,15 @@ std::optional<QString> CreateUniqueFile(const QString& folder, const QString& pr
 // written, so the result names where the file would be created.
 QString ResolveCaseInsensitive(const QString& folder, const QString& relativePath);
 
-// Copies `source` over `target` (replacing an existing target) and gives the target the
-// source's permissions, so a program stays executable. The target is complete or untouched.
+// Copies `source` over `target` (replacing an existing target): written beside the target and
+// renamed over it when complete, so the target is complete or untouched and no partial file is
+// left. The target gets the source's permissions, plus the execute bits wherever it may be read
+// when its name ends in ".exe" (case ignored), set before the rename. A source and target naming
+// the same file is refused.
 Status CopyFileOverwrite(const QString& source, const QString& target);
+
+// The permissions with read-matching execute bits added (u+x where u+r, and so on).
+QFileDevice::Permissions WithExecute(QFileDevice::Permissions permissions);
 
 // Results of StartProgram: anything below 32 is a failure and says why.
 inline constexpr unsigned kStartOutOfResources = 0;

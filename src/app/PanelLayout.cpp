@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QImageReader>
+#include <QPainter>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
@@ -249,6 +250,17 @@ void TSKYVANE::LoadSkinGlyphs() {
   }
   TransparentButton_Video_d->setNumGlyphs(1);
   TransparentButton_Audio_d->setNumGlyphs(1);
+  // The snapshot twin is never enabled, and its skin picture already shows the button disabled:
+  // two equal cells make that picture its disabled look too, instead of a grey outline of the
+  // whole square drawn from it (which hid the camera).
+  if (const QImage twin = TransparentButton_Snap_d->Glyph(); !twin.isNull() && twin.width() == twin.height()) {
+    QImage cells(twin.width() * 2, twin.height(), QImage::Format_RGB32);
+    QPainter painter(&cells);
+    painter.drawImage(0, 0, twin);
+    painter.drawImage(twin.width(), 0, twin);
+    painter.end();
+    TransparentButton_Snap_d->setGlyph(cells);
+  }
 
   const QImage sound = ReadSkinPicture(QStringLiteral("AdoImg.bmp"));
   ImageAudio->setPixmap(QPixmap::fromImage(sound));
@@ -529,6 +541,7 @@ void TSKYVANE::ApplyLayout() {
     TransparentButton_PinTitle->show();
   }
   for (QWidget* w : std::initializer_list<QWidget*>{Label_Time, Label_FileName, Label_FileSize, Label_Overlay}) w->raise();
+  FitFileSizeLabel();  // the size label's width may have changed
   ReportUnreadableSkins();
   update();
 }

@@ -1,5 +1,6 @@
 #include "app/vmailmain.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -401,9 +402,14 @@ void TSKYVANE::SetHints() {
   SetHint(Slider_FrameRate, QString::number(Slider_FrameRate->Value()));
   SetHint(Slider_Quality, QString::number(transport.CompressionQuality) + u'%');
   SetHint(ToAviPanel, QStringLiteral("AVIPanel"));
-  // Controls without a hint are still found by their names.
-  for (QWidget* control : findChildren<QWidget*>())
-    if (control->accessibleName().isEmpty()) SetHint(control, QString());
+  // Controls without a hint are still found by their names; those that already say something
+  // (a button's or label's text, a dialog's title: "File", "OK", "Snapshot") keep saying it.
+  for (QWidget* control : findChildren<QWidget*>()) {
+    if (!control->accessibleName().isEmpty()) continue;
+    const QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(control);
+    if (spoken && !spoken->text(QAccessible::Name).isEmpty()) continue;
+    SetHint(control, QString());
+  }
 }
 
 void TSKYVANE::setSplash(std::unique_ptr<TSplashForm> splash) { splash_ = std::move(splash); }

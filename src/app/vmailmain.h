@@ -237,6 +237,11 @@ class TSKYVANE : public QWidget {
   void ShowClock(uint32_t seconds);
   // The size label text of `kilobytes`: " 1,234.5 KB".
   static QString SizeLabelText(double kilobytes);
+  // Shows `kilobytes` in the size label, in a font that fits it whole (see FitFileSizeLabel).
+  void ShowFileSize(double kilobytes);
+  // The size label's font: the panel's, made smaller (to 6 points at least) while its text is
+  // wider than the label, so that a long recording's " 15,216.0 KB" is never cut off.
+  void FitFileSizeLabel();
   // The frame size of the panel's size class: 176x144, 352x288 or 640x480.
   QSize FrameSizeOfLayout() const;
 

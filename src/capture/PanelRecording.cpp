@@ -229,7 +229,7 @@ void TSKYVANE::TransparentButton_RecordClick(QObject*) {
   Label_Time->setText(QStringLiteral("00:00:00"));
   recording.FileSizeKB = 0;
   recording.SoundBytes = 0;
-  Label_FileSize->setText(SizeLabelText(0));
+  ShowFileSize(0);
   recording.ElapsedMs = 0;
   Label_FileName->clear();
   Label_FileName->setToolTip(QString());
@@ -366,7 +366,7 @@ void TSKYVANE::EndSoundRecording() {
   SoundAnimator->setEnabled(false);
   dbmeter1->SetPosition(0);
   recording.FileSizeKB = WholeKilobytes(message.SoundFile);
-  Label_FileSize->setText(SizeLabelText(recording.FileSizeKB));
+  ShowFileSize(recording.FileSizeKB);
   transport.RecordingSaved = false;
   transport.OpenedFromFile = false;
   SetTransportButtons(RecordPossible(), true);
@@ -454,7 +454,7 @@ bool TSKYVANE::LoadAssembledRecording() {
   bool read = file.open(QIODevice::ReadOnly);
   if (read) {
     recording.FileSizeKB = static_cast<double>(file.size() >> 10);
-    Label_FileSize->setText(SizeLabelText(recording.FileSizeKB));
+    ShowFileSize(recording.FileSizeKB);
     *stream = file.readAll();
     read = !stream->isEmpty() && stream->size() == file.size();
     file.close();
@@ -483,7 +483,7 @@ bool TSKYVANE::LoadAssembledRecording() {
 void TSKYVANE::OpenRecordedAvi() {
   playback.MediaContent = true;
   recording.FileSizeKB = WholeKilobytes(message.CurrentFile);
-  Label_FileSize->setText(SizeLabelText(recording.FileSizeKB));
+  ShowFileSize(recording.FileSizeKB);
   CheckMediaDetails(message.CurrentFile, message.MediaDetails);
   MediaPlayer1->SetFileName(message.CurrentFile);
   MediaPlayer1->SetNotify(false);
@@ -529,7 +529,7 @@ void TSKYVANE::CapVideo1VideoFormatChanged(QObject*) {
     message.SoundFile.clear();
     recording.FileSizeKB = 0;
     recording.SoundBytes = 0;
-    Label_FileSize->setText(SizeLabelText(0));
+    ShowFileSize(0);
     Label_Time->setText(QStringLiteral("00:00:00"));
     Label_FileName->clear();
     Label_FileName->setToolTip(QString());
@@ -574,7 +574,7 @@ void TSKYVANE::AudeoRecorder1CurrentSize(QObject*, uint32_t RecordSize) {
   recording.SoundBytes = RecordSize;
   recording.FileSizeKB =
       RecordSize + (TransparentButton_Video->Down() ? kVideoAllowanceBytes : kWavHeaderBytes);
-  Label_FileSize->setText(SizeLabelText(recording.FileSizeKB / 1024));
+  ShowFileSize(recording.FileSizeKB / 1024);
 }
 
 void TSKYVANE::AudeoRecorder1Error(QObject*) {

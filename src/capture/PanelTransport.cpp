@@ -1,6 +1,9 @@
 // The panel's transport helpers shared by recording, playback, opening and saving: the
 // transport buttons, the controls locked while a recording or playback runs, the controller
 // twins of the panel's controls, and the clock and size labels.
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 
@@ -147,6 +150,24 @@ void TSKYVANE::ShowClock(uint32_t seconds) {
 
 QString TSKYVANE::SizeLabelText(double kilobytes) {
   return u' ' + QLocale(QLocale::English).toString(kilobytes, 'f', 1) + QStringLiteral(" KB");
+}
+
+void TSKYVANE::ShowFileSize(double kilobytes) {
+  Label_FileSize->setText(SizeLabelText(kilobytes));
+  FitFileSizeLabel();
+}
+
+void TSKYVANE::FitFileSizeLabel() {
+  constexpr double kSmallestPoints = 6;
+  QFont fitted = Label_FileSize->font();
+  const double design = font().pointSizeF() > 0 ? font().pointSizeF() : fitted.pointSizeF();
+  if (design <= 0) return;  // a font sized in pixels is left as it is
+  fitted.setPointSizeF(design);
+  const int room = Label_FileSize->contentsRect().width() - 2 * Label_FileSize->margin();
+  while (fitted.pointSizeF() > kSmallestPoints &&
+         QFontMetrics(fitted).horizontalAdvance(Label_FileSize->text()) > room)
+    fitted.setPointSizeF(std::max(kSmallestPoints, fitted.pointSizeF() - 0.5));
+  if (fitted != Label_FileSize->font()) Label_FileSize->setFont(fitted);
 }
 
 QSize TSKYVANE::FrameSizeOfLayout() const {

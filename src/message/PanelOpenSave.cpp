@@ -220,7 +220,7 @@ void TSKYVANE::OpenMessageFile() {
     TrackBar1->setMaximum(playback.TrackLength);
     message.MessageKind = 2;
     if (!TransparentButton_Audio->Down()) TransparentButton_AudioClick(TransparentButton_Audio);
-    Label_FileSize->setText(SizeLabelText(double(FileSize(file)) / 1024.0));
+    ShowFileSize(double(FileSize(file)) / 1024.0);
   } else if (lower == QLatin1String(".avi")) {
     // A capitalised ".AVI" that cannot be read ends the open without a word.
     if (!CheckMediaDetails(file, message.MediaDetails)) return refuse(ext == QLatin1String(".avi") ? kNotSupported : 0,
@@ -239,7 +239,7 @@ void TSKYVANE::OpenMessageFile() {
     message.MessageKind = 0;
     playback.TrackLength = MediaPlayer1->Length();
     TrackBar1->setMaximum(playback.TrackLength);
-    Label_FileSize->setText(SizeLabelText(double(FileSize(file) >> 10)));
+    ShowFileSize(double(FileSize(file) >> 10));
   } else {
     return refuse(kCannotOpen, 0);
   }
@@ -274,7 +274,7 @@ bool TSKYVANE::LoadSelfExecutable(int headerOffset) {
     playback.PlayerReady = true;
     playback.MediaContent = false;
   }
-  Label_FileSize->setText(SizeLabelText(double(message.MessageStream->size()) / 1024.0));
+  ShowFileSize(double(message.MessageStream->size()) / 1024.0);
   const QString opened = shell.UseOpenDialog ? OpenDialog1.fileName : shell.CommandLineFile;
   const QString name = QFileInfo(opened).fileName();
   Label_FileName->setText(name);
@@ -352,7 +352,7 @@ void TSKYVANE::TransparentButton_SaveClick(QObject*) {
   SaveRecording(QString());
   if (message.SaveCancelled || message.SavedFile.isEmpty()) return;
   Label_FileName->setText(QFileInfo(message.SavedFile).fileName());
-  Label_FileSize->setText(SizeLabelText(double(FileSize(message.SavedFile) >> 10)));
+  ShowFileSize(double(FileSize(message.SavedFile) >> 10));
 }
 
 void TSKYVANE::SaveRecording(const QString& target) {
@@ -390,7 +390,7 @@ void TSKYVANE::SaveRecording(const QString& target) {
       const QString converted = WithExtension(name->fileName, QStringLiteral(".exe"));
       if (!ConvertAviFile(message.CurrentFile, converted)) return Warn(*this, kNotSupported, platform::MB_ICONWARNING);
       message.SavedFile = converted;
-    } else if (messagefile::CopyWhole(message.CurrentFile, name->fileName)) {
+    } else if (platform::CopyFileOverwrite(message.CurrentFile, name->fileName)) {
       message.SavedFile = name->fileName;
     } else {
       Warn(*this, kDiskFull, platform::MB_ICONWARNING);
@@ -448,7 +448,7 @@ void TSKYVANE::SaveRecording(const QString& target) {
           message.SavedFile = converted;
         } else {
           const QString copied = WithExtension(file, QStringLiteral(".avi"));
-          if (!messagefile::CopyWhole(recording.RecordedAvi, copied)) return Warn(*this, kDiskFull, platform::MB_ICONWARNING);
+          if (!platform::CopyFileOverwrite(recording.RecordedAvi, copied)) return Warn(*this, kDiskFull, platform::MB_ICONWARNING);
           message.SavedFile = copied;
         }
         if (asked) transport.RecordingSaved = true;

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "platform/Files.h"
+
 namespace messagefile {
 
 namespace {
@@ -17,7 +19,7 @@ platform::Status Failed(const QString& target, const QString& why) {
 // The open QSaveFile of a target: never writes the target in place (a folder where no new file
 // can be made fails the save instead of overwriting the old file piece by piece).
 platform::Status Finish(QSaveFile& out, const QString& target, QFileDevice::Permissions permissions) {
-  if (IsExe(target)) permissions = WithExecute(permissions);
+  if (IsExe(target)) permissions = platform::WithExecute(permissions);
   // Set on the temporary file before the rename, so the target never exists without them.
   if (!out.setPermissions(permissions)) {
     out.cancelWriting();
@@ -29,14 +31,6 @@ platform::Status Finish(QSaveFile& out, const QString& target, QFileDevice::Perm
 
 }  // namespace
 
-QFileDevice::Permissions WithExecute(QFileDevice::Permissions p) {
-  if (p & QFileDevice::ReadOwner) p |= QFileDevice::ExeOwner;
-  if (p & QFileDevice::ReadUser) p |= QFileDevice::ExeUser;
-  if (p & QFileDevice::ReadGroup) p |= QFileDevice::ExeGroup;
-  if (p & QFileDevice::ReadOther) p |= QFileDevice::ExeOther;
-  return p;
-}
-
 platform::Status WriteWhole(const QString& target, const QByteArray& bytes, QFileDevice::Permissions permissions) {
   QSaveFile out(target);
   out.setDirectWriteFallback(false);
@@ -47,31 +41,6 @@ platform::Status WriteWhole(const QString& target, const QByteArray& bytes, QFil
     return Failed(target, why);
   }
   return Finish(out, target, permissions);
-}
-
-platform::Status CopyWhole(const QString& source, const QString& target) {
-  const QFileInfo from(source);
-  const QFileInfo to(target);
-  if (to.exists() && from.exists() && from.canonicalFilePath() == to.canonicalFilePath())
-    return Failed(target, QStringLiteral("it is the file being copied"));
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) return Failed(target, in.errorString());
-  QSaveFile out(target);
-  out.setDirectWriteFallback(false);
-  if (!out.open(QIODevice::WriteOnly)) return Failed(target, out.errorString());
-  QByteArray chunk;
-  while (!(chunk = in.read(1 << 20)).isEmpty()) {
-    if (out.write(chunk) != chunk.size()) {
-      const QString why = out.errorString();
-      out.cancelWriting();
-      return Failed(target, why);
-    }
-  }
-  if (in.error() != QFileDevice::NoError || !in.atEnd()) {
-    out.cancelWriting();
-    return Failed(target, in.errorString());
-  }
-  return Finish(out, target, in.permissions());
 }
 
 QStringList FilterExtensions(const QString& filter) {

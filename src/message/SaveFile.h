@@ -18,12 +18,7 @@ platform::Status WriteWhole(const QString& target, const QByteArray& bytes,
                             QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther);
 
-// Copies `source` to `target` the same way; the target gets the source's permissions (and the
-// execute bits for ".exe"). A source and target naming the same file is refused.
-platform::Status CopyWhole(const QString& source, const QString& target);
-
-// The permissions with read-matching execute bits added (u+x where u+r, and so on).
-QFileDevice::Permissions WithExecute(QFileDevice::Permissions permissions);
+// Copies go through platform::CopyFileOverwrite, which writes the same way.
 
 // The extension of each entry of a dialog filter "description|*.ext|description|*.ext", in
 // order, lower case without the dot ("exe", "avi"); entries with no single extension give "".

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
@@ -408,6 +409,60 @@ TEST_F(PanelLayout, SkinsLoadInAnyLetterCaseAndSizeTheButtons) {
   EXPECT_EQ(p.size(), QSize(494, 312));
   EXPECT_EQ(p.layoutState.SmallShaper->MaskWidth(), 494);
   EXPECT_TRUE(user.boxes().empty());
+}
+
+// The size label shows a long recording's size whole in every size class of the skinned panel:
+// its text fits the label, in a smaller font where the panel's does not fit.
+TEST_F(PanelLayout, TheSizeLabelShowsLargeSizesWhole) {
+  WriteSkin();
+  app::TSKYVANE& p = CreateAndShow(0);
+  for (int layout : {0, 1, 2}) {
+    ChangeLayout(layout);
+    for (double kilobytes : {0.0, 145.0, 15216.0, 99999.9}) {
+      SCOPED_TRACE(testing::Message() << "size class " << layout << ", " << kilobytes << " KB");
+      p.ShowFileSize(kilobytes);
+      QLabel* label = p.Label_FileSize;
+      EXPECT_EQ(label->text(), app::TSKYVANE::SizeLabelText(kilobytes));
+      EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->contentsRect().width())
+          << "label " << label->width() << " px, font " << label->font().pointSizeF() << " pt";
+      EXPECT_GE(label->font().pointSizeF(), 6.0);
+      // Small sizes keep the panel's own font.
+      if (kilobytes < 1000) EXPECT_EQ(label->font().pointSizeF(), p.font().pointSizeF());
+    }
+  }
+}
+
+// The snapshot twin stands in for the snapshot button while it cannot be used (playing,
+// recording, video off). Its skin picture is drawn disabled already: a grey rounded square
+// with a dark camera on magenta corners. The user sees that picture, camera and all.
+TEST_F(PanelLayout, TheDisabledSnapshotTwinShowsItsSkinPicture) {
+  WriteSkin();
+  const QColor corner(255, 0, 255);
+  const QColor square(200, 200, 200);
+  const QColor camera(60, 60, 60);
+  QImage twin = Filled(kCell, kCell, corner);
+  {
+    QPainter painter(&twin);
+    painter.fillRect(2, 2, kCell - 4, kCell - 4, square);
+    painter.fillRect(6, 7, 8, 6, camera);
+  }
+  Save(twin, skin() + QStringLiteral("SnapShotDisableBtn.bmp"));
+  app::TSKYVANE& p = CreateAndShow(0);
+  p.SetPanelControlsEnabled(false);  // as while playing or recording
+  ASSERT_TRUE(p.TransparentButton_Snap_d->isVisible());
+  EXPECT_FALSE(p.TransparentButton_Snap_d->isEnabled());
+  const QImage shown = p.TransparentButton_Snap_d->grab().toImage();
+  ASSERT_EQ(shown.size(), QSize(kCell, kCell));
+  struct Spot {
+    const char* what;
+    QPoint at;
+    QColor colour;
+  };
+  for (const Spot& spot : {Spot{"square", {3, 3}, square}, Spot{"square", {16, 15}, square},
+                           Spot{"camera", {8, 9}, camera}, Spot{"camera", {13, 12}, camera}}) {
+    SCOPED_TRACE(spot.what);
+    EXPECT_EQ(shown.pixelColor(spot.at).rgb(), spot.colour.rgb()) << spot.at.x() << "," << spot.at.y();
+  }
 }
 
 TEST_F(PanelLayout, UnreadableSkinFilesAreNamedInOneBoxAndThePanelGoesOn) {

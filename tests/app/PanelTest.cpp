@@ -1,6 +1,7 @@
 // The main panel from creation to close: its settings file, the clean-up of working files, the
 // close prompt, the hidden keys, dragging, volumes, companion buttons and the suite settings
 // file, driven with scripted answers, a manual clock and the built-in devices.
+#include <QAccessible>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include "platform/RuntimeFolder.h"
 #include "platform/ScreenCursors.h"
 #include "platform/ScriptedInteraction.h"
+#include "snapshot/snapdlg.h"
 #include "ovvideo/DeviceSource.h"
 #include "player/vmPlayer.h"
 #include "waveio/SoundCard.h"
@@ -672,6 +674,25 @@ TEST_F(Panel, ControlsCarryTheirHintsAndNames) {
     EXPECT_EQ(control->accessibleName(), *c.hint ? QString::fromUtf8(c.hint) : QString::fromLatin1(c.control));
   }
   EXPECT_FALSE(p.TransparentButton_Save->isEnabled());
+  // Controls that show their own text are named by it, so that a screen reader (and a journey)
+  // finds the snapshot dialog's "File" and "OK" as a user reads them, not by internal names.
+  struct Spoken {
+    QWidget* control;
+    const char* name;
+  };
+  const Spoken spoken[] = {
+      {p.Form_Snapdlg, "Snapshot"},
+      {p.Form_Snapdlg->RadioGroup_To->item(0), "Clipboard"},
+      {p.Form_Snapdlg->RadioGroup_To->item(1), "File"},
+      {p.Form_Snapdlg->BitBtn_OK, "OK"},
+      {p.Form_Snapdlg->BitBtn_Cancel, "Cancel"},
+  };
+  for (const Spoken& s : spoken) {
+    ASSERT_NE(s.control, nullptr) << s.name;
+    const QAccessibleInterface* face = QAccessible::queryAccessibleInterface(s.control);
+    ASSERT_NE(face, nullptr) << s.name;
+    EXPECT_EQ(face->text(QAccessible::Name), QString::fromLatin1(s.name)) << s.control->objectName().toStdString();
+  }
   EXPECT_EQ(p.RecordExe->text(), QStringLiteral("Record EXE"));
   EXPECT_EQ(p.RecordAvi->text(), QStringLiteral("Record AVI"));
   EXPECT_EQ(p.Label_Overlay->text(), QStringLiteral("Overlay"));

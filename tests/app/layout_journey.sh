@@ -7,58 +7,16 @@
 set -u
 program=$1
 shots=$2
-for tool in Xvfb xdotool import convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
+. "$(dirname "$0")/../support/journey.sh"
+journey_require Xvfb xdotool import convert
 mkdir -p "$shots"
 panel_dir=$(dirname "$program")
-work=$(mktemp -d)
-xvfb_pid=
-panel_pid=
-cleanup() {
-  [ -n "$panel_pid" ] && kill -KILL "$panel_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL ($1): $2"; failures=$((failures + 1)); }
-
-start_display() {  # <WxH>
-  [ -n "$xvfb_pid" ] && { kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null; }
-  rm -f "$work/display"
-  Xvfb -displayfd 5 -screen 0 "$1x24" -wr -nolisten tcp 5>"$work/display" 2>/dev/null &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-  export DISPLAY=:$(head -n1 "$work/display")
-}
+journey_begin
 
 mkdir -p "$work/prog" "$work/run" "$work/config"
 chmod 700 "$work/run"
 cp "$program" "$work/prog/Skyvane"
 cp -r "$panel_dir/Bmp" "$panel_dir/CtrlBmp" "$panel_dir/Cursors" "$work/prog/"
-
-# The colour of screen pixel x,y as "r,g,b".
-pixel() {
-  import -window root -depth 8 -crop 1x1+"$1"+"$2" txt:- 2>/dev/null | sed -n '2s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
-}
-
-find_window() {  # <title> -> id
-  local w=
-  for _ in $(seq 300); do
-    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
-    [ -n "$w" ] && break
-    # A panel that has already ended shows no window.
-    [ -n "$panel_pid" ] && ! kill -0 "$panel_pid" 2>/dev/null && break
-    sleep 0.1
-  done
-  echo "$w"
-}
 
 # run <label> <VdoSize> <screen WxH> <expected WxH>
 # The built-in camera opens at the picture size of the class, since the camera's size decides it.
@@ -66,38 +24,29 @@ run() {
   local label=$1 size=$2 screen=$3 expected=$4
   local camera
   case $size in 0) camera=176x144 ;; 1) camera=352x288 ;; *) camera=640x480 ;; esac
-  local window attempt
-  # A display that another test's server took over at the same moment is met by a second try.
-  for attempt in 1 2; do
-    start_display "$screen"
-    printf '[VideoSetup]\nVdoSize=%s\n' "$size" > "$work/prog/Skyvane.INI"
-    (cd "$work/prog" && exec env CORVANA_DEVICES="builtin:1:$camera" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" \
-        XDG_CONFIG_HOME="$work/config" "$work/prog/Skyvane" /n) > "$work/$label.log" 2>&1 &
-    panel_pid=$!
-    window=$(find_window Corvana)
-    [ -n "$window" ] && break
-    grep -q "could not connect to display" "$work/$label.log" || break
-    wait "$panel_pid" 2>/dev/null
-    panel_pid=
-    echo "$label: display $DISPLAY refused the panel; again on a new display"
-  done
+  local window
+  journey_start_display "$screen" -wr
+  printf '[VideoSetup]\nVdoSize=%s\n' "$size" > "$work/prog/Skyvane.INI"
+  journey_launch "$work/$label.log" "$work/prog" env CORVANA_DEVICES="builtin:1:$camera" QT_QPA_PLATFORM=xcb \
+      XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" "$work/prog/Skyvane" /n
+  window=$(journey_wait_window Corvana)
   if [ -z "$window" ]; then
     fail "$label" "no panel window"; cat "$work/$label.log"
-    [ -n "$panel_pid" ] && { kill -TERM "$panel_pid"; wait "$panel_pid"; }
-    panel_pid=; return
+    [ -n "$panel_pid" ] && journey_stop_panel
+    return
   fi
   sleep 1.5
   local geometry x y
-  geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
-  IFS=, read -r x y <<< "$(xdotool getwindowgeometry "$window" | sed -n 's/.*Position: \(-*[0-9]*,-*[0-9]*\).*/\1/p')"
+  geometry=$(journey_geometry "$window")
+  IFS=, read -r x y <<< "$(journey_position "$window")"
   echo "$label: window at $x,$y size $geometry"
   [ "$geometry" = "$expected" ] || fail "$label" "window size $geometry, expected $expected"
   import -window root "$shots/$label.png"
   if [ "$size" != 2 ]; then
     # Outside the outline (the window's top-left corner) the white root shows; inside, the page.
-    [ "$(pixel $((x + 1)) $((y + 1)))" = "255,255,255" ] || fail "$label" "corner shows $(pixel $((x + 1)) $((y + 1))), not the root"
+    [ "$(journey_pixel $((x + 1)) $((y + 1)))" = "255,255,255" ] || fail "$label" "corner shows $(journey_pixel $((x + 1)) $((y + 1))), not the root"
     local inside
-    inside=$(pixel $((x + ${expected%x*} / 2)) $((y + 8)))
+    inside=$(journey_pixel $((x + ${expected%x*} / 2)) $((y + 8)))
     [ "$inside" != "255,255,255" ] || fail "$label" "the page does not show inside the outline"
     # A real click on Setup (its place from the layout table at the reference size).
     local sx sy
@@ -110,10 +59,10 @@ run() {
     fi
   else
     local controller cgeom
-    controller=$(find_window Controler)
+    controller=$(journey_wait_window Controler)
     [ -n "$controller" ] || fail "$label" "no controller window"
     if [ -n "$controller" ]; then
-      cgeom=$(xdotool getwindowgeometry "$controller" | sed -n 's/.*Position: \([0-9]*,[0-9]*\).*/\1/p')
+      cgeom=$(journey_position "$controller")
       echo "$label: controller at $cgeom"
       if [ "$screen" = 640x480 ]; then
         [ "$cgeom" = "325,385" ] || fail "$label" "controller at $cgeom, expected 325,385"
@@ -130,10 +79,8 @@ run() {
       fi
     fi
   fi
-  kill -TERM "$panel_pid"
-  wait "$panel_pid"
+  journey_stop_panel
   local status=$?
-  panel_pid=
   [ "$status" -eq 0 ] || { fail "$label" "exit status $status"; cat "$work/$label.log"; }
 }
 
@@ -142,5 +89,4 @@ run big 1 1024x768 630x455
 run vga 2 1280x1024 760x600
 run vga640 2 640x480 760x600
 
-[ "$failures" -eq 0 ] && echo "layout journey passed"
-exit $(( failures > 0 ))
+journey_finish "layout journey"

@@ -8,86 +8,29 @@
 set -u
 program=$1
 screenshot=$2
-here=$(cd "$(dirname "$0")" && pwd)
 panel_dir=$(dirname "$program")
-for tool in Xvfb xdotool import dbus-daemon; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (scripts/packages.txt lists it)"
-    exit 77
-  fi
-done
-launcher=/usr/libexec/at-spi-bus-launcher
-if [ ! -x "$launcher" ] || ! /usr/bin/python3 -c "import gi; gi.require_version('Atspi', '2.0')" 2>/dev/null; then
-  echo "SKIP: the accessibility bus or its Python binding is not installed"
-  exit 77
-fi
-
-work=$(mktemp -d)
-xvfb_pid=
-panel_pid=
-bus_pid=
-launcher_pid=
-cleanup() {
-  [ -n "$panel_pid" ] && kill -KILL "$panel_pid" 2>/dev/null
-  [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null
-  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
-
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
-
-# A session bus of our own with the accessibility bus on it.
-eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | {
-  read -r address; read -r pid; echo "export DBUS_SESSION_BUS_ADDRESS='$address'; bus_pid=$pid"; })"
-"$launcher" --launch-immediately >/dev/null 2>&1 &
-launcher_pid=$!
+. "$(dirname "$0")/../support/journey.sh"
+journey_require Xvfb xdotool import
+journey_require_accessibility
+journey_begin
+journey_start_display 1024x768
+journey_start_accessibility
 
 mkdir -p "$work/prog" "$work/run" "$work/config"
 chmod 700 "$work/run"
 cp "$program" "$work/prog/Skyvane"
 cp "$panel_dir/_VExtract.exe" "$work/prog/"
 
-(cd "$work/prog" && exec env CORVANA_DEVICES=builtin:1:176x144 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
-    XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" "$work/prog/Skyvane" /n) > "$work/panel.log" 2>&1 &
-panel_pid=$!
-
-window=
-for _ in $(seq 300); do
-  window=$(xdotool search --onlyvisible --name '^Corvana$' 2>/dev/null | head -n1)
-  [ -n "$window" ] && break
-  kill -0 "$panel_pid" 2>/dev/null || break
-  sleep 0.1
-done
+journey_launch "$work/panel.log" "$work/prog" env CORVANA_DEVICES=builtin:1:176x144 QT_QPA_PLATFORM=xcb \
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" \
+    "$work/prog/Skyvane" /n
+window=$(journey_wait_window Corvana)
 [ -n "$window" ] || { echo "FAIL: no panel window"; cat "$work/panel.log"; exit 1; }
-sleep 1
 
-# click <accessible name>: a real click at the centre of the control of that name.
-click() {
-  local where=
-  for _ in $(seq 50); do
-    where=$(/usr/bin/python3 "$here/accessible_center.py" "Corvana Video Panel" "$1" 2>/dev/null) && break
-    sleep 0.2
-  done
-  if [ -z "$where" ]; then
-    fail "no control named $1"
-    return 1
-  fi
-  echo "clicking $1 at $where"
-  # shellcheck disable=SC2086
-  xdotool mousemove $where click 1
-}
+click() { journey_click_accessible "Corvana Video Panel" "$1"; }
 
 click Record
-sleep 5
+sleep 5  # the length of the recording, not a wait for a condition
 click Stop
 # The panel assembles the message and reads it in; the working files stay until it closes.
 for _ in $(seq 100); do
@@ -95,7 +38,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 sleep 1
-import -window "$window" "$screenshot"
+journey_screenshot "$window" "$screenshot"
 
 [ -s "$work/prog/ovAviFile.dat" ] || fail "no video data was recorded"
 [ -s "$work/prog/ovAudio.dat" ] || fail "no sound was recorded"
@@ -114,11 +57,8 @@ if [ -x "$vmsg" ]; then
   fi
 fi
 
-kill -TERM "$panel_pid"
-wait "$panel_pid"
+journey_stop_panel
 status=$?
-panel_pid=
 [ "$status" -eq 0 ] || { fail "exit status $status"; cat "$work/panel.log"; }
 
-[ "$failures" -eq 0 ] && echo "record journey passed"
-exit $(( failures > 0 ))
+journey_finish "record journey"

@@ -7,6 +7,7 @@
 #include "support/FileConditions.h"
 #include "MessageTestFiles.h"
 #include "message/SaveFile.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -54,13 +55,6 @@ TEST(SaveName, TypedNamesAgainstTheFilter) {
   }
 }
 
-TEST(SavePermissions, ExecuteBitsFollowReadBits) {
-  using P = QFileDevice;
-  EXPECT_EQ(messagefile::WithExecute(P::ReadOwner | P::WriteOwner | P::ReadOther),
-            P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadOther | P::ExeOther);
-  EXPECT_EQ(messagefile::WithExecute(P::WriteOwner), P::WriteOwner);
-}
-
 class SaveFile : public testing::Test {
  protected:
   QString path(const QString& name) const { return dir.path() + "/" + name; }
@@ -78,20 +72,6 @@ TEST_F(SaveFile, WritesWholeWithPermissions) {
     EXPECT_EQ(paneltest::ReadAll(path(row.name)), QByteArray(5000, 'w'));
     EXPECT_EQ(QFileInfo(path(row.name)).isExecutable(), row.executable);
   }
-  // The source's permissions travel with a copy, with the execute bits for ".exe".
-  ASSERT_TRUE(paneltest::WriteAll(path("src"), "data"));
-  ASSERT_TRUE(QFile::setPermissions(path("src"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-  ASSERT_TRUE(messagefile::CopyWhole(path("src"), path("copy.exe")).ok());
-  EXPECT_EQ(QFile::permissions(path("copy.exe")) & 0x7077,
-            (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) & 0x7077);
-  ASSERT_TRUE(messagefile::CopyWhole(path("src"), path("copy.avi")).ok());
-  EXPECT_FALSE(QFileInfo(path("copy.avi")).isExecutable());
-  // A file is not copied onto itself (which would empty it).
-  EXPECT_FALSE(messagefile::CopyWhole(path("src"), path("src")).ok());
-  EXPECT_EQ(paneltest::ReadAll(path("src")), QByteArray("data"));
-  // A missing source writes nothing.
-  EXPECT_FALSE(messagefile::CopyWhole(path("missing"), path("none.avi")).ok());
-  EXPECT_FALSE(QFile::exists(path("none.avi")));
 }
 
 // Writes that cannot complete keep the old file whole and leave no other file behind.
@@ -102,7 +82,7 @@ TEST_F(SaveFile, FailuresLeaveTheOldFile) {
   ASSERT_TRUE(QDir().mkpath(path("sub")));
   struct Row {
     const char* name;
-    bool copy;      // CopyWhole, else WriteWhole
+    bool copy;      // the platform's whole-file copy, else WriteWhole
     bool fullDisk;  // else a folder that refuses new files
   };
   const Row rows[] = {{"write, read-only folder", false, false},
@@ -120,7 +100,7 @@ TEST_F(SaveFile, FailuresLeaveTheOldFile) {
       std::unique_ptr<paneltest::FileSizeLimit> full;
       if (row.fullDisk) full = std::make_unique<paneltest::FileSizeLimit>(4096);
       else locked = std::make_unique<paneltest::ReadOnlyFolder>(path("sub"));
-      status = row.copy ? messagefile::CopyWhole(path("big.src"), target) : messagefile::WriteWhole(target, big);
+      status = row.copy ? platform::CopyFileOverwrite(path("big.src"), target) : messagefile::WriteWhole(target, big);
     }
     EXPECT_FALSE(status.ok());
     EXPECT_FALSE(status.error().isEmpty());

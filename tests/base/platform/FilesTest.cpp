@@ -225,6 +225,65 @@ TEST(FilesTest, CopyOverwritesAndKeepsTheExecutableBit) {
   EXPECT_FALSE(CopyFileOverwrite(source, dir.filePath("missing/x")).ok());
 }
 
+TEST(FilesTest, ExecuteBitsFollowReadBits) {
+  using P = QFileDevice;
+  EXPECT_EQ(WithExecute(P::ReadOwner | P::WriteOwner | P::ReadOther),
+            P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadOther | P::ExeOther);
+  EXPECT_EQ(WithExecute(P::ReadUser | P::ReadGroup), P::ReadUser | P::ExeUser | P::ReadGroup | P::ExeGroup);
+  EXPECT_EQ(WithExecute(P::WriteOwner), P::WriteOwner);
+}
+
+// What a copy's target is given: the source's permissions, with the execute bits that match its
+// read bits when the target's name ends in ".exe" in any case.
+TEST(FilesTest, CopyGivesTheSourcePermissionsAndExecuteBitsToMessages) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* target;
+    mode_t sourceMode;
+    mode_t expectedMode;
+  };
+  const Case cases[] = {
+      {"copy.exe", 0600, 0700}, {"copy.EXE", 0644, 0755}, {"copy.avi", 0600, 0600},
+      {"copy.exe.wav", 0644, 0644}, {"stub.bmp", 0755, 0755}, {"copy.Exe", 0640, 0750},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const QString source = dir.filePath("source");
+    touch(source, "data");
+    ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), c.sourceMode), 0);
+    const QString target = dir.filePath(c.target);
+    ASSERT_TRUE(CopyFileOverwrite(source, target).ok());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.expectedMode);
+    ::chmod(QFile::encodeName(target).constData(), 0600);
+    QFile copied(target);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), "data");
+  }
+}
+
+// A copy of a file onto itself (by the same name, another spelling of it or a link) is refused
+// and leaves it as it was.
+TEST(FilesTest, CopyOntoItselfIsRefused) {
+  QTemporaryDir dir;
+  const QString source = dir.filePath("clip.avi");
+  touch(source, "the only copy");
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("sub")));
+  ASSERT_TRUE(QFile::link(source, dir.filePath("link.avi")));
+  for (const QString& target : {source, dir.filePath("sub/../clip.avi"), dir.filePath("link.avi")}) {
+    SCOPED_TRACE(target.toStdString());
+    const Status status = CopyFileOverwrite(source, target);
+    EXPECT_FALSE(status.ok());
+    EXPECT_FALSE(status.error().isEmpty());
+    QFile kept(source);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "the only copy");
+    EXPECT_TRUE(QFileInfo(dir.filePath("link.avi")).isSymLink());
+  }
+  EXPECT_EQ(listing(dir.path()), (QStringList{"clip.avi", "link.avi", "sub"}));
+}
+
 // A copy that cannot be finished (a folder that takes no new file and a disk that fills up)
 // fails and leaves the file it was to replace as it was: never half old, half new.
 TEST(FilesTest, CopyThatCannotFinishLeavesTheTargetAsItWas) {

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
-# Prints "X Y", the screen centre of the first showing control whose accessible name is NAME
-# in the running application APP, found through the accessibility bus; exits 1 when there is
-# none (yet). Usage: accessible_center.py APP NAME
+# Finds the first showing control whose accessible name is NAME in the running application APP
+# through the accessibility bus and prints, by WHAT:
+#   center (default)  "X Y", its centre on the screen
+#   box               "X Y W H", its place and size on the screen
+#   state             "enabled" or "disabled"
+# Exits 1 when there is no such control (yet). Usage: accessible.py APP NAME [WHAT]
 import sys
 
 import gi
@@ -27,8 +30,22 @@ def walk(node, name, depth=0):
     return None
 
 
+def describe(control, what):
+    if what == "state":
+        sensitive = control.get_state_set().contains(Atspi.StateType.SENSITIVE)
+        return "enabled" if sensitive else "disabled"
+    box = control.get_extents(Atspi.CoordType.SCREEN)
+    if what == "box":
+        return f"{box.x} {box.y} {box.width} {box.height}"
+    return f"{box.x + box.width // 2} {box.y + box.height // 2}"
+
+
 def main():
     app_name, name = sys.argv[1], sys.argv[2]
+    what = sys.argv[3] if len(sys.argv) > 3 else "center"
+    if what not in ("center", "box", "state"):
+        print(f"unknown request {what}", file=sys.stderr)
+        return 2
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
         app = desktop.get_child_at_index(i)
@@ -37,8 +54,7 @@ def main():
         control = walk(app, name)
         if control is None:
             continue
-        box = control.get_extents(Atspi.CoordType.SCREEN)
-        print(box.x + box.width // 2, box.y + box.height // 2)
+        print(describe(control, what))
         return 0
     return 1
 

@@ -1,0 +1,158 @@
+// From Stop to Play enabled after a long recording in the real panel: a message recording of
+// MINUTES (5 by default) at 640x480 with sound, made with the built-in camera and sound card on
+// the manual clock, then Stop, timed on the wall clock until the panel holds the message and
+// offers Play. Against `cp` of the recording's picture working file (the bulk of the message) in
+// the same run, before and after. Prints the ratio (panel / cp) and the longest time the
+// interface thread went without turning its event loop between Stop and Play.
+// Usage: bench_stop_to_play [minutes] [cp rounds]
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "app/vmailmain.h"
+#include "controls/TTransparentButton.h"
+#include "ovvideo/DeviceSource.h"
+#include "platform/ManualClock.h"
+#include "platform/MessageWindow.h"
+#include "platform/ScriptedInteraction.h"
+#include "waveio/SoundSystem.h"
+#include "waveio/VirtualSoundCard.h"
+
+namespace {
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Seconds `cp` takes to copy `source` to `target` (negative when it fails).
+double TimedCopy(const QString& source, const QString& target) {
+  QFile::remove(target);
+  QElapsedTimer elapsed;
+  elapsed.start();
+  QProcess cp;
+  cp.start(QStringLiteral("cp"), {source, target});
+  if (!cp.waitForFinished(-1) || cp.exitStatus() != QProcess::NormalExit || cp.exitCode() != 0) return -1;
+  const double seconds = elapsed.nsecsElapsed() / 1e9;
+  QFile::remove(target);
+  return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  const int minutes = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+  const int cpRounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+
+  const QString scratch = QStringLiteral(CORVANA_BINARY_DIR) + "/bench-scratch";
+  QDir().mkpath(scratch);
+  QTemporaryDir root(scratch + "/stop-to-play-XXXXXX");
+  if (!root.isValid()) {
+    std::fprintf(stderr, "no scratch folder in %s\n", qPrintable(scratch));
+    return 1;
+  }
+  const QString program = root.path() + "/prog/";
+  for (const char* folder : {"Data/Video", "Data/Audio", "Data/Snapshot"}) QDir().mkpath(program + folder);
+  QDir().mkpath(root.path() + "/config");
+  qputenv("XDG_CONFIG_HOME", (root.path() + "/config").toLocal8Bit());
+  if (!QFile::copy(QStringLiteral(CORVANA_PANEL_DIR) + "/_VExtract.exe", program + "_VExtract.exe")) {
+    std::fprintf(stderr, "no message stub in %s\n", CORVANA_PANEL_DIR);
+    return 1;
+  }
+  QFile ini(program + "Skyvane.INI");
+  if (!ini.open(QIODevice::WriteOnly) || ini.write("[VideoSetup]\nVdoSize=2\nRecordExe=1\n") < 0) return 1;
+  ini.close();
+
+  platform::ManualClock clock{1000};
+  ovvideo::BuiltinDevices devices{clock};
+  devices.testPattern().size = QSize(640, 480);
+  ovvideo::setDeviceSource(&devices);
+  waveio::VirtualSoundCard card{clock};
+  waveio::setSoundCard(&card);
+  platform::ScriptedInteraction user;
+  user.install();
+
+  int status = 0;
+  {
+    app::TSKYVANE panel(app::PanelSetup(program + "Skyvane", clock));
+    panel.FormCreate(&panel);
+    panel.show();
+    auto settle = [&] {
+      for (int i = 0; i < 3; ++i) {
+        platform::ProcessPostedMessages();
+        QCoreApplication::processEvents();
+      }
+    };
+    settle();
+    if (!panel.transport.VideoOn || !panel.transport.AudioOn) {
+      std::fprintf(stderr, "live video and sound are not on\n");
+      return 1;
+    }
+
+    // The recording, on the manual clock: as many pictures and as much sound as real minutes.
+    panel.TransparentButton_RecordClick(panel.TransparentButton_Record);
+    settle();
+    const uint32_t recordMs = uint32_t(minutes) * 60000u;
+    QElapsedTimer making;
+    making.start();
+    for (uint32_t done = 0; done < recordMs; done += 10) {
+      clock.advance(10);
+      card.settle();
+      settle();
+    }
+    const QString pictures = program + "ovAviFile.dat";
+    const qint64 bytes = QFileInfo(pictures).size();
+    std::printf("recorded %d min at 640x480 in %.1f s: pictures %.1f MB, sound %.1f MB\n", minutes,
+                making.nsecsElapsed() / 1e9, bytes / 1048576.0, QFileInfo(program + "ovAudio.dat").size() / 1048576.0);
+
+    std::vector<double> cpSeconds;
+    for (int i = 0; i < cpRounds; ++i) cpSeconds.push_back(TimedCopy(pictures, root.path() + "/copy.dat"));
+
+    // Stop, then the wall clock until Play is offered; the interface thread's longest gap too.
+    QElapsedTimer elapsed;
+    QElapsedTimer sinceTurn;
+    qint64 longestGapMs = 0;
+    elapsed.start();
+    sinceTurn.start();
+    panel.TransparentButton_StopClick(panel.TransparentButton_Stop);
+    longestGapMs = sinceTurn.elapsed();
+    while (!(panel.TransparentButton_Play->isEnabled() && panel.message.MessageKind == 1) &&
+           elapsed.elapsed() < 600000) {
+      sinceTurn.start();
+      platform::ProcessPostedMessages();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      longestGapMs = std::max(longestGapMs, sinceTurn.elapsed());
+    }
+    const double panelSeconds = elapsed.nsecsElapsed() / 1e9;
+    if (!panel.TransparentButton_Play->isEnabled() || panel.message.MessageKind != 1) {
+      std::fprintf(stderr, "the panel never offered Play after Stop\n");
+      status = 1;
+    }
+
+    for (int i = 0; i < cpRounds; ++i) cpSeconds.push_back(TimedCopy(pictures, root.path() + "/copy.dat"));
+    if (*std::min_element(cpSeconds.begin(), cpSeconds.end()) < 0) {
+      std::fprintf(stderr, "cp failed\n");
+      status = 1;
+    }
+    const double cp = Median(cpSeconds);
+    std::printf("Stop -> Play enabled %.3f s; cp of the %.1f MB picture file %.3f s (median of %zu)\n", panelSeconds,
+                bytes / 1048576.0, cp, cpSeconds.size());
+    std::printf("stop-to-play / cp: %.2f (target <= 2)\n", panelSeconds / cp);
+    std::printf("longest interface-thread gap between Stop and Play: %lld ms\n", static_cast<long long>(longestGapMs));
+  }
+  ovvideo::setDeviceSource(nullptr);
+  waveio::setSoundCard(nullptr);
+  return status;
+}
