@@ -139,7 +139,7 @@ TSKYVANE::MailAttachment TSKYVANE::MakeMailAttachment(bool clientRoute) {
       attachment.suiteCode = mailprotocols::kOvMailSound;
       attachment.path = newName(soundFolder, "_m_audio", ".wav");
       ReleaseMediaPlayer();
-      const bool copied = !attachment.path.isEmpty() && messagefile::CopyWhole(message.SoundFile, attachment.path).ok();
+      const bool copied = !attachment.path.isEmpty() && platform::CopyFileOverwrite(message.SoundFile, attachment.path).ok();
       if (!copied) return failed(kIdsNoWave, nullptr, 0);
       attachment.outcome = Outcome::Made;
       return attachment;

@@ -427,7 +427,9 @@ TEST_F(PanelLayout, TheSizeLabelShowsLargeSizesWhole) {
           << "label " << label->width() << " px, font " << label->font().pointSizeF() << " pt";
       EXPECT_GE(label->font().pointSizeF(), 6.0);
       // Small sizes keep the panel's own font.
-      if (kilobytes < 1000) EXPECT_EQ(label->font().pointSizeF(), p.font().pointSizeF());
+      if (kilobytes < 1000) {
+        EXPECT_EQ(label->font().pointSizeF(), p.font().pointSizeF());
+      }
     }
   }
 }

@@ -13,7 +13,7 @@ ovmail=$2
 ovmapi=$3
 shots=$4
 here=$(cd "$(dirname "$0")" && pwd)
-finder="$here/../capture/accessible_center.py"
+finder="$here/../support/accessible.py"
 panel_dir=$(dirname "$program")
 for tool in Xvfb xdotool import dbus-daemon xdg-mime; do
   if ! command -v "$tool" >/dev/null; then
