@@ -1,25 +1,18 @@
 """Cases for scripts/check-layers: small source trees with one include each, and whether the
 check must let it pass or name it as pointing up."""
 
-import importlib.machinery
-import importlib.util
 import pathlib
+import runpy
 import sys
 import tempfile
+import types
 import unittest
 
 SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-layers"
 
 
-def load_check():
-    loader = importlib.machinery.SourceFileLoader("check_layers", str(SCRIPT))
-    spec = importlib.util.spec_from_loader("check_layers", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
-    return module
-
-
-check = load_check()
+# The script's functions and tables, read without running its command line.
+check = types.SimpleNamespace(**runpy.run_path(str(SCRIPT), run_name="check_layers"))
 
 # (name, including file, include text, included file, points up?)
 CASES = [
