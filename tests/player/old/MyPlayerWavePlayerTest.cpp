@@ -12,20 +12,12 @@
 
 #include <functional>
 
+#include "support/WindowMessages.h"
 #include "wp/WavePlayerProtocol.h"
 
 namespace {
 
-// Handles events until `done` or `ms` milliseconds of real time have passed.
-bool PumpUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    platform::ProcessPostedMessages();
-  }
-  return done();
-}
+using corvana::test::PumpUntil;
 
 class RealWavePlayer : public testing::Test {
  protected:

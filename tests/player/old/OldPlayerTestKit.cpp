@@ -13,25 +13,12 @@
 #include <csignal>
 #include <thread>
 
+#include "support/WindowMessages.h"
 #include "wp/WavePlayerProtocol.h"
 
 namespace {
 
-// Every window of the run (and of the programs it starts) registers in a folder of its own, so
-// wave players of other runs on the machine are never found.
-class PrivateWindowRegistry : public testing::Environment {
- public:
-  void SetUp() override {
-    dir_ = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir_->path()));
-  }
-  void TearDown() override { dir_.reset(); }
-
- private:
-  std::unique_ptr<QTemporaryDir> dir_;
-};
-
-[[maybe_unused]] testing::Environment* const registry = testing::AddGlobalTestEnvironment(new PrivateWindowRegistry);
+[[maybe_unused]] testing::Environment* const registry = testing::AddGlobalTestEnvironment(new corvana::test::PrivateWindowRegistry);
 
 }  // namespace
 

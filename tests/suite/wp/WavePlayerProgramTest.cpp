@@ -15,34 +15,14 @@
 
 #include "platform/MessageWindow.h"
 #include "platform/WindowRegistry.h"
+#include "support/WindowMessages.h"
 #include "wp/WavePlayerProtocol.h"
 
 namespace {
 
-// The program's windows and ours register in a folder of this run only.
-class PrivateWindowRegistry : public testing::Environment {
- public:
-  void SetUp() override {
-    dir_ = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir_->path()));
-  }
-  void TearDown() override { dir_.reset(); }
+using corvana::test::PumpUntil;
 
- private:
-  std::unique_ptr<QTemporaryDir> dir_;
-};
-
-[[maybe_unused]] testing::Environment* const registry = testing::AddGlobalTestEnvironment(new PrivateWindowRegistry);
-
-bool PumpUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    platform::ProcessPostedMessages();
-  }
-  return done();
-}
+[[maybe_unused]] testing::Environment* const registry = testing::AddGlobalTestEnvironment(new corvana::test::PrivateWindowRegistry);
 
 // 35 GSM 6.10 blocks (1.016 s) of a sox-made tone.
 std::vector<uint8_t> Sound() {
