@@ -27,11 +27,11 @@ namespace L = app::layout;
 using skinart::Icon;
 
 // Glyph cells of the default set.
-constexpr int kCell = 30;         // transport, channel, file and option buttons
-constexpr int kTitleCell = 18;    // help, close, minimize
-constexpr int kSetupCell = 35;    // shows its middle 12 rows
-constexpr int kMailCell = 48;     // shows its middle 20 rows
-constexpr int kLogoWidth = 110;   // one of the logo's two frames
+constexpr int kCell = 30;        // transport, channel, file and option buttons
+constexpr int kTitleCell = 18;   // help, close, minimize
+constexpr int kSetupCell = 35;   // shows its middle 12 rows
+constexpr int kMailCell = 48;    // shows its middle 20 rows
+constexpr int kLogoWidth = 110;  // one of the logo's two frames
 constexpr int kLogoHeight = 22;
 constexpr int kThumbWidth = 9;
 constexpr int kSliderHeight = 16;
@@ -63,13 +63,16 @@ L::Inputs SizedInputs(int maskWidth, int maskHeight) {
     in.rects[c].w = in.rects[c].h = cell;
     in.glyphHeight[c] = cell;
   };
-  for (Ctl c : {L::Audio, L::Audio_d, L::Video, L::Video_d, L::Open, L::Save, L::Snap, L::Snap_d, L::Album, L::Record,
-                L::Stop, L::Pause, L::Play, L::VidoeFormat, L::VideoSource, L::CardMaker, L::Display})
+  for (Ctl c : {L::Audio, L::Audio_d, L::Video, L::Video_d, L::Open, L::Save, L::Snap, L::Snap_d,
+                L::Album, L::Record, L::Stop, L::Pause, L::Play, L::VidoeFormat, L::VideoSource,
+                L::CardMaker, L::Display})
     square(c, kCell);
   for (Ctl c : {L::Close, L::Min, L::Help}) square(c, kTitleCell);
-  in.rects[L::Setup] = {0, 0, kSetupCell, static_cast<int>(std::trunc(kSetupCell * 0.34285714285714286))};
+  in.rects[L::Setup] = {0, 0, kSetupCell,
+                        static_cast<int>(std::trunc(kSetupCell * 0.34285714285714286))};
   in.glyphHeight[L::Setup] = kSetupCell;
-  in.rects[L::SendMail] = {0, 0, kMailCell, static_cast<int>(std::trunc(kMailCell * 0.4329896907216495))};
+  in.rects[L::SendMail] = {0, 0, kMailCell,
+                           static_cast<int>(std::trunc(kMailCell * 0.4329896907216495))};
   in.glyphHeight[L::SendMail] = kMailCell;
   in.rects[L::PinTitle] = {0, 0, kLogoWidth, kLogoHeight};
   in.rects[L::AviPanel] = {0, 0, 39, 41};
@@ -111,7 +114,8 @@ QImage Mask(const QPainterPath& outline, int w, int h) {
   // Hard edges only: the shaper reads every non-black pixel as inside.
   for (int y = 0; y < h; ++y) {
     QRgb* line = reinterpret_cast<QRgb*>(mask.scanLine(y));
-    for (int x = 0; x < w; ++x) line[x] = qRed(line[x]) >= 128 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    for (int x = 0; x < w; ++x)
+      line[x] = qRed(line[x]) >= 128 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
   }
   return mask;
 }
@@ -162,7 +166,8 @@ QImage ClipToMask(QImage page, const QImage& mask) {
   return page;
 }
 
-void Legend(QPainter& p, const QRect& box, const QString& text, const QColor& colour, int flags = Qt::AlignCenter) {
+void Legend(QPainter& p, const QRect& box, const QString& text, const QColor& colour,
+            int flags = Qt::AlignCenter) {
   p.setFont(Font(9, true));
   p.setPen(colour);
   p.drawText(box, flags, text);
@@ -183,7 +188,8 @@ void DrawPages(Files& out, L::Layout layout, const QString& prefix, const QStrin
 
   auto common = [&](QPainter& p) {
     skinart::Well(p, picture.adjusted(-5, -5, 5, 5), 6, QColor(8, 8, 10));
-    for (Ctl c : {L::Close, L::Min, L::Help, L::Setup}) skinart::Well(p, Q(in.rects[c]).adjusted(-2, -2, 2, 2), 5);
+    for (Ctl c : {L::Close, L::Min, L::Help, L::Setup})
+      skinart::Well(p, Q(in.rects[c]).adjusted(-2, -2, 2, 2), 5);
     // The band the logo sits on.
     skinart::Well(p, Q(in.rects[L::PinTitle]).adjusted(-3, -3, 3, 3), 6, QColor(60, 64, 72));
   };
@@ -195,12 +201,16 @@ void DrawPages(Files& out, L::Layout layout, const QString& prefix, const QStrin
     common(p);
     const QRect meter = Q(in.rects[L::Meter]);
     skinart::Well(p, meter.adjusted(-3, -3, 3, 3), 3);
-    for (Ctl c : {L::Audio, L::Video, L::Open, L::Save, L::Snap, L::Record, L::Stop, L::Pause, L::Play, L::SendMail})
+    for (Ctl c : {L::Audio, L::Video, L::Open, L::Save, L::Snap, L::Record, L::Stop, L::Pause,
+                  L::Play, L::SendMail})
       skinart::Well(p, Q(in.rects[c]).adjusted(-2, -2, 2, 2), 6);
     // The clock's LCD well holds the time, the size and the overlay note.
-    const QRect lcd = Q(in.rects[L::LabelTime]).united(Q(in.rects[L::LabelFileSize])).united(Q(in.rects[L::LabelOverlay]));
+    const QRect lcd = Q(in.rects[L::LabelTime])
+                          .united(Q(in.rects[L::LabelFileSize]))
+                          .united(Q(in.rects[L::LabelOverlay]));
     skinart::Well(p, lcd.adjusted(-4, -3, 4, 3), 4, Qt::black);
-    for (Ctl c : {L::SliderMic, L::SliderSpeaker}) skinart::Well(p, Q(in.rects[c]).adjusted(-2, -2, 2, 2), 4);
+    for (Ctl c : {L::SliderMic, L::SliderSpeaker})
+      skinart::Well(p, Q(in.rects[c]).adjusted(-2, -2, 2, 2), 4);
     // Legends: a microphone and a speaker left of their sliders.
     const QRect mic = Q(in.rects[L::SliderMic]);
     const QRect spk = Q(in.rects[L::SliderSpeaker]);
@@ -232,24 +242,28 @@ void DrawPages(Files& out, L::Layout layout, const QString& prefix, const QStrin
   {
     QPainter p(&options);
     common(p);
-    for (Ctl c : {L::VidoeFormat, L::VideoSource, L::Display}) skinart::Well(p, Q(in.rects[c]).adjusted(-2, -2, 2, 2), 6);
-    for (Ctl c : {L::SliderQuality, L::SliderFrameRate}) skinart::Well(p, Q(in.rects[c]).adjusted(-2, -2, 2, 2), 4);
+    for (Ctl c : {L::VidoeFormat, L::VideoSource, L::Display})
+      skinart::Well(p, Q(in.rects[c]).adjusted(-2, -2, 2, 2), 6);
+    for (Ctl c : {L::SliderQuality, L::SliderFrameRate})
+      skinart::Well(p, Q(in.rects[c]).adjusted(-2, -2, 2, 2), 4);
     for (Ctl c : {L::ImageCompression1, L::ImageCompression2, L::ImageFrameRate})
       skinart::Well(p, Q(in.rects[c]).adjusted(-1, -1, 1, 1), 2);
     skinart::Well(p, Q(in.rects[L::ImageFrameRateNum]).adjusted(-2, -2, 2, 2), 3, Qt::black);
     // Legends right of the quality and frame-rate rows, and over the device list.
     const QRect quality = Q(in.rects[L::ImageCompression2]);
-    Legend(p, QRect(quality.right() + 4, quality.top(), w - quality.right() - 12, quality.height()), QStringLiteral("QUALITY"), ink,
-           Qt::AlignLeft | Qt::AlignVCenter);
+    Legend(p, QRect(quality.right() + 4, quality.top(), w - quality.right() - 12, quality.height()),
+           QStringLiteral("QUALITY"), ink, Qt::AlignLeft | Qt::AlignVCenter);
     const QRect rate = Q(in.rects[L::SliderFrameRate]);
     const QRect num = Q(in.rects[L::ImageFrameRateNum]);
     Legend(p, QRect(num.left() - 74, num.top(), 70, num.height()), QStringLiteral("FRAMES/S"), ink,
            Qt::AlignRight | Qt::AlignVCenter);
     (void)rate;
     const QRect list = Q(in.rects[L::ComboSource]);
-    Legend(p, QRect(list.left(), list.bottom() + 2, list.width(), 12), QStringLiteral("CAMERA"), ink);
+    Legend(p, QRect(list.left(), list.bottom() + 2, list.width(), 12), QStringLiteral("CAMERA"),
+           ink);
     const QRect avi = Q(in.rects[L::RecordAvi]).united(Q(in.rects[L::RecordExe]));
-    skinart::Well(p, avi.adjusted(-3, -2, 3, 2), 4, layout == L::Big ? QColor(191, 192, 191) : QColor(Qt::white));
+    skinart::Well(p, avi.adjusted(-3, -2, 3, 2), 4,
+                  layout == L::Big ? QColor(191, 192, 191) : QColor(Qt::white));
     p.end();
   }
   out.save(ClipToMask(options, mask), prefix + QStringLiteral("Option.bmp"));
@@ -271,9 +285,14 @@ void DrawVga(Files& out) {
   const QRect picture = Q(L::PictureRect(L::Vga, w, h));
   skinart::Well(p, picture.adjusted(-3, -3, 3, 3), 4, Qt::black);
   skinart::Well(p, Q(in.rects[L::Meter]).adjusted(-3, -3, 3, 3), 3, Qt::black);
-  for (Ctl c : {L::Close, L::Min, L::Help}) skinart::Well(p, Q(in.rects[c]).adjusted(-2, -2, 2, 2), 5, QColor(10, 10, 12));
-  skinart::Well(p, Q(in.rects[L::LabelTime]).united(Q(in.rects[L::LabelFileSize])).adjusted(-4, -2, 4, 2), 4, Qt::black);
-  skinart::Well(p, Q(in.rects[L::RecordExe]).united(Q(in.rects[L::RecordAvi])).adjusted(-3, -2, 3, 2), 4, Qt::black);
+  for (Ctl c : {L::Close, L::Min, L::Help})
+    skinart::Well(p, Q(in.rects[c]).adjusted(-2, -2, 2, 2), 5, QColor(10, 10, 12));
+  skinart::Well(
+      p, Q(in.rects[L::LabelTime]).united(Q(in.rects[L::LabelFileSize])).adjusted(-4, -2, 4, 2), 4,
+      Qt::black);
+  skinart::Well(p,
+                Q(in.rects[L::RecordExe]).united(Q(in.rects[L::RecordAvi])).adjusted(-3, -2, 3, 2),
+                4, Qt::black);
   p.setFont(Font(11, true));
   p.setPen(QColor(150, 154, 162));
   p.drawText(QRect(20, 20, 300, 24), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("CORVANA"));
@@ -289,22 +308,25 @@ void DrawGlyphs(Files& out) {
     int frames;
   };
   const Strip strips[] = {
-      {"HelpBtn.bmp", Icon::Help, kTitleCell, 3},     {"CloseBtn.bmp", Icon::Close, kTitleCell, 3},
-      {"MinBtn.bmp", Icon::Min, kTitleCell, 3},       {"VdoBtn.bmp", Icon::Video, kCell, 3},
-      {"AdoBtn.bmp", Icon::Audio, kCell, 3},          {"OpenBtn.bmp", Icon::Open, kCell, 3},
-      {"SaveBtn.bmp", Icon::Save, kCell, 3},          {"TalwenBtn.bmp", Icon::Talwen, kCell, 3},
-      {"AlbumBtn.bmp", Icon::Album, kCell, 3},        {"RecordBtn.bmp", Icon::Record, kCell, 3},
-      {"StopBtn.bmp", Icon::Stop, kCell, 3},          {"PauseBtn.bmp", Icon::Pause, kCell, 3},
-      {"PlayBtn.bmp", Icon::Play, kCell, 3},          {"SnapshotBtn.bmp", Icon::Snapshot, kCell, 3},
-      {"VdoSourceBtn.bmp", Icon::Source, kCell, 3},   {"VdoDisplayBtn.bmp", Icon::Display, kCell, 3},
+      {"HelpBtn.bmp", Icon::Help, kTitleCell, 3},   {"CloseBtn.bmp", Icon::Close, kTitleCell, 3},
+      {"MinBtn.bmp", Icon::Min, kTitleCell, 3},     {"VdoBtn.bmp", Icon::Video, kCell, 3},
+      {"AdoBtn.bmp", Icon::Audio, kCell, 3},        {"OpenBtn.bmp", Icon::Open, kCell, 3},
+      {"SaveBtn.bmp", Icon::Save, kCell, 3},        {"TalwenBtn.bmp", Icon::Talwen, kCell, 3},
+      {"AlbumBtn.bmp", Icon::Album, kCell, 3},      {"RecordBtn.bmp", Icon::Record, kCell, 3},
+      {"StopBtn.bmp", Icon::Stop, kCell, 3},        {"PauseBtn.bmp", Icon::Pause, kCell, 3},
+      {"PlayBtn.bmp", Icon::Play, kCell, 3},        {"SnapshotBtn.bmp", Icon::Snapshot, kCell, 3},
+      {"VdoSourceBtn.bmp", Icon::Source, kCell, 3}, {"VdoDisplayBtn.bmp", Icon::Display, kCell, 3},
       {"VdoFormatBtn.bmp", Icon::Format, kCell, 3},
   };
-  for (const Strip& s : strips) out.save(skinart::GlyphStrip(s.icon, s.cell, s.frames), QString::fromLatin1(s.file));
+  for (const Strip& s : strips)
+    out.save(skinart::GlyphStrip(s.icon, s.cell, s.frames), QString::fromLatin1(s.file));
   out.save(skinart::DisabledCell(Icon::Video, kCell), QStringLiteral("VdoDisableBtn.bmp"));
   out.save(skinart::DisabledCell(Icon::Audio, kCell), QStringLiteral("AdoDisableBtn.bmp"));
   out.save(skinart::DisabledCell(Icon::Snapshot, kCell), QStringLiteral("SnapShotDisableBtn.bmp"));
-  out.save(skinart::BandStrip(QStringLiteral("SETUP"), Icon::Options, kSetupCell, 12, 3), QStringLiteral("SetupBtn.bmp"));
-  out.save(skinart::BandStrip(QStringLiteral("MAIL"), Icon::Mail, kMailCell, 20, 3), QStringLiteral("SendMailBtn.bmp"));
+  out.save(skinart::BandStrip(QStringLiteral("SETUP"), Icon::Options, kSetupCell, 12, 3),
+           QStringLiteral("SetupBtn.bmp"));
+  out.save(skinart::BandStrip(QStringLiteral("MAIL"), Icon::Mail, kMailCell, 20, 3),
+           QStringLiteral("SendMailBtn.bmp"));
 
   // The logo: two frames (normal, disabled) of the name on a dark plate.
   QImage logo(kLogoWidth * 2, kLogoHeight, QImage::Format_ARGB32);
@@ -330,7 +352,8 @@ void DrawSmallPictures(Files& out) {
   out.save(track, QStringLiteral("MicSpeakerBg.bmp"));
   out.save(skinart::SliderTrack(108, kSliderHeight, false), QStringLiteral("QualityBg.bmp"));
   out.save(skinart::SliderTrack(100, kSliderHeight, false), QStringLiteral("FrameRateBg.bmp"));
-  for (const char* name : {"MicThumb.bmp", "SpeakerThumb.bmp", "QualityThumb.bmp", "FrameRateThumb.bmp"})
+  for (const char* name :
+       {"MicThumb.bmp", "SpeakerThumb.bmp", "QualityThumb.bmp", "FrameRateThumb.bmp"})
     out.save(skinart::SliderThumb(kThumbWidth, kSliderHeight), QString::fromLatin1(name));
 
   // Quality legends: a coarse and a fine grid; the frame rate: a strip of film.
@@ -341,7 +364,8 @@ void DrawSmallPictures(Files& out) {
     const int step = 12 / cells;
     for (int y = 0; y < cells; ++y)
       for (int x = 0; x < cells; ++x)
-        if ((x + y) % 2 == 0) p.fillRect(1 + x * step, 1 + y * step, step, step, QColor(120, 220, 120));
+        if ((x + y) % 2 == 0)
+          p.fillRect(1 + x * step, 1 + y * step, step, step, QColor(120, 220, 120));
     return img;
   };
   out.save(grid(2), QStringLiteral("WorseCmPressImg.bmp"));
@@ -371,8 +395,10 @@ void DrawSmallPictures(Files& out) {
     QPainterPath wave;
     for (int x = 10; x <= 166; ++x) {
       const double y = 72 + 34 * std::sin((x - 10) / 9.0) * std::exp(-std::pow((x - 88) / 50.0, 2));
-      if (x == 10) wave.moveTo(x, y);
-      else wave.lineTo(x, y);
+      if (x == 10)
+        wave.moveTo(x, y);
+      else
+        wave.lineTo(x, y);
     }
     p.drawPath(wave);
   }
@@ -389,8 +415,8 @@ void DrawController(Files& out) {
   auto page = [&](bool options) {
     QImage img = Body(mask, outline, false);
     QPainter p(&img);
-    skinart::Well(p, QRect(278, 38, 21, 21), 5);    // close
-    skinart::Well(p, QRect(243, 8, 44, 20), 5);     // setup
+    skinart::Well(p, QRect(278, 38, 21, 21), 5);  // close
+    skinart::Well(p, QRect(243, 8, 44, 20), 5);   // setup
     if (!options) {
       skinart::Well(p, QRect(26, 45, 5 * kCell + 4, kCell + 4), 7);  // record .. snapshot
       skinart::Well(p, QRect(208, 38, 34, 34), 6);                   // mail
@@ -463,7 +489,8 @@ bool DrawSelectDevice(const QString& path) {
 
 // A cursor picture: `fill` with a black outline on a transparent ground, its hot spot stored in
 // the PNG text keys the loader reads.
-bool SaveCursor(const QString& path, const QPainterPath& outline, QPoint hotSpot, const QColor& fill) {
+bool SaveCursor(const QString& path, const QPainterPath& outline, QPoint hotSpot,
+                const QColor& fill) {
   QImage image(32, 32, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   QPainter painter(&image);
@@ -483,8 +510,8 @@ QPainterPath Hand() {
   hand.addRoundedRect(QRectF(15, 10, 4.5, 9), 2.2, 2.2);  // folded fingers
   hand.addRoundedRect(QRectF(19.5, 11, 4.5, 9), 2.2, 2.2);
   hand.addRoundedRect(QRectF(24, 12.5, 4, 8), 2, 2);
-  hand.addRoundedRect(QRectF(5, 14, 9, 5), 2.5, 2.5);     // thumb
-  hand.addRoundedRect(QRectF(8, 16, 20, 13), 5, 5);       // palm
+  hand.addRoundedRect(QRectF(5, 14, 9, 5), 2.5, 2.5);  // thumb
+  hand.addRoundedRect(QRectF(8, 16, 20, 13), 5, 5);    // palm
   return hand;
 }
 
@@ -502,7 +529,8 @@ bool WriteShutter(const QString& path) {
   const int n = rate * 3 / 10;
   std::vector<int16_t> samples(n, 0);
   QRandomGenerator random(1963);
-  for (const auto& [start, length, level] : {std::tuple{0.0, 0.035, 0.8}, std::tuple{0.11, 0.06, 0.6}}) {
+  for (const auto& [start, length, level] :
+       {std::tuple{0.0, 0.035, 0.8}, std::tuple{0.11, 0.06, 0.6}}) {
     const int s0 = static_cast<int>(start * rate);
     const int len = static_cast<int>(length * rate);
     double low = 0;
@@ -510,12 +538,17 @@ bool WriteShutter(const QString& path) {
       const double noise = random.generateDouble() * 2 - 1;
       low = low * 0.6 + noise * 0.4;  // a little darker than white noise
       const double envelope = std::exp(-6.0 * i / len);
-      samples[s0 + i] = static_cast<int16_t>(std::clamp(low * envelope * level * 32767, -32767.0, 32767.0));
+      samples[s0 + i] =
+          static_cast<int16_t>(std::clamp(low * envelope * level * 32767, -32767.0, 32767.0));
     }
   }
   QByteArray wav;
-  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav.append(static_cast<char>((v >> (8 * i)) & 0xFF)); };
-  auto u16 = [&](uint16_t v) { for (int i = 0; i < 2; ++i) wav.append(static_cast<char>((v >> (8 * i)) & 0xFF)); };
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) wav.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  auto u16 = [&](uint16_t v) {
+    for (int i = 0; i < 2; ++i) wav.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
   const uint32_t data = static_cast<uint32_t>(n * 2);
   wav.append("RIFF");
   u32(36 + data);
@@ -558,12 +591,17 @@ int main(int argc, char** argv) {
   Files ctrl{QDir(folder.filePath(QStringLiteral("CtrlBmp")))};
   DrawController(ctrl);
   const QColor white(Qt::white), lime(200, 255, 200);
-  const bool ok = bmp.ok && ctrl.ok && DrawSplash(folder.filePath(QStringLiteral("Bmp/Splash_Dravik.bmp"))) &&
+  const bool ok = bmp.ok && ctrl.ok &&
+                  DrawSplash(folder.filePath(QStringLiteral("Bmp/Splash_Dravik.bmp"))) &&
                   DrawSelectDevice(folder.filePath(QStringLiteral("Bmp/SelectDevice.bmp"))) &&
-                  SaveCursor(folder.filePath(QStringLiteral("Cursors/MYHAND.png")), Hand(), QPoint(12, 2), white) &&
-                  SaveCursor(folder.filePath(QStringLiteral("Cursors/MYDRAG.png")), Fist(), QPoint(16, 16), white) &&
-                  SaveCursor(folder.filePath(QStringLiteral("Cursors/HANDCURSOR.png")), Hand(), QPoint(12, 2), lime) &&
-                  SaveCursor(folder.filePath(QStringLiteral("Cursors/HANDDRAG.png")), Fist(), QPoint(16, 16), lime) &&
+                  SaveCursor(folder.filePath(QStringLiteral("Cursors/MYHAND.png")), Hand(),
+                             QPoint(12, 2), white) &&
+                  SaveCursor(folder.filePath(QStringLiteral("Cursors/MYDRAG.png")), Fist(),
+                             QPoint(16, 16), white) &&
+                  SaveCursor(folder.filePath(QStringLiteral("Cursors/HANDCURSOR.png")), Hand(),
+                             QPoint(12, 2), lime) &&
+                  SaveCursor(folder.filePath(QStringLiteral("Cursors/HANDDRAG.png")), Fist(),
+                             QPoint(16, 16), lime) &&
                   WriteShutter(folder.filePath(QStringLiteral("camera.wav")));
   if (!ok) {
     std::fprintf(stderr, "makeskins: cannot write the skin set into %s\n", argv[1]);

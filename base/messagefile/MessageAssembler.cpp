@@ -108,7 +108,8 @@ CopyFailure CopyRange(int in, off_t inOffset, int out, off_t outOffset, uint64_t
     const ssize_t got = ::pread(in, buffer.data(), chunk, inOffset);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return CopyFailure::Read;
-    if (!WriteAll(out, buffer.data(), static_cast<size_t>(got), outOffset)) return CopyFailure::Write;
+    if (!WriteAll(out, buffer.data(), static_cast<size_t>(got), outOffset))
+      return CopyFailure::Write;
     inOffset += got;
     outOffset += got;
     length -= static_cast<uint64_t>(got);
@@ -140,7 +141,8 @@ class Assembly {
       box(kTextWriteFile);
       return discard();
     }
-    if (::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(target_).constData()) != 0) {
+    if (::rename(QFile::encodeName(temporary_).constData(),
+                 QFile::encodeName(target_).constData()) != 0) {
       box(kTextWriteFile);
       return discard();
     }
@@ -182,8 +184,10 @@ class Assembly {
     if (SameFile(stub, target_)) return box(kTextWriteFile);
     stub_fd_.adopt(OpenRead(stub));
     struct stat st {};
-    if (!stub_fd_.valid() || ::fstat(stub_fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) return box(kTextWriteFile);
-    if (static_cast<uint64_t>(st.st_size) > std::numeric_limits<uint32_t>::max()) return box(kTextWriteFile);
+    if (!stub_fd_.valid() || ::fstat(stub_fd_.get(), &st) != 0 || !S_ISREG(st.st_mode))
+      return box(kTextWriteFile);
+    if (static_cast<uint64_t>(st.st_size) > std::numeric_limits<uint32_t>::max())
+      return box(kTextWriteFile);
     stubSize_ = static_cast<uint32_t>(st.st_size);
     stubMode_ = st.st_mode & 0777;
     return true;
@@ -221,7 +225,8 @@ class Assembly {
       failed(kTextNoHeaderArea, true);
       return false;
     }
-    if (!ReadAll(stub_fd_.get(), headerArea_.data(), headerArea_.size(), *found)) return box(kTextWriteFile);
+    if (!ReadAll(stub_fd_.get(), headerArea_.data(), headerArea_.size(), *found))
+      return box(kTextWriteFile);
     result_.headerOffset = *found;
     result_.stubSize = stubSize_;
     return true;
@@ -254,8 +259,9 @@ class Assembly {
     if (::pread(sound_fd_.get(), field.data(), field.size(), kWaveDataLengthOffset) == 4) {
       length = platform::GetLe32(field.data());
     }
-    const uint64_t available =
-        static_cast<uint64_t>(st.st_size) > kWaveDataOffset ? static_cast<uint64_t>(st.st_size) - kWaveDataOffset : 0;
+    const uint64_t available = static_cast<uint64_t>(st.st_size) > kWaveDataOffset
+                                   ? static_cast<uint64_t>(st.st_size) - kWaveDataOffset
+                                   : 0;
     if (length > available || length > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
       return silent(kTextReadSound);
     }
@@ -272,8 +278,9 @@ class Assembly {
   // allocations renamed over a file). A file system that cannot reserve, or a reservation that
   // fails, changes nothing: the writes below meet and report any lack of room themselves.
   void reserveSpace() {
-    const off_t total = off_t{stubSize_} + videoLength_ +
-                        (sound_fd_.valid() ? off_t{static_cast<uint32_t>(audioLength_)} + 4 + kFormatBlockSize : 0);
+    const off_t total =
+        off_t{stubSize_} + videoLength_ +
+        (sound_fd_.valid() ? off_t{static_cast<uint32_t>(audioLength_)} + 4 + kFormatBlockSize : 0);
     if (total > 0) (void)::fallocate(temporary_fd_.get(), 0, 0, total);
   }
 
@@ -282,7 +289,8 @@ class Assembly {
   // so the file is written front to back.
   bool writeStubWithHeader(uint16_t width, uint16_t height) {
     const uint32_t h = result_.headerOffset;
-    if (CopyRange(stub_fd_.get(), 0, temporary_fd_.get(), 0, h) != CopyFailure::None) return box(kTextWriteFile);
+    if (CopyRange(stub_fd_.get(), 0, temporary_fd_.get(), 0, h) != CopyFailure::None)
+      return box(kTextWriteFile);
     platform::PutLe16(headerArea_.data() + kWidthField, width);
     platform::PutLe16(headerArea_.data() + kHeightField, height);
     platform::PutLe32(headerArea_.data() + kVideoOffsetField, stubSize_);
@@ -290,9 +298,11 @@ class Assembly {
     platform::PutLe32(headerArea_.data() + kAudioOffsetField, audioOffset_);
     platform::PutLe32(headerArea_.data() + kAudioLengthField, static_cast<uint32_t>(audioLength_));
     platform::PutLe32(headerArea_.data() + kVersionField, kVersionCurrent);
-    if (!WriteAll(temporary_fd_.get(), headerArea_.data(), headerArea_.size(), h)) return box(kTextWriteFile);
+    if (!WriteAll(temporary_fd_.get(), headerArea_.data(), headerArea_.size(), h))
+      return box(kTextWriteFile);
     const uint32_t rest = h + kHeaderAreaSize;
-    if (CopyRange(stub_fd_.get(), rest, temporary_fd_.get(), rest, stubSize_ - rest) != CopyFailure::None) {
+    if (CopyRange(stub_fd_.get(), rest, temporary_fd_.get(), rest, stubSize_ - rest) !=
+        CopyFailure::None) {
       return box(kTextWriteFile);
     }
     stub_fd_.reset();
@@ -302,9 +312,12 @@ class Assembly {
   // Step 5, second half: the video data file, appended whole.
   bool appendVideo() {
     switch (CopyRange(video_fd_.get(), 0, temporary_fd_.get(), stubSize_, videoLength_)) {
-      case CopyFailure::Read: return silent(kTextReadFile);
-      case CopyFailure::Write: return silent(kTextWriteFile);
-      case CopyFailure::None: break;
+      case CopyFailure::Read:
+        return silent(kTextReadFile);
+      case CopyFailure::Write:
+        return silent(kTextWriteFile);
+      case CopyFailure::None:
+        break;
     }
     video_fd_.reset();
     result_.videoLength = videoLength_;
@@ -315,10 +328,14 @@ class Assembly {
   bool appendSound() {
     if (!sound_fd_.valid()) return true;
     const uint32_t length = static_cast<uint32_t>(audioLength_);
-    switch (CopyRange(sound_fd_.get(), kWaveDataOffset, temporary_fd_.get(), audioOffset_, length)) {
-      case CopyFailure::Read: return silent(kTextReadSound);
-      case CopyFailure::Write: return silent(kTextWriteSound);
-      case CopyFailure::None: break;
+    switch (
+        CopyRange(sound_fd_.get(), kWaveDataOffset, temporary_fd_.get(), audioOffset_, length)) {
+      case CopyFailure::Read:
+        return silent(kTextReadSound);
+      case CopyFailure::Write:
+        return silent(kTextWriteSound);
+      case CopyFailure::None:
+        break;
     }
     sound_fd_.reset();
     std::array<uint8_t, 4 + kFormatBlockSize> block{};
@@ -340,7 +357,7 @@ class Assembly {
   FileHandle sound_fd_;  // not open for a message without sound
   MakeResult result_;
   std::array<uint8_t, kHeaderAreaSize> headerArea_{};  // the stub's header area, then the header
-  uint32_t stubSize_ = 0;     // S
+  uint32_t stubSize_ = 0;                              // S
   mode_t stubMode_ = 0;
   uint32_t videoLength_ = 0;  // V
   uint32_t audioOffset_ = 0;  // S + V, or 0 without sound

@@ -18,7 +18,9 @@ CheckOutcome CheckMessage(std::span<const uint8_t> file) {
   CheckOutcome outcome;
   MessageSummary& summary = outcome.summary;
   const std::optional<uint32_t> h = ScanForHeader(file);
-  if (!h) return Fail(outcome, "no message marker in the first " + std::to_string(kMarkerScanLimit) + " bytes");
+  if (!h)
+    return Fail(outcome,
+                "no message marker in the first " + std::to_string(kMarkerScanLimit) + " bytes");
   summary.headerOffset = *h;
 
   const MessageReader reader(file);
@@ -28,7 +30,8 @@ CheckOutcome CheckMessage(std::span<const uint8_t> file) {
   summary.traits = TraitsOfVersion(header.value.version);
   const MessageHeader& fields = header.value;
 
-  if (fields.videoOffset == 0 && fields.videoLength == 0 && fields.audioOffset == 0 && fields.audioLength == 0) {
+  if (fields.videoOffset == 0 && fields.videoLength == 0 && fields.audioOffset == 0 &&
+      fields.audioLength == 0) {
     summary.empty = true;
     outcome.ok = true;
     return outcome;
@@ -46,18 +49,20 @@ CheckOutcome CheckMessage(std::span<const uint8_t> file) {
     if (!block) return Fail(outcome, DescribeReadError(block.error));
     summary.formatBlockSize = block.value.size;
     if (!block.value.format) {
-      return Fail(outcome, "format block of " + std::to_string(block.value.size) + " bytes is shorter than " +
-                               std::to_string(kFormatBlockSize));
+      return Fail(outcome, "format block of " + std::to_string(block.value.size) +
+                               " bytes is shorter than " + std::to_string(kFormatBlockSize));
     }
     summary.audioFormat = block.value.format;
   }
   if (summary.audioBytes > 0 && summary.audioFormat) {
-    if (const std::optional<std::string> reason = UnplayableSound(*summary.audioFormat, fields.version))
+    if (const std::optional<std::string> reason =
+            UnplayableSound(*summary.audioFormat, fields.version))
       return Fail(outcome, *reason);
   }
   if (summary.audioFormat && summary.audioFormat->blockAlign != 0 &&
       summary.audioBytes % summary.audioFormat->blockAlign != 0) {
-    return Fail(outcome, "sound length " + std::to_string(summary.audioBytes) + " is not a whole number of " +
+    return Fail(outcome, "sound length " + std::to_string(summary.audioBytes) +
+                             " is not a whole number of " +
                              std::to_string(summary.audioFormat->blockAlign) + "-byte blocks");
   }
 
@@ -67,8 +72,10 @@ CheckOutcome CheckMessage(std::span<const uint8_t> file) {
       summary.firstFrameMs = record->timeMs;
     } else if (record->timeMs < summary.lastFrameMs) {
       return Fail(outcome, "frame " + std::to_string(summary.frameCount) + " at video offset " +
-                               std::to_string(record->offset) + " has time " + std::to_string(record->timeMs) +
-                               " ms, before the previous frame's " + std::to_string(summary.lastFrameMs) + " ms");
+                               std::to_string(record->offset) + " has time " +
+                               std::to_string(record->timeMs) +
+                               " ms, before the previous frame's " +
+                               std::to_string(summary.lastFrameMs) + " ms");
     }
     summary.lastFrameMs = record->timeMs;
     ++summary.frameCount;

@@ -13,14 +13,14 @@
 namespace messagefile {
 
 struct MessageSummary {
-  uint32_t headerOffset = 0;    // H
+  uint32_t headerOffset = 0;  // H
   MessageHeader header;
   VersionTraits traits;
-  bool empty = false;           // a stub: the header names neither video nor sound
+  bool empty = false;  // a stub: the header names neither video nor sound
   uint32_t frameCount = 0;
-  uint32_t firstFrameMs = 0;    // time of the first frame record
-  uint32_t lastFrameMs = 0;     // time of the last frame record
-  uint32_t audioBytes = 0;      // A
+  uint32_t firstFrameMs = 0;                // time of the first frame record
+  uint32_t lastFrameMs = 0;                 // time of the last frame record
+  uint32_t audioBytes = 0;                  // A
   std::optional<uint32_t> formatBlockSize;  // F, when the version reads a format block and A > 0
   std::optional<AudioFormat> audioFormat;   // read from the block, or assumed by the version
 };

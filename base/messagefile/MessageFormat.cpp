@@ -33,7 +33,8 @@ const std::array<uint8_t, kFormatBlockSize> kGsmFormatBlock = EncodeAudioFormat(
 std::optional<AudioFormat> DecodeAudioFormat(std::span<const uint8_t> bytes) {
   // The block is always the whole 20-byte record.
   if (bytes.size() < kFormatBlockSize) return std::nullopt;
-  const std::optional<platform::WaveFormatRecord> r = platform::ReadWaveFormatRecord(bytes.data(), kFormatBlockSize);
+  const std::optional<platform::WaveFormatRecord> r =
+      platform::ReadWaveFormatRecord(bytes.data(), kFormatBlockSize);
   if (!r) return std::nullopt;
   AudioFormat format;
   format.formatTag = r->formatTag;
@@ -81,11 +82,16 @@ std::optional<SoundBufferTiming> SoundBufferTimingOf(const AudioFormat& format, 
     if (rate == 0) return std::nullopt;
     const uint64_t frameBytes = avg / rate;
     uint64_t bytes = 0;
-    if (rate == 8000 || rate == 11025) bytes = frameBytes * 320;
-    else if (rate == 22050) bytes = frameBytes * 640;
-    else if (rate == 44100) bytes = frameBytes * 1280;
-    else if (rate < 8000) bytes = frameBytes * 320;
-    else bytes = frameBytes * (rate / 8000) * 320;
+    if (rate == 8000 || rate == 11025)
+      bytes = frameBytes * 320;
+    else if (rate == 22050)
+      bytes = frameBytes * 640;
+    else if (rate == 44100)
+      bytes = frameBytes * 1280;
+    else if (rate < 8000)
+      bytes = frameBytes * 320;
+    else
+      bytes = frameBytes * (rate / 8000) * 320;
     if (bytes == 0 || bytes > kLargestSoundBuffer) return std::nullopt;
     timing.bytes = static_cast<uint32_t>(bytes);
     divisor = timing.bytes;
@@ -94,7 +100,8 @@ std::optional<SoundBufferTiming> SoundBufferTimingOf(const AudioFormat& format, 
   }
   if (divisor == 0 || avg == 0) return std::nullopt;
   timing.ms = 1000.0 / (static_cast<double>(avg) / divisor);
-  if (!std::isfinite(timing.ms) || timing.ms <= 0 || timing.ms > kLongestSoundBufferMs) return std::nullopt;
+  if (!std::isfinite(timing.ms) || timing.ms <= 0 || timing.ms > kLongestSoundBufferMs)
+    return std::nullopt;
   return timing;
 }
 
@@ -104,8 +111,9 @@ std::optional<std::string> UnplayableSound(const AudioFormat& format, uint32_t v
   if (format.blockAlign == 0) return "the sound format has a block align of 0";
   if (format.avgBytesPerSec == 0) return "the sound format has 0 average bytes per second";
   if (!SoundBufferTimingOf(format, version))
-    return "the sound format gives its buffers no size or no duration (" + std::to_string(format.avgBytesPerSec) +
-           " bytes per second at " + std::to_string(format.samplesPerSec) + " Hz)";
+    return "the sound format gives its buffers no size or no duration (" +
+           std::to_string(format.avgBytesPerSec) + " bytes per second at " +
+           std::to_string(format.samplesPerSec) + " Hz)";
   return std::nullopt;
 }
 
@@ -163,11 +171,16 @@ int LocateHeader(const QString& path, int& headerOffset) {
 
 int StringIdOfCompatibility(int code) {
   switch (code) {
-    case kNeedsHalfSize: return 76;
-    case kNeedsQuarterSize: return 77;
-    case kUnsupportedSize: return 78;
-    case kNeedsVga: return 94;
-    default: return 0;
+    case kNeedsHalfSize:
+      return 76;
+    case kNeedsQuarterSize:
+      return 77;
+    case kUnsupportedSize:
+      return 78;
+    case kNeedsVga:
+      return 94;
+    default:
+      return 0;
   }
 }
 

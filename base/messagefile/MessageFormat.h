@@ -16,10 +16,11 @@ namespace messagefile {
 
 // ---- Header area --------------------------------------------------------------------------
 // Offsets of the header fields relative to the header start H (all little-endian).
-inline constexpr uint32_t kWidthField = 0;         // unsigned 16, picture width in pixels
-inline constexpr uint32_t kHeightField = 2;        // unsigned 16, picture height in pixels
-inline constexpr uint32_t kVideoOffsetField = 8;   // unsigned 32, file offset of the video data
-inline constexpr uint32_t kAudioOffsetField = 16;  // unsigned 32, file offset of the sound; 0 = none
+inline constexpr uint32_t kWidthField = 0;        // unsigned 16, picture width in pixels
+inline constexpr uint32_t kHeightField = 2;       // unsigned 16, picture height in pixels
+inline constexpr uint32_t kVideoOffsetField = 8;  // unsigned 32, file offset of the video data
+inline constexpr uint32_t kAudioOffsetField =
+    16;  // unsigned 32, file offset of the sound; 0 = none
 inline constexpr uint32_t kVideoLengthField = 32;  // unsigned 32, bytes of video data
 inline constexpr uint32_t kAudioLengthField = 40;  // signed 32, bytes of sound data; 0 = none
 inline constexpr uint32_t kVersionField = 56;      // unsigned 32, format version
@@ -30,20 +31,22 @@ inline constexpr uint32_t kHeaderAreaSize = 60;
 inline constexpr uint32_t kMarkerScanLimit = 200000;
 
 // ---- Versions -----------------------------------------------------------------------------
-inline constexpr uint32_t kVersionCurrent = 0x20200;     // written by the assembler
-inline constexpr uint32_t kVersionFormatBlock = 0x20000; // from here a format block is read (A > 0)
-inline constexpr uint32_t kVersionFormatTiming = 0x20100;// from here timing follows the format tag
+inline constexpr uint32_t kVersionCurrent = 0x20200;  // written by the assembler
+inline constexpr uint32_t kVersionFormatBlock =
+    0x20000;  // from here a format block is read (A > 0)
+inline constexpr uint32_t kVersionFormatTiming =
+    0x20100;                                             // from here timing follows the format tag
 inline constexpr uint32_t kVersionLongFrames = 0x20200;  // from here frame lengths are 32 bits
 
 enum class FrameLengthWidth { Bits16, Bits32 };
 
 // The audio format record (a 20-byte wave format with one extra word), in file order.
 struct AudioFormat {
-  uint16_t formatTag = 0;        // 0x0031 GSM 6.10, 1 PCM
+  uint16_t formatTag = 0;  // 0x0031 GSM 6.10, 1 PCM
   uint16_t channels = 0;
-  uint32_t samplesPerSec = 0;    // Hz
+  uint32_t samplesPerSec = 0;  // Hz
   uint32_t avgBytesPerSec = 0;
-  uint16_t blockAlign = 0;       // bytes per encoded block
+  uint16_t blockAlign = 0;  // bytes per encoded block
   uint16_t bitsPerSample = 0;
   uint16_t cbSize = 0;           // bytes of extra data that follow (2 for GSM)
   uint16_t samplesPerBlock = 0;  // extra word: samples per block (320 for GSM)
@@ -69,8 +72,8 @@ std::optional<AudioFormat> DecodeAudioFormat(std::span<const uint8_t> bytes);
 // What a reader does with a message of a given version.
 struct VersionTraits {
   FrameLengthWidth frameLength = FrameLengthWidth::Bits16;
-  bool readsFormatBlock = false;  // the format block after the sound is read when A > 0
-  bool timingByFormatTag = false; // buffer timing follows the format tag (else as for GSM)
+  bool readsFormatBlock = false;   // the format block after the sound is read when A > 0
+  bool timingByFormatTag = false;  // buffer timing follows the format tag (else as for GSM)
   bool recordsLastFrameTime = false;
   // The format assumed when none is read (versions below 0x20000): GSM at 8000 or 11025 Hz.
   std::optional<AudioFormat> assumedFormat;
@@ -81,8 +84,8 @@ VersionTraits TraitsOfVersion(uint32_t version);
 // ---- Sound buffers ------------------------------------------------------------------------
 // A player plays the sound in buffers of S bytes and counts D milliseconds of sound for each
 // buffer the device returns: that count is the clock the pictures follow.
-inline constexpr uint32_t kSoundBufferBytes = 130;        // S for all but PCM: two GSM blocks
-inline constexpr uint32_t kLargestSoundBuffer = 1u << 20; // larger PCM buffers are refused
+inline constexpr uint32_t kSoundBufferBytes = 130;         // S for all but PCM: two GSM blocks
+inline constexpr uint32_t kLargestSoundBuffer = 1u << 20;  // larger PCM buffers are refused
 inline constexpr double kLongestSoundBufferMs = 1e6;
 
 struct SoundBufferTiming {

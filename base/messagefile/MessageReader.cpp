@@ -8,16 +8,26 @@ namespace messagefile {
 
 const char* DescribeReadError(ReadError error) {
   switch (error) {
-    case ReadError::None: return "no error";
-    case ReadError::HeaderOutOfRange: return "header area lies past the end of the file";
-    case ReadError::NoVideo: return "header names no video data";
-    case ReadError::VideoOutOfRange: return "video data runs past the end of the file";
-    case ReadError::AudioLengthInvalid: return "sound length is negative";
-    case ReadError::AudioOutOfRange: return "sound data runs past the end of the file";
-    case ReadError::FormatBlockOutOfRange: return "format block runs past the end of the file";
-    case ReadError::FrameHeadTruncated: return "frame record head is cut off at the end of the video data";
-    case ReadError::FrameTooShort: return "frame record is shorter than its 8-byte head";
-    case ReadError::FrameOutOfRange: return "frame record runs past the end of the video data";
+    case ReadError::None:
+      return "no error";
+    case ReadError::HeaderOutOfRange:
+      return "header area lies past the end of the file";
+    case ReadError::NoVideo:
+      return "header names no video data";
+    case ReadError::VideoOutOfRange:
+      return "video data runs past the end of the file";
+    case ReadError::AudioLengthInvalid:
+      return "sound length is negative";
+    case ReadError::AudioOutOfRange:
+      return "sound data runs past the end of the file";
+    case ReadError::FormatBlockOutOfRange:
+      return "format block runs past the end of the file";
+    case ReadError::FrameHeadTruncated:
+      return "frame record head is cut off at the end of the video data";
+    case ReadError::FrameTooShort:
+      return "frame record is shorter than its 8-byte head";
+    case ReadError::FrameOutOfRange:
+      return "frame record runs past the end of the video data";
   }
   return "unknown error";
 }
@@ -45,10 +55,12 @@ std::optional<FrameRecord> FrameWalker::next() {
     const bool zero = std::all_of(rest.begin(), rest.end(), [](uint8_t b) { return b == 0; });
     return stop(zero ? ReadError::None : ReadError::FrameHeadTruncated);
   }
-  const uint32_t length = fieldSize == 4 ? platform::GetLe32(rest.data()) : platform::GetLe16(rest.data());
+  const uint32_t length =
+      fieldSize == 4 ? platform::GetLe32(rest.data()) : platform::GetLe16(rest.data());
   if (length == 0) return stop(ReadError::None);
   if (length < 8) return stop(ReadError::FrameTooShort);
-  if (length > rest.size()) return stop(rest.size() < 8 ? ReadError::FrameHeadTruncated : ReadError::FrameOutOfRange);
+  if (length > rest.size())
+    return stop(rest.size() < 8 ? ReadError::FrameHeadTruncated : ReadError::FrameOutOfRange);
 
   FrameRecord record;
   record.offset = position_;
@@ -61,7 +73,8 @@ std::optional<FrameRecord> FrameWalker::next() {
   return record;
 }
 
-std::optional<std::span<const uint8_t>> MessageReader::bytes(uint64_t offset, uint64_t length) const {
+std::optional<std::span<const uint8_t>> MessageReader::bytes(uint64_t offset,
+                                                             uint64_t length) const {
   if (offset > data_.size() || length > data_.size() - offset) return std::nullopt;
   return data_.subspan(static_cast<size_t>(offset), static_cast<size_t>(length));
 }
@@ -120,7 +133,8 @@ ReadResult<std::span<const uint8_t>> MessageReader::audioData(const MessageHeade
     result.error = ReadError::AudioLengthInvalid;
   } else if (header.audioLength == 0 || header.audioOffset == 0) {
     // No sound.
-  } else if (const auto span = bytes(header.audioOffset, static_cast<uint64_t>(header.audioLength))) {
+  } else if (const auto span =
+                 bytes(header.audioOffset, static_cast<uint64_t>(header.audioLength))) {
     result.value = *span;
   } else {
     result.error = ReadError::AudioOutOfRange;
@@ -134,7 +148,8 @@ ReadResult<FormatBlock> MessageReader::formatBlock(const MessageHeader& header) 
     result.error = ReadError::AudioLengthInvalid;
     return result;
   }
-  const uint64_t at = static_cast<uint64_t>(header.audioOffset) + static_cast<uint64_t>(header.audioLength);
+  const uint64_t at =
+      static_cast<uint64_t>(header.audioOffset) + static_cast<uint64_t>(header.audioLength);
   const auto size = u32(at);
   const auto block = size ? bytes(at + 4, *size) : std::nullopt;
   if (!block) {

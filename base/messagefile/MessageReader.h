@@ -48,17 +48,17 @@ struct MessageHeader {
 
 // The format block after the sound: the 32-bit F and the F bytes that follow it.
 struct FormatBlock {
-  uint32_t size = 0;                   // F
-  std::span<const uint8_t> bytes;      // the F bytes
-  std::optional<AudioFormat> format;   // decoded when F >= 20
+  uint32_t size = 0;                  // F
+  std::span<const uint8_t> bytes;     // the F bytes
+  std::optional<AudioFormat> format;  // decoded when F >= 20
 };
 
 // One frame record of the video data.
 struct FrameRecord {
-  uint32_t offset = 0;         // of the record, from the start of the video data
-  uint32_t length = 0;         // L, the whole record including its 8-byte head
-  uint16_t pictureOffset = 8;  // second 16-bit field of 16-bit records; 8 for 32-bit records
-  uint32_t timeMs = 0;         // presentation time from the start of the message
+  uint32_t offset = 0;              // of the record, from the start of the video data
+  uint32_t length = 0;              // L, the whole record including its 8-byte head
+  uint16_t pictureOffset = 8;       // second 16-bit field of 16-bit records; 8 for 32-bit records
+  uint32_t timeMs = 0;              // presentation time from the start of the message
   std::span<const uint8_t> record;  // all L bytes
 
   // The picture as the message player takes it: the L - 8 bytes from record offset 8.

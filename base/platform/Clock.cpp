@@ -13,7 +13,11 @@ namespace {
 // switching it on starts a new period. An interval of 0 never fires.
 class QtTimer : public Timer {
  public:
-  QtTimer() { QObject::connect(&timer_, &QTimer::timeout, [this] { if (onTimer) onTimer(); }); }
+  QtTimer() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (onTimer) onTimer();
+    });
+  }
   void setInterval(uint32_t ms) override {
     if (ms == interval_) return;
     interval_ = ms;
@@ -30,7 +34,8 @@ class QtTimer : public Timer {
  private:
   void update() {
     timer_.stop();
-    if (enabled_ && interval_ > 0) timer_.start(static_cast<int>(std::min<uint32_t>(interval_, INT32_MAX)));
+    if (enabled_ && interval_ > 0)
+      timer_.start(static_cast<int>(std::min<uint32_t>(interval_, INT32_MAX)));
   }
 
   QTimer timer_;
@@ -42,7 +47,9 @@ class SystemClock : public Clock {
  public:
   SystemClock() { elapsed_.start(); }
   uint32_t tickCount() const override { return static_cast<uint32_t>(elapsed_.elapsed()); }
-  void sleepFor(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
+  void sleepFor(std::chrono::milliseconds duration) override {
+    std::this_thread::sleep_for(duration);
+  }
   std::unique_ptr<Timer> createTimer() override { return std::make_unique<QtTimer>(); }
 
  private:

@@ -9,7 +9,8 @@ namespace platform {
 namespace {
 
 Qt::CursorShape fallbackShape(const QString& name) {
-  if (name.compare(QLatin1String("MYHAND"), Qt::CaseInsensitive) == 0) return Qt::PointingHandCursor;
+  if (name.compare(QLatin1String("MYHAND"), Qt::CaseInsensitive) == 0)
+    return Qt::PointingHandCursor;
   if (name.compare(QLatin1String("MYDRAG"), Qt::CaseInsensitive) == 0) return Qt::ClosedHandCursor;
   return Qt::ArrowCursor;
 }
@@ -25,7 +26,8 @@ int hotSpot(const QImage& picture, const QString& key, int limit) {
 }  // namespace
 
 QString CursorResourcePath(const QString& programFolder, const QString& name) {
-  return ResolveCaseInsensitive(programFolder, QStringLiteral("Cursors/") + name + QStringLiteral(".png"));
+  return ResolveCaseInsensitive(programFolder,
+                                QStringLiteral("Cursors/") + name + QStringLiteral(".png"));
 }
 
 QCursor LoadCursorResource(const QString& programFolder, const QString& name) {

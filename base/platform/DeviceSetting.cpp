@@ -30,6 +30,8 @@ DeviceSetting ParseDeviceSetting(const QString& value) {
   return setting;
 }
 
-DeviceSetting CurrentDeviceSetting() { return ParseDeviceSetting(qEnvironmentVariable("CORVANA_DEVICES")); }
+DeviceSetting CurrentDeviceSetting() {
+  return ParseDeviceSetting(qEnvironmentVariable("CORVANA_DEVICES"));
+}
 
 }  // namespace platform

@@ -2,8 +2,9 @@
 // "builtin" uses only the built-in devices (one test-pattern camera, the built-in sound card and
 // mixer); "builtin:N" does the same with N test-pattern cameras (1..10), so a device choice can
 // be tried without hardware; "builtin:N:WxH" also gives the cameras that picture size when they
-// open (a size class can then be tried without hardware: 176x144 small, 352x288 big, 640x480 VGA). Letter case and surrounding blanks do not matter. A count that is
-// not a number in range still means the built-in devices, with one camera.
+// open (a size class can then be tried without hardware: 176x144 small, 352x288 big, 640x480 VGA).
+// Letter case and surrounding blanks do not matter. A count that is not a number in range still
+// means the built-in devices, with one camera.
 #pragma once
 
 #include <QSize>

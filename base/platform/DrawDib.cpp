@@ -21,12 +21,14 @@ size_t BitmapInfoHeader::stride() const {
   return biWidth <= 0 ? 0 : (static_cast<size_t>(biWidth) * 3 + 3) / 4 * 4;
 }
 
-size_t BitmapInfoHeader::imageSize() const { return stride() * static_cast<size_t>(std::abs(static_cast<int64_t>(biHeight))); }
+size_t BitmapInfoHeader::imageSize() const {
+  return stride() * static_cast<size_t>(std::abs(static_cast<int64_t>(biHeight)));
+}
 
 bool BitmapInfoHeader::valid() const {
   constexpr int32_t kLargest = 8192;
-  return biBitCount == 24 && biCompression == 0 && biWidth > 0 && biWidth <= kLargest && biHeight != 0 &&
-         biHeight >= -kLargest && biHeight <= kLargest;
+  return biBitCount == 24 && biCompression == 0 && biWidth > 0 && biWidth <= kLargest &&
+         biHeight != 0 && biHeight >= -kLargest && biHeight <= kLargest;
 }
 
 bool DrawDib::open() {
@@ -34,10 +36,10 @@ bool DrawDib::open() {
   return true;
 }
 
-bool DrawDib::begin(const BitmapInfoHeader& header, int destinationWidth, int destinationHeight, int sourceWidth,
-                    int sourceHeight, unsigned) {
-  if (!open_ || !header.valid() || destinationWidth <= 0 || destinationHeight <= 0 || sourceWidth <= 0 ||
-      sourceHeight <= 0)
+bool DrawDib::begin(const BitmapInfoHeader& header, int destinationWidth, int destinationHeight,
+                    int sourceWidth, int sourceHeight, unsigned) {
+  if (!open_ || !header.valid() || destinationWidth <= 0 || destinationHeight <= 0 ||
+      sourceWidth <= 0 || sourceHeight <= 0)
     return false;
   format_ = header;
   return true;
@@ -69,8 +71,9 @@ QImage DrawDib::toImage(const BitmapInfoHeader& header, const void* bits, size_t
   return image;
 }
 
-bool DrawDib::draw(QWidget* target, int x, int y, int w, int h, const BitmapInfoHeader& header, const void* bits,
-                   size_t size, int srcX, int srcY, int srcW, int srcH, unsigned) {
+bool DrawDib::draw(QWidget* target, int x, int y, int w, int h, const BitmapInfoHeader& header,
+                   const void* bits, size_t size, int srcX, int srcY, int srcW, int srcH,
+                   unsigned) {
   if (!open_ || target == nullptr || w <= 0 || h <= 0 || srcW <= 0 || srcH <= 0) return false;
   QImage picture = toImage(header, bits, size);
   if (picture.isNull()) return false;

@@ -48,8 +48,8 @@ class DrawDib {
 
   // Prepares for pictures of `header`'s format drawn at the given sizes. False when not open or
   // the format is not a valid 24-bit one.
-  bool begin(const BitmapInfoHeader& header, int destinationWidth, int destinationHeight, int sourceWidth,
-             int sourceHeight, unsigned flags = DDF_BACKGROUNDPAL);
+  bool begin(const BitmapInfoHeader& header, int destinationWidth, int destinationHeight,
+             int sourceWidth, int sourceHeight, unsigned flags = DDF_BACKGROUNDPAL);
 
   // Copies the picture (`size` bytes at `bits`, at least header.imageSize()) and has `target`
   // show its part (srcX, srcY, srcW, srcH; rows counted from the top) in the rectangle
@@ -57,8 +57,9 @@ class DrawDib {
   // appears when the target's thread handles its events. When called while the target paints
   // itself, the picture is part of that painting. False when not open, the format is invalid,
   // the bits are too few or there is no target.
-  bool draw(QWidget* target, int x, int y, int w, int h, const BitmapInfoHeader& header, const void* bits,
-            size_t size, int srcX, int srcY, int srcW, int srcH, unsigned flags = DDF_BACKGROUNDPAL);
+  bool draw(QWidget* target, int x, int y, int w, int h, const BitmapInfoHeader& header,
+            const void* bits, size_t size, int srcX, int srcY, int srcW, int srcH,
+            unsigned flags = DDF_BACKGROUNDPAL);
 
   void close();
 

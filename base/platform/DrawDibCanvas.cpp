@@ -17,7 +17,8 @@ DrawDibCanvas::DrawDibCanvas(QWidget* target) : QWidget(target) {
 
 DrawDibCanvas* DrawDibCanvas::of(QWidget* target) {
   // The widget may own other children (a message box it owns, controls): only a canvas counts.
-  return target ? target->findChild<DrawDibCanvas*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+  return target ? target->findChild<DrawDibCanvas*>(QString(), Qt::FindDirectChildrenOnly)
+                : nullptr;
 }
 
 void DrawDibCanvas::fitTarget() {

@@ -11,8 +11,7 @@ namespace platform {
 // Created on the UI thread by the first draw onto the widget (DrawDib::draw).
 class DrawDibCanvas : public QWidget {
   Q_OBJECT  // so that only a real canvas is ever found among the widget's children
- public:
-  explicit DrawDibCanvas(QWidget* target);
+      public : explicit DrawDibCanvas(QWidget* target);
 
   // The canvas of `target`, or null when nothing was drawn on it yet.
   static DrawDibCanvas* of(QWidget* target);

@@ -60,8 +60,8 @@ bool DeleteMatchingFiles(const QString& pattern) {
   splitPattern(pattern, &folder, &namePattern);
   if (namePattern.isEmpty()) return false;
   const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-  const QFileInfoList entries =
-      dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  const QFileInfoList entries = dir.entryInfoList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   bool matched = false;
   for (const QFileInfo& entry : entries) {
     if (!WildcardMatch(namePattern, entry.fileName())) continue;
@@ -80,7 +80,8 @@ std::optional<QString> CreateTempFileName(const QString& folder, const QString& 
   if (!base.endsWith(u'/')) base += u'/';
 
   const QByteArray stem = QFile::encodeName(base + start);
-  uint32_t number = firstNumber.value_or(static_cast<uint16_t>(QRandomGenerator::global()->bounded(1u, 0x10000u)));
+  uint32_t number = firstNumber.value_or(
+      static_cast<uint16_t>(QRandomGenerator::global()->bounded(1u, 0x10000u)));
   if (number == 0) number = 1;
   for (uint32_t tried = 0; tried < 0xFFFF; ++tried) {
     char tail[16];
@@ -97,7 +98,8 @@ std::optional<QString> CreateTempFileName(const QString& folder, const QString& 
   return std::nullopt;
 }
 
-std::optional<QString> CreateUniqueFile(const QString& folder, const QString& prefix, const QString& extension,
+std::optional<QString> CreateUniqueFile(const QString& folder, const QString& prefix,
+                                        const QString& extension,
                                         std::optional<uint16_t> firstNumber) {
   constexpr int kAttempts = 64;  // temporary names whose twin with the extension is taken
   // Each temporary file is kept until the end, so the next one gets another number.
@@ -109,7 +111,8 @@ std::optional<QString> CreateUniqueFile(const QString& folder, const QString& pr
     reserved << *temporary;
     if (firstNumber) firstNumber = *firstNumber == 0xFFFF ? 1 : *firstNumber + 1;
     const QString candidate = temporary->chopped(4) + extension;
-    const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(QFile::encodeName(candidate).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
       ::close(fd);
       made = candidate;
@@ -131,8 +134,8 @@ QString ResolveCaseInsensitive(const QString& folder, const QString& relativePat
     QString chosen = part;
     if (searching && !QFileInfo::exists(current + u'/' + part)) {
       searching = false;
-      const QStringList entries =
-          QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+      const QStringList entries = QDir(current).entryList(
+          QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
       for (const QString& entry : entries) {
         if (entry.compare(part, Qt::CaseInsensitive) == 0) {
           chosen = entry;
@@ -184,7 +187,8 @@ Status CopyFileOverwrite(const QString& source, const QString& target) {
     return failed(in.errorString());
   }
   QFileDevice::Permissions permissions = in.permissions();
-  if (target.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive)) permissions = WithExecute(permissions);
+  if (target.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive))
+    permissions = WithExecute(permissions);
   // Set on the file beside the target, so the target never exists without them.
   if (!out.setPermissions(permissions)) {
     const QString why = out.errorString();
@@ -195,7 +199,8 @@ Status CopyFileOverwrite(const QString& source, const QString& target) {
   return Status::success();
 }
 
-unsigned StartProgram(const QString& program, const QStringList& arguments, const QString& workingDirectory) {
+unsigned StartProgram(const QString& program, const QStringList& arguments,
+                      const QString& workingDirectory) {
   if (program.isEmpty()) return kStartFileNotFound;
   QString path = program;
   if (program.contains(u'/')) {

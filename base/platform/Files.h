@@ -37,7 +37,8 @@ std::optional<QString> CreateTempFileName(const QString& folder, const QString& 
 // extension is created exclusively, so an older file of that name is never written over; the
 // temporary names used to find the number are removed again. Empty when no name could be had
 // (folder missing or not writable, or every name tried is taken).
-std::optional<QString> CreateUniqueFile(const QString& folder, const QString& prefix, const QString& extension,
+std::optional<QString> CreateUniqueFile(const QString& folder, const QString& prefix,
+                                        const QString& extension,
                                         std::optional<uint16_t> firstNumber = std::nullopt);
 
 // `relativePath` below `folder` with each part that does not exist as written replaced by an

@@ -52,7 +52,8 @@ bool isBlank(const QByteArray& raw) { return raw.trimmed().isEmpty(); }
 
 // The file's lines, each with its own line end, so lines a write does not change are written
 // back byte for byte. Empty when the file is missing or cannot be read; `readable` tells which.
-QList<QByteArray> readLines(const QString& fileName, bool* crlf = nullptr, bool* readable = nullptr) {
+QList<QByteArray> readLines(const QString& fileName, bool* crlf = nullptr,
+                            bool* readable = nullptr) {
   QFile file(fileName);
   if (readable) *readable = true;
   if (!file.open(QIODevice::ReadOnly)) {
@@ -97,7 +98,8 @@ std::optional<QString> IniFile::lookup(const QString& section, const QString& ke
   return std::nullopt;
 }
 
-QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const {
+QString IniFile::readString(const QString& section, const QString& key,
+                            const QString& defaultValue) const {
   return lookup(section, key).value_or(defaultValue).left(kMaxTextLength);
 }
 
@@ -124,10 +126,14 @@ std::optional<int> IniFile::parseInteger(QStringView text) {
   uint64_t value = 0;
   for (QChar c : text) {
     int digit;
-    if (c >= u'0' && c <= u'9') digit = c.unicode() - u'0';
-    else if (hex && c >= u'a' && c <= u'f') digit = c.unicode() - u'a' + 10;
-    else if (hex && c >= u'A' && c <= u'F') digit = c.unicode() - u'A' + 10;
-    else return std::nullopt;
+    if (c >= u'0' && c <= u'9')
+      digit = c.unicode() - u'0';
+    else if (hex && c >= u'a' && c <= u'f')
+      digit = c.unicode() - u'a' + 10;
+    else if (hex && c >= u'A' && c <= u'F')
+      digit = c.unicode() - u'A' + 10;
+    else
+      return std::nullopt;
     value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
     if (value > limit) return std::nullopt;
   }
@@ -145,7 +151,9 @@ Status IniFile::writeString(const QString& section, const QString& key, const QS
   if (!readable) return failed;  // never replace a file whose lines could not be kept
   const QByteArray lineEnd = crlf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
   if (!lines.isEmpty() && !lines.last().endsWith('\n')) lines.last().append(lineEnd);
-  auto entry = [&](const QString& name) { return (withoutLineBreaks(name) + u'=' + withoutLineBreaks(value)).toUtf8(); };
+  auto entry = [&](const QString& name) {
+    return (withoutLineBreaks(name) + u'=' + withoutLineBreaks(value)).toUtf8();
+  };
 
   qsizetype sectionLine = -1;  // the section's header line
   qsizetype lastContent = -1;  // last non-blank line of the section
@@ -160,7 +168,8 @@ Status IniFile::writeString(const QString& section, const QString& key, const QS
     if (sectionLine < 0) continue;
     if (!isBlank(lines[i])) lastContent = i;
     if (line.kind == Line::Key && sameName(line.name, key)) {
-      const QByteArray ownEnd = lines[i].endsWith("\r\n") ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+      const QByteArray ownEnd =
+          lines[i].endsWith("\r\n") ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
       lines[i] = entry(line.name) + ownEnd;
       written = true;
       break;

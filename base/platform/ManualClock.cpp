@@ -89,7 +89,8 @@ void ManualClock::advance(uint32_t ms) {
       std::lock_guard lock(mutex_);
       if (now_ >= end) return;
       uint64_t next = end;
-      for (const ManualTimer* timer : timers_) next = std::min(next, std::max(now_ + 1, timer->nextDue()));
+      for (const ManualTimer* timer : timers_)
+        next = std::min(next, std::max(now_ + 1, timer->nextDue()));
       const auto sleeper = wakeTimes_.upper_bound(now_);
       if (sleeper != wakeTimes_.end()) next = std::min(next, *sleeper);
       now = now_ = next;

@@ -39,8 +39,8 @@ class ManualClock : public Clock {
   mutable std::condition_variable changed_;
   uint64_t now_;
   int sleepers_ = 0;
-  std::multiset<uint64_t> wakeTimes_;   // guarded by mutex_: when each sleeper wakes
-  std::vector<ManualTimer*> timers_;  // guarded by mutex_
+  std::multiset<uint64_t> wakeTimes_;  // guarded by mutex_: when each sleeper wakes
+  std::vector<ManualTimer*> timers_;   // guarded by mutex_
 };
 
 }  // namespace platform

@@ -84,8 +84,6 @@ intptr_t SendMessage(WindowHandle window, uint32_t msg, uintptr_t wParam, intptr
   return state->result;
 }
 
-void ProcessPostedMessages() {
-  QCoreApplication::sendPostedEvents(nullptr, kMessageEventType);
-}
+void ProcessPostedMessages() { QCoreApplication::sendPostedEvents(nullptr, kMessageEventType); }
 
 }  // namespace platform

@@ -33,7 +33,8 @@ bool makePrivate(const QString& folder) {
   const QByteArray native = QFile::encodeName(folder);
   if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return false;
   struct stat info {};
-  if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+  if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+      info.st_uid != ::getuid())
     return false;
   if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0) return false;
   return true;

@@ -29,8 +29,8 @@ QCursor ScreenCursors::at(int index) const {
 void ScreenCursors::bind(QWidget* widget, int index) {
   if (widget == nullptr) return;
   dropDestroyed();
-  const auto existing =
-      std::find_if(bindings_.begin(), bindings_.end(), [widget](const Binding& b) { return b.widget == widget; });
+  const auto existing = std::find_if(bindings_.begin(), bindings_.end(),
+                                     [widget](const Binding& b) { return b.widget == widget; });
   if (existing != bindings_.end()) {
     existing->index = index;
   } else {
@@ -40,7 +40,8 @@ void ScreenCursors::bind(QWidget* widget, int index) {
 }
 
 void ScreenCursors::unbind(QWidget* widget) {
-  std::erase_if(bindings_, [widget](const Binding& b) { return b.widget.isNull() || b.widget == widget; });
+  std::erase_if(bindings_,
+                [widget](const Binding& b) { return b.widget.isNull() || b.widget == widget; });
 }
 
 int ScreenCursors::boundIndex(const QWidget* widget) const {

@@ -61,11 +61,13 @@ int ScriptedInteraction::messageBox(QWidget* owner, const QString& text, const Q
   return box.answer;
 }
 
-std::optional<FileDialogResult> ScriptedInteraction::openFile(QWidget* owner, const FileDialogRequest& request) {
+std::optional<FileDialogResult> ScriptedInteraction::openFile(QWidget* owner,
+                                                              const FileDialogRequest& request) {
   return fileDialog(false, owner, request);
 }
 
-std::optional<FileDialogResult> ScriptedInteraction::saveFile(QWidget* owner, const FileDialogRequest& request) {
+std::optional<FileDialogResult> ScriptedInteraction::saveFile(QWidget* owner,
+                                                              const FileDialogRequest& request) {
   return fileDialog(true, owner, request);
 }
 

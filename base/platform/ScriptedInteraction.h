@@ -22,8 +22,8 @@ class ScriptedInteraction : public UserInteraction {
     QString text;
     QString caption;
     unsigned flags = 0;
-    int answer = 0;           // the button id returned
-    bool unexpected = false;  // a question that found no queued answer
+    int answer = 0;                                     // the button id returned
+    bool unexpected = false;                            // a question that found no queued answer
     unsigned icon() const { return flags & 0xF0u; }     // MB_ICON*
     unsigned buttons() const { return flags & 0x0Fu; }  // MB_OK, MB_OKCANCEL, ...
   };
@@ -79,14 +79,19 @@ class ScriptedInteraction : public UserInteraction {
 
   // Questions that found no queued answer, and queued answers that no question took.
   int unexpectedCount() const;
-  bool allAnswersUsed() const { return boxAnswers_.empty() && fileAnswers_.empty() && modalAnswers_.empty(); }
+  bool allAnswersUsed() const {
+    return boxAnswers_.empty() && fileAnswers_.empty() && modalAnswers_.empty();
+  }
 
   // Forgets the records (not the queued answers).
   void clearRecords();
 
-  int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override;
-  std::optional<FileDialogResult> openFile(QWidget* owner, const FileDialogRequest& request) override;
-  std::optional<FileDialogResult> saveFile(QWidget* owner, const FileDialogRequest& request) override;
+  int messageBox(QWidget* owner, const QString& text, const QString& caption,
+                 unsigned flags) override;
+  std::optional<FileDialogResult> openFile(QWidget* owner,
+                                           const FileDialogRequest& request) override;
+  std::optional<FileDialogResult> saveFile(QWidget* owner,
+                                           const FileDialogRequest& request) override;
   int runModal(QDialog& dialog) override;
   void beep() override { ++beeps_; }
 
@@ -95,7 +100,8 @@ class ScriptedInteraction : public UserInteraction {
     int result;
     std::function<void(QDialog&)> before;
   };
-  std::optional<FileDialogResult> fileDialog(bool save, QWidget* owner, const FileDialogRequest& request);
+  std::optional<FileDialogResult> fileDialog(bool save, QWidget* owner,
+                                             const FileDialogRequest& request);
 
   std::deque<int> boxAnswers_;
   std::deque<std::optional<FileDialogResult>> fileAnswers_;

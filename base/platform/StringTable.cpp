@@ -67,7 +67,9 @@ constexpr Entry kEntries[] = {
     {80, "There is no GSM support. Please install the driver first."},
     {81, "Video display settings"},
     {82, "Select a video device to use for recording"},
-    {83, "You have more than one capture device installed in your system. Please select one as your default."},
+    {83,
+     "You have more than one capture device installed in your system. Please select one as your "
+     "default."},
     {84, "Setup Your Mail Client"},
     {85, "Use the current mail client"},
     {86, "Use Olvenna's Send Mail"},

@@ -22,37 +22,59 @@ QStringList qtFilters(const QString& filter) {
 
 class QtInteraction : public UserInteraction {
  public:
-  int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override {
+  int messageBox(QWidget* owner, const QString& text, const QString& caption,
+                 unsigned flags) override {
     QMessageBox box(owner);
     box.setText(text);
     box.setWindowTitle(caption);
     switch (flags & 0xF0) {
-      case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-      case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-      case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-      case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
-      default: break;
+      case MB_ICONHAND:
+        box.setIcon(QMessageBox::Critical);
+        break;
+      case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+      case MB_ICONEXCLAMATION:
+        box.setIcon(QMessageBox::Warning);
+        break;
+      case MB_ICONASTERISK:
+        box.setIcon(QMessageBox::Information);
+        break;
+      default:
+        break;
     }
     switch (flags & 0x0F) {
-      case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+      case MB_OKCANCEL:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
       case MB_YESNOCANCEL:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
-      case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-      default: box.setStandardButtons(QMessageBox::Ok); break;
+      case MB_YESNO:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+      default:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
     }
     switch (box.exec()) {
-      case QMessageBox::Yes: return IDYES;
-      case QMessageBox::No: return IDNO;
-      case QMessageBox::Cancel: return IDCANCEL;
-      default: return IDOK;
+      case QMessageBox::Yes:
+        return IDYES;
+      case QMessageBox::No:
+        return IDNO;
+      case QMessageBox::Cancel:
+        return IDCANCEL;
+      default:
+        return IDOK;
     }
   }
 
-  std::optional<FileDialogResult> openFile(QWidget* owner, const FileDialogRequest& request) override {
+  std::optional<FileDialogResult> openFile(QWidget* owner,
+                                           const FileDialogRequest& request) override {
     return run(owner, request, QFileDialog::AcceptOpen);
   }
-  std::optional<FileDialogResult> saveFile(QWidget* owner, const FileDialogRequest& request) override {
+  std::optional<FileDialogResult> saveFile(QWidget* owner,
+                                           const FileDialogRequest& request) override {
     return run(owner, request, QFileDialog::AcceptSave);
   }
 
@@ -72,8 +94,8 @@ class QtInteraction : public UserInteraction {
     if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
     dialog.setDefaultSuffix(request.defaultExt);
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
-                       : request.allowMultiple        ? QFileDialog::ExistingFiles
-                                                      : QFileDialog::ExistingFile);
+                       : request.allowMultiple         ? QFileDialog::ExistingFiles
+                                                       : QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     FileDialogResult result;
     result.files = dialog.selectedFiles();

@@ -17,7 +17,7 @@ inline constexpr unsigned MB_OK = 0x00;
 inline constexpr unsigned MB_OKCANCEL = 0x01;
 inline constexpr unsigned MB_YESNOCANCEL = 0x03;
 inline constexpr unsigned MB_YESNO = 0x04;
-inline constexpr unsigned MB_ICONHAND = 0x10;         // error
+inline constexpr unsigned MB_ICONHAND = 0x10;  // error
 inline constexpr unsigned MB_ICONQUESTION = 0x20;
 inline constexpr unsigned MB_ICONEXCLAMATION = 0x30;  // warning
 inline constexpr unsigned MB_ICONASTERISK = 0x40;     // information
@@ -52,11 +52,14 @@ class UserInteraction {
   virtual ~UserInteraction() = default;
 
   // Shows a modal box and returns the button pressed (IDOK, IDCANCEL, IDYES, IDNO).
-  virtual int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) = 0;
+  virtual int messageBox(QWidget* owner, const QString& text, const QString& caption,
+                         unsigned flags) = 0;
 
   // Empty when the user cancels.
-  virtual std::optional<FileDialogResult> openFile(QWidget* owner, const FileDialogRequest& request) = 0;
-  virtual std::optional<FileDialogResult> saveFile(QWidget* owner, const FileDialogRequest& request) = 0;
+  virtual std::optional<FileDialogResult> openFile(QWidget* owner,
+                                                   const FileDialogRequest& request) = 0;
+  virtual std::optional<FileDialogResult> saveFile(QWidget* owner,
+                                                   const FileDialogRequest& request) = 0;
 
   // Runs the dialog modally; returns its result code (QDialog::Accepted / Rejected).
   virtual int runModal(QDialog& dialog) = 0;

@@ -35,7 +35,8 @@ struct WaveFormatRecord {
 };
 
 // Reads the fields `size` bytes hold; null when fewer than the shortest record.
-inline std::optional<WaveFormatRecord> ReadWaveFormatRecord(const uint8_t* bytes, std::size_t size) {
+inline std::optional<WaveFormatRecord> ReadWaveFormatRecord(const uint8_t* bytes,
+                                                            std::size_t size) {
   if (bytes == nullptr || size < WaveFormatRecord::kShortest) return std::nullopt;
   WaveFormatRecord r;
   r.length = size;

@@ -39,7 +39,14 @@ constexpr qsizetype kHeaderSize = 4 + 1 + 4 + 8 + 8 + 4 + 4;
 constexpr qsizetype kReplySize = 8;
 constexpr int kConnectTimeoutMs = 10000;  // local connects succeed or fail at once
 
-enum Kind : quint8 { kSend = 1, kPost = 2, kCopyData = 3, kForeground = 4, kShow = 5, kIsIconic = 6 };
+enum Kind : quint8 {
+  kSend = 1,
+  kPost = 2,
+  kCopyData = 3,
+  kForeground = 4,
+  kShow = 5,
+  kIsIconic = 6
+};
 
 struct Request {
   quint8 kind = kSend;
@@ -92,7 +99,8 @@ QString withoutLineBreaks(QString text) {
 // connections of the processes talking to it. Lives on the UI thread as a child of the window.
 class Registration : public QObject {
  public:
-  Registration(MessageWindow* window, QString folder, QString id, QString className, QString title, QWidget* frame)
+  Registration(MessageWindow* window, QString folder, QString id, QString className, QString title,
+               QWidget* frame)
       : QObject(window),
         window_(window),
         socketPath_(folder + u'/' + id + QStringLiteral(".sock")),
@@ -114,7 +122,8 @@ class Registration : public QObject {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     QObject::connect(&server_, &QLocalServer::newConnection, this, [this] { acceptPending(); });
     if (!server_.listen(socketPath_))
-      return Status::failure(QStringLiteral("Unable to register window: %1").arg(server_.errorString()));
+      return Status::failure(
+          QStringLiteral("Unable to register window: %1").arg(server_.errorString()));
     const Status written = writeInfo();
     if (!written) return written;
     remember(this);
@@ -134,11 +143,13 @@ class Registration : public QObject {
     QWidget* top = frame_ ? frame_->window() : nullptr;
     switch (r.kind) {
       case kSend: {
-        Message message{r.msg, static_cast<uintptr_t>(r.wParam), static_cast<intptr_t>(r.lParam), 0};
+        Message message{r.msg, static_cast<uintptr_t>(r.wParam), static_cast<intptr_t>(r.lParam),
+                        0};
         return window_->dispatch(message);
       }
       case kPost:
-        return platform::PostMessage(window_, r.msg, static_cast<uintptr_t>(r.wParam), static_cast<intptr_t>(r.lParam));
+        return platform::PostMessage(window_, r.msg, static_cast<uintptr_t>(r.wParam),
+                                     static_cast<intptr_t>(r.lParam));
       case kCopyData: {
         CopyData data;
         data.dwData = r.dwData;
@@ -155,12 +166,20 @@ class Registration : public QObject {
         if (!top) return 0;
         const bool wasVisible = top->isVisible();
         switch (static_cast<int>(r.wParam)) {
-          case SW_HIDE: top->hide(); break;
+          case SW_HIDE:
+            top->hide();
+            break;
           case SW_SHOWMINIMIZED:
-          case SW_MINIMIZE: top->showMinimized(); break;
+          case SW_MINIMIZE:
+            top->showMinimized();
+            break;
           case SW_SHOWNORMAL:
-          case SW_RESTORE: top->showNormal(); break;
-          default: top->show(); break;
+          case SW_RESTORE:
+            top->showNormal();
+            break;
+          default:
+            top->show();
+            break;
         }
         return wasVisible ? 1 : 0;
       }
@@ -173,7 +192,8 @@ class Registration : public QObject {
 
   // Descriptors to watch while this thread waits for a reply of its own.
   void collectDescriptors(std::vector<pollfd>& fds) const {
-    if (server_.socketDescriptor() >= 0) fds.push_back(pollfd{static_cast<int>(server_.socketDescriptor()), POLLIN, 0});
+    if (server_.socketDescriptor() >= 0)
+      fds.push_back(pollfd{static_cast<int>(server_.socketDescriptor()), POLLIN, 0});
     for (const auto& connection : connections_) {
       if (connection && connection->socketDescriptor() >= 0)
         fds.push_back(pollfd{static_cast<int>(connection->socketDescriptor()), POLLIN, 0});
@@ -182,7 +202,9 @@ class Registration : public QObject {
 
   // Serves whatever is ready on the descriptors `ready` names.
   void serveReady(const std::vector<int>& ready) {
-    auto isReady = [&](qintptr fd) { return std::find(ready.begin(), ready.end(), static_cast<int>(fd)) != ready.end(); };
+    auto isReady = [&](qintptr fd) {
+      return std::find(ready.begin(), ready.end(), static_cast<int>(fd)) != ready.end();
+    };
     if (isReady(server_.socketDescriptor())) server_.waitForNewConnection(0);
     const auto connections = connections_;
     for (const auto& connection : connections) {
@@ -239,7 +261,8 @@ class Registration : public QObject {
 
   Status writeInfo() {
     QSaveFile info(infoPath_);
-    const QByteArray text = (withoutLineBreaks(className_) + u'\n' + withoutLineBreaks(title_) + u'\n').toUtf8();
+    const QByteArray text =
+        (withoutLineBreaks(className_) + u'\n' + withoutLineBreaks(title_) + u'\n').toUtf8();
     if (!info.open(QIODevice::WriteOnly) || info.write(text) != text.size() || !info.commit())
       return Status::failure(QStringLiteral("Unable to write to %1").arg(infoPath_));
     QFile::setPermissions(infoPath_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -250,9 +273,11 @@ class Registration : public QObject {
     while (QLocalSocket* connection = server_.nextPendingConnection()) {
       connection->setParent(this);
       connections_.push_back(connection);
-      QObject::connect(connection, &QLocalSocket::readyRead, this, [this, connection] { serve(connection); });
+      QObject::connect(connection, &QLocalSocket::readyRead, this,
+                       [this, connection] { serve(connection); });
       QObject::connect(connection, &QLocalSocket::disconnected, this, [this, connection] {
-        std::erase_if(connections_, [&](const QPointer<QLocalSocket>& c) { return c == connection || !c; });
+        std::erase_if(connections_,
+                      [&](const QPointer<QLocalSocket>& c) { return c == connection || !c; });
         buffers_.erase(connection);
         connection->deleteLater();
       });
@@ -262,7 +287,8 @@ class Registration : public QObject {
   void serve(QLocalSocket* connection) {
     QPointer<QLocalSocket> guard(connection);
     buffers_[connection].append(connection->readAll());
-    if (busy_.contains(connection)) return;  // a handler of this connection is running (nested loop)
+    if (busy_.contains(connection))
+      return;  // a handler of this connection is running (nested loop)
     busy_.insert(connection);
     while (guard) {
       Request request;
@@ -307,13 +333,16 @@ bool waitFor(QLocalSocket& socket, Done done) {
       if (r->thread() == QThread::currentThread()) serving.push_back(r);
     }
     if (serving.empty()) {
-      if (socket.bytesToWrite() > 0) socket.waitForBytesWritten(-1);
-      else socket.waitForReadyRead(-1);
+      if (socket.bytesToWrite() > 0)
+        socket.waitForBytesWritten(-1);
+      else
+        socket.waitForReadyRead(-1);
       continue;
     }
     std::vector<pollfd> fds;
     fds.push_back(pollfd{static_cast<int>(socket.socketDescriptor()),
-                         static_cast<short>(POLLIN | (socket.bytesToWrite() > 0 ? POLLOUT : 0)), 0});
+                         static_cast<short>(POLLIN | (socket.bytesToWrite() > 0 ? POLLOUT : 0)),
+                         0});
     for (Registration* r : serving) r->collectDescriptors(fds);
     if (::poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
@@ -341,12 +370,16 @@ std::optional<qint64> transact(const RemoteWindow& window, const Request& reques
   if (QPointer<Registration> local = Registration::find(window.address())) {
     if (local->thread() == QThread::currentThread()) return local->handle(request);
     qint64 result = 0;
-    const auto connection = request.kind == kPost ? Qt::QueuedConnection : Qt::BlockingQueuedConnection;
+    const auto connection =
+        request.kind == kPost ? Qt::QueuedConnection : Qt::BlockingQueuedConnection;
     Request copy = request;
-    if (!QMetaObject::invokeMethod(local.data(), [local, copy, &result, post = request.kind == kPost] {
-          const qint64 r = local->handle(copy);
-          if (!post) result = r;
-        }, connection))
+    if (!QMetaObject::invokeMethod(
+            local.data(),
+            [local, copy, &result, post = request.kind == kPost] {
+              const qint64 r = local->handle(copy);
+              if (!post) result = r;
+            },
+            connection))
       return std::nullopt;
     return request.kind == kPost ? 1 : result;
   }
@@ -415,12 +448,15 @@ std::optional<std::pair<QString, QString>> readInfo(const QString& infoPath) {
 
 }  // namespace
 
-Status RegisterWindow(MessageWindow* window, const QString& className, const QString& title, QWidget* frame) {
+Status RegisterWindow(MessageWindow* window, const QString& className, const QString& title,
+                      QWidget* frame) {
   if (!window) return Status::failure(QStringLiteral("No window to register"));
   const std::optional<QString> folder = RuntimeFolder();
-  if (!folder) return Status::failure(QStringLiteral("No private runtime folder for window registration"));
+  if (!folder)
+    return Status::failure(QStringLiteral("No private runtime folder for window registration"));
   delete Registration::of(window);
-  const QString id = QString::number(QCoreApplication::applicationPid()) + u'-' + QString::number(nextId++);
+  const QString id =
+      QString::number(QCoreApplication::applicationPid()) + u'-' + QString::number(nextId++);
   auto* registration = new Registration(window, *folder, id, className, title, frame);
   const Status started = registration->start();
   if (!started) delete registration;
@@ -439,7 +475,8 @@ RemoteWindow FindWindow(const QString& className, const QString& title) {
   const std::optional<QString> folder = RuntimeFolder();
   if (!folder) return {};
   const QDir dir(*folder);
-  for (const QString& infoName : dir.entryList({QStringLiteral("*.info")}, QDir::Files, QDir::Name)) {
+  for (const QString& infoName :
+       dir.entryList({QStringLiteral("*.info")}, QDir::Files, QDir::Name)) {
     const QString infoPath = dir.filePath(infoName);
     const auto description = readInfo(infoPath);
     if (!description) continue;
@@ -448,12 +485,14 @@ RemoteWindow FindWindow(const QString& className, const QString& title) {
     if (!sameOrAny(className, foundClass) || !sameOrAny(title, foundTitle)) continue;
     if (Registration::find(socketPath)) return RemoteWindow(socketPath, foundClass, foundTitle);
     switch (probe(socketPath)) {
-      case Liveness::Alive: return RemoteWindow(socketPath, foundClass, foundTitle);
+      case Liveness::Alive:
+        return RemoteWindow(socketPath, foundClass, foundTitle);
       case Liveness::Dead:
         QFile::remove(infoPath);
         QFile::remove(socketPath);
         break;
-      case Liveness::Unknown: break;
+      case Liveness::Unknown:
+        break;
     }
   }
   return {};
@@ -508,7 +547,8 @@ intptr_t SendCopyData(const RemoteWindow& window, const CopyData& data) {
   request.msg = WM_COPYDATA;
   request.dwData = data.dwData;
   request.wParam = data.wParam;
-  request.bytes = QByteArray(reinterpret_cast<const char*>(data.bytes.data()), static_cast<qsizetype>(data.bytes.size()));
+  request.bytes = QByteArray(reinterpret_cast<const char*>(data.bytes.data()),
+                             static_cast<qsizetype>(data.bytes.size()));
   return static_cast<intptr_t>(transact(window, request).value_or(0));
 }
 

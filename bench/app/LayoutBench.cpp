@@ -21,7 +21,8 @@ double bestSeconds(int runs, F f) {
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
     f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    best = std::min(
+        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   return best;
 }
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
   const QString folder = root.path() + QStringLiteral("/prog/");
   qputenv("XDG_CONFIG_HOME", root.path().toLocal8Bit());
   for (const char* sub : {"Bmp", "CtrlBmp", "Cursors"})
-    if (!copyFolder(QStringLiteral(CORVANA_PANEL_DIR "/") + QString::fromLatin1(sub), folder + QString::fromLatin1(sub))) {
+    if (!copyFolder(QStringLiteral(CORVANA_PANEL_DIR "/") + QString::fromLatin1(sub),
+                    folder + QString::fromLatin1(sub))) {
       std::fprintf(stderr, "cannot copy the default skins from %s\n", CORVANA_PANEL_DIR);
       return 1;
     }
@@ -62,8 +64,14 @@ int main(int argc, char** argv) {
     layout(2);
     layout(0);
   });
-  const QStringList files = {"Dravik-BigCapture.bmp", "Dravik-BigOption.bmp",   "BigMask.bmp",  "VgaMask.bmp",
-                             "Dravik-VgaCapture.bmp", "Dravik-SmallCapture.bmp", "Dravik-SmallOption.bmp", "SmallMask.bmp"};
+  const QStringList files = {"Dravik-BigCapture.bmp",
+                             "Dravik-BigOption.bmp",
+                             "BigMask.bmp",
+                             "VgaMask.bmp",
+                             "Dravik-VgaCapture.bmp",
+                             "Dravik-SmallCapture.bmp",
+                             "Dravik-SmallOption.bmp",
+                             "SmallMask.bmp"};
   qint64 pixels = 0;
   const double reading = bestSeconds(runs, [&] {
     for (const QString& f : files) {
@@ -71,8 +79,9 @@ int main(int argc, char** argv) {
       pixels += reader.read().sizeInBytes();
     }
   });
-  std::printf("layout round Small->Big->VGA->Small: ours %.2f ms, reading its %lld pictures %.2f ms\n", ours * 1e3,
-              static_cast<long long>(files.size()), reading * 1e3);
+  std::printf(
+      "layout round Small->Big->VGA->Small: ours %.2f ms, reading its %lld pictures %.2f ms\n",
+      ours * 1e3, static_cast<long long>(files.size()), reading * 1e3);
   std::printf("ratio ours/reading: %.2f\n", ours / reading);
   return pixels > 0 ? 0 : 1;
 }

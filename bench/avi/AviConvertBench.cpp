@@ -31,7 +31,8 @@ bool run(const std::vector<std::string>& argv) {
   int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
 }
 
 template <typename F>
@@ -40,7 +41,8 @@ double bestSeconds(int runs, F f) {
   for (int i = 0; i < runs; ++i) {
     auto start = std::chrono::steady_clock::now();
     if (!f()) return -1;
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    best = std::min(
+        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   return best;
 }
@@ -53,11 +55,28 @@ int main(int argc, char** argv) {
   fs::path dir = fs::path(CORVANA_BINARY_DIR) / "bench-scratch" / "avi";
   fs::create_directories(dir);
   std::string avi = (dir / "minute_352x288_15fps_pcm22050.avi").string();
-  if (!fs::exists(avi) &&
-      !run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-            "testsrc2=size=352x288:rate=15:duration=60", "-f", "lavfi", "-i",
-            "sine=frequency=440:sample_rate=22050:duration=60", "-c:v", "mjpeg", "-q:v", "4", "-c:a",
-            "pcm_s16le", "-ac", "1", avi})) {
+  if (!fs::exists(avi) && !run({"ffmpeg",
+                                "-nostdin",
+                                "-loglevel",
+                                "error",
+                                "-y",
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "testsrc2=size=352x288:rate=15:duration=60",
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "sine=frequency=440:sample_rate=22050:duration=60",
+                                "-c:v",
+                                "mjpeg",
+                                "-q:v",
+                                "4",
+                                "-c:a",
+                                "pcm_s16le",
+                                "-ac",
+                                "1",
+                                avi})) {
     std::fprintf(stderr, "bench_avi_convert: ffmpeg could not make the input AVI\n");
     return 1;
   }
@@ -74,15 +93,15 @@ int main(int argc, char** argv) {
   });
   // ffmpeg's GSM encoder takes 8000 Hz only; the message's sound is 11025 Hz.
   double ffmpegSeconds = bestSeconds(runs, [&] {
-    return run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", avi, "-c:v", "h263", "-q:v", q, "-c:a",
-                "libgsm_ms", "-ar", "8000", "-ac", "1", theirs});
+    return run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", avi, "-c:v", "h263", "-q:v",
+                q, "-c:a", "libgsm_ms", "-ar", "8000", "-ac", "1", theirs});
   });
   if (oursSeconds < 0 || ffmpegSeconds < 0) {
     std::fprintf(stderr, "bench_avi_convert: a conversion failed\n");
     return 1;
   }
-  std::printf("AviConvertExe, 60 s 352x288 MJPEG + PCM, quality %d (quantiser %s), best of %d\n", quality,
-              q.c_str(), runs);
+  std::printf("AviConvertExe, 60 s 352x288 MJPEG + PCM, quality %d (quantiser %s), best of %d\n",
+              quality, q.c_str(), runs);
   std::printf("  ours:   %.3f s (%ju bytes)\n", oursSeconds, uintmax_t(fs::file_size(ours)));
   std::printf("  ffmpeg: %.3f s (%ju bytes)\n", ffmpegSeconds, uintmax_t(fs::file_size(theirs)));
   std::printf("  ratio ours/ffmpeg: %.2f (target <= 1.30)\n", oursSeconds / ffmpegSeconds);

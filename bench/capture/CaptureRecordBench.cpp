@@ -44,7 +44,8 @@ bool run(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   rusage usage{};
-  const bool ok = rc == 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const bool ok = rc == 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) &&
+                  WEXITSTATUS(status) == 0;
   childCpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return ok;
@@ -70,7 +71,8 @@ Timing best(int runs, bool child, F f) {
     const double cpu0 = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     if (!f()) return Timing{-1, -1};
-    t.wall = std::min(t.wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    t.wall = std::min(
+        t.wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     t.cpu = std::min(t.cpu, child ? childCpuSeconds : processCpuSeconds() - cpu0);
   }
   return t;
@@ -91,7 +93,8 @@ int main(int argc, char** argv) {
   {
     std::ofstream out(raw, std::ios::binary | std::ios::trunc);
     for (int i = 0; i < kPictures; ++i) {
-      const QImage picture = ovvideo::TestPatternCamera::pattern(QSize(kWidth, kHeight), uint32_t(i) * 1000 / kRate);
+      const QImage picture =
+          ovvideo::TestPatternCamera::pattern(QSize(kWidth, kHeight), uint32_t(i) * 1000 / kRate);
       for (int y = 0; y < kHeight; ++y) {
         out.write(reinterpret_cast<const char*>(picture.constScanLine(y)), kWidth * 3);
       }
@@ -119,7 +122,8 @@ int main(int argc, char** argv) {
       const uint32_t timeMs = uint32_t(i) * 1000 / kRate;
       const uint8_t* data = dibs[std::size_t(i)].data();
       if (drawPattern) {
-        ovvideo::ImageToDib(ovvideo::TestPatternCamera::pattern(QSize(kWidth, kHeight), timeMs), bits.data());
+        ovvideo::ImageToDib(ovvideo::TestPatternCamera::pattern(QSize(kWidth, kHeight), timeMs),
+                            bits.data());
         data = bits.data();
       }
       uint32_t compressed = 0;
@@ -134,27 +138,54 @@ int main(int argc, char** argv) {
   const std::string q = std::to_string(h263enc::H263Encoder::quantiserForQuality(kQuality));
   const std::string theirs = (dir / "ffmpeg.h263").string();
   const Timing ffmpeg = best(runs, true, [&] {
-    return run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s",
-                "640x480", "-r", std::to_string(kRate), "-i", raw, "-c:v", "h263p", "-q:v", q, "-g",
-                std::to_string(h263enc::H263Encoder::intraInterval(kRate)), "-threads", "1", "-f", "h263", theirs});
+    return run({"ffmpeg",
+                "-nostdin",
+                "-loglevel",
+                "error",
+                "-y",
+                "-f",
+                "rawvideo",
+                "-pix_fmt",
+                "bgr24",
+                "-s",
+                "640x480",
+                "-r",
+                std::to_string(kRate),
+                "-i",
+                raw,
+                "-c:v",
+                "h263p",
+                "-q:v",
+                q,
+                "-g",
+                std::to_string(h263enc::H263Encoder::intraInterval(kRate)),
+                "-threads",
+                "1",
+                "-f",
+                "h263",
+                theirs});
   });
   if (ours.wall < 0 || withPattern.wall < 0 || ffmpeg.wall < 0) {
     std::fprintf(stderr, "bench_capture_record: a recording or the ffmpeg run failed\n");
     return 1;
   }
   const double seconds = double(kPictures) / kRate;
-  std::printf("Compressed recording, %d pictures 640x480 test pattern (%.0f s at %d/s), quality %d "
-              "(quantiser %s), best of %d\n",
-              kPictures, seconds, kRate, kQuality, q.c_str(), runs);
+  std::printf(
+      "Compressed recording, %d pictures 640x480 test pattern (%.0f s at %d/s), quality %d "
+      "(quantiser %s), best of %d\n",
+      kPictures, seconds, kRate, kQuality, q.c_str(), runs);
   std::printf("                             wall s   cpu s\n");
-  std::printf("  ours (recorder):          %7.3f %7.3f  (%ju bytes)\n", ours.wall, ours.cpu, uintmax_t(oursBytes));
+  std::printf("  ours (recorder):          %7.3f %7.3f  (%ju bytes)\n", ours.wall, ours.cpu,
+              uintmax_t(oursBytes));
   std::printf("  ours (pattern + recorder): %7.3f %7.3f\n", withPattern.wall, withPattern.cpu);
   std::printf("  ffmpeg h263p:             %7.3f %7.3f  (%ju bytes)\n", ffmpeg.wall, ffmpeg.cpu,
               uintmax_t(fs::file_size(theirs)));
-  std::printf("  ratio ours/ffmpeg: wall %.2f, cpu %.2f (target <= 1.20)\n", ours.wall / ffmpeg.wall,
-              ours.cpu / ffmpeg.cpu);
-  std::printf("  real-time factor at %d/s (cpu): recorder %.1fx, with pattern %.1fx; wall: %.1fx, %.1fx "
-              "(target >= 10x)\n",
-              kRate, seconds / ours.cpu, seconds / withPattern.cpu, seconds / ours.wall, seconds / withPattern.wall);
+  std::printf("  ratio ours/ffmpeg: wall %.2f, cpu %.2f (target <= 1.20)\n",
+              ours.wall / ffmpeg.wall, ours.cpu / ffmpeg.cpu);
+  std::printf(
+      "  real-time factor at %d/s (cpu): recorder %.1fx, with pattern %.1fx; wall: %.1fx, %.1fx "
+      "(target >= 10x)\n",
+      kRate, seconds / ours.cpu, seconds / withPattern.cpu, seconds / ours.wall,
+      seconds / withPattern.wall);
   return 0;
 }

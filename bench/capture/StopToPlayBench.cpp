@@ -42,7 +42,8 @@ double TimedCopy(const QString& source, const QString& target) {
   elapsed.start();
   QProcess cp;
   cp.start(QStringLiteral("cp"), {source, target});
-  if (!cp.waitForFinished(-1) || cp.exitStatus() != QProcess::NormalExit || cp.exitCode() != 0) return -1;
+  if (!cp.waitForFinished(-1) || cp.exitStatus() != QProcess::NormalExit || cp.exitCode() != 0)
+    return -1;
   const double seconds = elapsed.nsecsElapsed() / 1e9;
   QFile::remove(target);
   return seconds;
@@ -64,15 +65,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QString program = root.path() + "/prog/";
-  for (const char* folder : {"Data/Video", "Data/Audio", "Data/Snapshot"}) QDir().mkpath(program + folder);
+  for (const char* folder : {"Data/Video", "Data/Audio", "Data/Snapshot"})
+    QDir().mkpath(program + folder);
   QDir().mkpath(root.path() + "/config");
   qputenv("XDG_CONFIG_HOME", (root.path() + "/config").toLocal8Bit());
-  if (!QFile::copy(QStringLiteral(CORVANA_PANEL_DIR) + "/_VExtract.exe", program + "_VExtract.exe")) {
+  if (!QFile::copy(QStringLiteral(CORVANA_PANEL_DIR) + "/_VExtract.exe",
+                   program + "_VExtract.exe")) {
     std::fprintf(stderr, "no message stub in %s\n", CORVANA_PANEL_DIR);
     return 1;
   }
   QFile ini(program + "Skyvane.INI");
-  if (!ini.open(QIODevice::WriteOnly) || ini.write("[VideoSetup]\nVdoSize=2\nRecordExe=1\n") < 0) return 1;
+  if (!ini.open(QIODevice::WriteOnly) || ini.write("[VideoSetup]\nVdoSize=2\nRecordExe=1\n") < 0)
+    return 1;
   ini.close();
 
   platform::ManualClock clock{1000};
@@ -115,10 +119,12 @@ int main(int argc, char** argv) {
     const QString pictures = program + "ovAviFile.dat";
     const qint64 bytes = QFileInfo(pictures).size();
     std::printf("recorded %d min at 640x480 in %.1f s: pictures %.1f MB, sound %.1f MB\n", minutes,
-                making.nsecsElapsed() / 1e9, bytes / 1048576.0, QFileInfo(program + "ovAudio.dat").size() / 1048576.0);
+                making.nsecsElapsed() / 1e9, bytes / 1048576.0,
+                QFileInfo(program + "ovAudio.dat").size() / 1048576.0);
 
     std::vector<double> cpSeconds;
-    for (int i = 0; i < cpRounds; ++i) cpSeconds.push_back(TimedCopy(pictures, root.path() + "/copy.dat"));
+    for (int i = 0; i < cpRounds; ++i)
+      cpSeconds.push_back(TimedCopy(pictures, root.path() + "/copy.dat"));
 
     // Stop, then the wall clock until Play is offered; the interface thread's longest gap too.
     QElapsedTimer elapsed;
@@ -141,16 +147,19 @@ int main(int argc, char** argv) {
       status = 1;
     }
 
-    for (int i = 0; i < cpRounds; ++i) cpSeconds.push_back(TimedCopy(pictures, root.path() + "/copy.dat"));
+    for (int i = 0; i < cpRounds; ++i)
+      cpSeconds.push_back(TimedCopy(pictures, root.path() + "/copy.dat"));
     if (*std::min_element(cpSeconds.begin(), cpSeconds.end()) < 0) {
       std::fprintf(stderr, "cp failed\n");
       status = 1;
     }
     const double cp = Median(cpSeconds);
-    std::printf("Stop -> Play enabled %.3f s; cp of the %.1f MB picture file %.3f s (median of %zu)\n", panelSeconds,
-                bytes / 1048576.0, cp, cpSeconds.size());
+    std::printf(
+        "Stop -> Play enabled %.3f s; cp of the %.1f MB picture file %.3f s (median of %zu)\n",
+        panelSeconds, bytes / 1048576.0, cp, cpSeconds.size());
     std::printf("stop-to-play / cp: %.2f (target <= 2)\n", panelSeconds / cp);
-    std::printf("longest interface-thread gap between Stop and Play: %lld ms\n", static_cast<long long>(longestGapMs));
+    std::printf("longest interface-thread gap between Stop and Play: %lld ms\n",
+                static_cast<long long>(longestGapMs));
   }
   ovvideo::setDeviceSource(nullptr);
   waveio::setSoundCard(nullptr);

@@ -34,7 +34,8 @@ double bestSeconds(int runs, F f) {
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
     f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    best = std::min(
+        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   return best;
 }
@@ -43,18 +44,22 @@ double bestSeconds(int runs, F f) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");  // no display needed
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");  // no display needed
   QGuiApplication app(argc, argv);
   const QImage mask = skinMask();
   int ourRects = 0;
   int qtRects = 0;
-  const double ours = bestSeconds(runs, [&] { ourRects = controls::TControlShaper::RegionFromMask(mask).rectCount(); });
+  const double ours = bestSeconds(
+      runs, [&] { ourRects = controls::TControlShaper::RegionFromMask(mask).rectCount(); });
   const double qt = bestSeconds(runs, [&] {
     const QRgb outside = mask.pixel(0, 0);
-    qtRects = QRegion(QBitmap::fromImage(mask.createMaskFromColor(outside, Qt::MaskInColor))).rectCount();
+    qtRects =
+        QRegion(QBitmap::fromImage(mask.createMaskFromColor(outside, Qt::MaskInColor))).rectCount();
   });
-  std::printf("shape region 1000x750: ours %.3f ms (%d rects), Qt bitmap region %.3f ms (%d rects)\n", ours * 1e3,
-              ourRects, qt * 1e3, qtRects);
+  std::printf(
+      "shape region 1000x750: ours %.3f ms (%d rects), Qt bitmap region %.3f ms (%d rects)\n",
+      ours * 1e3, ourRects, qt * 1e3, qtRects);
   std::printf("ratio ours/Qt: %.2f\n", ours / qt);
   return 0;
 }

@@ -56,7 +56,8 @@ double seconds(const std::function<void()>& work) {
   for (int round = 0; round < 3; ++round) {
     const auto start = std::chrono::steady_clock::now();
     work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    best = std::min(
+        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   return best;
 }
@@ -67,17 +68,20 @@ std::vector<Bytes> splitPictures(const Bytes& stream) {
     if (stream[i] == 0 && stream[i + 1] == 0 && (stream[i + 2] & 0xFC) == 0x80) starts.push_back(i);
   std::vector<Bytes> pictures;
   for (std::size_t k = 0; k < starts.size(); ++k)
-    pictures.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(starts[k]),
-                          stream.begin() + static_cast<std::ptrdiff_t>(k + 1 < starts.size() ? starts[k + 1] : stream.size()));
+    pictures.emplace_back(
+        stream.begin() + static_cast<std::ptrdiff_t>(starts[k]),
+        stream.begin() +
+            static_cast<std::ptrdiff_t>(k + 1 < starts.size() ? starts[k + 1] : stream.size()));
   return pictures;
 }
 
-void report(const char* what, const char* ours, double ourSeconds, const char* peer, double peerSeconds,
-            int pictures) {
-  std::printf("%s\n  %-34s %8.3f s  (%7.1f pictures/s)\n  %-34s %8.3f s  (%7.1f pictures/s)\n"
-              "  ratio ours/peer: %.3f\n",
-              what, ours, ourSeconds, pictures / ourSeconds, peer, peerSeconds, pictures / peerSeconds,
-              ourSeconds / peerSeconds);
+void report(const char* what, const char* ours, double ourSeconds, const char* peer,
+            double peerSeconds, int pictures) {
+  std::printf(
+      "%s\n  %-34s %8.3f s  (%7.1f pictures/s)\n  %-34s %8.3f s  (%7.1f pictures/s)\n"
+      "  ratio ours/peer: %.3f\n",
+      what, ours, ourSeconds, pictures / ourSeconds, peer, peerSeconds, pictures / peerSeconds,
+      ourSeconds / peerSeconds);
 }
 
 }  // namespace
@@ -97,7 +101,8 @@ int main(int argc, char** argv) {
   // The stream to decode: H.263+ as the panel records 640x480. The raw frames to encode: stored
   // bottom-up, as the capture library hands them over.
   if (!run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", source,
-            "-frames:v", std::to_string(pictures), "-c:v", "h263p", "-q:v", q, "-g", gop, stream}) ||
+            "-frames:v", std::to_string(pictures), "-c:v", "h263p", "-q:v", q, "-g", gop,
+            stream}) ||
       !run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", source,
             "-frames:v", std::to_string(pictures), "-vf", "vflip", "-f", "rawvideo", "-pix_fmt",
             "bgr24", raw})) {
@@ -126,10 +131,12 @@ int main(int argc, char** argv) {
   });
   report("Decoding to pictures (mode 312) vs ffmpeg -f null", "H263Decompress 312:", ours,
          "ffmpeg -i stream -f null -:", ffmpegDecode, pictures);
-  if (decoded != static_cast<std::size_t>(pictures)) std::printf("  (only %zu pictures decoded!)\n", decoded);
+  if (decoded != static_cast<std::size_t>(pictures))
+    std::printf("  (only %zu pictures decoded!)\n", decoded);
   // For context: what part of ffmpeg's time is its start (decoding one picture only).
   const double ffmpegStart = seconds([&] {
-    run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-i", stream, "-frames:v", "1", "-f", "null", "-"});
+    run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-i", stream, "-frames:v", "1", "-f",
+         "null", "-"});
   });
   std::printf("  ffmpeg with one picture only: %.3f s; without it the ratio would be %.3f\n\n",
               ffmpegStart, ours / std::max(1e-6, ffmpegDecode - ffmpegStart));
@@ -178,18 +185,46 @@ int main(int argc, char** argv) {
     Bytes picture(frameBytes);
     h263enc::H263Encoder::EncodedPicture out;
     written = 0;
-    for (int i = 0; i < pictures && in.read(reinterpret_cast<char*>(picture.data()), static_cast<std::streamsize>(frameBytes)); ++i) {
-      if (!encoder.encodeBgr(picture.data(), picture.size(), static_cast<std::uint32_t>(i * 1000 / kFrameRate), out).ok()) return;
+    for (int i = 0; i < pictures && in.read(reinterpret_cast<char*>(picture.data()),
+                                            static_cast<std::streamsize>(frameBytes));
+         ++i) {
+      if (!encoder
+               .encodeBgr(picture.data(), picture.size(),
+                          static_cast<std::uint32_t>(i * 1000 / kFrameRate), out)
+               .ok())
+        return;
       written += out.data.size();
     }
   });
   const double ffmpegEncode = seconds([&] {
-    run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgr24",
-         "-s", size, "-r", std::to_string(kFrameRate), "-i", raw, "-c:v", "h263p", "-q:v", q, "-g", gop,
-         "-f", "h263", (folder / "ffmpeg-out.h263").string()});
+    run({"ffmpeg",
+         "-hide_banner",
+         "-loglevel",
+         "error",
+         "-y",
+         "-f",
+         "rawvideo",
+         "-pix_fmt",
+         "bgr24",
+         "-s",
+         size,
+         "-r",
+         std::to_string(kFrameRate),
+         "-i",
+         raw,
+         "-c:v",
+         "h263p",
+         "-q:v",
+         q,
+         "-g",
+         gop,
+         "-f",
+         "h263",
+         (folder / "ffmpeg-out.h263").string()});
   });
-  report("Encoding BGR pictures vs ffmpeg -c:v h263p on the same raw frames", "H263Encoder::encodeBgr:",
-         encode, "ffmpeg -f rawvideo ... -c:v h263p:", ffmpegEncode, pictures);
+  report("Encoding BGR pictures vs ffmpeg -c:v h263p on the same raw frames",
+         "H263Encoder::encodeBgr:", encode, "ffmpeg -f rawvideo ... -c:v h263p:", ffmpegEncode,
+         pictures);
   std::printf("  our stream %zu bytes, ffmpeg's %ju bytes\n", written,
               static_cast<std::uintmax_t>(std::filesystem::file_size(folder / "ffmpeg-out.h263")));
   std::filesystem::remove_all(folder);

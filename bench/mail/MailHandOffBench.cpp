@@ -32,7 +32,8 @@ constexpr int kGuardMs = 60000;
 bool writeFile(const QString& path, const QByteArray& bytes, bool executable = false) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) return false;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    return false;
   file.close();
   return !executable || file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
 }
@@ -80,14 +81,22 @@ int main(int argc, char** argv) {
   QDir().mkpath(root.filePath("run"));
   QDir().mkpath(program);
   bool ready = writeFile(bin + QStringLiteral("/thunderbird"),
-                         QStringLiteral("#!/bin/sh\nout='%1'/thunderbird.$$\nprintf '%s\\0' \"$@\" > \"$out.part\" && mv \"$out.part\" \"$out\"\n")
-                             .arg(log).toUtf8(), true);
-  ready = ready && writeFile(root.filePath("data/applications/thunderbird.desktop"),
-                             "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=thunderbird %u\n");
-  ready = ready && writeFile(root.filePath("config/mimeapps.list"), "[Default Applications]\nx-scheme-handler/mailto=thunderbird.desktop;\n");
+                         QStringLiteral("#!/bin/sh\nout='%1'/thunderbird.$$\nprintf '%s\\0' \"$@\" "
+                                        "> \"$out.part\" && mv \"$out.part\" \"$out\"\n")
+                             .arg(log)
+                             .toUtf8(),
+                         true);
+  ready =
+      ready && writeFile(root.filePath("data/applications/thunderbird.desktop"),
+                         "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=thunderbird %u\n");
+  ready =
+      ready && writeFile(root.filePath("config/mimeapps.list"),
+                         "[Default Applications]\nx-scheme-handler/mailto=thunderbird.desktop;\n");
   for (const char* name : {outside::kMailProgram, outside::kMapiGoBetween})
-    ready = ready && platform::CopyFileOverwrite(QStringLiteral(CORVANA_PANEL_DIR "/") + QString::fromLatin1(name),
-                                                 program + QString::fromLatin1(name)).ok();
+    ready = ready && platform::CopyFileOverwrite(
+                         QStringLiteral(CORVANA_PANEL_DIR "/") + QString::fromLatin1(name),
+                         program + QString::fromLatin1(name))
+                         .ok();
   const QString message = program + QStringLiteral("Data/Video/_m_1C.exe");
   QByteArray bytes(static_cast<qsizetype>(megabytes << 20), Qt::Uninitialized);
   for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + (i >> 12));
@@ -109,10 +118,15 @@ int main(int argc, char** argv) {
     if (data.dwData == mailprotocols::kMapiDocumentDone && data.cbData() == 0) ++replies;
     return intptr_t{0};
   });
-  if (!platform::RegisterWindow(&panel, QStringLiteral("TSKYVANE"), QStringLiteral("bench")).ok()) return 1;
+  if (!platform::RegisterWindow(&panel, QStringLiteral("TSKYVANE"), QStringLiteral("bench")).ok())
+    return 1;
   const uintptr_t panelValue = platform::WindowHandleValue(&panel);
-  const auto mail = outside::FindOrStartCompanion(program, QString::fromLatin1(outside::kMailProgram), QString::fromLatin1(mailprotocols::kOvMailClass));
-  const auto goBetween = outside::FindOrStartCompanion(program, QString::fromLatin1(outside::kMapiGoBetween), QString::fromLatin1(mailprotocols::kOvMapiClass));
+  const auto mail =
+      outside::FindOrStartCompanion(program, QString::fromLatin1(outside::kMailProgram),
+                                    QString::fromLatin1(mailprotocols::kOvMailClass));
+  const auto goBetween =
+      outside::FindOrStartCompanion(program, QString::fromLatin1(outside::kMapiGoBetween),
+                                    QString::fromLatin1(mailprotocols::kOvMapiClass));
   if (!mail.window || !goBetween.window ||
       platform::SendMessage(goBetween.window, mailprotocols::kOvMapiInit, panelValue, 0) != 0) {
     std::fprintf(stderr, "bench_mail_handoff: the mail programs did not come up\n");
@@ -129,26 +143,36 @@ int main(int argc, char** argv) {
   auto clearCopies = [&] { return QDir(copies).removeRecursively() || !QDir(copies).exists(); };
 
   const double suite = best(clearCopies, [&] {
-    platform::SendCopyData(mail.window, platform::CopyData{mailprotocols::kOvMailVideo, withZero, panelValue});
+    platform::SendCopyData(mail.window,
+                           platform::CopyData{mailprotocols::kOvMailVideo, withZero, panelValue});
     return waitForClient(log);
   });
   const double goBetweenRoute = best(clearCopies, [&] {
     const int before = replies;
-    if (platform::SendCopyData(goBetween.window, platform::CopyData{mailprotocols::kOvMapiDocument, withoutZero, panelValue}) != 0) return false;
+    if (platform::SendCopyData(goBetween.window, platform::CopyData{mailprotocols::kOvMapiDocument,
+                                                                    withoutZero, panelValue}) != 0)
+      return false;
     if (!waitForClient(log)) return false;
     QElapsedTimer waited;
     waited.start();
-    while (replies == before && waited.elapsed() < kGuardMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    while (replies == before && waited.elapsed() < kGuardMs)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     return replies > before;
   });
   const QString peerCopy = root.filePath("peer/_m_1C.exe");
-  const double peer = best([&] { QDir().mkpath(root.filePath("peer")); return !QFile::exists(peerCopy) || QFile::remove(peerCopy); }, [&] {
-    if (QProcess::execute(QStringLiteral("cp"), {message, peerCopy}) != 0) return false;
-    if (QProcess::execute(QStringLiteral("xdg-email"), {QStringLiteral("--subject"), QStringLiteral("Video message"),
-                                                        QStringLiteral("--attach"), peerCopy}) != 0)
-      return false;
-    return waitForClient(log);
-  });
+  const double peer = best(
+      [&] {
+        QDir().mkpath(root.filePath("peer"));
+        return !QFile::exists(peerCopy) || QFile::remove(peerCopy);
+      },
+      [&] {
+        if (QProcess::execute(QStringLiteral("cp"), {message, peerCopy}) != 0) return false;
+        if (QProcess::execute(QStringLiteral("xdg-email"),
+                              {QStringLiteral("--subject"), QStringLiteral("Video message"),
+                               QStringLiteral("--attach"), peerCopy}) != 0)
+          return false;
+        return waitForClient(log);
+      });
 
   platform::UnregisterWindow(&panel);
   if (const int pid = mail.window.address().section(u'/', -1).section(u'-', 0, 0).toInt(); pid > 0)
@@ -159,7 +183,8 @@ int main(int argc, char** argv) {
   }
   std::printf("message %lld MB, best of %d\n", static_cast<long long>(megabytes), kRounds);
   std::printf("mail program   %8.1f ms   ratio %.2f\n", suite * 1e3, suite / peer);
-  std::printf("go-between     %8.1f ms   ratio %.2f\n", goBetweenRoute * 1e3, goBetweenRoute / peer);
+  std::printf("go-between     %8.1f ms   ratio %.2f\n", goBetweenRoute * 1e3,
+              goBetweenRoute / peer);
   std::printf("cp + xdg-email %8.1f ms\n", peer * 1e3);
   return 0;
 }

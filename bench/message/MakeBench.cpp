@@ -64,13 +64,14 @@ bool Cp(const Files& files) {
                           const_cast<char*>(to.constData()), nullptr};
   pid_t pid = 0;
   int status = 0;
-  return posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid &&
-         WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) == 0 &&
+         waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool Make(const Files& files) {
   int headerOffset = 0;
-  return messagefile::MakeMessage(files.stub, files.video, {}, files.target, 176, 144, headerOffset).ok();
+  return messagefile::MakeMessage(files.stub, files.video, {}, files.target, 176, 144, headerOffset)
+      .ok();
 }
 
 double Milliseconds(std::chrono::steady_clock::duration d) {
@@ -111,8 +112,9 @@ void BM_MakeVsCp(benchmark::State& state) {
   state.counters["make_ms"] = Median(make);
   state.counters["cp_ms"] = Median(cp);
   state.counters["ratio"] = Median(ratio);
-  std::printf("ratio Make/cp on 50 MB, median of %zu alternating rounds: %.3f (Make %.2f ms, cp %.2f ms)\n",
-              ratio.size(), Median(ratio), Median(make), Median(cp));
+  std::printf(
+      "ratio Make/cp on 50 MB, median of %zu alternating rounds: %.3f (Make %.2f ms, cp %.2f ms)\n",
+      ratio.size(), Median(ratio), Median(make), Median(cp));
 }
 
 BENCHMARK(BM_MakeVsCp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);

@@ -24,7 +24,8 @@ namespace {
 bool Run(const QString& program, const QStringList& arguments) {
   QProcess process;
   process.start(program, arguments);
-  return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+         process.exitCode() == 0;
 }
 
 double Median(std::vector<double> values) {
@@ -44,10 +45,13 @@ int main(int argc, char** argv) {
   QDir().mkpath(scratch);
   const QString avi = scratch + "/minute_352x288.avi";
   if (!QFile::exists(avi) &&
-      !Run("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                      "testsrc2=size=352x288:rate=15:duration=60", "-f", "lavfi", "-i",
-                      "sine=frequency=440:sample_rate=22050:duration=60", "-c:v", "mpeg4", "-q:v", "4", "-c:a",
-                      "pcm_s16le", "-ac", "1", avi})) {
+      !Run("ffmpeg",
+           {"-nostdin", "-loglevel", "error", "-y",
+            "-f",       "lavfi",     "-i",    "testsrc2=size=352x288:rate=15:duration=60",
+            "-f",       "lavfi",     "-i",    "sine=frequency=440:sample_rate=22050:duration=60",
+            "-c:v",     "mpeg4",     "-q:v",  "4",
+            "-c:a",     "pcm_s16le", "-ac",   "1",
+            avi})) {
     std::fprintf(stderr, "ffmpeg could not make %s\n", qPrintable(avi));
     return 1;
   }
@@ -106,10 +110,13 @@ int main(int argc, char** argv) {
       return 1;
     }
     vmsgSeconds.push_back(elapsed.nsecsElapsed() / 1e9);
-    std::printf("round %d: panel %.2f s, vmsg convert %.2f s\n", round, panelSeconds.back(), vmsgSeconds.back());
+    std::printf("round %d: panel %.2f s, vmsg convert %.2f s\n", round, panelSeconds.back(),
+                vmsgSeconds.back());
   }
   std::printf("panel save / vmsg convert: %.3f (medians %.2f s / %.2f s over %d rounds)\n",
-              Median(panelSeconds) / Median(vmsgSeconds), Median(panelSeconds), Median(vmsgSeconds), rounds);
-  std::printf("longest interface-thread gap during the saves: %lld ms\n", static_cast<long long>(longestGapMs));
+              Median(panelSeconds) / Median(vmsgSeconds), Median(panelSeconds), Median(vmsgSeconds),
+              rounds);
+  std::printf("longest interface-thread gap during the saves: %lld ms\n",
+              static_cast<long long>(longestGapMs));
   return 0;
 }

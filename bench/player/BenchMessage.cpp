@@ -26,7 +26,13 @@ uint64_t StatusField(const char* name) {
   QFile status("/proc/self/status");
   if (!status.open(QIODevice::ReadOnly)) return 0;
   for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith(name)) return line.mid(static_cast<qsizetype>(qstrlen(name))).trimmed().split(' ').front().toULongLong() * 1024;
+    if (line.startsWith(name))
+      return line.mid(static_cast<qsizetype>(qstrlen(name)))
+                 .trimmed()
+                 .split(' ')
+                 .front()
+                 .toULongLong() *
+             1024;
   }
   return 0;
 }
@@ -54,10 +60,11 @@ bool MakeBenchMessage(const QString& folder, int seconds, BenchMessage& out) {
   out.stream = folder + "/stream.h263";
   out.message = folder + "/message.exe";
   const QString duration = QString::number(seconds);
-  if (RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=15",
-                            "-t", duration, "-c:v", "h263p", "-q:v", "11", "-f", "h263", out.stream}) != 0 ||
-      RunProgram("sox", {"-n", "-r", "11025", "-c", "1", "-e", "gsm-full-rate", folder + "/sound.wav", "synth",
-                         duration, "sine", "440"}) != 0) {
+  if (RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc=size=640x480:rate=15", "-t", duration, "-c:v", "h263p", "-q:v",
+                            "11", "-f", "h263", out.stream}) != 0 ||
+      RunProgram("sox", {"-n", "-r", "11025", "-c", "1", "-e", "gsm-full-rate",
+                         folder + "/sound.wav", "synth", duration, "sine", "440"}) != 0) {
     std::fprintf(stderr, "ffmpeg or sox could not make the data\n");
     return false;
   }
@@ -69,7 +76,9 @@ bool MakeBenchMessage(const QString& folder, int seconds, BenchMessage& out) {
   // The pictures start at byte-aligned picture start codes.
   std::vector<qsizetype> starts;
   for (qsizetype i = 0; i + 2 < stream.size(); ++i)
-    if (stream[i] == 0 && stream[i + 1] == 0 && (static_cast<uint8_t>(stream[i + 2]) & 0xFC) == 0x80) starts.push_back(i);
+    if (stream[i] == 0 && stream[i + 1] == 0 &&
+        (static_cast<uint8_t>(stream[i + 2]) & 0xFC) == 0x80)
+      starts.push_back(i);
   starts.push_back(stream.size());
   QByteArray video;
   for (size_t k = 0; k + 1 < starts.size(); ++k) {

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 struct BenchMessage {
-  QString folder;       // where the files are (a temporary folder kept for the run)
-  QString stream;       // the raw H.263 stream ffmpeg made
-  QString message;      // the message file
+  QString folder;   // where the files are (a temporary folder kept for the run)
+  QString stream;   // the raw H.263 stream ffmpeg made
+  QString message;  // the message file
   int headerOffset = 0;
   int pictures = 0;
   uint64_t messageBytes = 0;

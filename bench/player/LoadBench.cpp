@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   BenchMessage data;
   if (!dir.isValid() || !MakeBenchMessage(dir.path(), 300, data)) return 1;
-  std::printf("bench_player_load: %d pictures 640x480, message %.1f MB\n", data.pictures, data.messageBytes / 1e6);
+  std::printf("bench_player_load: %d pictures 640x480, message %.1f MB\n", data.pictures,
+              data.messageBytes / 1e6);
 
   double ours = 1e9;
   for (int run = 0; run < 3; ++run) {
@@ -33,18 +34,20 @@ int main(int argc, char** argv) {
       return 1;
     }
     ours = std::min(ours, timer.nsecsElapsed() / 1e9);
-    if (player.FrameCount != data.pictures) std::printf("  (frame table has %d frames!)\n", player.FrameCount);
+    if (player.FrameCount != data.pictures)
+      std::printf("  (frame table has %d frames!)\n", player.FrameCount);
   }
   double peer = 1e9;
   for (int run = 0; run < 2; ++run) {
     QElapsedTimer timer;
     timer.start();
-    if (RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-f", "h263", "-i", data.stream, "-f", "null", "-"}) != 0)
+    if (RunProgram("ffmpeg", {"-nostdin", "-v", "error", "-f", "h263", "-i", data.stream, "-f",
+                              "null", "-"}) != 0)
       return 1;
     peer = std::min(peer, timer.nsecsElapsed() / 1e9);
   }
   std::printf("  %-46s %8.3f s\n  %-46s %8.3f s\n  ratio ours/peer: %.4f (target below 0.05)\n",
-              "OpenFile + AnalysisFile + Init (first picture)", ours, "ffmpeg -i stream.h263 -f null - (full decode)",
-              peer, ours / peer);
+              "OpenFile + AnalysisFile + Init (first picture)", ours,
+              "ffmpeg -i stream.h263 -f null - (full decode)", peer, ours / peer);
   return 0;
 }

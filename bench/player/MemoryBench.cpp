@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
     const uint64_t loaded = ResidentBytes();
     if (player.Init(&player) != 1) return 1;
     const uint64_t prepared = ResidentBytes();
-    std::printf("  resident: before %.1f MB, after OpenFile %.1f MB, after Init %.1f MB\n", before / 1e6, loaded / 1e6,
-                prepared / 1e6);
+    std::printf("  resident: before %.1f MB, after OpenFile %.1f MB, after Init %.1f MB\n",
+                before / 1e6, loaded / 1e6, prepared / 1e6);
     player.Play();
     const auto quiet = [&] {
       while (!VMPlayerProbe::Quiet(player)) std::this_thread::yield();
@@ -62,21 +62,28 @@ int main(int argc, char** argv) {
       card.settle();
       QCoreApplication::sendPostedEvents();
       quiet();
-      if (played % 30000 == 0) std::printf("  at %3u s of clock: resident %.1f MB\n", played / 1000, ResidentBytes() / 1e6);
+      if (played % 30000 == 0)
+        std::printf("  at %3u s of clock: resident %.1f MB\n", played / 1000,
+                    ResidentBytes() / 1e6);
     }
   }
   waveio::setSoundCard(nullptr);
   const uint64_t peak = PeakResidentBytes();
   const double mb = 1e6;
-  std::printf("bench_player_memory: %d pictures 640x480, message %.1f MB, played %.1f s of clock (%s)\n",
-              data.pictures, data.messageBytes / mb, played / 1000.0, ends ? "to its end" : "NOT to its end");
-  std::printf("  resident before loading %.1f MB, peak while playing %.1f MB (%.1f MB above)\n", before / mb,
-              peak / mb, (peak - before) / mb);
+  std::printf(
+      "bench_player_memory: %d pictures 640x480, message %.1f MB, played %.1f s of clock (%s)\n",
+      data.pictures, data.messageBytes / mb, played / 1000.0,
+      ends ? "to its end" : "NOT to its end");
+  std::printf("  resident before loading %.1f MB, peak while playing %.1f MB (%.1f MB above)\n",
+              before / mb, peak / mb, (peak - before) / mb);
   // The process's own size before loading (Qt and the libraries) is not the player's.
   const uint64_t used = peak - before;
   const double limit = 2.0 * static_cast<double>(data.messageBytes) + 20 * mb;
-  std::printf("  player's peak / file size: %.2f; limit 2 x file + 20 MB = %.1f MB: %s (whole process: %s)\n",
-              static_cast<double>(used) / static_cast<double>(data.messageBytes), limit / mb,
-              static_cast<double>(used) < limit ? "met" : "NOT met", static_cast<double>(peak) < limit ? "met" : "not met");
+  std::printf(
+      "  player's peak / file size: %.2f; limit 2 x file + 20 MB = %.1f MB: %s (whole process: "
+      "%s)\n",
+      static_cast<double>(used) / static_cast<double>(data.messageBytes), limit / mb,
+      static_cast<double>(used) < limit ? "met" : "NOT met",
+      static_cast<double>(peak) < limit ? "met" : "not met");
   return 0;
 }

@@ -42,7 +42,8 @@ double seconds(const std::function<bool()>& work) {
   for (int round = 0; round < 3; ++round) {
     const auto start = std::chrono::steady_clock::now();
     if (!work()) return -1;
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    best = std::min(
+        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   return best;
 }
@@ -73,7 +74,8 @@ bool writePcmWav(const std::string& path, const std::vector<int16_t>& samples) {
 
 int main(int argc, char** argv) {
   const int length = argc > 1 ? std::max(1, std::atoi(argv[1])) : 120;
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("bench_gsm610_" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("bench_gsm610_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string pcm = (dir / "in.wav").string();
   const std::string ours = (dir / "ours.wav").string();
@@ -91,13 +93,15 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const double encodeOurs = seconds([&] {
-    return gsm610::Gsm610Wav::writeFile(ours, samples.data(), samples.size(), kRate);
+  const double encodeOurs = seconds(
+      [&] { return gsm610::Gsm610Wav::writeFile(ours, samples.data(), samples.size(), kRate); });
+  const double encodeSox = seconds([&] {
+    return run({"sox", pcm, "-e", "gsm-full-rate", theirs});
   });
-  const double encodeSox = seconds([&] { return run({"sox", pcm, "-e", "gsm-full-rate", theirs}); });
   std::vector<int16_t> decoded;
   uint32_t rate = 0;
-  const double decodeOurs = seconds([&] { return gsm610::Gsm610Wav::readFile(ours, decoded, rate); });
+  const double decodeOurs =
+      seconds([&] { return gsm610::Gsm610Wav::readFile(ours, decoded, rate); });
   const double decodeSox = seconds([&] {
     return run({"sox", ours, "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", raw});
   });
@@ -107,7 +111,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("GSM 6.10, %d s at %u Hz (best of 3)\n", length, kRate);
-  std::printf("encode: ours %.3f s, sox %.3f s, ratio %.2f\n", encodeOurs, encodeSox, encodeOurs / encodeSox);
-  std::printf("decode: ours %.3f s, sox %.3f s, ratio %.2f\n", decodeOurs, decodeSox, decodeOurs / decodeSox);
+  std::printf("encode: ours %.3f s, sox %.3f s, ratio %.2f\n", encodeOurs, encodeSox,
+              encodeOurs / encodeSox);
+  std::printf("decode: ours %.3f s, sox %.3f s, ratio %.2f\n", decodeOurs, decodeSox,
+              decodeOurs / decodeSox);
   return 0;
 }

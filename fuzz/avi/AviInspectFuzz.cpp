@@ -20,7 +20,8 @@ namespace {
 const std::string& scratchFile() {
   static const std::string path = [] {
     const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/fuzz_avi_" + std::to_string(getpid()) + ".avi";
+    return std::string(dir && *dir ? dir : "/tmp") + "/fuzz_avi_" + std::to_string(getpid()) +
+           ".avi";
   }();
   return path;
 }

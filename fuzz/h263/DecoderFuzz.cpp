@@ -34,7 +34,8 @@ void runPicture(H263Handle handle, const std::uint8_t* data, std::size_t size) {
     if (H263DecompressPictureSize(handle, &width, &height, &rowBytes) == 0) __builtin_trap();
     // Touch the whole delivered picture: it must be as large as it says.
     std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(rowBytes) * height; ++i) sum += record.output[i];
+    for (std::size_t i = 0; i < static_cast<std::size_t>(rowBytes) * height; ++i)
+      sum += record.output[i];
     (void)sum;
   }
 }
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[i] == 0 && data[i + 1] == 0 && (data[i + 2] & 0xFC) == 0x80) starts.push_back(i);
   }
   starts.push_back(size);
-  for (std::size_t k = 0; k + 1 < starts.size(); ++k) runPicture(handle, data + starts[k], starts[k + 1] - starts[k]);
+  for (std::size_t k = 0; k + 1 < starts.size(); ++k)
+    runPicture(handle, data + starts[k], starts[k + 1] - starts[k]);
   H263DecompressReset(handle);
   if (!starts.empty() && starts[1] > 0) runPicture(handle, data, starts[1]);
   H263DecompressEnd(handle);

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
     file.write(bytes);
   }
-  const std::optional<mailhandoff::DesktopEntry> entry = mailhandoff::ReadDesktopEntry(path, QStringLiteral("fuzz.desktop"));
+  const std::optional<mailhandoff::DesktopEntry> entry =
+      mailhandoff::ReadDesktopEntry(path, QStringLiteral("fuzz.desktop"));
   if (entry) {
     if (entry->exec.isEmpty()) std::abort();
     checkSplit(entry->exec);

@@ -17,7 +17,8 @@ namespace {
 bool Write(const QString& path, const uint8_t* data, size_t size) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-         file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) == static_cast<qint64>(size);
+         file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) ==
+             static_cast<qint64>(size);
 }
 
 }  // namespace
@@ -51,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!out.open(QIODevice::ReadOnly)) std::abort();
   const QByteArray bytes = out.readAll();
-  const messagefile::MessageReader reader(
-      std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())));
+  const messagefile::MessageReader reader(std::span(
+      reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())));
   const auto header = reader.header(static_cast<uint32_t>(headerOffset));
   if (!header || header.value.videoOffset != 200 || header.value.videoLength != split) std::abort();
   if (split > 0 && !reader.videoData(header.value)) std::abort();

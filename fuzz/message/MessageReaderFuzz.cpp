@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto block = reader.formatBlock(header.value);
   if (block && block.value.bytes.size() != block.value.size) std::abort();
   if (!video) return 0;
-  for (const auto width : {messagefile::FrameLengthWidth::Bits16, messagefile::FrameLengthWidth::Bits32}) {
+  for (const auto width :
+       {messagefile::FrameLengthWidth::Bits16, messagefile::FrameLengthWidth::Bits32}) {
     messagefile::FrameWalker walker(video.value, width);
     uint64_t total = 0;
     while (const auto record = walker.next()) {

@@ -15,9 +15,12 @@ struct Key {
   const char* section;
   const char* key;
 };
-constexpr Key kKeys[] = {{"Vpanel", "Path"},          {"VideoFormat", "Panel_352x288"},
-                         {"VideoSetup", "VdoSize"},   {"VideoSetup", "CompressQuality"},
-                         {"Vpanel", "RecordTimeLimit"}, {"VideoSetup", "DeviceName"},
+constexpr Key kKeys[] = {{"Vpanel", "Path"},
+                         {"VideoFormat", "Panel_352x288"},
+                         {"VideoSetup", "VdoSize"},
+                         {"VideoSetup", "CompressQuality"},
+                         {"Vpanel", "RecordTimeLimit"},
+                         {"VideoSetup", "DeviceName"},
                          {"Function", "Snapshot"}};
 
 }  // namespace
@@ -38,9 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ini.readInteger(kKeys[i].section, kKeys[i].key, 7);
   }
   if (!ini.writeInteger(QStringLiteral("VideoSetup"), QStringLiteral("FrameRate"), 21)) return 0;
-  if (ini.readInteger(QStringLiteral("VideoSetup"), QStringLiteral("FrameRate"), 0) != 21) std::abort();
+  if (ini.readInteger(QStringLiteral("VideoSetup"), QStringLiteral("FrameRate"), 0) != 21)
+    std::abort();
   for (size_t i = 0; i < std::size(kKeys); ++i) {
-    if (ini.readString(kKeys[i].section, kKeys[i].key, QStringLiteral("<none>")) != before[i]) std::abort();
+    if (ini.readString(kKeys[i].section, kKeys[i].key, QStringLiteral("<none>")) != before[i])
+      std::abort();
   }
   return 0;
 }

@@ -32,11 +32,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   folder = new QTemporaryDir;
   platform::SetRuntimeFolder(folder->filePath(QStringLiteral("windows")));
   QFile script(folder->filePath(QString::fromLatin1(wp::kProgramName)));
-  if (!script.open(QIODevice::WriteOnly) || script.write("#!/bin/sh\nexec sleep 3600\n") < 0) std::abort();
+  if (!script.open(QIODevice::WriteOnly) || script.write("#!/bin/sh\nexec sleep 3600\n") < 0)
+    std::abort();
   script.close();
   script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   wavePlayer = new platform::MessageWindow;
-  if (!platform::RegisterWindow(wavePlayer, QStringLiteral("TWavePlayer"), QString::fromLatin1(wp::kWindowTitle)))
+  if (!platform::RegisterWindow(wavePlayer, QStringLiteral("TWavePlayer"),
+                                QString::fromLatin1(wp::kWindowTitle)))
     std::abort();
   player = new MyPlayer(nullptr, platform::systemClock(), folder->path());
   player->resize(176, 144);

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gsm610::Gsm610Decoder decoder;
     std::vector<std::int16_t> samples;
     decoder.decode(copy.get() + info.dataOffset, info.dataBytes, samples);
-    if (samples.size() != info.dataBytes / gsm610::kBlockBytes * gsm610::kBlockSamples) __builtin_trap();
+    if (samples.size() != info.dataBytes / gsm610::kBlockBytes * gsm610::kBlockSamples)
+      __builtin_trap();
   }
 
   waveio::WavFile::Layout layout;
@@ -29,14 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (layout.dataOffset > size || layout.dataBytes > size - layout.dataOffset) __builtin_trap();
     std::vector<std::int16_t> mono;
     std::uint32_t rate = 0;
-    if (waveio::WavFile::decodeMono(copy.get(), size, mono, rate) && !layout.format.supported()) __builtin_trap();
+    if (waveio::WavFile::decodeMono(copy.get(), size, mono, rate) && !layout.format.supported())
+      __builtin_trap();
   }
 
   waveio::WaveFormat format;
   if (waveio::WaveFormat::parse(copy.get(), size, format)) {
     const std::vector<std::uint8_t> bytes = format.bytes();
     waveio::WaveFormat again;
-    if (!waveio::WaveFormat::parse(bytes.data(), bytes.size(), again) || !(again == format)) __builtin_trap();
+    if (!waveio::WaveFormat::parse(bytes.data(), bytes.size(), again) || !(again == format))
+      __builtin_trap();
   }
   return 0;
 }

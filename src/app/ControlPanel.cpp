@@ -21,9 +21,9 @@ namespace app {
 
 namespace {
 
-constexpr int kCell = 30;          // one frame of the three-frame strips
-constexpr int kCloseSide = 17;     // the close button's strip cell
-constexpr int kSetupWidth = 40;    // the setup button's two frames
+constexpr int kCell = 30;         // one frame of the three-frame strips
+constexpr int kCloseSide = 17;    // the close button's strip cell
+constexpr int kSetupWidth = 40;   // the setup button's two frames
 constexpr int kSetupHeight = 15;  // not a divisor of the strip's width: two frames stay two
 constexpr int kSliderHeight = 16;
 constexpr int kThumbWidth = 9;
@@ -49,7 +49,8 @@ QImage ReadPicture(const QString& path) {
 }  // namespace
 
 TControler::TControler(TSKYVANE& panel)
-    : QWidget(&panel, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), panel_(panel) {
+    : QWidget(&panel, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      panel_(panel) {
   // 1. The form from its design.
   setObjectName(QStringLiteral("Controler"));
   setWindowTitle(QStringLiteral("Controler"));
@@ -75,7 +76,8 @@ TControler::TControler(TSKYVANE& panel)
   SetHint(SliderFrameRate, QString::number(SliderFrameRate->Value()));
   // 6. The transport buttons show one frame of their strips.
   for (controls::TTransparentButton* b :
-       {TransparentButtonRecord, TransparentButtonStop, TransparentButtonPause, TransparentButtonPlay, TransparentButtonSnapshot})
+       {TransparentButtonRecord, TransparentButtonStop, TransparentButtonPause,
+        TransparentButtonPlay, TransparentButtonSnapshot})
     b->resize(b->Glyph().width() / 3, b->Glyph().height());
   // 7. The panel's values, through the setters; the change handlers find them equal.
   SliderQuality->setValue(panel.Slider_Quality->Value());
@@ -118,8 +120,9 @@ void TControler::CreateComponents() {
   TransparentButtonSetup->setFrameStyle(controls::fsNone);
   TransparentButtonSetup->setAutoGray(false);
   TransparentButtonSetup->setNumGlyphs(2);
-  TransparentButtonSetup->setGlyph(skinart::BandStrip(QStringLiteral("SETUP"), Icon::Options, kSetupWidth, kSetupHeight, 3)
-                                       .copy(0, (kSetupWidth - kSetupHeight) / 2, kSetupWidth * 2, kSetupHeight));
+  TransparentButtonSetup->setGlyph(
+      skinart::BandStrip(QStringLiteral("SETUP"), Icon::Options, kSetupWidth, kSetupHeight, 3)
+          .copy(0, (kSetupWidth - kSetupHeight) / 2, kSetupWidth * 2, kSetupHeight));
   TransparentButtonSetup->setNumGlyphs(2);
   TransparentButtonSetup->resize(kSetupWidth, kSetupHeight);
 
@@ -153,7 +156,8 @@ void TControler::CreateComponents() {
   Label_FrameRate->setAlignment(Qt::AlignCenter);
   Label_FrameRate->resize(24, 14);
   TransparentButtonDisplay = button("TransparentButtonDisplay", strip(Icon::Display));
-  TransparentButtonClose = button("TransparentButtonClose", skinart::GlyphStrip(Icon::Close, kCloseSide, 3));
+  TransparentButtonClose =
+      button("TransparentButtonClose", skinart::GlyphStrip(Icon::Close, kCloseSide, 3));
   TransparentButtonClose->resize(kCloseSide, kCloseSide);
 }
 
@@ -181,10 +185,11 @@ void TControler::WireEvents() {
   SliderSpeaker->OnValueChange = [this](QObject* s) { SliderSpeakerValueChange(s); };
   SliderQuality->OnValueChange = [this](QObject* s) { SliderQualityValueChange(s); };
   SliderFrameRate->OnValueChange = [this](QObject* s) { SliderFrameRateValueChange(s); };
-  Image1->OnMouseDown = [this](QObject* s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
-    Image1MouseDown(s, b, m, x, y);
+  Image1->OnMouseDown = [this](QObject* s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x,
+                               int y) { Image1MouseDown(s, b, m, x, y); };
+  Image1->OnMouseMove = [this](QObject* s, Qt::KeyboardModifiers m, int x, int y) {
+    Image1MouseMove(s, m, x, y);
   };
-  Image1->OnMouseMove = [this](QObject* s, Qt::KeyboardModifiers m, int x, int y) { Image1MouseMove(s, m, x, y); };
   Image1->OnMouseUp = [this](QObject* s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
     Image1MouseUp(s, b, m, x, y);
   };
@@ -192,10 +197,12 @@ void TControler::WireEvents() {
 
 void TControler::FormCreate(QObject*) {
   const std::pair<QWidget*, int> hints[] = {
-      {TransparentButtonRecord, 7},   {TransparentButtonStop, 8},     {TransparentButtonPause, 9},
-      {TransparentButtonPlay, 10},    {TransparentButtonSendMail, 26}, {TransparentButtonSetup, 20},
-      {TransparentButtonAdo, 13},     {TransparentButtonVdo, 14},     {TransparentButtonOpen, 15},
-      {TransparentButtonSave, 16},    {TransparentButtonFormat, 29},  {TransparentButtonSource, 28},
+      {TransparentButtonRecord, 7},    {TransparentButtonStop, 8},
+      {TransparentButtonPause, 9},     {TransparentButtonPlay, 10},
+      {TransparentButtonSendMail, 26}, {TransparentButtonSetup, 20},
+      {TransparentButtonAdo, 13},      {TransparentButtonVdo, 14},
+      {TransparentButtonOpen, 15},     {TransparentButtonSave, 16},
+      {TransparentButtonFormat, 29},   {TransparentButtonSource, 28},
       {TransparentButtonSnapshot, 17}, {TransparentButtonDisplay, 81},
   };
   for (const auto& [control, id] : hints) SetHint(control, platform::LoadStr(id));
@@ -208,7 +215,8 @@ QString TControler::ProgramFile(const QString& relative) const {
 }
 
 bool TControler::MailPresent() const {
-  return outside::CompanionPresent(panel_.shell.ProgramFolder, QString::fromLatin1(outside::kMailProgram));
+  return outside::CompanionPresent(panel_.shell.ProgramFolder,
+                                   QString::fromLatin1(outside::kMailProgram));
 }
 
 void TControler::showEvent(QShowEvent* event) {
@@ -224,9 +232,12 @@ void TControler::FormShow(QObject*) {
   Image1->setPixmap(QPixmap::fromImage(picture));
   // 2. The controller's cursors replace the panel's for both windows.
   platform::ScreenCursors& cursors = platform::ScreenCursors::instance();
-  cursors.set(platform::kCursorHand, platform::LoadCursorResource(panel_.shell.ProgramFolder, QStringLiteral("HANDCURSOR")));
-  cursors.set(platform::kCursorDrag, platform::LoadCursorResource(panel_.shell.ProgramFolder, QStringLiteral("HANDDRAG")));
-  for (QWidget* s : std::initializer_list<QWidget*>{SliderMic, SliderSpeaker, SliderQuality, SliderFrameRate})
+  cursors.set(platform::kCursorHand, platform::LoadCursorResource(panel_.shell.ProgramFolder,
+                                                                  QStringLiteral("HANDCURSOR")));
+  cursors.set(platform::kCursorDrag,
+              platform::LoadCursorResource(panel_.shell.ProgramFolder, QStringLiteral("HANDDRAG")));
+  for (QWidget* s :
+       std::initializer_list<QWidget*>{SliderMic, SliderSpeaker, SliderQuality, SliderFrameRate})
     cursors.bind(s, platform::kCursorDrag);
   cursors.bind(Image1, platform::kCursorHand);
   // 3. The window takes the picture's size (a usable size without one) and its outline.
@@ -240,7 +251,8 @@ void TControler::FormShow(QObject*) {
   TransparentButtonClose->move(280, 40);
   TransparentButtonRecord->move(28, 47);
   controls::TTransparentButton* previous = TransparentButtonRecord;
-  for (controls::TTransparentButton* b : {TransparentButtonStop, TransparentButtonPause, TransparentButtonPlay, TransparentButtonSnapshot}) {
+  for (controls::TTransparentButton* b : {TransparentButtonStop, TransparentButtonPause,
+                                          TransparentButtonPlay, TransparentButtonSnapshot}) {
     b->move(previous->x() + previous->Glyph().width() / 3, previous->y());
     previous = b;
   }
@@ -248,11 +260,13 @@ void TControler::FormShow(QObject*) {
   TransparentButtonSetup->move(245, 10);
   SliderMic->setGeometry(30, 17, 88, SliderMic->height());
   SliderSpeaker->setGeometry(130, SliderMic->y(), 88, SliderSpeaker->height());
-  for (controls::TSlider* s : {SliderMic, SliderSpeaker}) s->setThumbSize(s->ThumbPicture().width());
+  for (controls::TSlider* s : {SliderMic, SliderSpeaker})
+    s->setThumbSize(s->ThumbPicture().width());
   TransparentButtonAdo->move(24, 44);
   previous = TransparentButtonAdo;
-  for (controls::TTransparentButton* b : {TransparentButtonVdo, TransparentButtonOpen, TransparentButtonSave, TransparentButtonFormat,
-                                          TransparentButtonSource, TransparentButtonDisplay}) {
+  for (controls::TTransparentButton* b :
+       {TransparentButtonVdo, TransparentButtonOpen, TransparentButtonSave, TransparentButtonFormat,
+        TransparentButtonSource, TransparentButtonDisplay}) {
     b->move(previous->x() + previous->Glyph().width() / 3, previous->y());
     previous = b;
   }
@@ -267,13 +281,21 @@ void TControler::FormShow(QObject*) {
 }
 
 void TControler::ShowControllerPage(bool options) {
-  const QString file = options ? QStringLiteral("CtrlBmp\\ctrler2.bmp") : QStringLiteral("CtrlBmp\\ctrler.bmp");
+  const QString file =
+      options ? QStringLiteral("CtrlBmp\\ctrler2.bmp") : QStringLiteral("CtrlBmp\\ctrler.bmp");
   Image1->setPixmap(QPixmap::fromImage(ReadPicture(ProgramFile(file))));
-  const std::initializer_list<QWidget*> optionControls = {TransparentButtonAdo, TransparentButtonVdo, TransparentButtonOpen,
-                                                          TransparentButtonSave, TransparentButtonFormat, TransparentButtonSource,
-                                                          SliderFrameRate, SliderQuality, Label_FrameRate, TransparentButtonDisplay};
-  const std::initializer_list<QWidget*> mainControls = {TransparentButtonRecord, TransparentButtonStop, TransparentButtonPause,
-                                                        TransparentButtonPlay, TransparentButtonSnapshot, SliderSpeaker, SliderMic};
+  const std::initializer_list<QWidget*> optionControls = {
+      TransparentButtonAdo,    TransparentButtonVdo,    TransparentButtonOpen,
+      TransparentButtonSave,   TransparentButtonFormat, TransparentButtonSource,
+      SliderFrameRate,         SliderQuality,           Label_FrameRate,
+      TransparentButtonDisplay};
+  const std::initializer_list<QWidget*> mainControls = {TransparentButtonRecord,
+                                                        TransparentButtonStop,
+                                                        TransparentButtonPause,
+                                                        TransparentButtonPlay,
+                                                        TransparentButtonSnapshot,
+                                                        SliderSpeaker,
+                                                        SliderMic};
   for (QWidget* w : optionControls) w->setVisible(options);
   for (QWidget* w : mainControls) w->setVisible(!options);
   TransparentButtonSendMail->setVisible(!options && MailPresent());
@@ -290,14 +312,20 @@ void TControler::TransparentButtonStopClick(QObject*) {
   panel_.TransparentButton_StopClick(this);
 }
 
-void TControler::TransparentButtonPauseClick(QObject*) { panel_.TransparentButton_PauseClick(this); }
+void TControler::TransparentButtonPauseClick(QObject*) {
+  panel_.TransparentButton_PauseClick(this);
+}
 void TControler::TransparentButtonPlayClick(QObject*) { panel_.TransparentButton_PlayClick(this); }
-void TControler::TransparentButtonSnapshotClick(QObject*) { panel_.TransparentButton_SnapClick(this); }
+void TControler::TransparentButtonSnapshotClick(QObject*) {
+  panel_.TransparentButton_SnapClick(this);
+}
 void TControler::TransparentButtonAdoClick(QObject*) { panel_.TransparentButton_AudioClick(this); }
 void TControler::TransparentButtonVdoClick(QObject*) { panel_.TransparentButton_VideoClick(this); }
 void TControler::TransparentButtonOpenClick(QObject*) { panel_.TransparentButton_OpenClick(this); }
 void TControler::TransparentButtonSaveClick(QObject*) { panel_.TransparentButton_SaveClick(this); }
-void TControler::TransparentButtonCloseClick(QObject*) { panel_.TransparentButton_CloseClick(this); }
+void TControler::TransparentButtonCloseClick(QObject*) {
+  panel_.TransparentButton_CloseClick(this);
+}
 
 void TControler::TransparentButtonSendMailClick(QObject*) {
   hide();
@@ -327,30 +355,35 @@ void TControler::TransparentButtonSetupClick(QObject*) {
 }
 
 void TControler::SliderMicValueChange(QObject*) {
-  if (SliderMic->Value() != panel_.Slider_Mic->Value()) panel_.Slider_Mic->setValue(SliderMic->Value());
+  if (SliderMic->Value() != panel_.Slider_Mic->Value())
+    panel_.Slider_Mic->setValue(SliderMic->Value());
 }
 
 void TControler::SliderSpeakerValueChange(QObject*) {
-  if (SliderSpeaker->Value() != panel_.Slider_Speaker->Value()) panel_.Slider_Speaker->setValue(SliderSpeaker->Value());
+  if (SliderSpeaker->Value() != panel_.Slider_Speaker->Value())
+    panel_.Slider_Speaker->setValue(SliderSpeaker->Value());
 }
 
 void TControler::SliderQualityValueChange(QObject*) {
   SetHint(SliderQuality, QString::number(SliderQuality->Value()) + u'%');
-  if (SliderQuality->Value() != panel_.Slider_Quality->Value()) panel_.Slider_Quality->setValue(SliderQuality->Value());
+  if (SliderQuality->Value() != panel_.Slider_Quality->Value())
+    panel_.Slider_Quality->setValue(SliderQuality->Value());
 }
 
 void TControler::SliderFrameRateValueChange(QObject*) {
   const QString value = QString::number(SliderFrameRate->Value());
   Label_FrameRate->setText(value);
   SetHint(SliderFrameRate, value);
-  if (SliderFrameRate->Value() != panel_.Slider_FrameRate->Value()) panel_.Slider_FrameRate->setValue(SliderFrameRate->Value());
+  if (SliderFrameRate->Value() != panel_.Slider_FrameRate->Value())
+    panel_.Slider_FrameRate->setValue(SliderFrameRate->Value());
 }
 
 void TControler::Image1MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
   Dragging = true;
   DragStartX = X;
   DragStartY = Y;
-  if (QGuiApplication::platformName() == QStringLiteral("wayland") && windowHandle()) windowHandle()->startSystemMove();
+  if (QGuiApplication::platformName() == QStringLiteral("wayland") && windowHandle())
+    windowHandle()->startSystemMove();
 }
 
 void TControler::Image1MouseMove(QObject*, Qt::KeyboardModifiers, int X, int Y) {
@@ -358,6 +391,8 @@ void TControler::Image1MouseMove(QObject*, Qt::KeyboardModifiers, int X, int Y) 
   move(x() + X - DragStartX, y() + Y - DragStartY);
 }
 
-void TControler::Image1MouseUp(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { Dragging = false; }
+void TControler::Image1MouseUp(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+  Dragging = false;
+}
 
 }  // namespace app

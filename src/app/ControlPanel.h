@@ -83,9 +83,11 @@ class TControler : public QWidget {
   void SliderSpeakerValueChange(QObject* Sender);
   void SliderQualityValueChange(QObject* Sender);
   void SliderFrameRateValueChange(QObject* Sender);
-  void Image1MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+  void Image1MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                       int Y);
   void Image1MouseMove(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
-  void Image1MouseUp(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+  void Image1MouseUp(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                     int Y);
 
  protected:
   void showEvent(QShowEvent* event) override;

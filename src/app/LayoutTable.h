@@ -85,7 +85,18 @@ struct PictureBox {
 inline constexpr PictureBox kPicture[3] = {
     {true, 80, 64, 176, 144, 18}, {false, 92, 45, 352, 288, 10}, {false, 55, 83, 640, 480, 0}};
 
-enum class How : uint8_t { None, Ref, Abs, TopOf, LeftOf, BelowOf, RightOf, FrameAfter, GlyphAfter, TopPlusGlyph };
+enum class How : uint8_t {
+  None,
+  Ref,
+  Abs,
+  TopOf,
+  LeftOf,
+  BelowOf,
+  RightOf,
+  FrameAfter,
+  GlyphAfter,
+  TopPlusGlyph
+};
 
 struct Coord {
   How how = How::None;
@@ -155,12 +166,20 @@ inline constexpr Size kList = Px(120, 20);
 // runs twice).
 inline constexpr Row kRows[] = {
     {Setup, "TransparentButton_Setup", {{R(43), R(372)}, {R(35), R(484)}, kNotPlaced}},
-    {CardMaker, "TransparentButton_CardMaker", {{R(83, 3), R(436, -10)}, {R(99, 5), R(556, -10)}, {A(400), A(-5)}}},
+    {CardMaker,
+     "TransparentButton_CardMaker",
+     {{R(83, 3), R(436, -10)}, {R(99, 5), R(556, -10)}, {A(400), A(-5)}}},
     {Close, "TransparentButton_Close", {{R(27), R(52)}, {R(35), R(60)}, {A(100), A(23)}}},
-    {Min, "TransparentButton_Min", {{R(11), R(75)}, {R(19), R(83)}, {BelowOf(Close), LeftOf(Close, -1)}}},
-    {Help, "TransparentButton_Help", {{R(48), R(32)}, {R(56), R(40)}, {BelowOf(Min), LeftOf(Close, -1)}}},
+    {Min,
+     "TransparentButton_Min",
+     {{R(11), R(75)}, {R(19), R(83)}, {BelowOf(Close), LeftOf(Close, -1)}}},
+    {Help,
+     "TransparentButton_Help",
+     {{R(48), R(32)}, {R(56), R(40)}, {BelowOf(Min), LeftOf(Close, -1)}}},
     {Olvenna, "TransparentButton_Olvenna", {{R(30, -5), R(105)}, {R(22), R(128)}, {A(15), A(120)}}},
-    {PinTitle, "TransparentButton_PinTitle", {{A(100), A(300)}, {A(140), A(445)}, {TopOf(Olvenna, -10), LeftOf(Olvenna, 90)}}},
+    {PinTitle,
+     "TransparentButton_PinTitle",
+     {{A(100), A(300)}, {A(140), A(445)}, {TopOf(Olvenna, -10), LeftOf(Olvenna, 90)}}},
     {Audio, "TransparentButton_Audio", {{R(195), R(300)}, {R(266), R(450)}, kNotPlaced}},
     {Audio_d, "TransparentButton_Audio_d", {{R(195), R(300)}, {R(266), R(450)}, kNotPlaced}},
     {Video, "TransparentButton_Video", {{R(195), R(332)}, {R(266), R(482)}, kNotPlaced}},
@@ -170,44 +189,98 @@ inline constexpr Row kRows[] = {
     {Snap, "TransparentButton_Snap", {{R(195), R(428, 2)}, {R(266), R(578)}, kNotPlaced}},
     {Snap_d, "TransparentButton_Snap_d", {{R(195), R(428, 2)}, {R(266), R(578)}, kNotPlaced}},
     {SendMail, "TransparentButton_SendMail", {{R(240), R(308)}, {R(320), R(480)}, kNotPlaced}},
-    {Album, "TransparentButton_Album", {{R(248), R(417)}, {R(384), R(545)}, {BelowOf(CardMaker), LeftOf(CardMaker, 8)}}},
+    {Album,
+     "TransparentButton_Album",
+     {{R(248), R(417)}, {R(384), R(545)}, {BelowOf(CardMaker), LeftOf(CardMaker, 8)}}},
     {Record, "TransparentButton_Record", {{R(257), R(96)}, {R(409), R(168)}, kNotPlaced}},
-    {Stop, "TransparentButton_Stop", {{TopOf(Record), FrameAfter(Record)}, {TopOf(Record), FrameAfter(Record)}, kNotPlaced}},
-    {Pause, "TransparentButton_Pause", {{TopOf(Record), FrameAfter(Stop)}, {TopOf(Record), FrameAfter(Stop)}, kNotPlaced}},
-    {Play, "TransparentButton_Play", {{TopOf(Record), FrameAfter(Pause)}, {TopOf(Record), FrameAfter(Pause)}, kNotPlaced}},
-    {Meter, "dbmeter1",
-     {{R(88), R(250), RefUnits(15, 129)}, {R(92), R(407), RefUnits(10, 265)}, {A(65), A(725), Px(0, 450)}}},
-    {LabelTime, "Label_Time", {{R(224), R(105), kClock}, {R(383), R(200), kClock}, {A(550), A(170), kClock}}},
-    {LabelOverlay, "Label_Overlay", {{R(224), R(200), kOverlay}, {R(383), R(344), kOverlay}, kNotPlaced}},
-    {LabelFileSize, "Label_FileSize",
-     {{R(224), R(170), kFileSize}, {R(383), R(322), kFileSize}, {TopOf(LabelTime), A(635), kFileSize}}},
-    {LabelFileName, "Label_FileName",
-     {{R(280), R(285), kFileNameSmall}, {R(372), R(468), kFileNameBig}, {TopOf(LabelTime), A(300), kFileNameVga}}},
-    {SliderMic, "Slider_Mic", {{R(149), R(296), kSliderSmall}, {R(205), R(456), kSliderBig}, kNotPlaced}},
-    {SliderSpeaker, "Slider_Speaker", {{R(174), R(296), kSliderSmall}, {R(225), R(456), kSliderBig}, kNotPlaced}},
+    {Stop,
+     "TransparentButton_Stop",
+     {{TopOf(Record), FrameAfter(Record)}, {TopOf(Record), FrameAfter(Record)}, kNotPlaced}},
+    {Pause,
+     "TransparentButton_Pause",
+     {{TopOf(Record), FrameAfter(Stop)}, {TopOf(Record), FrameAfter(Stop)}, kNotPlaced}},
+    {Play,
+     "TransparentButton_Play",
+     {{TopOf(Record), FrameAfter(Pause)}, {TopOf(Record), FrameAfter(Pause)}, kNotPlaced}},
+    {Meter,
+     "dbmeter1",
+     {{R(88), R(250), RefUnits(15, 129)},
+      {R(92), R(407), RefUnits(10, 265)},
+      {A(65), A(725), Px(0, 450)}}},
+    {LabelTime,
+     "Label_Time",
+     {{R(224), R(105), kClock}, {R(383), R(200), kClock}, {A(550), A(170), kClock}}},
+    {LabelOverlay,
+     "Label_Overlay",
+     {{R(224), R(200), kOverlay}, {R(383), R(344), kOverlay}, kNotPlaced}},
+    {LabelFileSize,
+     "Label_FileSize",
+     {{R(224), R(170), kFileSize},
+      {R(383), R(322), kFileSize},
+      {TopOf(LabelTime), A(635), kFileSize}}},
+    {LabelFileName,
+     "Label_FileName",
+     {{R(280), R(285), kFileNameSmall},
+      {R(372), R(468), kFileNameBig},
+      {TopOf(LabelTime), A(300), kFileNameVga}}},
+    {SliderMic,
+     "Slider_Mic",
+     {{R(149), R(296), kSliderSmall}, {R(205), R(456), kSliderBig}, kNotPlaced}},
+    {SliderSpeaker,
+     "Slider_Speaker",
+     {{R(174), R(296), kSliderSmall}, {R(225), R(456), kSliderBig}, kNotPlaced}},
     {ImageCompression1, "Image_Compression_1", {{R(128), R(288)}, {R(200), R(434)}, kNotPlaced}},
-    {SliderQuality, "Slider_Quality",
-     {{TopOf(ImageCompression1), R(304), kQualitySmall}, {R(200), R(472, -10), kQualityBig}, kNotPlaced}},
-    {ImageCompression2, "Image_Compression_2", {{TopOf(ImageCompression1), R(412)}, {R(200), R(584)}, kNotPlaced}},
-    {ImageFrameRate, "Image_FrameRate", {{TopOf(ImageCompression1, 20), R(288)}, {R(230), R(434)}, kNotPlaced}},
-    {ImageFrameRateNum, "Image_FrameRateNum", {{TopOf(ImageFrameRate, 20), R(408)}, {R(250), R(560)}, kNotPlaced}},
-    {LabelFrameRate, "Label_FrameRate",
-     {{TopOf(ImageFrameRateNum, 2), R(440, -10), kFrameRateLabel}, {R(252), R(584), kFrameRateLabel}, kNotPlaced}},
-    {SliderFrameRate, "Slider_FrameRate",
-     {{TopOf(ImageFrameRate), R(308), kFrameRateSmall}, {R(230), R(456), kFrameRateBig}, kNotPlaced}},
-    {VidoeFormat, "TransparentButton_VidoeFormat", {{R(206), R(345, -15)}, {R(275), R(496, -15)}, kNotPlaced}},
-    {VideoSource, "TransparentButton_VideoSource",
-     {{TopOf(VidoeFormat), GlyphAfter(VidoeFormat)}, {TopOf(VidoeFormat), GlyphAfter(VidoeFormat)}, kNotPlaced}},
-    {Display, "TransparentButtonDisplay",
-     {{TopOf(VidoeFormat), GlyphAfter(VideoSource)}, {TopOf(VidoeFormat), GlyphAfter(VideoSource)}, kNotPlaced}},
-    {ComboSource, "ComboBoxSource",
+    {SliderQuality,
+     "Slider_Quality",
+     {{TopOf(ImageCompression1), R(304), kQualitySmall},
+      {R(200), R(472, -10), kQualityBig},
+      kNotPlaced}},
+    {ImageCompression2,
+     "Image_Compression_2",
+     {{TopOf(ImageCompression1), R(412)}, {R(200), R(584)}, kNotPlaced}},
+    {ImageFrameRate,
+     "Image_FrameRate",
+     {{TopOf(ImageCompression1, 20), R(288)}, {R(230), R(434)}, kNotPlaced}},
+    {ImageFrameRateNum,
+     "Image_FrameRateNum",
+     {{TopOf(ImageFrameRate, 20), R(408)}, {R(250), R(560)}, kNotPlaced}},
+    {LabelFrameRate,
+     "Label_FrameRate",
+     {{TopOf(ImageFrameRateNum, 2), R(440, -10), kFrameRateLabel},
+      {R(252), R(584), kFrameRateLabel},
+      kNotPlaced}},
+    {SliderFrameRate,
+     "Slider_FrameRate",
+     {{TopOf(ImageFrameRate), R(308), kFrameRateSmall},
+      {R(230), R(456), kFrameRateBig},
+      kNotPlaced}},
+    {VidoeFormat,
+     "TransparentButton_VidoeFormat",
+     {{R(206), R(345, -15)}, {R(275), R(496, -15)}, kNotPlaced}},
+    {VideoSource,
+     "TransparentButton_VideoSource",
+     {{TopOf(VidoeFormat), GlyphAfter(VidoeFormat)},
+      {TopOf(VidoeFormat), GlyphAfter(VidoeFormat)},
+      kNotPlaced}},
+    {Display,
+     "TransparentButtonDisplay",
+     {{TopOf(VidoeFormat), GlyphAfter(VideoSource)},
+      {TopOf(VidoeFormat), GlyphAfter(VideoSource)},
+      kNotPlaced}},
+    {ComboSource,
+     "ComboBoxSource",
      {{TopPlusGlyph(VidoeFormat, VideoSource, 10), LeftOf(VidoeFormat, -25), kList},
       {TopPlusGlyph(VidoeFormat, VideoSource, 10), LeftOf(VidoeFormat, -25), kList},
       {A(560), A(420), kList}}},
-    {RecordAvi, "RecordAvi",
-     {{A(260), A(60), kRadio}, {A(350), LeftOf(ComboSource), kRadio}, {TopOf(RecordExe), A(300), kRadio}}},
-    {RecordExe, "RecordExe",
-     {{TopOf(RecordAvi), RightOf(RecordAvi, 5), kRadio}, {TopOf(RecordAvi, 20), LeftOf(RecordAvi), kRadio},
+    {RecordAvi,
+     "RecordAvi",
+     {{A(260), A(60), kRadio},
+      {A(350), LeftOf(ComboSource), kRadio},
+      {TopOf(RecordExe), A(300), kRadio}}},
+    {RecordExe,
+     "RecordExe",
+     {{TopOf(RecordAvi), RightOf(RecordAvi, 5), kRadio},
+      {TopOf(RecordAvi, 20), LeftOf(RecordAvi), kRadio},
       {A(565), A(150), kRadio}}},
     // The AVI panel button has no place of its own in the reference skins: it sits on the
     // capture page beside the logo.
@@ -236,7 +309,8 @@ inline int Resolve(const Coord& c, bool vertical, Layout layout, const Inputs& i
   const Rect* base = c.base < CtlCount ? &in.rects[c.base] : nullptr;
   switch (c.how) {
     case How::Ref:
-      return vertical ? Scale(c.v, c.off, ref.height, in.maskHeight) : Scale(c.v, c.off, ref.width, in.maskWidth);
+      return vertical ? Scale(c.v, c.off, ref.height, in.maskHeight)
+                      : Scale(c.v, c.off, ref.width, in.maskWidth);
     case How::Abs:
       return static_cast<int>(c.v);
     case How::TopOf:
@@ -289,7 +363,8 @@ inline Rect PictureRect(Layout layout, int maskWidth, int maskHeight) {
   const PictureBox& b = kPicture[layout];
   if (!b.ref) return {b.left, b.top, b.width, b.height};
   const RefSize ref = kReference[layout == Big ? 1 : 0];
-  return {Scale(b.left, 0, ref.width, maskWidth), Scale(b.top, 0, ref.height, maskHeight), b.width, b.height};
+  return {Scale(b.left, 0, ref.width, maskWidth), Scale(b.top, 0, ref.height, maskHeight), b.width,
+          b.height};
 }
 
 // Where the controller's place is measured from.
@@ -305,7 +380,8 @@ struct ControllerSpot {
 // of the panel (from the panel's origin, so it follows the panel wherever it is centred).
 inline ControllerSpot ControllerPlace(int screenHeight, int width, int height) {
   const PictureBox& v = kPicture[Vga];
-  if (screenHeight == 480) return {{635 - width, 475 - height, width, height}, ControllerOrigin::Screen};
+  if (screenHeight == 480)
+    return {{635 - width, 475 - height, width, height}, ControllerOrigin::Screen};
   return {{(v.width - width) / 2 + v.left + 122, v.top + v.height - height + 93, width, height},
           ControllerOrigin::Panel};
 }

@@ -35,15 +35,48 @@ namespace {
 constexpr int kLargestSkinSide = 4096;
 
 // Every file of the skin folder, for the one warning that names all unreadable ones.
-constexpr const char* kSkinFiles[] = {
-    "AdoImg.bmp", "HelpBtn.bmp", "CloseBtn.bmp", "MinBtn.bmp", "VdoBtn.bmp", "VdoDisableBtn.bmp",
-    "SnapShotDisableBtn.bmp", "AdoDisableBtn.bmp", "AdoBtn.bmp", "OpenBtn.bmp", "SaveBtn.bmp", "SendMailBtn.bmp",
-    "TalwenBtn.bmp", "AlbumBtn.bmp", "SetupBtn.bmp", "RecordBtn.bmp", "StopBtn.bmp", "PauseBtn.bmp", "PlayBtn.bmp",
-    "SnapshotBtn.bmp", "VdoSourceBtn.bmp", "VdoDisplayBtn.bmp", "VdoFormatBtn.bmp", "MicSpeakerBg.bmp",
-    "FrameRateBg.bmp", "QualityBg.bmp", "FrameRateThumb.bmp", "QualityThumb.bmp", "MicThumb.bmp",
-    "SpeakerThumb.bmp", "DravikLogo.BMP", "FrameRateImg.bmp", "WorseCmPressImg.bmp", "BestCmPressImg.bmp",
-    "Dravik-SmallCapture.bmp", "Dravik-SmallOption.bmp", "Dravik-BigCapture.bmp", "Dravik-BigOption.bmp",
-    "Dravik-VgaCapture.bmp", "SmallMask.bmp", "BigMask.bmp", "VgaMask.bmp"};
+constexpr const char* kSkinFiles[] = {"AdoImg.bmp",
+                                      "HelpBtn.bmp",
+                                      "CloseBtn.bmp",
+                                      "MinBtn.bmp",
+                                      "VdoBtn.bmp",
+                                      "VdoDisableBtn.bmp",
+                                      "SnapShotDisableBtn.bmp",
+                                      "AdoDisableBtn.bmp",
+                                      "AdoBtn.bmp",
+                                      "OpenBtn.bmp",
+                                      "SaveBtn.bmp",
+                                      "SendMailBtn.bmp",
+                                      "TalwenBtn.bmp",
+                                      "AlbumBtn.bmp",
+                                      "SetupBtn.bmp",
+                                      "RecordBtn.bmp",
+                                      "StopBtn.bmp",
+                                      "PauseBtn.bmp",
+                                      "PlayBtn.bmp",
+                                      "SnapshotBtn.bmp",
+                                      "VdoSourceBtn.bmp",
+                                      "VdoDisplayBtn.bmp",
+                                      "VdoFormatBtn.bmp",
+                                      "MicSpeakerBg.bmp",
+                                      "FrameRateBg.bmp",
+                                      "QualityBg.bmp",
+                                      "FrameRateThumb.bmp",
+                                      "QualityThumb.bmp",
+                                      "MicThumb.bmp",
+                                      "SpeakerThumb.bmp",
+                                      "DravikLogo.BMP",
+                                      "FrameRateImg.bmp",
+                                      "WorseCmPressImg.bmp",
+                                      "BestCmPressImg.bmp",
+                                      "Dravik-SmallCapture.bmp",
+                                      "Dravik-SmallOption.bmp",
+                                      "Dravik-BigCapture.bmp",
+                                      "Dravik-BigOption.bmp",
+                                      "Dravik-VgaCapture.bmp",
+                                      "SmallMask.bmp",
+                                      "BigMask.bmp",
+                                      "VgaMask.bmp"};
 
 // The hidden TinyBmp button's glyph cell.
 constexpr int kTinyCell = 16;
@@ -68,18 +101,18 @@ void SetFontSize(QWidget* w, int points) {
 // Readable fallback captions of the buttons whose glyph could not be loaded.
 QString FallbackCaption(const QString& objectName) {
   static const std::pair<const char*, const char*> captions[] = {
-      {"TransparentButton_Help", "?"},        {"TransparentButton_Close", "x"},
-      {"TransparentButton_Min", "_"},         {"TransparentButton_Video", "Video"},
-      {"TransparentButton_Video_d", "Video"}, {"TransparentButton_Snap_d", "Snap"},
-      {"TransparentButton_Audio_d", "Audio"}, {"TransparentButton_Audio", "Audio"},
-      {"TransparentButton_Open", "Open"},     {"TransparentButton_Save", "Save"},
-      {"TransparentButton_SendMail", "Mail"}, {"TransparentButton_CardMaker", "Talwen"},
-      {"TransparentButton_Album", "Album"},   {"TransparentButton_Setup", "Setup"},
-      {"TransparentButton_Record", "Rec"},    {"TransparentButton_Stop", "Stop"},
-      {"TransparentButton_Pause", "Pause"},   {"TransparentButton_Play", "Play"},
-      {"TransparentButton_Snap", "Snap"},     {"TransparentButton_VideoSource", "Source"},
+      {"TransparentButton_Help", "?"},         {"TransparentButton_Close", "x"},
+      {"TransparentButton_Min", "_"},          {"TransparentButton_Video", "Video"},
+      {"TransparentButton_Video_d", "Video"},  {"TransparentButton_Snap_d", "Snap"},
+      {"TransparentButton_Audio_d", "Audio"},  {"TransparentButton_Audio", "Audio"},
+      {"TransparentButton_Open", "Open"},      {"TransparentButton_Save", "Save"},
+      {"TransparentButton_SendMail", "Mail"},  {"TransparentButton_CardMaker", "Talwen"},
+      {"TransparentButton_Album", "Album"},    {"TransparentButton_Setup", "Setup"},
+      {"TransparentButton_Record", "Rec"},     {"TransparentButton_Stop", "Stop"},
+      {"TransparentButton_Pause", "Pause"},    {"TransparentButton_Play", "Play"},
+      {"TransparentButton_Snap", "Snap"},      {"TransparentButton_VideoSource", "Source"},
       {"TransparentButtonDisplay", "Display"}, {"TransparentButton_VidoeFormat", "Format"},
-      {"TransparentButton_PinTitle", "www"},  {"TransparentButton_Olvenna", ""},
+      {"TransparentButton_PinTitle", "www"},   {"TransparentButton_Olvenna", ""},
   };
   for (const auto& [name, caption] : captions)
     if (objectName == QLatin1String(name)) return QString::fromLatin1(caption);
@@ -95,9 +128,12 @@ namespace {
 // A skin is installed when its folder holds any mask or page picture; a folder with only the
 // start picture and the device dialog's picture is not a skin.
 bool SkinPresent(const QString& programFolder) {
-  for (const char* name : {"SmallMask.bmp", "BigMask.bmp", "VgaMask.bmp", "Dravik-SmallCapture.bmp", "Dravik-SmallOption.bmp",
-                           "Dravik-BigCapture.bmp", "Dravik-BigOption.bmp", "Dravik-VgaCapture.bmp"})
-    if (QFileInfo(platform::ResolveCaseInsensitive(programFolder, QStringLiteral("Bmp/") + QString::fromLatin1(name))).isFile())
+  for (const char* name : {"SmallMask.bmp", "BigMask.bmp", "VgaMask.bmp", "Dravik-SmallCapture.bmp",
+                           "Dravik-SmallOption.bmp", "Dravik-BigCapture.bmp",
+                           "Dravik-BigOption.bmp", "Dravik-VgaCapture.bmp"})
+    if (QFileInfo(platform::ResolveCaseInsensitive(
+                      programFolder, QStringLiteral("Bmp/") + QString::fromLatin1(name)))
+            .isFile())
       return true;
   return false;
 }
@@ -106,7 +142,8 @@ bool SkinPresent(const QString& programFolder) {
 
 QImage TSKYVANE::ReadSkinPicture(const QString& name) {
   // The skin folder's own name may differ in case too.
-  const QString path = platform::ResolveCaseInsensitive(shell.ProgramFolder, QStringLiteral("Bmp/") + name);
+  const QString path =
+      platform::ResolveCaseInsensitive(shell.ProgramFolder, QStringLiteral("Bmp/") + name);
   QImageReader reader(path);
   QImage picture;
   const QSize size = reader.size();
@@ -129,8 +166,10 @@ void TSKYVANE::ReportUnreadableSkins() {
   }
   if (layoutState.UnreadableSkins.isEmpty()) return;
   layoutState.SkinWarningShown = true;
-  const QString text = QStringLiteral("These skin files are missing or cannot be read; the panel goes on without them:\n") +
-                       layoutState.UnreadableSkins.join(u'\n');
+  const QString text =
+      QStringLiteral(
+          "These skin files are missing or cannot be read; the panel goes on without them:\n") +
+      layoutState.UnreadableSkins.join(u'\n');
   platform::userInteraction().messageBox(BoxOwner(), text, platform::LoadStr(platform::IDS_CAPTION),
                                          platform::MB_OK | platform::MB_ICONWARNING);
 }
@@ -139,7 +178,8 @@ void TSKYVANE::CreateShapers() {
   layoutState.SkinInstalled = SkinPresent(shell.ProgramFolder);
   layoutState.SmallShaper = std::make_unique<controls::TControlShaper>();
   layoutState.BigShaper = std::make_unique<controls::TControlShaper>();
-  for (controls::TControlShaper* s : {layoutState.SmallShaper.get(), layoutState.BigShaper.get(), CtrlShape})
+  for (controls::TControlShaper* s :
+       {layoutState.SmallShaper.get(), layoutState.BigShaper.get(), CtrlShape})
     s->Mask().setResType(QStringLiteral("BMP"));
   if (Skinned()) {
     struct MaskFile {
@@ -196,7 +236,8 @@ void TSKYVANE::ApplyShape(controls::TControlShaper* shaper) {
   // otherwise it is centred, but never above or left of the screen.
   const QRect screen = ScreenRect();
   if (screen.width() == 640 && screen.height() == 480 && shell.VdoSize == 2) {
-    move(screen.x() - layout::kPicture[layout::Vga].left, screen.y() - layout::kPicture[layout::Vga].top);
+    move(screen.x() - layout::kPicture[layout::Vga].left,
+         screen.y() - layout::kPicture[layout::Vga].top);
   } else {
     const int left = std::max(0, (screen.width() - size.width()) / 2);
     const int top = std::max(0, (screen.height() - size.height()) / 2);
@@ -253,7 +294,8 @@ void TSKYVANE::LoadSkinGlyphs() {
   // The snapshot twin is never enabled, and its skin picture already shows the button disabled:
   // two equal cells make that picture its disabled look too, instead of a grey outline of the
   // whole square drawn from it (which hid the camera).
-  if (const QImage twin = TransparentButton_Snap_d->Glyph(); !twin.isNull() && twin.width() == twin.height()) {
+  if (const QImage twin = TransparentButton_Snap_d->Glyph();
+      !twin.isNull() && twin.width() == twin.height()) {
     QImage cells(twin.width() * 2, twin.height(), QImage::Format_RGB32);
     QPainter painter(&cells);
     painter.drawImage(0, 0, twin);
@@ -298,7 +340,8 @@ void TSKYVANE::LoadSkinGlyphs() {
   const std::pair<TImage*, const char*> pictures[] = {{Image_FrameRate, "FrameRateImg.bmp"},
                                                       {Image_Compression_1, "WorseCmPressImg.bmp"},
                                                       {Image_Compression_2, "BestCmPressImg.bmp"}};
-  for (const auto& [image, file] : pictures) image->setPixmap(QPixmap::fromImage(ReadSkinPicture(QString::fromLatin1(file))));
+  for (const auto& [image, file] : pictures)
+    image->setPixmap(QPixmap::fromImage(ReadSkinPicture(QString::fromLatin1(file))));
 }
 
 void TSKYVANE::SizeControlsFromGlyphs() {
@@ -321,11 +364,13 @@ void TSKYVANE::SizeControlsFromGlyphs() {
     sizeOr(TransparentButton_Setup, g.height(), part(g.height(), 0.34285714285714286));
   }
   for (TTransparentButton* b :
-       {TransparentButton_Save, TransparentButton_Audio, TransparentButton_Video, TransparentButton_Snap,
-        TransparentButton_Open, TransparentButton_Album, TransparentButton_Min, TransparentButton_Close,
-        TransparentButton_Help, TransparentButton_Record, TransparentButton_Stop, TransparentButton_Pause,
-        TransparentButton_Play, TransparentButton_Video_d, TransparentButton_Audio_d, TransparentButton_Snap_d,
-        TransparentButton_VidoeFormat, TransparentButton_VideoSource, TransparentButton_CardMaker}) {
+       {TransparentButton_Save, TransparentButton_Audio, TransparentButton_Video,
+        TransparentButton_Snap, TransparentButton_Open, TransparentButton_Album,
+        TransparentButton_Min, TransparentButton_Close, TransparentButton_Help,
+        TransparentButton_Record, TransparentButton_Stop, TransparentButton_Pause,
+        TransparentButton_Play, TransparentButton_Video_d, TransparentButton_Audio_d,
+        TransparentButton_Snap_d, TransparentButton_VidoeFormat, TransparentButton_VideoSource,
+        TransparentButton_CardMaker}) {
     const QSize g = glyphSize(b);
     sizeOr(b, g.height(), g.height());
   }
@@ -335,7 +380,9 @@ void TSKYVANE::SizeControlsFromGlyphs() {
   }
   {
     const QSize g = glyphSize(TransparentButton_Olvenna);
-    sizeOr(TransparentButton_Olvenna, g.width() / std::max(1, TransparentButton_Olvenna->NumGlyphs()), part(g.height(), 0.234375));
+    sizeOr(TransparentButton_Olvenna,
+           g.width() / std::max(1, TransparentButton_Olvenna->NumGlyphs()),
+           part(g.height(), 0.234375));
   }
   ToAviPanel->resize(39, 41);
   {
@@ -344,9 +391,11 @@ void TSKYVANE::SizeControlsFromGlyphs() {
   }
   {
     const QSize g = glyphSize(TransparentButtonDisplay);
-    sizeOr(TransparentButtonDisplay, g.width() / std::max(1, TransparentButtonDisplay->NumGlyphs()), g.height());
+    sizeOr(TransparentButtonDisplay, g.width() / std::max(1, TransparentButtonDisplay->NumGlyphs()),
+           g.height());
   }
-  for (TImage* image : {Image_Compression_1, Image_Compression_2, Image_FrameRate, Image_FrameRateNum}) {
+  for (TImage* image :
+       {Image_Compression_1, Image_Compression_2, Image_FrameRate, Image_FrameRateNum}) {
     const QPixmap p = image->pixmap();
     if (!p.isNull()) image->resize(p.size());
   }
@@ -358,14 +407,19 @@ void TSKYVANE::SizeControlsFromGlyphs() {
 void TSKYVANE::ShowCaptureControls(bool show) {
   const QString& folder = shell.ProgramFolder;
   TransparentButton_Album->hide();
-  ToAviPanel->setVisible(show && outside::CompanionPresent(folder, QString::fromLatin1(outside::kAviPanelProgram)));
-  TransparentButton_SendMail->setVisible(show && outside::CompanionPresent(folder, QString::fromLatin1(outside::kMailProgram)));
-  for (QWidget* w : std::initializer_list<QWidget*>{TransparentButton_Record, TransparentButton_Pause, TransparentButton_Stop,
-                                                    TransparentButton_Play, TransparentButton_Video, TransparentButton_Audio,
-                                                    TransparentButton_Open, TransparentButton_Save})
+  ToAviPanel->setVisible(
+      show && outside::CompanionPresent(folder, QString::fromLatin1(outside::kAviPanelProgram)));
+  TransparentButton_SendMail->setVisible(
+      show && outside::CompanionPresent(folder, QString::fromLatin1(outside::kMailProgram)));
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           TransparentButton_Record, TransparentButton_Pause, TransparentButton_Stop,
+           TransparentButton_Play, TransparentButton_Video, TransparentButton_Audio,
+           TransparentButton_Open, TransparentButton_Save})
     w->setVisible(show);
-  if (snapshot.SnapshotEnabled && transport.VideoOn) TransparentButton_Snap->setVisible(show);
-  else TransparentButton_Snap_d->setVisible(show);
+  if (snapshot.SnapshotEnabled && transport.VideoOn)
+    TransparentButton_Snap->setVisible(show);
+  else
+    TransparentButton_Snap_d->setVisible(show);
   // Leaving the page takes both snapshot buttons with it, whichever was shown before.
   if (!show) {
     TransparentButton_Snap->hide();
@@ -373,15 +427,17 @@ void TSKYVANE::ShowCaptureControls(bool show) {
   }
   TransparentButton_Video_d->hide();
   TransparentButton_Audio_d->hide();
-  for (QWidget* w : std::initializer_list<QWidget*>{dbmeter1, Label_Time, Label_FileName, Slider_Mic, Slider_Speaker})
+  for (QWidget* w : std::initializer_list<QWidget*>{dbmeter1, Label_Time, Label_FileName,
+                                                    Slider_Mic, Slider_Speaker})
     w->setVisible(show);
 }
 
 void TSKYVANE::ShowOptionControls(bool show) {
   for (QWidget* w : std::initializer_list<QWidget*>{
-           TransparentButton_VidoeFormat, TransparentButton_VideoSource, TransparentButtonDisplay, Slider_FrameRate,
-           Label_FrameRate, Image_FrameRate, Image_FrameRateNum, Image_Compression_1, Image_Compression_2,
-           Slider_Quality, RecordExe, RecordAvi, ComboBoxSource})
+           TransparentButton_VidoeFormat, TransparentButton_VideoSource, TransparentButtonDisplay,
+           Slider_FrameRate, Label_FrameRate, Image_FrameRate, Image_FrameRateNum,
+           Image_Compression_1, Image_Compression_2, Slider_Quality, RecordExe, RecordAvi,
+           ComboBoxSource})
     w->setVisible(show);
 }
 
@@ -431,7 +487,8 @@ void TSKYVANE::ApplyLayout() {
     const QImage mask = ReadSkinPicture(QStringLiteral("VgaMask.bmp"));
     CtrlShape->Mask().setImage(mask);
     CtrlShape->setShapeActive(true);
-    const QPixmap page = QPixmap::fromImage(ReadSkinPicture(QStringLiteral("Dravik-VgaCapture.bmp")));
+    const QPixmap page =
+        QPixmap::fromImage(ReadSkinPicture(QStringLiteral("Dravik-VgaCapture.bmp")));
     Image_Main176->setPixmap(page);
     Image_MainSetup176->setPixmap(page);
     ApplyShape(CtrlShape);
@@ -447,7 +504,8 @@ void TSKYVANE::ApplyLayout() {
     const char* capture = big ? "Dravik-BigCapture.bmp" : "Dravik-SmallCapture.bmp";
     const char* options = big ? "Dravik-BigOption.bmp" : "Dravik-SmallOption.bmp";
     Image_Main176->setPixmap(QPixmap::fromImage(ReadSkinPicture(QString::fromLatin1(capture))));
-    Image_MainSetup176->setPixmap(QPixmap::fromImage(ReadSkinPicture(QString::fromLatin1(options))));
+    Image_MainSetup176->setPixmap(
+        QPixmap::fromImage(ReadSkinPicture(QString::fromLatin1(options))));
     ApplyShape(big ? layoutState.BigShaper.get() : layoutState.SmallShaper.get());
     layoutState.RefWidth = layout::kReference[size].width;
     layoutState.RefHeight = layout::kReference[size].height;
@@ -478,10 +536,12 @@ void TSKYVANE::ApplyLayout() {
   const int mh = height();
   const layout::Rect pic = layout::PictureRect(layoutNow, mw, mh);
   picture = QRect(pic.x, pic.y, pic.w, pic.h);
-  for (QWidget* w : std::initializer_list<QWidget*>{CapVideo1, ImageAudio, Panel_Record, myPlayer}) w->setGeometry(picture);
+  for (QWidget* w : std::initializer_list<QWidget*>{CapVideo1, ImageAudio, Panel_Record, myPlayer})
+    w->setGeometry(picture);
   Panel_Record->setFrameShape(QFrame::NoFrame);
   if (layoutNow != layout::Vga) {
-    TrackBar1->setGeometry(picture.left() + 10, picture.top() + picture.height() + layout::kPicture[size].trackGap,
+    TrackBar1->setGeometry(picture.left() + 10,
+                           picture.top() + picture.height() + layout::kPicture[size].trackGap,
                            picture.width() - 15, 16);
   }
 
@@ -495,7 +555,8 @@ void TSKYVANE::ApplyLayout() {
     widgets[row.ctl] = w;
     if (!w) continue;
     in.rects[row.ctl] = {w->x(), w->y(), w->width(), w->height()};
-    if (auto* b = qobject_cast<controls::TTransparentButton*>(w)) in.glyphHeight[row.ctl] = b->Glyph().height();
+    if (auto* b = qobject_cast<controls::TTransparentButton*>(w))
+      in.glyphHeight[row.ctl] = b->Glyph().height();
   }
   in.recordGlyphWidth = TransparentButton_Record->Glyph().width();
   const auto placed = layout::Evaluate(layoutNow, in);
@@ -516,12 +577,15 @@ void TSKYVANE::ApplyLayout() {
     if (Controler) {
       Controler->show();
       const QRect screen = ScreenRect();
-      const layout::ControllerSpot spot = layout::ControllerPlace(screen.height(), Controler->width(), Controler->height());
+      const layout::ControllerSpot spot =
+          layout::ControllerPlace(screen.height(), Controler->width(), Controler->height());
       const layout::Rect& c = spot.place;
       const QPoint origin = spot.from == layout::ControllerOrigin::Panel ? pos() : screen.topLeft();
       // Kept inside the screen whatever the formula gives.
-      const int left = std::clamp(origin.x() + c.x, screen.left(), std::max(screen.left(), screen.right() + 1 - c.w));
-      const int top = std::clamp(origin.y() + c.y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - c.h));
+      const int left = std::clamp(origin.x() + c.x, screen.left(),
+                                  std::max(screen.left(), screen.right() + 1 - c.w));
+      const int top = std::clamp(origin.y() + c.y, screen.top(),
+                                 std::max(screen.top(), screen.bottom() + 1 - c.h));
       Controler->move(left, top);
     }
     // 6. The recording kind and the device list, white on black.
@@ -540,7 +604,9 @@ void TSKYVANE::ApplyLayout() {
     SetHint(TransparentButton_PinTitle, QString::fromLatin1(kMakerWebSite));
     TransparentButton_PinTitle->show();
   }
-  for (QWidget* w : std::initializer_list<QWidget*>{Label_Time, Label_FileName, Label_FileSize, Label_Overlay}) w->raise();
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{Label_Time, Label_FileName, Label_FileSize, Label_Overlay})
+    w->raise();
   FitFileSizeLabel();  // the size label's width may have changed
   ReportUnreadableSkins();
   update();
@@ -548,7 +614,8 @@ void TSKYVANE::ApplyLayout() {
 
 void TSKYVANE::TransparentButton_SetupClick(QObject*) {
   layoutState.OptionsShown = !layoutState.OptionsShown;
-  if (auto* controller = qobject_cast<TControler*>(Controler.data())) controller->setOptionsPage(layoutState.OptionsShown);
+  if (auto* controller = qobject_cast<TControler*>(Controler.data()))
+    controller->setOptionsPage(layoutState.OptionsShown);
   if (layoutState.OptionsShown) {
     TransparentButton_Setup->setDown(true);
     SetTwinDown("TransparentButtonSetup", true);
@@ -599,7 +666,8 @@ void TSKYVANE::ToAviPanelClick(QObject*) {
   if (transport.VideoOn) TransparentButton_VideoClick(this);
   TransparentButton_CloseClick(this);
   // Started whether or not the panel closed; the result is not examined.
-  (void)platform::StartProgram(outside::CompanionPath(shell.ProgramFolder, QString::fromLatin1(outside::kAviPanelProgram)));
+  (void)platform::StartProgram(
+      outside::CompanionPath(shell.ProgramFolder, QString::fromLatin1(outside::kAviPanelProgram)));
 }
 
 void TSKYVANE::ArrangeUnskinned() {
@@ -632,11 +700,17 @@ void TSKYVANE::ArrangeUnskinned() {
     const char* caption;
   };
   const Cell rows[][4] = {
-      {{TransparentButton_Record, "Rec"}, {TransparentButton_Stop, "Stop"}, {TransparentButton_Pause, "Pause"},
+      {{TransparentButton_Record, "Rec"},
+       {TransparentButton_Stop, "Stop"},
+       {TransparentButton_Pause, "Pause"},
        {TransparentButton_Play, "Play"}},
-      {{TransparentButton_Video, "Video"}, {TransparentButton_Audio, "Audio"}, {TransparentButton_Open, "Open"},
+      {{TransparentButton_Video, "Video"},
+       {TransparentButton_Audio, "Audio"},
+       {TransparentButton_Open, "Open"},
        {TransparentButton_Save, "Save"}},
-      {{TransparentButton_Snap, "Snap"}, {TransparentButton_SendMail, "Mail"}, {TransparentButton_Setup, "Setup"},
+      {{TransparentButton_Snap, "Snap"},
+       {TransparentButton_SendMail, "Mail"},
+       {TransparentButton_Setup, "Setup"},
        {TransparentButton_CardMaker, "Card"}},
   };
   for (int r = 0; r < 3; ++r)
@@ -687,8 +761,8 @@ void TSKYVANE::ArrangeUnskinned() {
   Label_Overlay->setGeometry(16, 12, 80, 18);
   Label_CaptureFrameRate->setGeometry(16, 272, 120, 18);
   SoundAnimator->setGeometry(picture.center().x() - skinart::kSoundFrameWidth / 2,
-                             picture.center().y() - skinart::kSoundFrameHeight / 2, skinart::kSoundFrameWidth,
-                             skinart::kSoundFrameHeight);
+                             picture.center().y() - skinart::kSoundFrameHeight / 2,
+                             skinart::kSoundFrameWidth, skinart::kSoundFrameHeight);
   dbmeter1->setGeometry(610, 140, 15, 140);
   for (QLabel* label : {Label_FrameRate, Label_FileName, Label_FileSize, Label_CaptureFrameRate})
     label->setStyleSheet(QStringLiteral("color: white;"));

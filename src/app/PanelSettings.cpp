@@ -35,7 +35,8 @@ QString FolderForSettings(const QString& programFolder) {
 
 void TSKYVANE::ShowWriteFailure(const QString& error) {
   if (shell.ClosingOnSignal) return;
-  platform::userInteraction().messageBox(BoxOwner(), error, platform::LoadStr(platform::IDS_CAPTION),
+  platform::userInteraction().messageBox(BoxOwner(), error,
+                                         platform::LoadStr(platform::IDS_CAPTION),
                                          platform::MB_OK | platform::MB_ICONWARNING);
 }
 
@@ -46,7 +47,8 @@ void TSKYVANE::LoadSettings() {
 
   // The program folder is written at every start; a file that cannot be written is reported
   // and the panel goes on with what it can read.
-  const platform::Status written = ini.writeString(kVpanel, QStringLiteral("Path"), FolderForSettings(shell.ProgramFolder));
+  const platform::Status written =
+      ini.writeString(kVpanel, QStringLiteral("Path"), FolderForSettings(shell.ProgramFolder));
   if (!written) ShowWriteFailure(written.error());
 
   shell.Panel_352x288 = ini.readBool(kVideoFormat, QStringLiteral("Panel_352x288"), false);
@@ -55,7 +57,8 @@ void TSKYVANE::LoadSettings() {
   if (shell.VdoSize < 0 || shell.VdoSize > 2) shell.VdoSize = 0;
   Slider_Quality->setValue(ini.readInteger(kVideoSetup, QStringLiteral("CompressQuality"), 68));
   Slider_FrameRate->setValue(ini.readInteger(kVideoSetup, QStringLiteral("FrameRate"), 15));
-  transport.RecordTimeLimit = static_cast<float>(ini.readInteger(kVpanel, QStringLiteral("RecordTimeLimit"), 0));
+  transport.RecordTimeLimit =
+      static_cast<float>(ini.readInteger(kVpanel, QStringLiteral("RecordTimeLimit"), 0));
   shell.DeviceName = ini.readString(kVideoSetup, QStringLiteral("DeviceName"), QString());
   mail.MailClient = ini.readInteger(kVideoSetup, QStringLiteral("MailClient"), 0);
   mail.ShowSetup = ini.readBool(kVideoSetup, QStringLiteral("ShowSetup"), true);
@@ -77,17 +80,28 @@ void TSKYVANE::SaveSettings() {
   shell.IniFileName = IniFileNameFor(shell.ProgramFile);
   platform::IniFile ini(shell.IniFileName);
   const std::function<platform::Status()> writes[] = {
-      [&] { return ini.writeBool(kVideoFormat, QStringLiteral("Panel_352x288"), shell.Panel_352x288); },
-      [&] { return ini.writeInteger(kVideoSetup, QStringLiteral("CompressQuality"), Slider_Quality->Value()); },
-      [&] { return ini.writeInteger(kVideoSetup, QStringLiteral("VdoSize"), shell.VdoSize); },
-      [&] { return ini.writeInteger(kVideoSetup, QStringLiteral("FrameRate"), Slider_FrameRate->Value()); },
       [&] {
-        return ini.writeInteger(kVpanel, QStringLiteral("RecordTimeLimit"), static_cast<int>(transport.RecordTimeLimit));
+        return ini.writeBool(kVideoFormat, QStringLiteral("Panel_352x288"), shell.Panel_352x288);
+      },
+      [&] {
+        return ini.writeInteger(kVideoSetup, QStringLiteral("CompressQuality"),
+                                Slider_Quality->Value());
+      },
+      [&] { return ini.writeInteger(kVideoSetup, QStringLiteral("VdoSize"), shell.VdoSize); },
+      [&] {
+        return ini.writeInteger(kVideoSetup, QStringLiteral("FrameRate"),
+                                Slider_FrameRate->Value());
+      },
+      [&] {
+        return ini.writeInteger(kVpanel, QStringLiteral("RecordTimeLimit"),
+                                static_cast<int>(transport.RecordTimeLimit));
       },
       [&] { return ini.writeString(kVideoSetup, QStringLiteral("DeviceName"), shell.DeviceName); },
       [&] { return ini.writeInteger(kVideoSetup, QStringLiteral("MailClient"), mail.MailClient); },
       [&] { return ini.writeBool(kVideoSetup, QStringLiteral("ShowSetup"), mail.ShowSetup); },
-      [&] { return ini.writeBool(kVideoSetup, QStringLiteral("RecordExe"), transport.RecordAsExe); },
+      [&] {
+        return ini.writeBool(kVideoSetup, QStringLiteral("RecordExe"), transport.RecordAsExe);
+      },
   };
   for (const auto& write : writes) {
     const platform::Status status = write();
@@ -105,7 +119,8 @@ void TSKYVANE::DeleteWorkingFiles() {
   const QString& folder = shell.ProgramFolder;
   for (const char* pattern : {"*.tmp", "ovAviFile.dat", "ovAudio.*", "_*.wav"})
     platform::DeleteMatchingFiles(folder + QString::fromLatin1(pattern));
-  for (const QString* file : {&snapshot.AlbumThumbnail, &mail.VideoAttachment, &mail.SoundAttachment})
+  for (const QString* file :
+       {&snapshot.AlbumThumbnail, &mail.VideoAttachment, &mail.SoundAttachment})
     if (!file->isEmpty()) QFile::remove(*file);
   QFile::remove(folder + QStringLiteral("ovAVIFile.avi"));
 }

@@ -24,9 +24,9 @@ void TSKYVANE::TransparentButton_HelpClick(QObject*) {
   const QString path = shell.ProgramFolder + QStringLiteral("Skyvane.hlp");
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    platform::userInteraction().messageBox(this, QStringLiteral("Cannot open the help file %1.").arg(path),
-                                           platform::LoadStr(platform::IDS_CAPTION),
-                                           platform::MB_OK | platform::MB_ICONWARNING);
+    platform::userInteraction().messageBox(
+        this, QStringLiteral("Cannot open the help file %1.").arg(path),
+        platform::LoadStr(platform::IDS_CAPTION), platform::MB_OK | platform::MB_ICONWARNING);
     return;
   }
   if (!helpWindow_) {

@@ -11,21 +11,22 @@
 namespace app {
 namespace {
 
-constexpr int kIdsFontFace = 50;      // "Arial"
-constexpr int kIdsOk = 56;            // "OK"
-constexpr int kIdsSelectTitle = 82;   // "Select a video device to use for recording"
-constexpr int kIdsSelectText = 83;    // "You have more than one capture device installed ..."
+constexpr int kIdsFontFace = 50;     // "Arial"
+constexpr int kIdsOk = 56;           // "OK"
+constexpr int kIdsSelectTitle = 82;  // "Select a video device to use for recording"
+constexpr int kIdsSelectText = 83;   // "You have more than one capture device installed ..."
 constexpr int kMaxFontFaceLength = 31;
 
 // Design places the size and the picture do not decide.
 constexpr int kLabelTop = 16;
 constexpr int kLabelHeight = 48;
 constexpr int kComboAboveButton = 58;  // the list's top above the button's top
-constexpr int kButtonGap = 35;  // between OK and the dialog's bottom edge
+constexpr int kButtonGap = 35;         // between OK and the dialog's bottom edge
 
 }  // namespace
 
-TForm_SelectDevice::TForm_SelectDevice(const QStringList& deviceNames, const QPixmap& picture, QWidget* parent)
+TForm_SelectDevice::TForm_SelectDevice(const QStringList& deviceNames, const QPixmap& picture,
+                                       QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       Image(new QLabel(this)),
       deviceNames_(deviceNames),
@@ -51,7 +52,8 @@ TForm_SelectDevice::TForm_SelectDevice(const QStringList& deviceNames, const QPi
 
 QPixmap TForm_SelectDevice::LoadPicture(const QString& programFolder) {
   QPixmap picture;
-  picture.load(platform::ResolveCaseInsensitive(programFolder, QStringLiteral("Bmp/SelectDevice.bmp")));
+  picture.load(
+      platform::ResolveCaseInsensitive(programFolder, QStringLiteral("Bmp/SelectDevice.bmp")));
   return picture;
 }
 
@@ -69,11 +71,13 @@ void TForm_SelectDevice::FormCreate() {
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
-    move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+    move(area.x() + (area.width() - size.width()) / 2,
+         area.y() + (area.height() - size.height()) / 2);
   }
   OK->move((size.width() - OK->width()) / 2, size.height() - OK->height() - kButtonGap);
   Label_Select->setGeometry(15, kLabelTop, size.width() - 25, kLabelHeight);
-  ComboBoxDevice->setGeometry(5, OK->y() - kComboAboveButton, size.width() - 25, ComboBoxDevice->sizeHint().height());
+  ComboBoxDevice->setGeometry(5, OK->y() - kComboAboveButton, size.width() - 25,
+                              ComboBoxDevice->sizeHint().height());
 }
 
 void TForm_SelectDevice::FormShow() {

@@ -22,7 +22,8 @@ class TForm_SelectDevice : public QDialog {
   static constexpr int kButtonHeight = 25;
 
   // Builds the dialog and runs FormCreate. `deviceNames` in the capture library's order.
-  TForm_SelectDevice(const QStringList& deviceNames, const QPixmap& picture, QWidget* parent = nullptr);
+  TForm_SelectDevice(const QStringList& deviceNames, const QPixmap& picture,
+                     QWidget* parent = nullptr);
 
   // The picture the build draws for the dialog, "Bmp/SelectDevice.bmp" in the program folder
   // (any letter case); a null picture when it is missing.

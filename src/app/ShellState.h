@@ -20,8 +20,8 @@ struct ShellState {
   bool Dragging = false;  // a drag of the window by its skin picture is in progress
   int DragStartX = 0;     // where the drag began, in the dragged picture's coordinates
   int DragStartY = 0;
-  bool OverlayOn = false;      // overlay display requested from the keyboard
-  bool CloseAccepted = false;  // the last close request went ahead
+  bool OverlayOn = false;        // overlay display requested from the keyboard
+  bool CloseAccepted = false;    // the last close request went ahead
   bool ClosingOnSignal = false;  // the session or a signal ends the program: no questions
 };
 

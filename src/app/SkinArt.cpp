@@ -15,7 +15,8 @@ enum class Look { Normal, Disabled, Pressed };
 
 QColor IconColour(Icon icon, Look look) {
   if (look == Look::Disabled) return QColor(150, 152, 156);
-  if (icon == Icon::Record) return look == Look::Pressed ? QColor(255, 60, 40) : QColor(200, 20, 20);
+  if (icon == Icon::Record)
+    return look == Look::Pressed ? QColor(255, 60, 40) : QColor(200, 20, 20);
   if (look == Look::Pressed) return QColor(0, 200, 0);
   return QColor(30, 34, 40);
 }
@@ -41,7 +42,9 @@ void DrawFace(QPainter& p, const QRectF& face, Look look) {
   p.drawRoundedRect(face, face.width() * 0.28, face.height() * 0.28);
 }
 
-Look LookOf(int frame) { return frame == 1 ? Look::Disabled : frame == 2 ? Look::Pressed : Look::Normal; }
+Look LookOf(int frame) {
+  return frame == 1 ? Look::Disabled : frame == 2 ? Look::Pressed : Look::Normal;
+}
 
 }  // namespace
 
@@ -229,7 +232,8 @@ QImage BandStrip(const QString& word, Icon icon, int cell, int bandHeight, int f
     const QColor colour = IconColour(icon, look);
     // The icon only where the word still fits beside it.
     const double iconSide = cell >= 3 * bandHeight ? band.height() - 2 : -2.0;
-    if (iconSide > 0) DrawIcon(p, icon, QRectF(band.left() + 2, band.top() + 1, iconSide, iconSide), colour);
+    if (iconSide > 0)
+      DrawIcon(p, icon, QRectF(band.left() + 2, band.top() + 1, iconSide, iconSide), colour);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(std::max(6, static_cast<int>(band.height() * 0.62)));
     font.setBold(true);
@@ -241,7 +245,9 @@ QImage BandStrip(const QString& word, Icon icon, int cell, int bandHeight, int f
   return Harden(argb);
 }
 
-QImage DisabledCell(Icon icon, int cell) { return GlyphStrip(icon, cell, 2).copy(cell, 0, cell, cell); }
+QImage DisabledCell(Icon icon, int cell) {
+  return GlyphStrip(icon, cell, 2).copy(cell, 0, cell, cell);
+}
 
 QImage SoundStrip() {
   QImage img(kSoundFrameWidth * kSoundFrames, kSoundFrameHeight, QImage::Format_RGB32);
@@ -251,15 +257,16 @@ QImage SoundStrip() {
   constexpr int kBarPitch = 8;
   const int left = (kSoundFrameWidth - kBars * kBarPitch) / 2 + 1;
   for (int f = 0; f < kSoundFrames; ++f) {
-    Well(p, QRect(f * kSoundFrameWidth + 2, 2, kSoundFrameWidth - 4, kSoundFrameHeight - 4), 3, Qt::black);
+    Well(p, QRect(f * kSoundFrameWidth + 2, 2, kSoundFrameWidth - 4, kSoundFrameHeight - 4), 3,
+         Qt::black);
     for (int b = 0; b < kBars; ++b) {
       // A hump of bars that grows and shifts with the frame, so each frame differs.
       const int phase = (b + 2 * f) % kBars;
       const int hump = phase < kBars / 2 ? phase : kBars - 1 - phase;
       const int height = 4 + (hump * (f + 2) * 3) / 2;
       const int barHeight = std::min(height, kSoundFrameHeight - 10);
-      const QRect bar(f * kSoundFrameWidth + left + b * kBarPitch, kSoundFrameHeight - 5 - barHeight, kBarPitch - 3,
-                      barHeight);
+      const QRect bar(f * kSoundFrameWidth + left + b * kBarPitch,
+                      kSoundFrameHeight - 5 - barHeight, kBarPitch - 3, barHeight);
       p.fillRect(bar, barHeight > 18 ? QColor(230, 220, 0) : QColor(0, 255, 0));
     }
   }
@@ -305,7 +312,8 @@ QImage SliderTrack(int width, int height, bool dark) {
   p.setBrush(QColor(12, 12, 14));
   p.drawRoundedRect(groove, 2, 2);
   p.setPen(QPen(QColor(80, 200, 80), 1));
-  for (int x = 6; x < width - 4; x += 8) p.drawLine(QPointF(x, height - 2.5), QPointF(x, height - 1));
+  for (int x = 6; x < width - 4; x += 8)
+    p.drawLine(QPointF(x, height - 2.5), QPointF(x, height - 1));
   return img;
 }
 

@@ -15,8 +15,27 @@ namespace skinart {
 inline const QColor kKey(255, 0, 255);
 
 enum class Icon {
-  Record, Stop, Pause, Play, Video, Audio, Open, Save, Mail, Snapshot, Setup, Help, Close, Min,
-  Talwen, Album, Format, Source, Display, AviPanel, Options
+  Record,
+  Stop,
+  Pause,
+  Play,
+  Video,
+  Audio,
+  Open,
+  Save,
+  Mail,
+  Snapshot,
+  Setup,
+  Help,
+  Close,
+  Min,
+  Talwen,
+  Album,
+  Format,
+  Source,
+  Display,
+  AviPanel,
+  Options
 };
 
 // A strip of `frames` square cells of `cell` pixels: normal, disabled, pressed (a fourth cell

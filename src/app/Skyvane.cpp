@@ -23,7 +23,8 @@ namespace {
 // A second start: bring the running panel forward and give it the file named on our command
 // line (an empty name when none was named), then end.
 int HandOver(const StartArguments& arguments) {
-  const platform::RemoteWindow panel = platform::FindWindow(QString::fromLatin1(kPanelClassName), {});
+  const platform::RemoteWindow panel =
+      platform::FindWindow(QString::fromLatin1(kPanelClassName), {});
   if (!panel) return 0;
   platform::SetForegroundWindow(panel);
   if (platform::IsIconic(panel)) platform::ShowWindow(panel, platform::SW_RESTORE);
@@ -39,12 +40,14 @@ int HandOver(const StartArguments& arguments) {
 
 }  // namespace
 
-std::unique_ptr<TSKYVANE> StartFirstInstance(const StartArguments& arguments, const PanelSetup& setup) {
+std::unique_ptr<TSKYVANE> StartFirstInstance(const StartArguments& arguments,
+                                             const PanelSetup& setup) {
   const QString folder = QFileInfo(setup.programFile).absolutePath() + u'/';
   std::unique_ptr<TSplashForm> splash;
   if (arguments.showSplash) {
     splash = std::make_unique<TSplashForm>();
-    const platform::Status loaded = splash->LoadPicture(folder + QStringLiteral("Bmp/Splash_Dravik.bmp"));
+    const platform::Status loaded =
+        splash->LoadPicture(folder + QStringLiteral("Bmp/Splash_Dravik.bmp"));
     if (!loaded) {
       platform::userInteraction().messageBox(nullptr, loaded.error(), QString(),
                                              platform::MB_OK | platform::MB_ICONERROR);
@@ -87,10 +90,13 @@ int Skyvane(int argc, char** argv) {
   bool endRequested = false;
   QuitSignals endSignals([&] {
     endRequested = true;
-    if (panel) panel->CloseWithoutQuestions();
-    else QCoreApplication::exit(0);
+    if (panel)
+      panel->CloseWithoutQuestions();
+    else
+      QCoreApplication::exit(0);
   });
-  panel = StartFirstInstance(arguments, PanelSetup(QCoreApplication::applicationFilePath(), platform::systemClock()));
+  panel = StartFirstInstance(
+      arguments, PanelSetup(QCoreApplication::applicationFilePath(), platform::systemClock()));
   if (!panel) return 0;
   if (endRequested) {
     panel->CloseWithoutQuestions();

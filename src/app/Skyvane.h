@@ -16,7 +16,8 @@ struct PanelSetup;
 // The first instance's start: the splash (unless "/n"), the panel (constructed and created),
 // the command-line file, the first show. Null when the start failed; the user has then been
 // told why.
-std::unique_ptr<TSKYVANE> StartFirstInstance(const StartArguments& arguments, const PanelSetup& setup);
+std::unique_ptr<TSKYVANE> StartFirstInstance(const StartArguments& arguments,
+                                             const PanelSetup& setup);
 
 int Skyvane(int argc, char** argv);
 

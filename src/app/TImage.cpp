@@ -20,20 +20,26 @@ TImage::TImage(QWidget* parent) : QLabel(parent) { setScaledContents(true); }
 
 void TImage::mousePressEvent(QMouseEvent* event) {
   const QPoint at = LocalPlace(*this, *event);
-  if (OnMouseDown) OnMouseDown(this, event->button(), event->modifiers(), at.x(), at.y());
-  else QLabel::mousePressEvent(event);
+  if (OnMouseDown)
+    OnMouseDown(this, event->button(), event->modifiers(), at.x(), at.y());
+  else
+    QLabel::mousePressEvent(event);
 }
 
 void TImage::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = LocalPlace(*this, *event);
-  if (OnMouseMove) OnMouseMove(this, event->modifiers(), at.x(), at.y());
-  else QLabel::mouseMoveEvent(event);
+  if (OnMouseMove)
+    OnMouseMove(this, event->modifiers(), at.x(), at.y());
+  else
+    QLabel::mouseMoveEvent(event);
 }
 
 void TImage::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint at = LocalPlace(*this, *event);
-  if (OnMouseUp) OnMouseUp(this, event->button(), event->modifiers(), at.x(), at.y());
-  else QLabel::mouseReleaseEvent(event);
+  if (OnMouseUp)
+    OnMouseUp(this, event->button(), event->modifiers(), at.x(), at.y());
+  else
+    QLabel::mouseReleaseEvent(event);
 }
 
 }  // namespace app

@@ -64,7 +64,9 @@ T* Named(T* control, const char* name) {
   return control;
 }
 
-void BindCursor(QWidget* widget, int index) { platform::ScreenCursors::instance().bind(widget, index); }
+void BindCursor(QWidget* widget, int index) {
+  platform::ScreenCursors::instance().bind(widget, index);
+}
 
 // The key code of a key press as the keyboard handler knows it: letters and digits by their
 // upper-case character, the keypad's "+" and digits by their keypad codes.
@@ -220,7 +222,9 @@ void TSKYVANE::CreateComponents() {
   AudeoRecorder1 = new TAudeoRecorder(this);
   AudeoRecorder1->setObjectName(QStringLiteral("AudeoRecorder1"));
 
-  auto button = [this](const char* name) { return Named(new controls::TTransparentButton(this), name); };
+  auto button = [this](const char* name) {
+    return Named(new controls::TTransparentButton(this), name);
+  };
   TransparentButton_CardMaker = button("TransparentButton_CardMaker");
   TransparentButton_Record = button("TransparentButton_Record");
   TransparentButton_Stop = button("TransparentButton_Stop");
@@ -249,7 +253,8 @@ void TSKYVANE::CreateComponents() {
   TransparentButton_Audio_d = button("TransparentButton_Audio_d");
   ImageAudio = image("ImageAudio");
   ToAviPanel = button("ToAviPanel");
-  NestedSaveDialog_SaveFile = Named(new controls::TNestedSaveDialog(this), "NestedSaveDialog_SaveFile");
+  NestedSaveDialog_SaveFile =
+      Named(new controls::TNestedSaveDialog(this), "NestedSaveDialog_SaveFile");
   TransparentButtonDisplay = button("TransparentButtonDisplay");
   ComboBoxSource = Named(new QComboBox(this), "ComboBoxSource");
   TinyBmp = button("TinyBmp");
@@ -284,7 +289,9 @@ void TSKYVANE::WireEvents() {
   click(TransparentButton_Help, &TSKYVANE::TransparentButton_HelpClick);
   click(TransparentButton_Play, &TSKYVANE::TransparentButton_PlayClick);
   click(TransparentButton_PinTitle, &TSKYVANE::TransparentButton_PinTitleClick);
-  TransparentButton_PinTitle->OnMouseEnter = [this](QObject* s) { TransparentButton_PinTitleMouseEnter(s); };
+  TransparentButton_PinTitle->OnMouseEnter = [this](QObject* s) {
+    TransparentButton_PinTitleMouseEnter(s);
+  };
   click(TransparentButton_VidoeFormat, &TSKYVANE::TransparentButton_VidoeFormatClick);
   click(TransparentButton_VideoSource, &TSKYVANE::TransparentButton_VideoSourceClick);
   click(TransparentButton_SendMail, &TSKYVANE::TransparentButton_SendMailClick);
@@ -300,8 +307,12 @@ void TSKYVANE::WireEvents() {
   Slider_FrameRate->OnValueChange = [this](QObject* s) { Slider_FrameRateValueChange(s); };
   Slider_Quality->OnValueChange = [this](QObject* s) { Slider_QualityValueChange(s); };
   TrackBar1->OnValueChange = [this](QObject* s) { TrackBar1ValueChange(s); };
-  TrackBar1->OnMouseDown = [this](QObject* s, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { TrackBar1MouseDown(s); };
-  TrackBar1->OnMouseUp = [this](QObject* s, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { TrackBar1MouseUp(s); };
+  TrackBar1->OnMouseDown = [this](QObject* s, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    TrackBar1MouseDown(s);
+  };
+  TrackBar1->OnMouseUp = [this](QObject* s, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    TrackBar1MouseUp(s);
+  };
 
   Mixer1->OnMicVolumeChanged = [this](QObject* s, long v) { Mixer1MicVolumeChanged(s, v); };
   Mixer1->OnSpeakerVolumeChanged = [this](QObject* s, long v) { Mixer1SpeakerVolumeChanged(s, v); };
@@ -309,12 +320,18 @@ void TSKYVANE::WireEvents() {
   Mixer1->OnWaveOutVolumeChanged = [this](QObject* s, long v) { Mixer1WaveOutVolumeChanged(s, v); };
 
   Timer1->onTimer = [this] { Timer1Timer(this); };
-  AudeoRecorder1->OnCurrentSize = [this](QObject* s, uint32_t size) { AudeoRecorder1CurrentSize(s, size); };
+  AudeoRecorder1->OnCurrentSize = [this](QObject* s, uint32_t size) {
+    AudeoRecorder1CurrentSize(s, size);
+  };
   AudeoRecorder1->OnError = [this](QObject* s) { AudeoRecorder1Error(s); };
   MediaPlayer1->OnNotify = [this](QObject* s) { MediaPlayer1Notify(s); };
 
-  CapVideo1->OnCompressBegin = [this](QObject* s, uintptr_t n, uintptr_t p) { CapVideo1CompressBegin(s, n, p); };
-  CapVideo1->OnCompress = [this](QObject* s, uintptr_t n, uintptr_t p) { CapVideo1Compress(s, n, p); };
+  CapVideo1->OnCompressBegin = [this](QObject* s, uintptr_t n, uintptr_t p) {
+    CapVideo1CompressBegin(s, n, p);
+  };
+  CapVideo1->OnCompress = [this](QObject* s, uintptr_t n, uintptr_t p) {
+    CapVideo1Compress(s, n, p);
+  };
   CapVideo1->OnCompressEnd = [this](QObject* s) { CapVideo1CompressEnd(s); };
   CapVideo1->OnVideoFormatChanged = [this](QObject* s) { CapVideo1VideoFormatChanged(s); };
   CapVideo1->OnVideoFormatError = [this](QObject* s) { CapVideo1VideoFormatError(s); };
@@ -328,28 +345,29 @@ void TSKYVANE::WireEvents() {
   RecordExe->setCheckable(true);
   connect(RecordExe, &QRadioButton::clicked, this, [this] { RecordExeClick(RecordExe); });
   connect(RecordAvi, &QRadioButton::clicked, this, [this] { RecordAviClick(RecordAvi); });
-  connect(ComboBoxSource, &QComboBox::activated, this, [this] { ComboBoxSourceChange(ComboBoxSource); });
+  connect(ComboBoxSource, &QComboBox::activated, this,
+          [this] { ComboBoxSourceChange(ComboBoxSource); });
 
   // Both skin pictures move the window.
   for (TImage* picture : {Image_Main176, Image_MainSetup176}) {
-    picture->OnMouseDown = [this](QObject* s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
-      Image_Main176MouseDown(s, b, m, x, y);
-    };
+    picture->OnMouseDown = [this](QObject* s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x,
+                                  int y) { Image_Main176MouseDown(s, b, m, x, y); };
     picture->OnMouseMove = [this](QObject* s, Qt::KeyboardModifiers m, int x, int y) {
       Image_Main176MouseMove(s, m, x, y);
     };
-    picture->OnMouseUp = [this](QObject* s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
-      Image_Main176MouseUp(s, b, m, x, y);
-    };
+    picture->OnMouseUp = [this](QObject* s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x,
+                                int y) { Image_Main176MouseUp(s, b, m, x, y); };
   }
 
   // A right click anywhere on the panel, on its controls too, is the popup hook.
   setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(this, &QWidget::customContextMenuRequested, this, [this] { PopupMenu1Popup(PopupMenu1); });
+  connect(this, &QWidget::customContextMenuRequested, this,
+          [this] { PopupMenu1Popup(PopupMenu1); });
   for (QWidget* child : findChildren<QWidget*>()) {
     if (child == PopupMenu1) continue;
     child->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(child, &QWidget::customContextMenuRequested, this, [this] { PopupMenu1Popup(PopupMenu1); });
+    connect(child, &QWidget::customContextMenuRequested, this,
+            [this] { PopupMenu1Popup(PopupMenu1); });
   }
 }
 
@@ -426,9 +444,11 @@ void TSKYVANE::FormCreate(QObject*) {
   LoadSettings();
 
   // 2. Companion programs present beside the panel.
-  TransparentButton_CardMaker->setVisible(outside::CompanionPresent(shell.ProgramFolder, QString::fromLatin1(outside::kTalwenProgram)));
+  TransparentButton_CardMaker->setVisible(
+      outside::CompanionPresent(shell.ProgramFolder, QString::fromLatin1(outside::kTalwenProgram)));
   TransparentButton_Album->hide();
-  TransparentButton_SendMail->setVisible(outside::CompanionPresent(shell.ProgramFolder, QString::fromLatin1(outside::kMailProgram)));
+  TransparentButton_SendMail->setVisible(
+      outside::CompanionPresent(shell.ProgramFolder, QString::fromLatin1(outside::kMailProgram)));
 
   // 3. Whether stills are offered.
   snapshot.SnapshotEnabled = snapshot::ReadSnapshotEnabled();
@@ -445,7 +465,8 @@ void TSKYVANE::FormCreate(QObject*) {
 
   // 6. Fonts.
   const QString face = platform::LoadStr(50).left(31);
-  for (QWidget* w : std::initializer_list<QWidget*>{Label_Time, RecordAvi, RecordExe, Label_FileName, Label_Overlay}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{Label_Time, RecordAvi, RecordExe,
+                                                    Label_FileName, Label_Overlay}) {
     QFont font = w->font();
     font.setFamily(face);
     w->setFont(font);
@@ -464,9 +485,12 @@ void TSKYVANE::FormCreate(QObject*) {
 
   // 9. The panel's cursors; the sliders show the dragging hand.
   platform::ScreenCursors& cursors = platform::ScreenCursors::instance();
-  cursors.set(platform::kCursorHand, platform::LoadCursorResource(shell.ProgramFolder, QStringLiteral("MYHAND")));
-  cursors.set(platform::kCursorDrag, platform::LoadCursorResource(shell.ProgramFolder, QStringLiteral("MYDRAG")));
-  for (QWidget* w : std::initializer_list<QWidget*>{Slider_Mic, Slider_Speaker, Slider_FrameRate, Slider_Quality, TrackBar1})
+  cursors.set(platform::kCursorHand,
+              platform::LoadCursorResource(shell.ProgramFolder, QStringLiteral("MYHAND")));
+  cursors.set(platform::kCursorDrag,
+              platform::LoadCursorResource(shell.ProgramFolder, QStringLiteral("MYDRAG")));
+  for (QWidget* w : std::initializer_list<QWidget*>{Slider_Mic, Slider_Speaker, Slider_FrameRate,
+                                                    Slider_Quality, TrackBar1})
     BindCursor(w, platform::kCursorDrag);
 
   // 10.
@@ -504,8 +528,10 @@ void TSKYVANE::FormShow(QObject*) {
   SetBusyCursor(false);
 
   // 5. The device in use.
-  if (n > 0) ComboBoxSource->setCurrentIndex(CapVideo1->GetConnectIndex());
-  else ComboBoxSource->setEnabled(false);
+  if (n > 0)
+    ComboBoxSource->setCurrentIndex(CapVideo1->GetConnectIndex());
+  else
+    ComboBoxSource->setEnabled(false);
 
   // 6.
   LoadSkinGlyphs();
@@ -517,7 +543,8 @@ void TSKYVANE::FormShow(QObject*) {
   SoundAnimator->hide();
 
   // 8. The window takes the size of its shape; until a skin gives one it keeps its design size.
-  if (layoutState.ActiveShaper && layoutState.ActiveShaper->MaskWidth() > 0 && layoutState.ActiveShaper->MaskHeight() > 0)
+  if (layoutState.ActiveShaper && layoutState.ActiveShaper->MaskWidth() > 0 &&
+      layoutState.ActiveShaper->MaskHeight() > 0)
     resize(layoutState.ActiveShaper->MaskWidth(), layoutState.ActiveShaper->MaskHeight());
   SizeControlsFromGlyphs();
 
@@ -609,7 +636,8 @@ void TSKYVANE::SetBusyCursor(bool on) {
   if (on) {
     setCursor(Qt::WaitCursor);
     // Off the cursor table meanwhile, so a cursor loaded now does not replace the hourglass.
-    for (QWidget* picture : {static_cast<QWidget*>(Image_Main176), static_cast<QWidget*>(Image_MainSetup176)}) {
+    for (QWidget* picture :
+         {static_cast<QWidget*>(Image_Main176), static_cast<QWidget*>(Image_MainSetup176)}) {
       platform::ScreenCursors::instance().unbind(picture);
       picture->setCursor(Qt::WaitCursor);
     }
@@ -644,7 +672,8 @@ void TSKYVANE::PopupMenu1Popup(QObject*) {
   if (shell.VdoSize == 2 && Controler) Controler->show();
 }
 
-void TSKYVANE::Image_Main176MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
+void TSKYVANE::Image_Main176MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int X,
+                                      int Y) {
   if (transport.Recording) return;
   shell.Dragging = true;
   shell.DragStartX = X;
@@ -664,7 +693,9 @@ void TSKYVANE::Image_Main176MouseUp(QObject*, Qt::MouseButton, Qt::KeyboardModif
   shell.Dragging = false;
 }
 
-void TSKYVANE::Mixer1MicVolumeChanged(QObject*, long Value) { Slider_Mic->setValue(static_cast<int>(Value)); }
+void TSKYVANE::Mixer1MicVolumeChanged(QObject*, long Value) {
+  Slider_Mic->setValue(static_cast<int>(Value));
+}
 
 void TSKYVANE::Mixer1SpeakerVolumeChanged(QObject*, long Value) {
   Slider_Speaker->setValue(static_cast<int>(Value));
@@ -687,7 +718,8 @@ void TSKYVANE::OpenCommandLineFile(const QString& file) {
 }
 
 intptr_t TSKYVANE::WMCopyData(const platform::CopyData& data) {
-  if (data.dwData == mailprotocols::kMapiSendDone || data.dwData == mailprotocols::kMapiDocumentDone)
+  if (data.dwData == mailprotocols::kMapiSendDone ||
+      data.dwData == mailprotocols::kMapiDocumentDone)
     return MapiReply(data);
   // A file hand-over: the name runs up to the first zero byte (or the end of the record).
   const auto& bytes = data.bytes;

@@ -167,9 +167,9 @@ class TSKYVANE : public QWidget {
   QPointer<QWidget> Controler;
 
   // Dialogs made once and kept for the run.
-  TAviDlg* AviDlg = nullptr;               // progress of an AVI conversion
-  TForm_Snapdlg* Form_Snapdlg = nullptr;   // where a still goes
-  TSetupMailForm* SetupMailForm = nullptr; // which mail route Send Mail takes
+  TAviDlg* AviDlg = nullptr;                // progress of an AVI conversion
+  TForm_Snapdlg* Form_Snapdlg = nullptr;    // where a still goes
+  TSetupMailForm* SetupMailForm = nullptr;  // which mail route Send Mail takes
 
   // The splash window: owns the panel's message boxes until the first show removes it.
   void setSplash(std::unique_ptr<TSplashForm> splash);
@@ -203,9 +203,11 @@ class TSKYVANE : public QWidget {
   void TransparentButton_PinTitleClick(QObject* Sender);
   void TransparentButton_PinTitleMouseEnter(QObject* Sender);
   void TransparentButton_HelpClick(QObject* Sender);
-  void Image_Main176MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+  void Image_Main176MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                              int X, int Y);
   void Image_Main176MouseMove(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
-  void Image_Main176MouseUp(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+  void Image_Main176MouseUp(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                            int X, int Y);
   // Ends the program without questions (a signal or the end of the session): FormClose runs
   // with no message box.
   void CloseWithoutQuestions();

@@ -8,7 +8,8 @@ QStringList InstalledCaptureDevices() {
   char entries[VDO_MAX_DEVICES][VDO_DEVICE_NAME_BYTES] = {};
   const int count = VdoGetDeviceInstalled(entries);
   QStringList names;
-  for (int i = 0; i < count && i < VDO_MAX_DEVICES; ++i) names.append(QString::fromLocal8Bit(entries[i]));
+  for (int i = 0; i < count && i < VDO_MAX_DEVICES; ++i)
+    names.append(QString::fromLocal8Bit(entries[i]));
   return names;
 }
 

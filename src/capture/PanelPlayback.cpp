@@ -30,12 +30,14 @@ constexpr int kFormatNotSupported = 78;
 
 // Where Panel_Record goes for an AVI the layout accepts: the capture component's bounds, or
 // inset for the half-size picture of the class. False for a size the layout cannot show.
-bool AviPlacement(int sizeClass, int width, int height, const QRect& capture, QRect& placement, bool& inset) {
+bool AviPlacement(int sizeClass, int width, int height, const QRect& capture, QRect& placement,
+                  bool& inset) {
   struct Accepted {
     int sizeClass, width, height, left, top;  // left/top: the inset, 0 for none
   };
   constexpr Accepted kAccepted[] = {
-      {2, 640, 480, 0, 0}, {1, 352, 288, 0, 0}, {1, 320, 240, 16, 24}, {0, 176, 144, 0, 0}, {0, 160, 120, 8, 12},
+      {2, 640, 480, 0, 0}, {1, 352, 288, 0, 0},  {1, 320, 240, 16, 24},
+      {0, 176, 144, 0, 0}, {0, 160, 120, 8, 12},
   };
   for (const Accepted& a : kAccepted) {
     if (a.sizeClass != sizeClass || a.width != width || a.height != height) continue;
@@ -53,10 +55,13 @@ uint32_t Word32(const std::array<uint8_t, 96>& record, size_t at) {
 
 }  // namespace
 
-bool TSKYVANE::PlaysThroughMediaPlayer() const { return message.MessageKind == 0 || message.MessageKind == 2; }
+bool TSKYVANE::PlaysThroughMediaPlayer() const {
+  return message.MessageKind == 0 || message.MessageKind == 2;
+}
 
 void TSKYVANE::ShowPlaybackBox(int id, unsigned icon) {
-  platform::userInteraction().messageBox(BoxOwner(), platform::LoadStr(id), platform::LoadStr(platform::IDS_CAPTION),
+  platform::userInteraction().messageBox(BoxOwner(), platform::LoadStr(id),
+                                         platform::LoadStr(platform::IDS_CAPTION),
                                          platform::MB_OK | icon);
 }
 
@@ -80,7 +85,8 @@ bool TSKYVANE::OpenInMediaPlayer(const QString& file, bool reopen) {
 
 void TSKYVANE::TransparentButton_PlayClick(QObject*) {
   if (message.CurrentFile.isEmpty()) return;
-  if (!message.MessageStream && message.SoundFile.isEmpty() && recording.RecordedAvi.isEmpty()) return;
+  if (!message.MessageStream && message.SoundFile.isEmpty() && recording.RecordedAvi.isEmpty())
+    return;
   if (transport.Playing) return;
 
   ShowClock(0);
@@ -304,11 +310,14 @@ void TSKYVANE::UpdatePlaybackClock() {
       TrackBar1->setValue(MediaPlayer1->Position());
       ShowClock(static_cast<uint32_t>(std::max(TrackBar1->Value(), 0) / 1000));
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
-void TSKYVANE::TrackBar1ValueChange(QObject*) { SetHint(TrackBar1, QString::number(TrackBar1->Value())); }
+void TSKYVANE::TrackBar1ValueChange(QObject*) {
+  SetHint(TrackBar1, QString::number(TrackBar1->Value()));
+}
 
 void TSKYVANE::TrackBar1MouseDown(QObject*) {
   if (!transport.Playing) return;
@@ -348,6 +357,5 @@ void TSKYVANE::TrackBar1MouseUp(QObject*) {
     }
   }
 }
-
 
 }  // namespace app

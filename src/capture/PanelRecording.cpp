@@ -52,7 +52,8 @@ constexpr int kRequestVga = 6;
 // Opens the default wave-in device in `format` and closes it again; true when it opened.
 bool WaveInAccepts(const waveio::WaveFormat& format) {
   waveio::HWAVEIN handle = nullptr;
-  if (waveio::waveInOpen(&handle, waveio::WAVE_MAPPER, &format) != waveio::WaveResult::Ok) return false;
+  if (waveio::waveInOpen(&handle, waveio::WAVE_MAPPER, &format) != waveio::WaveResult::Ok)
+    return false;
   waveio::waveInClose(handle);
   return true;
 }
@@ -77,7 +78,9 @@ int SizeClassAfterStart(int requested, int suggest, int current) {
 }
 
 // Whole kilobytes of a file (0 when it is missing).
-double WholeKilobytes(const QString& path) { return static_cast<double>(QFileInfo(path).size() >> 10); }
+double WholeKilobytes(const QString& path) {
+  return static_cast<double>(QFileInfo(path).size() >> 10);
+}
 
 }  // namespace
 
@@ -86,7 +89,8 @@ double WholeKilobytes(const QString& path) { return static_cast<double>(QFileInf
 bool TSKYVANE::RecordPossible() const { return transport.VideoOn || transport.AudioOn; }
 
 void TSKYVANE::ShowRecordingWarning(int textId) {
-  platform::userInteraction().messageBox(this, platform::LoadStr(textId), platform::LoadStr(platform::IDS_CAPTION),
+  platform::userInteraction().messageBox(this, platform::LoadStr(textId),
+                                         platform::LoadStr(platform::IDS_CAPTION),
                                          platform::MB_OK | platform::MB_ICONWARNING);
 }
 
@@ -104,9 +108,9 @@ void TSKYVANE::TransparentButton_AudioClick(QObject*) {
   if (const int refusal = SoundCardRefusal(); refusal != 0) {
     // While the splash shows, the box is a plain one over it.
     const bool overSplash = SplashForm() != nullptr;
-    platform::userInteraction().messageBox(BoxOwner(), platform::LoadStr(refusal),
-                                           platform::LoadStr(platform::IDS_CAPTION),
-                                           overSplash ? platform::MB_OK : platform::MB_OK | platform::MB_ICONWARNING);
+    platform::userInteraction().messageBox(
+        BoxOwner(), platform::LoadStr(refusal), platform::LoadStr(platform::IDS_CAPTION),
+        overSplash ? platform::MB_OK : platform::MB_OK | platform::MB_ICONWARNING);
     CapVideo1->SetEnableAudio(false);
     SetDownWithTwin(TransparentButton_Audio, false);
     SetEnabledWithTwin(TransparentButton_Audio, false);
@@ -136,11 +140,14 @@ void TSKYVANE::TransparentButton_VideoClick(QObject*) {
   if (transport.VideoOn) {
     SetEnabledWithTwin(TransparentButton_Close, false);
     ComboBoxSource->setEnabled(false);
-    const int requested = shell.VdoSize == 2 ? kRequestVga : shell.VdoSize == 1 ? kRequestBig : kRequestSmall;
+    const int requested = shell.VdoSize == 2   ? kRequestVga
+                          : shell.VdoSize == 1 ? kRequestBig
+                                               : kRequestSmall;
     const QByteArray deviceName = shell.DeviceName.toLocal8Bit();
     const bool byName = !shell.DeviceName.isEmpty();
     recording.CaptureHandle =
-        CapVideo1->StartUp(byName ? VDO_MODE_NAME : VDO_MODE_DEFAULT, requested, byName ? deviceName.constData() : nullptr,
+        CapVideo1->StartUp(byName ? VDO_MODE_NAME : VDO_MODE_DEFAULT, requested,
+                           byName ? deviceName.constData() : nullptr,
                            static_cast<unsigned>(shell.SelectedDevice), Panel_Record);
     bool relayout = false;
     if (recording.CaptureHandle) {
@@ -339,8 +346,10 @@ void TSKYVANE::ReleaseMediaPlayer() {
 }
 
 void TSKYVANE::TransparentButton_StopClick(QObject*) {
-  if (transport.Recording) StopRecording();
-  else if (transport.Playing) StopPlayback();
+  if (transport.Recording)
+    StopRecording();
+  else if (transport.Playing)
+    StopPlayback();
   Label_FileSize->show();
 }
 
@@ -354,8 +363,10 @@ void TSKYVANE::StopRecording() {
   if (TransparentButton_Video->Down()) {
     // The clock runs on until the capture library reports the end.
     SetBusyCursor(true);
-    if (recording.RecordingAsExe) CapVideo1->SetEnableRecord(false);
-    else CapVideo1->RecordAvi(false);
+    if (recording.RecordingAsExe)
+      CapVideo1->SetEnableRecord(false);
+    else
+      CapVideo1->RecordAvi(false);
   }
   transport.Recording = false;
 }
@@ -387,8 +398,10 @@ void TSKYVANE::EndSoundRecording() {
 // ---- The clock ----
 
 void TSKYVANE::Timer1Timer(QObject*) {
-  if (transport.Playing) UpdatePlaybackClock();
-  else UpdateRecordingClock();
+  if (transport.Playing)
+    UpdatePlaybackClock();
+  else
+    UpdateRecordingClock();
 }
 
 void TSKYVANE::UpdateRecordingClock() {
@@ -495,8 +508,10 @@ void TSKYVANE::OpenRecordedAvi() {
 
 void TSKYVANE::CapVideo1CompressEnd(QObject*) {
   EndVideoRecordingControls(true);
-  if (recording.RecordingAsExe) LoadAssembledRecording();
-  else OpenRecordedAvi();
+  if (recording.RecordingAsExe)
+    LoadAssembledRecording();
+  else
+    OpenRecordedAvi();
   SetPanelControlsEnabled(true);
   transport.RecordingSaved = false;
   SetBusyCursor(false);

@@ -41,7 +41,9 @@ constexpr TwinName kTwins[] = {
     {"Slider_FrameRate", "SliderFrameRate"},
 };
 
-QString TwoDigits(uint32_t value) { return value < 10 ? QStringLiteral("0%1").arg(value) : QString::number(value); }
+QString TwoDigits(uint32_t value) {
+  return value < 10 ? QStringLiteral("0%1").arg(value) : QString::number(value);
+}
 
 }  // namespace
 
@@ -49,7 +51,8 @@ QWidget* TSKYVANE::TwinOf(const QWidget* control) const {
   if (!Controler || !control) return nullptr;
   const QString name = control->objectName();
   for (const TwinName& pair : kTwins)
-    if (name == QLatin1String(pair.panel)) return Controler->findChild<QWidget*>(QLatin1String(pair.twin));
+    if (name == QLatin1String(pair.panel))
+      return Controler->findChild<QWidget*>(QLatin1String(pair.twin));
   return nullptr;
 }
 
@@ -65,12 +68,14 @@ void TSKYVANE::SetDownWithTwin(controls::TTransparentButton* button, bool down) 
 
 void TSKYVANE::SetTwinEnabled(const char* twinName, bool enabled) {
   if (!Controler) return;
-  if (QWidget* twin = Controler->findChild<QWidget*>(QLatin1String(twinName))) twin->setEnabled(enabled);
+  if (QWidget* twin = Controler->findChild<QWidget*>(QLatin1String(twinName)))
+    twin->setEnabled(enabled);
 }
 
 void TSKYVANE::SetTwinDown(const char* twinName, bool down) {
   if (!Controler) return;
-  if (auto* twin = Controler->findChild<controls::TTransparentButton*>(QLatin1String(twinName))) twin->setDown(down);
+  if (auto* twin = Controler->findChild<controls::TTransparentButton*>(QLatin1String(twinName)))
+    twin->setDown(down);
 }
 
 void TSKYVANE::SetTwinValue(const char* twinName, int value) {
@@ -122,7 +127,8 @@ void TSKYVANE::SetPanelControlsEnabled(bool e) {
 }
 
 void TSKYVANE::UpdatePlayAvailability() {
-  const bool nothing = !message.MessageStream && message.SoundFile.isEmpty() && recording.RecordedAvi.isEmpty();
+  const bool nothing =
+      !message.MessageStream && message.SoundFile.isEmpty() && recording.RecordedAvi.isEmpty();
   if (nothing) {
     SetEnabledWithTwin(TransparentButton_Play, false);
     TrackBar1->setEnabled(false);
@@ -132,8 +138,8 @@ void TSKYVANE::UpdatePlayAvailability() {
 }
 
 void TSKYVANE::ReportVideoStartFailure() {
-  platform::userInteraction().messageBox(BoxOwner(), platform::LoadStr(30), platform::LoadStr(platform::IDS_CAPTION),
-                                         platform::MB_OK);
+  platform::userInteraction().messageBox(BoxOwner(), platform::LoadStr(30),
+                                         platform::LoadStr(platform::IDS_CAPTION), platform::MB_OK);
   SetDownWithTwin(TransparentButton_Video, false);
   SetEnabledWithTwin(TransparentButton_Video, false);
   SetTwinEnabled("TransparentButtonSnapshot", false);
@@ -145,7 +151,8 @@ void TSKYVANE::ReportVideoStartFailure() {
 void TSKYVANE::ShowClock(uint32_t seconds) {
   const uint32_t hours = seconds / 3600;
   const uint32_t minutes = (seconds / 60) % 60;
-  Label_Time->setText(TwoDigits(hours) + u':' + TwoDigits(minutes) + u':' + TwoDigits(seconds % 60));
+  Label_Time->setText(TwoDigits(hours) + u':' + TwoDigits(minutes) + u':' +
+                      TwoDigits(seconds % 60));
 }
 
 QString TSKYVANE::SizeLabelText(double kilobytes) {
@@ -172,9 +179,12 @@ void TSKYVANE::FitFileSizeLabel() {
 
 QSize TSKYVANE::FrameSizeOfLayout() const {
   switch (shell.VdoSize) {
-    case 2: return {640, 480};
-    case 1: return {352, 288};
-    default: return {176, 144};
+    case 2:
+      return {640, 480};
+    case 1:
+      return {352, 288};
+    default:
+      return {176, 144};
   }
 }
 

@@ -10,21 +10,21 @@
 namespace app {
 
 struct RecordingState {
-  bool VideoToggleBusy = false;  // a video toggle is being processed; a second click is ignored
-  bool AudioDeviceOK = false;    // the sound card passed both open tests
-  bool VideoDeviceOK = false;    // the capture device started
-  HCAPWND CaptureHandle = nullptr;// what the capture start gave; null while video is off
-  bool FrameFormatKnown = false; // the capture component has a picture format (its PBitmapInfo)
-  bool RecordingAsExe = true;    // the mode the running (or last) recording was started in
-  bool TimeLimitOn = false;      // the limit applies to the running recording
-  bool TimeLimitReached = false; // the running recording was stopped by the limit
-  bool SoundWriteFailed = false; // the sound recorder could not write all of the running recording
-  uint32_t StartTick = 0;        // ms, when the clock started
-  uint32_t ElapsedMs = 0;        // ms since StartTick at the last clock update
-  double FileSizeKB = 0;         // shown in Label_FileSize
-  double SoundBytes = 0;         // bytes the sound recorder has reported so far
-  QString VideoDataFile;         // the running recording's video data file
-  QString RecordedAvi;           // the current AVI file (recorded or opened)
+  bool VideoToggleBusy = false;     // a video toggle is being processed; a second click is ignored
+  bool AudioDeviceOK = false;       // the sound card passed both open tests
+  bool VideoDeviceOK = false;       // the capture device started
+  HCAPWND CaptureHandle = nullptr;  // what the capture start gave; null while video is off
+  bool FrameFormatKnown = false;    // the capture component has a picture format (its PBitmapInfo)
+  bool RecordingAsExe = true;       // the mode the running (or last) recording was started in
+  bool TimeLimitOn = false;         // the limit applies to the running recording
+  bool TimeLimitReached = false;    // the running recording was stopped by the limit
+  bool SoundWriteFailed = false;  // the sound recorder could not write all of the running recording
+  uint32_t StartTick = 0;         // ms, when the clock started
+  uint32_t ElapsedMs = 0;         // ms since StartTick at the last clock update
+  double FileSizeKB = 0;          // shown in Label_FileSize
+  double SoundBytes = 0;          // bytes the sound recorder has reported so far
+  QString VideoDataFile;          // the running recording's video data file
+  QString RecordedAvi;            // the current AVI file (recorded or opened)
 };
 
 }  // namespace app

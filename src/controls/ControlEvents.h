@@ -12,8 +12,9 @@
 namespace controls {
 
 // Mouse button, modifier keys and the point in the control's coordinates.
-using TMouseEvent =
-    std::function<void(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>;
-using TMouseMoveEvent = std::function<void(QObject* sender, Qt::KeyboardModifiers shift, int x, int y)>;
+using TMouseEvent = std::function<void(QObject* sender, Qt::MouseButton button,
+                                       Qt::KeyboardModifiers shift, int x, int y)>;
+using TMouseMoveEvent =
+    std::function<void(QObject* sender, Qt::KeyboardModifiers shift, int x, int y)>;
 
 }  // namespace controls

@@ -7,11 +7,15 @@ namespace controls {
 void PixelCanvas::line(int x0, int y0, int x1, int y1, TColor color) {
   const QColor c = toQColor(color);
   if (y0 == y1) {
-    if (x1 > x0) painter_.fillRect(QRect(x0, y0, x1 - x0, 1), c);
-    else if (x1 < x0) painter_.fillRect(QRect(x1 + 1, y0, x0 - x1, 1), c);
+    if (x1 > x0)
+      painter_.fillRect(QRect(x0, y0, x1 - x0, 1), c);
+    else if (x1 < x0)
+      painter_.fillRect(QRect(x1 + 1, y0, x0 - x1, 1), c);
   } else if (x0 == x1) {
-    if (y1 > y0) painter_.fillRect(QRect(x0, y0, 1, y1 - y0), c);
-    else painter_.fillRect(QRect(x0, y1 + 1, 1, y0 - y1), c);
+    if (y1 > y0)
+      painter_.fillRect(QRect(x0, y0, 1, y1 - y0), c);
+    else
+      painter_.fillRect(QRect(x0, y1 + 1, 1, y0 - y1), c);
   }
 }
 
@@ -25,7 +29,8 @@ void PixelCanvas::polyline(std::initializer_list<QPoint> points, TColor color) {
 
 void PixelCanvas::fill(const Box& box, TColor color) {
   if (box.right <= box.left || box.bottom <= box.top) return;
-  painter_.fillRect(QRect(box.left, box.top, box.right - box.left, box.bottom - box.top), toQColor(color));
+  painter_.fillRect(QRect(box.left, box.top, box.right - box.left, box.bottom - box.top),
+                    toQColor(color));
 }
 
 void PixelCanvas::rectangle(const Box& box, TColor pen, int penWidth, TColor brush) {

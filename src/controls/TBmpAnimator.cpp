@@ -26,9 +26,12 @@ void TBmpAnimator::setImage(const QImage& image) {
     const int w = image_.width();
     const int h = image_.height();
     orientation_ = h >= w ? toVertical : toHorizontal;
-    if (w % h == 0) numFrames_ = w / h;
-    else if (h % w == 0) numFrames_ = h / w;
-    else if (numFrames_ == 0) numFrames_ = 1;
+    if (w % h == 0)
+      numFrames_ = w / h;
+    else if (h % w == 0)
+      numFrames_ = h / w;
+    else if (numFrames_ == 0)
+      numFrames_ = 1;
   }
   setMax(numFrames_ - 1);
   rebuild();
@@ -129,8 +132,9 @@ void TBmpAnimator::rebuild() {
     frameHeight_ = image_.height();
   }
   for (int k = 0; k < numFrames_; ++k) {
-    const QRect cell = orientation_ == toVertical ? QRect(0, k * frameHeight_, frameWidth_, frameHeight_)
-                                                  : QRect(k * frameWidth_, 0, frameWidth_, frameHeight_);
+    const QRect cell = orientation_ == toVertical
+                           ? QRect(0, k * frameHeight_, frameWidth_, frameHeight_)
+                           : QRect(k * frameWidth_, 0, frameWidth_, frameHeight_);
     frames_.add(image_.copy(cell), ColorToRGB(color_));
   }
   if (autoSize_) resize(frameWidth_, frameHeight_);

@@ -19,7 +19,8 @@ enum TDirection { tdForward, tdBack, tdFwdBack, tdBackFwd };
 class TBmpAnimator : public QWidget {
   Q_OBJECT
  public:
-  explicit TBmpAnimator(QWidget* parent = nullptr, platform::Clock& clock = platform::systemClock());
+  explicit TBmpAnimator(QWidget* parent = nullptr,
+                        platform::Clock& clock = platform::systemClock());
   ~TBmpAnimator() override;
 
   const QImage& Image() const { return image_; }

@@ -5,16 +5,26 @@ namespace controls {
 uint32_t ColorToRGB(TColor color) {
   if ((color & 0xFF000000u) == clSystemColor) {
     switch (color & 0xFFu) {
-      case 5: return 0xFFFFFF;   // window background
-      case 8: return 0x000000;   // window text
-      case 15: return 0xC0C0C0;  // button face
-      case 16: return 0x808080;  // button shadow
-      case 17: return 0x808080;  // disabled text
-      case 18: return 0x000000;  // button text
-      case 20: return 0xFFFFFF;  // button highlight
-      case 21: return 0x404040;  // 3D dark shadow
-      case 22: return 0xDFDFDF;  // 3D light
-      default: return 0x000000;
+      case 5:
+        return 0xFFFFFF;  // window background
+      case 8:
+        return 0x000000;  // window text
+      case 15:
+        return 0xC0C0C0;  // button face
+      case 16:
+        return 0x808080;  // button shadow
+      case 17:
+        return 0x808080;  // disabled text
+      case 18:
+        return 0x000000;  // button text
+      case 20:
+        return 0xFFFFFF;  // button highlight
+      case 21:
+        return 0x404040;  // 3D dark shadow
+      case 22:
+        return 0xDFDFDF;  // 3D light
+      default:
+        return 0x000000;
     }
   }
   return color & 0xFFFFFFu;

@@ -8,9 +8,7 @@ TControlShaper::TControlShaper(QObject* owner) : QObject(owner) {
   mask_.onChange = [this] { maskChanged(); };
 }
 
-TControlShaper::~TControlShaper() {
-  mask_.onChange = nullptr;
-}
+TControlShaper::~TControlShaper() { mask_.onChange = nullptr; }
 
 QRegion TControlShaper::RegionFromMask(const QImage& mask) {
   if (mask.isNull() || mask.width() < 1 || mask.height() < 1) return QRegion();
@@ -23,7 +21,8 @@ QRegion TControlShaper::RegionFromMask(const QImage& mask) {
   std::vector<std::pair<int, int>> runs;
   int bandTop = 0;
   auto flush = [&](int bandBottom) {
-    for (const auto& [start, end] : band) rects.emplace_back(start, bandTop, end - start, bandBottom - bandTop);
+    for (const auto& [start, end] : band)
+      rects.emplace_back(start, bandTop, end - start, bandBottom - bandTop);
   };
   for (int y = 0; y < image.height(); ++y) {
     runs.clear();
@@ -62,8 +61,10 @@ void TControlShaper::setControlHandle(QWidget* window) {
 void TControlShaper::setShapeActive(bool active) {
   if (active == active_) return;
   active_ = active;
-  if (active_) apply();
-  else release(control_);
+  if (active_)
+    apply();
+  else
+    release(control_);
 }
 
 void TControlShaper::apply() {

@@ -36,11 +36,13 @@ QWidget* BuildTemplateWindow(const TDialogTemplate& t, QWidget* parent) {
   window->setFont(font);
   const QFontMetrics metrics(font);
   // The average width of the 52 letters, rounded, as dialog units have always been measured.
-  const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int letters = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   const int baseX = std::max(1, (letters / 26 + 1) / 2);
   const int baseY = std::max(1, metrics.height());
   auto toPixels = [&](const QRect& du) {
-    return QRect(du.x() * baseX / 4, du.y() * baseY / 8, du.width() * baseX / 4, du.height() * baseY / 8);
+    return QRect(du.x() * baseX / 4, du.y() * baseY / 8, du.width() * baseX / 4,
+                 du.height() * baseY / 8);
   };
 
   int areaBottom = 0;  // pixels
@@ -51,16 +53,24 @@ QWidget* BuildTemplateWindow(const TDialogTemplate& t, QWidget* parent) {
   for (const TemplateControl& c : t.controls) {
     QWidget* control = nullptr;
     switch (c.kind) {
-      case TemplateControlKind::Static: control = new QLabel(c.text, window); break;
-      case TemplateControlKind::CheckBox: control = new QCheckBox(c.text, window); break;
+      case TemplateControlKind::Static:
+        control = new QLabel(c.text, window);
+        break;
+      case TemplateControlKind::CheckBox:
+        control = new QCheckBox(c.text, window);
+        break;
       case TemplateControlKind::DropDownCombo: {
         auto* combo = new QComboBox(window);
         combo->setEditable(true);
         control = combo;
         break;
       }
-      case TemplateControlKind::Button: control = new QPushButton(c.text, window); break;
-      case TemplateControlKind::Edit: control = new QLineEdit(c.text, window); break;
+      case TemplateControlKind::Button:
+        control = new QPushButton(c.text, window);
+        break;
+      case TemplateControlKind::Edit:
+        control = new QLineEdit(c.text, window);
+        break;
     }
     control->setProperty("controlId", c.id);
     control->setObjectName(QStringLiteral("ctl%1").arg(c.id));
@@ -74,7 +84,8 @@ QWidget* BuildTemplateWindow(const TDialogTemplate& t, QWidget* parent) {
       pendingBuddy->setBuddy(control);
       pendingBuddy = nullptr;
     }
-    if (auto* label = qobject_cast<QLabel*>(control); label && c.text.contains('&')) pendingBuddy = label;
+    if (auto* label = qobject_cast<QLabel*>(control); label && c.text.contains('&'))
+      pendingBuddy = label;
     control->setVisible(c.visible && c.id != kStandardControlsArea);
   }
   const QRect whole = toPixels(QRect(QPoint(0, 0), t.size));

@@ -17,15 +17,15 @@ enum class TemplateControlKind { Static, CheckBox, DropDownCombo, Button, Edit }
 
 struct TemplateControl {
   TemplateControlKind kind = TemplateControlKind::Static;
-  int id = 0;          // identifier, 16 bits
-  QString text;        // '&' marks the accelerator letter
-  QRect rect;          // dialog units
+  int id = 0;    // identifier, 16 bits
+  QString text;  // '&' marks the accelerator letter
+  QRect rect;    // dialog units
   bool visible = true;
 };
 
 struct TDialogTemplate {
   QString name;
-  QSize size;                        // dialog units
+  QSize size;  // dialog units
   QString fontFamily = "Sans Serif";
   int fontPointSize = 9;
   std::vector<TemplateControl> controls;

@@ -14,8 +14,9 @@ TGProgress::TGProgress(QWidget* parent) : QWidget(parent) {
 
 bool TGProgress::checkRange(int value) {
   if (value >= 0) return true;
-  platform::userInteraction().messageBox(this, QStringLiteral("Value must be between 0 and 2147483647"),
-                                         QStringLiteral("Error"), platform::MB_OK | platform::MB_ICONERROR);
+  platform::userInteraction().messageBox(
+      this, QStringLiteral("Value must be between 0 and 2147483647"), QStringLiteral("Error"),
+      platform::MB_OK | platform::MB_ICONERROR);
   return false;
 }
 
@@ -81,14 +82,34 @@ int TGProgress::GradientStep(TColor color, int width) {
   int base = 3;
   int multiplier = 2;
   switch (color) {
-    case clBlack: case clLime: case clNavy: case clBlue: case clAqua:
-      base = 4; multiplier = 2; break;
-    case clMaroon: case clOlive: case clPurple:
-      base = 2; multiplier = 2; break;
-    case clRed: case clYellow: case clGray: case clSilver: case clFuchsia: case clWhite:
-      base = 3; multiplier = -2; break;
-    case clGreen: case clTeal:
-      base = 4; multiplier = 3; break;
+    case clBlack:
+    case clLime:
+    case clNavy:
+    case clBlue:
+    case clAqua:
+      base = 4;
+      multiplier = 2;
+      break;
+    case clMaroon:
+    case clOlive:
+    case clPurple:
+      base = 2;
+      multiplier = 2;
+      break;
+    case clRed:
+    case clYellow:
+    case clGray:
+    case clSilver:
+    case clFuchsia:
+    case clWhite:
+      base = 3;
+      multiplier = -2;
+      break;
+    case clGreen:
+    case clTeal:
+      base = 4;
+      multiplier = 3;
+      break;
     default:
       break;
   }

@@ -56,8 +56,8 @@ class TGProgress : public QWidget {
 
  private:
   bool checkRange(int value);
-  void draw();                 // now: whole bar, or the blocks only when that flag is set
-  void invalidate();           // whole bar at the next paint
+  void draw();        // now: whole bar, or the blocks only when that flag is set
+  void invalidate();  // whole bar at the next paint
   void paintWhole();
   void paintBlocks(QPainter& painter);
 
@@ -76,7 +76,7 @@ class TGProgress : public QWidget {
   bool blocksOnly_ = false;  // only the blocks need drawing
   bool stale_ = true;        // the surface needs a whole repaint
   int fullPaints_ = 0;
-  QImage surface_;           // what the bar has painted; transparent elsewhere
+  QImage surface_;  // what the bar has painted; transparent elsewhere
 };
 
 }  // namespace controls

@@ -4,12 +4,15 @@ namespace controls {
 
 void TMaskedImageList::add(const QImage& image, uint32_t maskRgb) {
   QImage masked = image.convertToFormat(QImage::Format_ARGB32);
-  const QRgb key = qRgb(int(maskRgb & 0xFF), int((maskRgb >> 8) & 0xFF), int((maskRgb >> 16) & 0xFF));
+  const QRgb key =
+      qRgb(int(maskRgb & 0xFF), int((maskRgb >> 8) & 0xFF), int((maskRgb >> 16) & 0xFF));
   for (int y = 0; y < masked.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(masked.scanLine(y));
     for (int x = 0; x < masked.width(); ++x) {
-      if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF)) line[x] = 0;
-      else line[x] |= 0xFF000000u;
+      if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF))
+        line[x] = 0;
+      else
+        line[x] |= 0xFF000000u;
     }
   }
   images_.push_back(std::move(masked));

@@ -32,8 +32,8 @@ class NestedFileDialog : public QFileDialog {
 };
 
 constexpr uint32_t kOptionFlags[] = {
-    0x1,    0x2,    0x4,    0x8,     0x10,    0x100,   0x200,   0x400,    0x800,
-    0x1000, 0x2000, 0x4000, 0x8000,  0x10000, 0x20000, 0x40000, 0x80000,  0x100000,
+    0x1,    0x2,    0x4,    0x8,    0x10,    0x100,   0x200,   0x400,   0x800,
+    0x1000, 0x2000, 0x4000, 0x8000, 0x10000, 0x20000, 0x40000, 0x80000, 0x100000,
 };
 constexpr uint32_t kHookFlag = 0x20;
 constexpr uint32_t kTemplateFlag = 0x40;
@@ -63,9 +63,11 @@ QStringList TNestedOpenDialog::QtNameFilters(const QString& filter) {
     patterns.replace(';', ' ');
     patterns = patterns.trimmed();
     // A description that already ends with its patterns in brackets is shown as it is.
-    const bool showsPatterns = description.trimmed().endsWith(QStringLiteral("(%1)").arg(patterns)) ||
-                               description.trimmed().endsWith(QStringLiteral("(%1)").arg(parts[i + 1].trimmed()));
-    out << (showsPatterns ? description.trimmed() : QStringLiteral("%1 (%2)").arg(description, patterns));
+    const bool showsPatterns =
+        description.trimmed().endsWith(QStringLiteral("(%1)").arg(patterns)) ||
+        description.trimmed().endsWith(QStringLiteral("(%1)").arg(parts[i + 1].trimmed()));
+    out << (showsPatterns ? description.trimmed()
+                          : QStringLiteral("%1 (%2)").arg(description, patterns));
   }
   return out;
 }
@@ -88,7 +90,8 @@ QString TNestedOpenDialog::NormalizeInitialDir(const QString& folder) {
 QRect TNestedOpenDialog::TemplateAreaRect() const {
   if (!templateWindow_) return QRect();
   if (!(Options & optionBit(ofOldStyleDialog))) {
-    if (QWidget* area = FindTemplateControl(templateWindow_, kStandardControlsArea)) return area->geometry();
+    if (QWidget* area = FindTemplateControl(templateWindow_, kStandardControlsArea))
+      return area->geometry();
   }
   return templateWindow_->rect();
 }
@@ -111,7 +114,8 @@ void TNestedOpenDialog::initDone(QFileDialog& dialog) {
     if (screen) {
       const QRect area = screen->geometry();
       const QSize size = dialog.frameGeometry().size();
-      dialog.move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 3);
+      dialog.move(area.x() + (area.width() - size.width()) / 2,
+                  area.y() + (area.height() - size.height()) / 3);
     }
   }
   notify(OnInitDone, CDN_INITDONE, dialog.selectedFiles().value(0));
@@ -146,7 +150,8 @@ bool TNestedOpenDialog::Execute() {
   }
   const QStringList filters = QtNameFilters(Filter);
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
-  if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog.selectNameFilter(filters[FilterIndex - 1]);
+  if (FilterIndex >= 1 && FilterIndex <= filters.size())
+    dialog.selectNameFilter(filters[FilterIndex - 1]);
   const QString folder = NormalizeInitialDir(InitialDir);
   if (!folder.isEmpty()) dialog.setDirectory(folder);
   if (!FileName.isEmpty()) dialog.selectFile(FileName);
@@ -170,7 +175,8 @@ bool TNestedOpenDialog::Execute() {
     }
     QWidget* band = BuildTemplateWindow(*found, &dialog);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-      grid->addWidget(band, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignLeft | Qt::AlignTop);
+      grid->addWidget(band, grid->rowCount(), 0, 1, grid->columnCount(),
+                      Qt::AlignLeft | Qt::AlignTop);
     } else if (dialog.layout()) {
       dialog.layout()->addWidget(band);
     }
@@ -180,8 +186,10 @@ bool TNestedOpenDialog::Execute() {
       auto command = [this, id] {
         if (OnCommand) OnCommand(this, templateWindow_, id, dialogWindow_);
       };
-      if (auto* check = qobject_cast<QCheckBox*>(control)) connect(check, &QCheckBox::clicked, this, command);
-      else if (auto* button = qobject_cast<QPushButton*>(control)) connect(button, &QPushButton::clicked, this, command);
+      if (auto* check = qobject_cast<QCheckBox*>(control))
+        connect(check, &QCheckBox::clicked, this, command);
+      else if (auto* button = qobject_cast<QPushButton*>(control))
+        connect(button, &QPushButton::clicked, this, command);
       else if (auto* combo = qobject_cast<QComboBox*>(control)) {
         connect(combo, &QComboBox::activated, this, command);
         connect(combo, &QComboBox::editTextChanged, this, command);
@@ -195,9 +203,12 @@ bool TNestedOpenDialog::Execute() {
           [this](const QString& path) { notify(OnSelChange, CDN_SELCHANGE, path); });
   connect(&dialog, &QFileDialog::directoryEntered, this,
           [this](const QString& path) { notify(OnFolderChange, CDN_FOLDERCHANGE, path); });
-  connect(&dialog, &QFileDialog::filterSelected, this,
-          [this, &dialog](const QString&) { notify(OnTypeChange, CDN_TYPECHANGE, dialog.selectedFiles().value(0)); });
-  dialog.beforeAccept = [this, &dialog] { notify(OnFileOK, CDN_FILEOK, dialog.selectedFiles().value(0)); };
+  connect(&dialog, &QFileDialog::filterSelected, this, [this, &dialog](const QString&) {
+    notify(OnTypeChange, CDN_TYPECHANGE, dialog.selectedFiles().value(0));
+  });
+  dialog.beforeAccept = [this, &dialog] {
+    notify(OnFileOK, CDN_FILEOK, dialog.selectedFiles().value(0));
+  };
   dialog.installEventFilter(this);
 
   const bool accepted = platform::userInteraction().runModal(dialog) == QDialog::Accepted;
@@ -223,8 +234,10 @@ bool TNestedOpenDialog::Execute() {
     const QString ext = DefaultExt.left(3);
     if (!ext.isEmpty()) {
       const bool different = QFileInfo(FileName).suffix().compare(ext, Qt::CaseInsensitive) != 0;
-      if (different) Options |= optionBit(ofExtensionDifferent);
-      else Options &= ~optionBit(ofExtensionDifferent);
+      if (different)
+        Options |= optionBit(ofExtensionDifferent);
+      else
+        Options &= ~optionBit(ofExtensionDifferent);
     }
     const qsizetype index = filters.indexOf(chosenFilter);
     if (index >= 0) FilterIndex = int(index) + 1;

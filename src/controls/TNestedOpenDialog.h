@@ -57,12 +57,13 @@ struct TOpenNotify {
   QString fileName;
 };
 
-using TOpenNotifyEvent =
-    std::function<void(QObject* sender, QWidget* templateWindow, const TOpenNotify& notify, QWidget* dialogWindow)>;
-using TShareNotifyEvent = std::function<void(QObject* sender, QWidget* templateWindow, const QString& fileName,
-                                             const TOpenNotify& notify, QWidget* dialogWindow)>;
-using TCommandNotifyEvent =
-    std::function<void(QObject* sender, QWidget* templateWindow, uint16_t controlId, QWidget* dialogWindow)>;
+using TOpenNotifyEvent = std::function<void(QObject* sender, QWidget* templateWindow,
+                                            const TOpenNotify& notify, QWidget* dialogWindow)>;
+using TShareNotifyEvent =
+    std::function<void(QObject* sender, QWidget* templateWindow, const QString& fileName,
+                       const TOpenNotify& notify, QWidget* dialogWindow)>;
+using TCommandNotifyEvent = std::function<void(QObject* sender, QWidget* templateWindow,
+                                               uint16_t controlId, QWidget* dialogWindow)>;
 
 class TNestedOpenDialog : public QObject {
   Q_OBJECT
@@ -74,17 +75,17 @@ class TNestedOpenDialog : public QObject {
   // chose a name. A cancelled run leaves FileName, FilterIndex and Options as they were.
   bool Execute();
 
-  QString DefaultExt;                 // only its first three characters are used
+  QString DefaultExt;                     // only its first three characters are used
   TFileEditStyle FileEditStyle = fsEdit;  // stored only
   QString FileName;
-  QString Filter;                     // "description|pattern|description|pattern", up to "||"
-  int FilterIndex = 1;                // counted from 1
-  QStringList HistoryList;            // stored only
+  QString Filter;           // "description|pattern|description|pattern", up to "||"
+  int FilterIndex = 1;      // counted from 1
+  QStringList HistoryList;  // stored only
   QString InitialDir;
   TOpenOptions Options = 0;
   QString Title;
-  QString TemplateName;               // template to nest; empty for none
-  bool Center = true;                 // centre on the screen (one third from the top) when opened
+  QString TemplateName;  // template to nest; empty for none
+  bool Center = true;    // centre on the screen (one third from the top) when opened
 
   const QStringList& Files() const { return files_; }
 

@@ -18,8 +18,8 @@ platform::Status TShapeMask::setPicFile(const QString& path) {
   image_ = loaded;
   if (onChange) onChange();
   if (image_.isNull()) {
-    return platform::Status::failure(QStringLiteral("Cannot read the mask picture %1: %2")
-                                         .arg(path, reader.errorString()));
+    return platform::Status::failure(
+        QStringLiteral("Cannot read the mask picture %1: %2").arg(path, reader.errorString()));
   }
   return platform::Status::success();
 }

@@ -34,8 +34,10 @@ void TSlider::setThumbPictureVisible(bool value) { setAndRepaint(thumbPictureVis
 void TSlider::setColor(TColor value) { setAndRepaint(color_, value); }
 
 void TSlider::setValue(int value) {
-  if (value < minimum_) value = minimum_;
-  else if (value > maximum_) value = maximum_;
+  if (value < minimum_)
+    value = minimum_;
+  else if (value > maximum_)
+    value = maximum_;
   if (value == value_) return;
   value_ = value;
   if (OnValueChange) OnValueChange(this);
@@ -120,13 +122,17 @@ void TSlider::paintThumb(QPainter& painter) {
   const TColor fill = isEnabled() ? thumbColor_ : clGray;
   const TColor outline = ctl3D_ ? clBtnHighlight : clBlack;
   if (thumbPictureVisible_) {
-    if (thumbStretch_) painter.drawImage(QRect(t.left, t.top, t.right - t.left, t.bottom - t.top), thumbPicture_);
-    else painter.drawImage(QPoint(t.left, t.top), thumbPicture_);
+    if (thumbStretch_)
+      painter.drawImage(QRect(t.left, t.top, t.right - t.left, t.bottom - t.top), thumbPicture_);
+    else
+      painter.drawImage(QPoint(t.left, t.top), thumbPicture_);
   } else if (ctl3D_) {
     canvas.rectangle({t.left, t.top, t.right - 1, t.bottom - 1}, outline, 1, fill);
-    canvas.polyline({QPoint(t.left + 1, t.bottom - 3), QPoint(t.left + 1, t.top + 1), QPoint(t.right - 2, t.top + 1)},
+    canvas.polyline({QPoint(t.left + 1, t.bottom - 3), QPoint(t.left + 1, t.top + 1),
+                     QPoint(t.right - 2, t.top + 1)},
                     clBtnShadow);
-    canvas.polyline({QPoint(t.left, t.bottom - 1), QPoint(t.right - 1, t.bottom - 1), QPoint(t.right - 1, t.top - 1)},
+    canvas.polyline({QPoint(t.left, t.bottom - 1), QPoint(t.right - 1, t.bottom - 1),
+                     QPoint(t.right - 1, t.top - 1)},
                     clBtnShadow);
   } else {
     canvas.rectangle(t, outline, 1, fill);
@@ -167,8 +173,9 @@ void TSlider::mouseMoveEvent(QMouseEvent* event) {
   if (OnMouseMove) OnMouseMove(this, event->modifiers(), p.x(), p.y());
   if (!dragging_) return;
   const int64_t range = int64_t(maximum_) - minimum_;
-  const int64_t delta = orientation_ == slHoriz ? mulDiv(range, p.x() - dragX_, width() - thumbSize_)
-                                                : mulDiv(range, dragY_ - p.y(), height() - thumbSize_);
+  const int64_t delta = orientation_ == slHoriz
+                            ? mulDiv(range, p.x() - dragX_, width() - thumbSize_)
+                            : mulDiv(range, dragY_ - p.y(), height() - thumbSize_);
   setValue(int(std::clamp<int64_t>(dragValue_ + delta, INT32_MIN, INT32_MAX)));
 }
 

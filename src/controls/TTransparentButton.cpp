@@ -55,7 +55,8 @@ void TTransparentButton::cutGlyph() {
   QImage gray;
   QImage disabled;
   for (int i = 0; i < numGlyphs_; ++i) {
-    const QImage cell = glyph_.copy(i * cellWidth, 0, cellWidth, glyph_.height()).convertToFormat(QImage::Format_RGB32);
+    const QImage cell = glyph_.copy(i * cellWidth, 0, cellWidth, glyph_.height())
+                            .convertToFormat(QImage::Format_RGB32);
     if (i == 0) {
       gray = MakeGrayImage(cell);
       disabled = MakeDisabledImage(cell);
@@ -95,7 +96,8 @@ QImage TTransparentButton::MakeDisabledImage(const QImage& cell) {
   // The ink one pixel right and down in the highlight colour, then in place in the shadow colour.
   for (int y = 0; y < source.height(); ++y)
     for (int x = 0; x < source.width(); ++x)
-      if (ink(x, y) && x + 1 < result.width() && y + 1 < result.height()) result.setPixel(x + 1, y + 1, highlight);
+      if (ink(x, y) && x + 1 < result.width() && y + 1 < result.height())
+        result.setPixel(x + 1, y + 1, highlight);
   for (int y = 0; y < source.height(); ++y)
     for (int x = 0; x < source.width(); ++x)
       if (ink(x, y)) result.setPixel(x, y, shadow);
@@ -181,7 +183,8 @@ bool TTransparentButton::DialogChar(QChar key) {
 
 // ---- mouse ----
 
-void TTransparentButton::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+void TTransparentButton::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                                   int y) {
   if (!isEnabled() || captured_) return;
   captured_ = true;
   if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
@@ -217,7 +220,8 @@ void TTransparentButton::MouseMove(Qt::KeyboardModifiers shift, int x, int y) {
   }
 }
 
-void TTransparentButton::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+void TTransparentButton::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                                 int y) {
   if (!isEnabled() || !captured_) return;
   captured_ = false;
   if (down_) return;  // a latched button stays drawn pressed
@@ -352,8 +356,10 @@ void TTransparentButton::Paint(QPainter& painter) {
         break;
       case fsExplorer:
         if (mouseInside_ || down_) {
-          if (showPressed_) canvas.bevel(r, clBtnShadow, clBtnHighlight, borderWidth_);
-          else canvas.bevel(r, clBtnHighlight, clBtnShadow, borderWidth_);
+          if (showPressed_)
+            canvas.bevel(r, clBtnShadow, clBtnHighlight, borderWidth_);
+          else
+            canvas.bevel(r, clBtnHighlight, clBtnShadow, borderWidth_);
         }
         break;
       case fsLight:
@@ -375,14 +381,23 @@ void TTransparentButton::Paint(QPainter& painter) {
         canvas.bevel(r, clBtnHighlight, clBlack, borderWidth_);
         canvas.bevel(r, clBtnFace, clBtnShadow, borderWidth_);
         break;
-      case fsIndent: canvas.bevel(r, clBtnShadow, clBtnHighlight, borderWidth_); break;
+      case fsIndent:
+        canvas.bevel(r, clBtnShadow, clBtnHighlight, borderWidth_);
+        break;
       case fsExplorer:
         if (mouseInside_) canvas.bevel(r, clBtnHighlight, clBtnShadow, borderWidth_);
         break;
-      case fsNone: break;
-      case fsLight: canvas.bevel(r, clBtnHighlight, clBtnShadow, 1); break;
-      case fsDark: canvas.bevel(r, clBtnFace, cl3DDkShadow, 1); break;
-      case fsMono: canvas.bevel(r, clBtnHighlight, cl3DDkShadow, 1); break;
+      case fsNone:
+        break;
+      case fsLight:
+        canvas.bevel(r, clBtnHighlight, clBtnShadow, 1);
+        break;
+      case fsDark:
+        canvas.bevel(r, clBtnFace, cl3DDkShadow, 1);
+        break;
+      case fsMono:
+        canvas.bevel(r, clBtnHighlight, cl3DDkShadow, 1);
+        break;
     }
   }
 
@@ -395,7 +410,8 @@ void TTransparentButton::Paint(QPainter& painter) {
   int tw = 0;
   int th = 0;
   if (!caption_.isEmpty()) {
-    const QRect measured = QFontMetrics(font()).boundingRect(QRect(0, 0, W, H), textFlags, caption_);
+    const QRect measured =
+        QFontMetrics(font()).boundingRect(QRect(0, 0, W, H), textFlags, caption_);
     tw = measured.width();
     th = measured.height();
   }
@@ -405,15 +421,53 @@ void TTransparentButton::Paint(QPainter& painter) {
   int dx = 0;
   int dy = 0;
   switch (textAlign_) {
-    case ttaTopLeft: gy = H - gh - s; dx = s; dy = gy - th - s; break;
-    case ttaTop: gy = H - gh - s; dx = W / 2 - tw / 2; dy = gy - th - s; break;
-    case ttaTopRight: gy = H - gh - s; dx = W - tw - s; dy = gy - th - s; break;
-    case ttaRight: gx = s; gy = (H - gh) / 2; dx = W - tw - s; dy = H / 2 - th / 2; break;
-    case ttaBottomRight: gy = s; dx = W - tw - s; dy = gy + gh + s; break;
-    case ttaBottom: gy = s; dx = W / 2 - tw / 2; dy = gy + gh + s; break;
-    case ttaBottomLeft: gy = s; dx = s; dy = gy + gh + s; break;
-    case ttaLeft: gx = W - cw - s; gy = (H - gh) / 2; dx = s; dy = H / 2 - th / 2; break;
-    case ttaCenter: gy = (H - gh) / 2; dx = W / 2 - tw / 2; dy = H / 2 - th / 2; break;
+    case ttaTopLeft:
+      gy = H - gh - s;
+      dx = s;
+      dy = gy - th - s;
+      break;
+    case ttaTop:
+      gy = H - gh - s;
+      dx = W / 2 - tw / 2;
+      dy = gy - th - s;
+      break;
+    case ttaTopRight:
+      gy = H - gh - s;
+      dx = W - tw - s;
+      dy = gy - th - s;
+      break;
+    case ttaRight:
+      gx = s;
+      gy = (H - gh) / 2;
+      dx = W - tw - s;
+      dy = H / 2 - th / 2;
+      break;
+    case ttaBottomRight:
+      gy = s;
+      dx = W - tw - s;
+      dy = gy + gh + s;
+      break;
+    case ttaBottom:
+      gy = s;
+      dx = W / 2 - tw / 2;
+      dy = gy + gh + s;
+      break;
+    case ttaBottomLeft:
+      gy = s;
+      dx = s;
+      dy = gy + gh + s;
+      break;
+    case ttaLeft:
+      gx = W - cw - s;
+      gy = (H - gh) / 2;
+      dx = s;
+      dy = H / 2 - th / 2;
+      break;
+    case ttaCenter:
+      gy = (H - gh) / 2;
+      dx = W / 2 - tw / 2;
+      dy = H / 2 - th / 2;
+      break;
   }
   const bool shift = drawnPressed_ && showPressed_;
 

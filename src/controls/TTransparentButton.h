@@ -48,7 +48,7 @@ class TTransparentButton : public QWidget {
   bool Transparent() const { return transparent_; }
   void setTransparent(bool value);
   const QString& Caption() const { return caption_; }
-  void setCaption(const QString& value);  // '&' marks the accelerator letter
+  void setCaption(const QString& value);            // '&' marks the accelerator letter
   int BorderWidth() const { return borderWidth_; }  // pixels
   void setBorderWidth(int value);
   bool Down() const { return down_; }

@@ -21,11 +21,13 @@ namespace app {
 
 namespace {
 
-constexpr int kIdsNotSupported = 78;  // "This file format is not supported. Unable to open the file."
-constexpr int kIdsDiskFull = 93;      // "Disk full. Cannot write to buffer."
-constexpr int kIdsNoWave = 41;        // "Unable to create a wave file."
-constexpr int kIdsMapiError = 95;     // "MAPI Error! Please setup your mail Client to support MAPI or use OvMail"
-constexpr int kIdsAolError = 99;      // not held by the table: the literal shows
+constexpr int kIdsNotSupported =
+    78;                           // "This file format is not supported. Unable to open the file."
+constexpr int kIdsDiskFull = 93;  // "Disk full. Cannot write to buffer."
+constexpr int kIdsNoWave = 41;    // "Unable to create a wave file."
+constexpr int kIdsMapiError =
+    95;  // "MAPI Error! Please setup your mail Client to support MAPI or use OvMail"
+constexpr int kIdsAolError = 99;  // not held by the table: the literal shows
 
 constexpr int kRouteGoBetween = 1;
 constexpr int kRouteAol = 2;
@@ -46,22 +48,25 @@ QByteArray PathBytes(const QString& path) { return path.toUtf8(); }
 // What the dispatch attaches, as one of the cases A to E.
 struct TSKYVANE::MailAttachment {
   enum class Outcome { Nothing, Made, Failed };
-  char kind = 'E';                  // 'A' .. 'E'
+  char kind = 'E';  // 'A' .. 'E'
   Outcome outcome = Outcome::Nothing;
-  QString path;                     // the file handed over (case D: the still itself)
-  uint32_t suiteCode = 0;           // what the suite's mail program is told the file is
+  QString path;            // the file handed over (case D: the still itself)
+  uint32_t suiteCode = 0;  // what the suite's mail program is told the file is
 };
 
 void TSKYVANE::MailBox(const QString& text, unsigned icon) {
-  platform::userInteraction().messageBox(this, text, platform::LoadStr(platform::IDS_CAPTION), platform::MB_OK | icon);
+  platform::userInteraction().messageBox(this, text, platform::LoadStr(platform::IDS_CAPTION),
+                                         platform::MB_OK | icon);
 }
 
 void TSKYVANE::ShowMapiError() {
-  MailBox(TextOr(kIdsMapiError, "MAPI Error! Please setp your mail client or use Ovmail"), platform::MB_ICONWARNING);
+  MailBox(TextOr(kIdsMapiError, "MAPI Error! Please setp your mail client or use Ovmail"),
+          platform::MB_ICONWARNING);
 }
 
 void TSKYVANE::ShowAolError() {
-  MailBox(TextOr(kIdsAolError, "AOL Error! Please setp your AOL mail client"), platform::MB_ICONWARNING);
+  MailBox(TextOr(kIdsAolError, "AOL Error! Please setp your AOL mail client"),
+          platform::MB_ICONWARNING);
 }
 
 void TSKYVANE::TransparentButton_SendMailClick(QObject*) {
@@ -71,9 +76,12 @@ void TSKYVANE::TransparentButton_SendMailClick(QObject*) {
     mail.MailClient = SetupMailForm->ChosenClient(mail.MailClient);
     if (SetupMailForm->NotShowCheck->isChecked()) mail.ShowSetup = false;
   }
-  if (mail.MailClient == kRouteGoBetween) MapiRoute();
-  else if (mail.MailClient == kRouteAol) AolRoute();
-  else SuiteMailRoute();
+  if (mail.MailClient == kRouteGoBetween)
+    MapiRoute();
+  else if (mail.MailClient == kRouteAol)
+    AolRoute();
+  else
+    SuiteMailRoute();
 }
 
 TSKYVANE::MailAttachment TSKYVANE::MakeMailAttachment(bool clientRoute) {
@@ -84,7 +92,9 @@ TSKYVANE::MailAttachment TSKYVANE::MakeMailAttachment(bool clientRoute) {
   // The file is created exclusively under its final name, so an earlier mail's file is never
   // written over; an attachment that cannot be written whole is removed again.
   auto newName = [](const QString& folder, const char* prefix, const char* extension) {
-    return platform::CreateUniqueFile(folder, QString::fromLatin1(prefix), QString::fromLatin1(extension)).value_or(QString());
+    return platform::CreateUniqueFile(folder, QString::fromLatin1(prefix),
+                                      QString::fromLatin1(extension))
+        .value_or(QString());
   };
   auto failed = [&](int id, const char* fallback, unsigned icon) {
     if (!attachment.path.isEmpty()) QFile::remove(attachment.path);
@@ -112,7 +122,8 @@ TSKYVANE::MailAttachment TSKYVANE::MakeMailAttachment(bool clientRoute) {
         ShowCaptureControls(false);
         SetBusyCursor(true);
       }
-      const bool converted = !attachment.path.isEmpty() && ConvertAviFile(message.CurrentFile, attachment.path);
+      const bool converted =
+          !attachment.path.isEmpty() && ConvertAviFile(message.CurrentFile, attachment.path);
       if (clientRoute) {
         SetBusyCursor(false);
         ShowCaptureControls(shell.VdoSize != 2 && !layoutState.OptionsShown);
@@ -139,7 +150,8 @@ TSKYVANE::MailAttachment TSKYVANE::MakeMailAttachment(bool clientRoute) {
       attachment.suiteCode = mailprotocols::kOvMailSound;
       attachment.path = newName(soundFolder, "_m_audio", ".wav");
       ReleaseMediaPlayer();
-      const bool copied = !attachment.path.isEmpty() && platform::CopyFileOverwrite(message.SoundFile, attachment.path).ok();
+      const bool copied = !attachment.path.isEmpty() &&
+                          platform::CopyFileOverwrite(message.SoundFile, attachment.path).ok();
       if (!copied) return failed(kIdsNoWave, nullptr, 0);
       attachment.outcome = Outcome::Made;
       return attachment;
@@ -165,8 +177,10 @@ void TSKYVANE::SuiteMailRoute() {
   if (attachment.outcome != MailAttachment::Outcome::Failed) {
     // 3. The mail program opens even with nothing to attach.
     const outside::CompanionWindow program = outside::FindOrStartCompanion(
-        shell.ProgramFolder, QString::fromLatin1(outside::kMailProgram), QString::fromLatin1(mailprotocols::kOvMailClass));
-    if (program.startFailed()) MailBox(QStringLiteral("Fail to run Ovmail"), platform::MB_ICONWARNING);
+        shell.ProgramFolder, QString::fromLatin1(outside::kMailProgram),
+        QString::fromLatin1(mailprotocols::kOvMailClass));
+    if (program.startFailed())
+      MailBox(QStringLiteral("Fail to run Ovmail"), platform::MB_ICONWARNING);
 
     // 4.
     if (attachment.outcome == MailAttachment::Outcome::Made) {
@@ -198,8 +212,10 @@ void TSKYVANE::MapiRoute() {
   }
   // 3.
   const MailAttachment attachment = MakeMailAttachment(true);
-  mail.ClientAttachment = attachment.outcome == MailAttachment::Outcome::Made ? attachment.path : QString();
-  mail.ClientAttachmentMade = attachment.outcome == MailAttachment::Outcome::Made && attachment.kind != 'D';
+  mail.ClientAttachment =
+      attachment.outcome == MailAttachment::Outcome::Made ? attachment.path : QString();
+  mail.ClientAttachmentMade =
+      attachment.outcome == MailAttachment::Outcome::Made && attachment.kind != 'D';
   if (attachment.outcome == MailAttachment::Outcome::Nothing) {
     if (_SMAPI_SendMail() != 0) {
       ShowMapiError();
@@ -230,7 +246,8 @@ void TSKYVANE::AolRoute() {
   }
   // 2.-3.
   const MailAttachment attachment = MakeMailAttachment(true);
-  mail.ClientAttachment = attachment.outcome == MailAttachment::Outcome::Made ? attachment.path : QString();
+  mail.ClientAttachment =
+      attachment.outcome == MailAttachment::Outcome::Made ? attachment.path : QString();
   if (attachment.outcome != MailAttachment::Outcome::Made) {
     if (!_AOL_SendMail()) ShowAolError();
     return;
@@ -241,16 +258,19 @@ void TSKYVANE::AolRoute() {
 
 int TSKYVANE::_SMAPI_Init() {
   const outside::CompanionWindow goBetween = outside::FindOrStartCompanion(
-      shell.ProgramFolder, QString::fromLatin1(outside::kMapiGoBetween), QString::fromLatin1(mailprotocols::kOvMapiClass));
+      shell.ProgramFolder, QString::fromLatin1(outside::kMapiGoBetween),
+      QString::fromLatin1(mailprotocols::kOvMapiClass));
   if (!goBetween.window) return 1;
   // Without a handle value of its own the panel could get no reply.
   const uintptr_t panel = platform::WindowHandleValue(&messageWindow());
   if (panel == 0) return 1;
-  return static_cast<int>(platform::SendMessage(goBetween.window, mailprotocols::kOvMapiInit, panel, 0));
+  return static_cast<int>(
+      platform::SendMessage(goBetween.window, mailprotocols::kOvMapiInit, panel, 0));
 }
 
 int TSKYVANE::_SMAPI_SendMail() {
-  const platform::RemoteWindow goBetween = platform::FindWindow(QString::fromLatin1(mailprotocols::kOvMapiClass), {});
+  const platform::RemoteWindow goBetween =
+      platform::FindWindow(QString::fromLatin1(mailprotocols::kOvMapiClass), {});
   if (!goBetween) return 1;
   AwaitGoBetween(goBetween);
   const intptr_t answer = platform::SendMessage(goBetween, mailprotocols::kOvMapiSendMail, 0, 0);
@@ -260,7 +280,8 @@ int TSKYVANE::_SMAPI_SendMail() {
 }
 
 int TSKYVANE::_SMAPI_SendDocument(const QString& path) {
-  const platform::RemoteWindow goBetween = platform::FindWindow(QString::fromLatin1(mailprotocols::kOvMapiClass), {});
+  const platform::RemoteWindow goBetween =
+      platform::FindWindow(QString::fromLatin1(mailprotocols::kOvMapiClass), {});
   if (!goBetween) return 1;
   platform::CopyData data;
   data.dwData = mailprotocols::kOvMapiDocument;
@@ -274,7 +295,8 @@ int TSKYVANE::_SMAPI_SendDocument(const QString& path) {
 }
 
 intptr_t TSKYVANE::_SMAPI_Done() {
-  const platform::RemoteWindow goBetween = platform::FindWindow(QString::fromLatin1(mailprotocols::kOvMapiClass), {});
+  const platform::RemoteWindow goBetween =
+      platform::FindWindow(QString::fromLatin1(mailprotocols::kOvMapiClass), {});
   if (goBetween) return platform::SendMessage(goBetween, mailprotocols::kOvMapiDone, 0, 0);
   EndGoBetweenWait();
   return 0;
@@ -312,7 +334,8 @@ intptr_t TSKYVANE::MapiReply(const platform::CopyData& data) {
   // 1.
   EndGoBetweenWait();
   // 2. Only a file the dispatch made goes; a still sent as itself stays.
-  if (data.dwData == mailprotocols::kMapiDocumentDone && mail.ClientAttachmentMade && !mail.ClientAttachment.isEmpty()) {
+  if (data.dwData == mailprotocols::kMapiDocumentDone && mail.ClientAttachmentMade &&
+      !mail.ClientAttachment.isEmpty()) {
     QFile::remove(mail.ClientAttachment);
     mail.ClientAttachmentMade = false;
   }

@@ -8,14 +8,14 @@
 namespace app {
 namespace {
 
-constexpr int kIdsFontFace = 50;     // "Arial"
-constexpr int kIdsOk = 56;           // "OK"
-constexpr int kIdsCancel = 57;       // "Cancel"
-constexpr int kIdsSetupTitle = 84;   // "Setup Your Mail Client"
-constexpr int kIdsUseDefault = 85;   // "Use the current mail client"
-constexpr int kIdsUseOvMail = 86;    // "Use Olvenna's Send Mail"
-constexpr int kIdsNotShow = 87;      // "Do not show this message again."
-constexpr int kIdsUseAol = 98;       // not held by the table: the fallback shows
+constexpr int kIdsFontFace = 50;    // "Arial"
+constexpr int kIdsOk = 56;          // "OK"
+constexpr int kIdsCancel = 57;      // "Cancel"
+constexpr int kIdsSetupTitle = 84;  // "Setup Your Mail Client"
+constexpr int kIdsUseDefault = 85;  // "Use the current mail client"
+constexpr int kIdsUseOvMail = 86;   // "Use Olvenna's Send Mail"
+constexpr int kIdsNotShow = 87;     // "Do not show this message again."
+constexpr int kIdsUseAol = 98;      // not held by the table: the fallback shows
 constexpr int kMaxFontFaceLength = 31;
 
 // Design places of the controls: left, top, width, height.
@@ -66,7 +66,8 @@ TSetupMailForm::TSetupMailForm(QWidget* parent, StringSource strings)
 
 void TSetupMailForm::FormCreate() {
   const QString face = strings_(kIdsFontFace).left(kMaxFontFaceLength);
-  for (QWidget* control : std::initializer_list<QWidget*>{Label1, UseOvMail, UseDefaultMail, UseAOL, NotShowCheck, Button1, Button2}) {
+  for (QWidget* control : std::initializer_list<QWidget*>{Label1, UseOvMail, UseDefaultMail, UseAOL,
+                                                          NotShowCheck, Button1, Button2}) {
     QFont font = control->font();
     font.setFamily(face);
     control->setFont(font);

@@ -12,17 +12,18 @@
 
 namespace {
 
-constexpr int kFontStringId = 50;       // "Arial"
-constexpr int kOkStringId = 56;         // "OK"
-constexpr int kSoundStageStringId = 90; // the sound stage's text
-constexpr int kVideoStageStringId = 91; // the video stage's text
-constexpr int kCaptionStringId = 92;    // "Convert AVI To EXE"
+constexpr int kFontStringId = 50;        // "Arial"
+constexpr int kOkStringId = 56;          // "OK"
+constexpr int kSoundStageStringId = 90;  // the sound stage's text
+constexpr int kVideoStageStringId = 91;  // the video stage's text
+constexpr int kCaptionStringId = 92;     // "Convert AVI To EXE"
 constexpr int kMaxFontNameLength = 31;
 
 }  // namespace
 
 TAviDlg::TAviDlg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowStaysOnTopHint) {
   setObjectName(QStringLiteral("AviDlg"));
   setWindowTitle(QStringLiteral("Avi To Exe"));
   setFixedSize(360, 130);

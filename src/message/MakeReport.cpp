@@ -6,12 +6,14 @@
 namespace messagefile {
 
 MakeResult MakeAndReport(QWidget* owner, const QString& stub, const QString& videoDataFile,
-                         const QString& soundFile, const QString& target, uint16_t width, uint16_t height,
-                         int& headerOffset) {
-  MakeResult result = MakeMessage(stub, videoDataFile, soundFile, target, width, height, headerOffset);
+                         const QString& soundFile, const QString& target, uint16_t width,
+                         uint16_t height, int& headerOffset) {
+  MakeResult result =
+      MakeMessage(stub, videoDataFile, soundFile, target, width, height, headerOffset);
   if (result.showBox) {
     QString text = result.boxStringId != 0 ? platform::LoadStr(result.boxStringId) : result.text;
-    if (text.isEmpty()) text = result.boxStringId == kStringDiskFull ? QString(kTextDiskFull) : result.text;
+    if (text.isEmpty())
+      text = result.boxStringId == kStringDiskFull ? QString(kTextDiskFull) : result.text;
     platform::userInteraction().messageBox(owner, text, platform::LoadStr(platform::IDS_CAPTION),
                                            platform::MB_OK | platform::MB_ICONWARNING);
   }

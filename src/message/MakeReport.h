@@ -17,7 +17,7 @@ namespace messagefile {
 // (text: the string table entry, or the assembler's own text; caption: string 47; warning
 // icon, OK button). Returns the assembler's result (1 written, 0 failed).
 MakeResult MakeAndReport(QWidget* owner, const QString& stub, const QString& videoDataFile,
-                         const QString& soundFile, const QString& target, uint16_t width, uint16_t height,
-                         int& headerOffset);
+                         const QString& soundFile, const QString& target, uint16_t width,
+                         uint16_t height, int& headerOffset);
 
 }  // namespace messagefile

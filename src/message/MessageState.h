@@ -16,10 +16,10 @@ struct MessageState {
   QString CurrentFile;                        // the AVI file
   QString SoundFile;                          // the WAV file
   bool SaveCancelled = false;                 // the last save dialog was cancelled
-  QString SavedFile;        // the file written by the last save
-  QString SaveTarget;       // target name of the last video save
-  QString SoundSaveTarget;  // target name of the last sound save
-  std::array<uint8_t, 96> MediaDetails{};  // media information of the current AVI
+  QString SavedFile;                          // the file written by the last save
+  QString SaveTarget;                         // target name of the last video save
+  QString SoundSaveTarget;                    // target name of the last sound save
+  std::array<uint8_t, 96> MediaDetails{};     // media information of the current AVI
   QString LastVideoFolder;  // where the last message or AVI save went; empty: Data/Video
   QString LastAudioFolder;  // where the last sound save went; empty: Data/Audio
 };

@@ -46,13 +46,15 @@ constexpr int kVga = 94;
 
 // The open dialog and the three save dialog filters.
 constexpr const char* kOpenFilter =
-    "Self-Executable Files ( *.exe )|*.exe|Audio Wave Files  ( *.wav)|*.wav|Avi Files (*.avi)|*.avi";
+    "Self-Executable Files ( *.exe )|*.exe|Audio Wave Files  ( *.wav)|*.wav|Avi Files "
+    "(*.avi)|*.avi";
 struct SaveFilter {
   const char* filter;
   const char* defaultExt;
 };
 constexpr SaveFilter kExeFilter{"Self-ExecutableFiles (*.exe)|*.exe", "exe"};
-constexpr SaveFilter kAviFilter{"Avi Files (*.avi)|*.avi|Self-ExecutableFiles (*.exe)|*.exe||", "avi"};
+constexpr SaveFilter kAviFilter{"Avi Files (*.avi)|*.avi|Self-ExecutableFiles (*.exe)|*.exe||",
+                                "avi"};
 constexpr SaveFilter kWavFilter{"Audio Wave Files (*.wav)|*.wav", "wav"};
 
 // Save dialog template controls the panel does not use: the album list, the album check box and
@@ -134,7 +136,8 @@ void TSKYVANE::OpenMessageFile() {
   if (shell.UseOpenDialog) {
     OpenDialog1.filter = QString::fromLatin1(kOpenFilter);
     OpenDialog1.defaultExt = QStringLiteral("exe");
-    if (OpenDialog1.initialDir.isEmpty()) OpenDialog1.initialDir = shell.ProgramFolder + QStringLiteral("Data/Video");
+    if (OpenDialog1.initialDir.isEmpty())
+      OpenDialog1.initialDir = shell.ProgramFolder + QStringLiteral("Data/Video");
     const std::optional<platform::FileDialogResult> chosen =
         platform::userInteraction().openFile(BoxOwner(), OpenDialog1);
     if (!chosen) {
@@ -174,8 +177,9 @@ void TSKYVANE::OpenMessageFile() {
   transport.RecordingSaved = true;  // nothing unsaved is held any more
 
   const auto refuse = [&](int stringId, unsigned icon) {
-    if (stringId) platform::userInteraction().messageBox(BoxOwner(), LoadStr(stringId), LoadStr(platform::IDS_CAPTION),
-                                                         platform::MB_OK | icon);
+    if (stringId)
+      platform::userInteraction().messageBox(
+          BoxOwner(), LoadStr(stringId), LoadStr(platform::IDS_CAPTION), platform::MB_OK | icon);
     SetTransportButtons(channelOn, false);
     UpdatePlayAvailability();
   };
@@ -192,7 +196,8 @@ void TSKYVANE::OpenMessageFile() {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) return refuse(kCannotOpen, 0);
     auto stream = std::make_unique<QByteArray>(in.readAll());
-    if (in.error() != QFileDevice::NoError || stream->size() != in.size()) return refuse(kCannotOpen, 0);
+    if (in.error() != QFileDevice::NoError || stream->size() != in.size())
+      return refuse(kCannotOpen, 0);
     message.MessageStream = std::move(stream);
     LocateHeader(file);
     ok = LoadSelfExecutable(message.HeaderOffset);
@@ -200,14 +205,16 @@ void TSKYVANE::OpenMessageFile() {
   } else if (lower == QLatin1String(".wav")) {
     // The sound plays (and is saved) from a working copy in the program folder.
     QString copy;
-    if (const std::optional<QString> reserved = platform::CreateTempFileName(shell.ProgramFolder, QStringLiteral("_f_audio"))) {
+    if (const std::optional<QString> reserved =
+            platform::CreateTempFileName(shell.ProgramFolder, QStringLiteral("_f_audio"))) {
       QFile::remove(*reserved);
       copy = reserved->left(reserved->size() - 4) + QStringLiteral(".wav");
     }
     QFile in(file);
     QByteArray bytes;
     const bool read = in.open(QIODevice::ReadOnly) && (bytes = in.readAll()).size() == in.size();
-    if (copy.isEmpty() || !read || !messagefile::WriteWhole(copy, bytes)) return refuse(kDiskFull, 0);
+    if (copy.isEmpty() || !read || !messagefile::WriteWhole(copy, bytes))
+      return refuse(kDiskFull, 0);
     message.SoundFile = copy;
     MediaPlayer1->SetFileName(message.SoundFile);
     playback.MediaOpen = MediaPlayer1->Open();
@@ -223,8 +230,8 @@ void TSKYVANE::OpenMessageFile() {
     ShowFileSize(double(FileSize(file)) / 1024.0);
   } else if (lower == QLatin1String(".avi")) {
     // A capitalised ".AVI" that cannot be read ends the open without a word.
-    if (!CheckMediaDetails(file, message.MediaDetails)) return refuse(ext == QLatin1String(".avi") ? kNotSupported : 0,
-                                                                      platform::MB_ICONWARNING);
+    if (!CheckMediaDetails(file, message.MediaDetails))
+      return refuse(ext == QLatin1String(".avi") ? kNotSupported : 0, platform::MB_ICONWARNING);
     uint32_t size[2] = {0, 0};
     CheckAviFormat(QFile::encodeName(file).constData(), size);
     bool inset = false;
@@ -246,8 +253,9 @@ void TSKYVANE::OpenMessageFile() {
 
   if (lower != QLatin1String(".exe")) {
     Label_FileName->setText(QFileInfo(file).fileName());
-    Label_FileName->setAlignment(Label_FileName->text().size() <= kCentredNameLength ? Qt::AlignCenter
-                                                                                     : Qt::AlignLeft | Qt::AlignVCenter);
+    Label_FileName->setAlignment(Label_FileName->text().size() <= kCentredNameLength
+                                     ? Qt::AlignCenter
+                                     : Qt::AlignLeft | Qt::AlignVCenter);
     Label_FileName->setToolTip(ext);
   }
   transport.OpenedFromFile = true;
@@ -264,7 +272,8 @@ bool TSKYVANE::LoadSelfExecutable(int headerOffset) {
     static constexpr int kRefusals[] = {kVga, kNotSupported, kQuarterSize, kHalfSize};  // -4 .. -1
     if (result >= -4 && result <= -1) {
       platform::userInteraction().messageBox(BoxOwner(), LoadStr(kRefusals[result + 4]),
-                                             LoadStr(platform::IDS_CAPTION), platform::MB_OK | platform::MB_ICONWARNING);
+                                             LoadStr(platform::IDS_CAPTION),
+                                             platform::MB_OK | platform::MB_ICONWARNING);
       Label_FileName->clear();
       Label_FileName->setToolTip(QString());
       playback.PlayerReady = false;
@@ -279,7 +288,8 @@ bool TSKYVANE::LoadSelfExecutable(int headerOffset) {
   const QString name = QFileInfo(opened).fileName();
   Label_FileName->setText(name);
   Label_FileName->setToolTip(opened);
-  Label_FileName->setAlignment(name.size() <= kCentredNameLength ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+  Label_FileName->setAlignment(
+      name.size() <= kCentredNameLength ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
   return true;
 }
 
@@ -295,8 +305,8 @@ namespace {
 
 // Asks for the name to save under, with the nested save dialog when the album program exists,
 // else the plain one; starts in `folder` and keeps the folder chosen there. Empty: cancelled.
-std::optional<messagefile::SaveName> ChooseSaveName(TSKYVANE& panel, bool album, const SaveFilter& filter,
-                                                    QString& folder) {
+std::optional<messagefile::SaveName> ChooseSaveName(TSKYVANE& panel, bool album,
+                                                    const SaveFilter& filter, QString& folder) {
   QString typed;
   int index = 1;
   if (album) {
@@ -308,8 +318,10 @@ std::optional<messagefile::SaveName> ChooseSaveName(TSKYVANE& panel, bool album,
     dialog.FilterIndex = 1;
     dialog.InitialDir = folder;
     dialog.TemplateName = QString::fromLatin1(resources::kSaveExeTemplate);
-    dialog.Options = controls::optionBit(controls::ofOverwritePrompt) | controls::optionBit(controls::ofHideReadOnly) |
-                     controls::optionBit(controls::ofPathMustExist) | controls::optionBit(controls::ofShareAware);
+    dialog.Options = controls::optionBit(controls::ofOverwritePrompt) |
+                     controls::optionBit(controls::ofHideReadOnly) |
+                     controls::optionBit(controls::ofPathMustExist) |
+                     controls::optionBit(controls::ofShareAware);
     dialog.OnInitDone = [&dialog](QObject*, QWidget*, const controls::TOpenNotify&, QWidget*) {
       for (int id : kAlbumControls)
         if (QWidget* control = dialog.TemplateControl(id)) control->hide();
@@ -328,13 +340,15 @@ std::optional<messagefile::SaveName> ChooseSaveName(TSKYVANE& panel, bool album,
     index = chosen->filterIndex;
   }
   if (typed.isEmpty()) return std::nullopt;
-  messagefile::SaveName name = messagefile::ResolveSaveName(typed, QString::fromLatin1(filter.filter), index);
+  messagefile::SaveName name =
+      messagefile::ResolveSaveName(typed, QString::fromLatin1(filter.filter), index);
   // The dialog asked about the name it returned; a name made longer here is asked about here.
   if (name.fileName != typed && QFileInfo::exists(name.fileName)) {
     const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?")
                                  .arg(QDir::toNativeSeparators(name.fileName));
-    if (platform::userInteraction().messageBox(panel.BoxOwner(), question, LoadStr(platform::IDS_CAPTION),
-                                               platform::MB_YESNO | platform::MB_ICONWARNING) != platform::IDYES)
+    if (platform::userInteraction().messageBox(
+            panel.BoxOwner(), question, LoadStr(platform::IDS_CAPTION),
+            platform::MB_YESNO | platform::MB_ICONWARNING) != platform::IDYES)
       return std::nullopt;
   }
   folder = QFileInfo(name.fileName).absolutePath();
@@ -342,8 +356,8 @@ std::optional<messagefile::SaveName> ChooseSaveName(TSKYVANE& panel, bool album,
 }
 
 void Warn(TSKYVANE& panel, int stringId, unsigned icon) {
-  platform::userInteraction().messageBox(panel.BoxOwner(), LoadStr(stringId), LoadStr(platform::IDS_CAPTION),
-                                         platform::MB_OK | icon);
+  platform::userInteraction().messageBox(panel.BoxOwner(), LoadStr(stringId),
+                                         LoadStr(platform::IDS_CAPTION), platform::MB_OK | icon);
 }
 
 }  // namespace
@@ -356,7 +370,8 @@ void TSKYVANE::TransparentButton_SaveClick(QObject*) {
 }
 
 void TSKYVANE::SaveRecording(const QString& target) {
-  const bool album = outside::CompanionPresent(shell.ProgramFolder, QString::fromLatin1(outside::kAlbumProgram));
+  const bool album =
+      outside::CompanionPresent(shell.ProgramFolder, QString::fromLatin1(outside::kAlbumProgram));
   const bool asked = target.isEmpty();
   SetPanelControlsEnabled(false);
   SetEnabledWithTwin(TransparentButton_Record, false);
@@ -370,8 +385,10 @@ void TSKYVANE::SaveRecording(const QString& target) {
     message.SaveCancelled = false;
     message.SavedFile.clear();  // set again only by a save that wrote its file
   }
-  if (message.LastVideoFolder.isEmpty()) message.LastVideoFolder = shell.ProgramFolder + QStringLiteral("Data/Video");
-  if (message.LastAudioFolder.isEmpty()) message.LastAudioFolder = shell.ProgramFolder + QStringLiteral("Data/Audio");
+  if (message.LastVideoFolder.isEmpty())
+    message.LastVideoFolder = shell.ProgramFolder + QStringLiteral("Data/Video");
+  if (message.LastAudioFolder.isEmpty())
+    message.LastAudioFolder = shell.ProgramFolder + QStringLiteral("Data/Audio");
   const auto choose = [&](const SaveFilter& filter, QString& folder) {
     std::optional<messagefile::SaveName> name = ChooseSaveName(*this, album, filter, folder);
     if (!name) message.SaveCancelled = true;
@@ -382,13 +399,17 @@ void TSKYVANE::SaveRecording(const QString& target) {
   if (transport.OpenedFromFile && asked) {
     const QString ext = ExtensionOf(message.CurrentFile).toLower();
     const bool isAvi = ext == QLatin1String(".avi");
-    const SaveFilter& filter = ext == QLatin1String(".wav") ? kWavFilter : isAvi ? kAviFilter : kExeFilter;
-    QString& folder = ext == QLatin1String(".wav") ? message.LastAudioFolder : message.LastVideoFolder;
+    const SaveFilter& filter = ext == QLatin1String(".wav") ? kWavFilter
+                               : isAvi                      ? kAviFilter
+                                                            : kExeFilter;
+    QString& folder =
+        ext == QLatin1String(".wav") ? message.LastAudioFolder : message.LastVideoFolder;
     const std::optional<messagefile::SaveName> name = choose(filter, folder);
     if (!name) return;
     if (isAvi && name->filterIndex == 2) {
       const QString converted = WithExtension(name->fileName, QStringLiteral(".exe"));
-      if (!ConvertAviFile(message.CurrentFile, converted)) return Warn(*this, kNotSupported, platform::MB_ICONWARNING);
+      if (!ConvertAviFile(message.CurrentFile, converted))
+        return Warn(*this, kNotSupported, platform::MB_ICONWARNING);
       message.SavedFile = converted;
     } else if (platform::CopyFileOverwrite(message.CurrentFile, name->fileName)) {
       message.SavedFile = name->fileName;
@@ -402,7 +423,8 @@ void TSKYVANE::SaveRecording(const QString& target) {
     case 2: {  // a sound
       QString file;
       if (asked) {
-        const std::optional<messagefile::SaveName> name = choose(kWavFilter, message.LastAudioFolder);
+        const std::optional<messagefile::SaveName> name =
+            choose(kWavFilter, message.LastAudioFolder);
         if (!name) return;
         file = name->fileName;
       } else {
@@ -420,7 +442,8 @@ void TSKYVANE::SaveRecording(const QString& target) {
         return Warn(*this, kCannotSaveWave, 0);
       }
       message.SoundSaveTarget = WithExtension(file, QStringLiteral(".wav"));
-      if (!messagefile::WriteWhole(message.SoundSaveTarget, bytes)) return Warn(*this, kDiskFull, 0);
+      if (!messagefile::WriteWhole(message.SoundSaveTarget, bytes))
+        return Warn(*this, kDiskFull, 0);
       message.SavedFile = message.SoundSaveTarget;
       transport.RecordingSaved = true;
       return;
@@ -431,7 +454,8 @@ void TSKYVANE::SaveRecording(const QString& target) {
       QString file;
       int filterIndex = 1;
       if (asked) {
-        const std::optional<messagefile::SaveName> name = choose(avi ? kAviFilter : kExeFilter, message.LastVideoFolder);
+        const std::optional<messagefile::SaveName> name =
+            choose(avi ? kAviFilter : kExeFilter, message.LastVideoFolder);
         if (!name) return;
         file = name->fileName;
         filterIndex = name->filterIndex;
@@ -444,11 +468,13 @@ void TSKYVANE::SaveRecording(const QString& target) {
         if (recording.RecordedAvi.isEmpty()) return Warn(*this, kCannotSave, 0);
         if (filterIndex == 2) {
           const QString converted = WithExtension(file, QStringLiteral(".exe"));
-          if (!ConvertAviFile(recording.RecordedAvi, converted)) return Warn(*this, kNotSupported, platform::MB_ICONWARNING);
+          if (!ConvertAviFile(recording.RecordedAvi, converted))
+            return Warn(*this, kNotSupported, platform::MB_ICONWARNING);
           message.SavedFile = converted;
         } else {
           const QString copied = WithExtension(file, QStringLiteral(".avi"));
-          if (!platform::CopyFileOverwrite(recording.RecordedAvi, copied)) return Warn(*this, kDiskFull, platform::MB_ICONWARNING);
+          if (!platform::CopyFileOverwrite(recording.RecordedAvi, copied))
+            return Warn(*this, kDiskFull, platform::MB_ICONWARNING);
           message.SavedFile = copied;
         }
         if (asked) transport.RecordingSaved = true;
@@ -456,8 +482,9 @@ void TSKYVANE::SaveRecording(const QString& target) {
       }
       const QSize size = FrameSizeOfLayout();
       const messagefile::MakeResult made = messagefile::MakeAndReport(
-          this, shell.ProgramFolder + QStringLiteral("_VExtract.exe"), recording.VideoDataFile, message.SoundFile, file,
-          uint16_t(size.width()), uint16_t(size.height()), message.HeaderOffset);
+          this, shell.ProgramFolder + QStringLiteral("_VExtract.exe"), recording.VideoDataFile,
+          message.SoundFile, file, uint16_t(size.width()), uint16_t(size.height()),
+          message.HeaderOffset);
       if (!made.ok()) {
         message.SaveTarget.clear();
         // The recording's own end reports a failed assembly of its fixed target.
@@ -488,7 +515,8 @@ bool TSKYVANE::ConvertAviFile(const QString& source, const QString& target) {
 
   // The converter's progress messages are sends to the dialog's window, handled here on the
   // user-interface thread by the loop below while the conversion thread waits for each.
-  const ovavicvt::AviConverter converter((shell.ProgramFolder + QStringLiteral("_VExtract.exe")).toStdString());
+  const ovavicvt::AviConverter converter(
+      (shell.ProgramFolder + QStringLiteral("_VExtract.exe")).toStdString());
   const std::string from = QFile::encodeName(source).toStdString();
   const std::string to = QFile::encodeName(target).toStdString();
   const int quality = transport.CompressionQuality;
@@ -497,7 +525,8 @@ bool TSKYVANE::ConvertAviFile(const QString& source, const QString& target) {
   bool ok = false;
   std::thread worker([&] {
     ok = converter.convert(from, to, quality, window).ok();
-    QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
   });
   loop.exec();
   worker.join();
@@ -508,9 +537,10 @@ bool TSKYVANE::ConvertAviFile(const QString& source, const QString& target) {
 
 bool TSKYVANE::AssembleMessage(const QString& target) {
   const QSize size = FrameSizeOfLayout();
-  const int written = Make(shell.ProgramFolder + QStringLiteral("_VExtract.exe"), recording.VideoDataFile,
-                           message.SoundFile, target, static_cast<uint16_t>(size.width()),
-                           static_cast<uint16_t>(size.height()));
+  const int written =
+      Make(shell.ProgramFolder + QStringLiteral("_VExtract.exe"), recording.VideoDataFile,
+           message.SoundFile, target, static_cast<uint16_t>(size.width()),
+           static_cast<uint16_t>(size.height()));
   return written != 0;
 }
 

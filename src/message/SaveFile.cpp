@@ -10,7 +10,9 @@ namespace messagefile {
 
 namespace {
 
-bool IsExe(const QString& name) { return name.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive); }
+bool IsExe(const QString& name) {
+  return name.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive);
+}
 
 platform::Status Failed(const QString& target, const QString& why) {
   return platform::Status::failure(QStringLiteral("Unable to write %1: %2").arg(target, why));
@@ -18,7 +20,8 @@ platform::Status Failed(const QString& target, const QString& why) {
 
 // The open QSaveFile of a target: never writes the target in place (a folder where no new file
 // can be made fails the save instead of overwriting the old file piece by piece).
-platform::Status Finish(QSaveFile& out, const QString& target, QFileDevice::Permissions permissions) {
+platform::Status Finish(QSaveFile& out, const QString& target,
+                        QFileDevice::Permissions permissions) {
   if (IsExe(target)) permissions = platform::WithExecute(permissions);
   // Set on the temporary file before the rename, so the target never exists without them.
   if (!out.setPermissions(permissions)) {
@@ -31,7 +34,8 @@ platform::Status Finish(QSaveFile& out, const QString& target, QFileDevice::Perm
 
 }  // namespace
 
-platform::Status WriteWhole(const QString& target, const QByteArray& bytes, QFileDevice::Permissions permissions) {
+platform::Status WriteWhole(const QString& target, const QByteArray& bytes,
+                            QFileDevice::Permissions permissions) {
   QSaveFile out(target);
   out.setDirectWriteFallback(false);
   if (!out.open(QIODevice::WriteOnly)) return Failed(target, out.errorString());
@@ -50,7 +54,8 @@ QStringList FilterExtensions(const QString& filter) {
     if (parts[i].isEmpty() && parts[i + 1].isEmpty()) break;  // "||" ends the filter
     const QString pattern = parts[i + 1].trimmed();
     const bool single = pattern.startsWith(QStringLiteral("*.")) && !pattern.contains(u';') &&
-                        !pattern.mid(2).contains(u'*') && !pattern.mid(2).contains(u'?') && pattern.size() > 2;
+                        !pattern.mid(2).contains(u'*') && !pattern.mid(2).contains(u'?') &&
+                        pattern.size() > 2;
     out << (single ? pattern.mid(2).toLower() : QString());
   }
   return out;
@@ -69,7 +74,8 @@ SaveName ResolveSaveName(const QString& typed, const QString& filter, int filter
       return name;
     }
   }
-  if (filterIndex >= 1 && filterIndex <= extensions.size() && !extensions[filterIndex - 1].isEmpty())
+  if (filterIndex >= 1 && filterIndex <= extensions.size() &&
+      !extensions[filterIndex - 1].isEmpty())
     name.fileName = typed + u'.' + extensions[filterIndex - 1];
   return name;
 }

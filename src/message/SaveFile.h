@@ -15,8 +15,10 @@ namespace messagefile {
 // Writes `bytes` to `target` beside it and renames; the target gets `permissions`, plus the
 // execute bits wherever it may be read when its name ends in ".exe" (case ignored).
 platform::Status WriteWhole(const QString& target, const QByteArray& bytes,
-                            QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
+                            QFileDevice::Permissions permissions = QFileDevice::ReadOwner |
+                                                                   QFileDevice::WriteOwner |
+                                                                   QFileDevice::ReadGroup |
+                                                                   QFileDevice::ReadOther);
 
 // Copies go through platform::CopyFileOverwrite, which writes the same way.
 

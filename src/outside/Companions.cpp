@@ -22,8 +22,8 @@ bool CompanionPresent(const QString& programFolder, const QString& name) {
   return !CompanionPath(programFolder, name).isEmpty();
 }
 
-CompanionWindow FindOrStartCompanion(const QString& programFolder, const QString& name, const QString& windowClass,
-                                     int waitMs) {
+CompanionWindow FindOrStartCompanion(const QString& programFolder, const QString& name,
+                                     const QString& windowClass, int waitMs) {
   CompanionWindow result;
   result.window = platform::FindWindow(windowClass, QString());
   if (result.window) return result;
@@ -39,7 +39,8 @@ CompanionWindow FindOrStartCompanion(const QString& programFolder, const QString
   while (true) {
     result.window = platform::FindWindow(windowClass, QString());
     if (result.window || waited.elapsed() >= waitMs) return result;
-    QThread::msleep(static_cast<unsigned long>(std::min<qint64>(kCompanionWindowPollMs, std::max<qint64>(1, waitMs - waited.elapsed()))));
+    QThread::msleep(static_cast<unsigned long>(
+        std::min<qint64>(kCompanionWindowPollMs, std::max<qint64>(1, waitMs - waited.elapsed()))));
   }
 }
 

@@ -9,12 +9,12 @@
 
 namespace outside {
 
-inline constexpr const char* kMailProgram = "OvMail.exe";        // the suite's mail program
-inline constexpr const char* kMapiGoBetween = "ovMAPI.exe";      // hands mail to the user's client
-inline constexpr const char* kWavePlayer = "_wp.exe";            // the older player's sound player
-inline constexpr const char* kTalwenProgram = "Talwen.exe";      // card maker behind the Talwen button
+inline constexpr const char* kMailProgram = "OvMail.exe";    // the suite's mail program
+inline constexpr const char* kMapiGoBetween = "ovMAPI.exe";  // hands mail to the user's client
+inline constexpr const char* kWavePlayer = "_wp.exe";        // the older player's sound player
+inline constexpr const char* kTalwenProgram = "Talwen.exe";  // card maker behind the Talwen button
 inline constexpr const char* kAviPanelProgram = "OvAVIPanel.exe";  // the AVI panel
-inline constexpr const char* kAlbumProgram = "OvAlbum.exe";      // the album; chooses the save dialog
+inline constexpr const char* kAlbumProgram = "OvAlbum.exe";  // the album; chooses the save dialog
 
 // The full path of companion `name` in `programFolder` with the letter case found on disk, or
 // empty when no regular file of that name exists there in any case.
@@ -38,7 +38,8 @@ struct CompanionWindow {
 // The first window of class `windowClass`. When there is none, starts companion `name` from
 // `programFolder` (its letter case as found on disk) once, without a shell, and waits for a
 // window of that class for at most `waitMs`; a failed start (31 or less) waits for nothing.
-CompanionWindow FindOrStartCompanion(const QString& programFolder, const QString& name, const QString& windowClass,
+CompanionWindow FindOrStartCompanion(const QString& programFolder, const QString& name,
+                                     const QString& windowClass,
                                      int waitMs = kCompanionWindowWaitMs);
 
 }  // namespace outside

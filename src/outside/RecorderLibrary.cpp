@@ -6,7 +6,9 @@ namespace {
 
 class LinkedRecorderLibrary : public RecorderLibrary {
  public:
-  void WavRecorderSetInstance(unsigned long recorder) override { ::WavRecorderSetInstance(recorder); }
+  void WavRecorderSetInstance(unsigned long recorder) override {
+    ::WavRecorderSetInstance(recorder);
+  }
   uint32_t WavRecorderOpen(const char* name, unsigned long a, unsigned long b) override {
     return ::WavRecorderOpen(name, a, b);
   }

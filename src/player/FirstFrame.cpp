@@ -19,8 +19,8 @@ std::span<const uint8_t> BytesOf(const QByteArray& bytes) {
 
 }  // namespace
 
-bool DecompressFirstFrame(const QString& videoFile, const QString& pictureFile, int width, int height,
-                          H263DecodeRecord& record) {
+bool DecompressFirstFrame(const QString& videoFile, const QString& pictureFile, int width,
+                          int height, H263DecodeRecord& record) {
   const platform::BitmapInfoHeader header = platform::BitmapInfoHeader::rgb24(width, height);
   if (!header.valid()) return false;
   QFile file(videoFile);
@@ -49,9 +49,10 @@ bool DecompressFirstFrame(const QString& videoFile, const QString& pictureFile, 
   if (ok) ok = H263DecompressPictureSize(decoder, &pictureWidth, &pictureHeight, &rowBytes) != 0;
   QImage image;
   if (ok) {
-    const platform::BitmapInfoHeader decoded = platform::BitmapInfoHeader::rgb24(pictureWidth, pictureHeight);
-    image = platform::DrawDib::toImage(decoded, record.output,
-                                       static_cast<size_t>(rowBytes) * static_cast<size_t>(pictureHeight));
+    const platform::BitmapInfoHeader decoded =
+        platform::BitmapInfoHeader::rgb24(pictureWidth, pictureHeight);
+    image = platform::DrawDib::toImage(
+        decoded, record.output, static_cast<size_t>(rowBytes) * static_cast<size_t>(pictureHeight));
     ok = !image.isNull();
   }
   // The picture goes, and the decoder's output with `owned`: the record keeps no pointer to them.

@@ -10,7 +10,7 @@ namespace player {
 
 // Decodes with `record` as the decode record (its input and output are cleared afterwards).
 // False when the file, the picture or the writing fails.
-bool DecompressFirstFrame(const QString& videoFile, const QString& pictureFile, int width, int height,
-                          H263DecodeRecord& record);
+bool DecompressFirstFrame(const QString& videoFile, const QString& pictureFile, int width,
+                          int height, H263DecodeRecord& record);
 
 }  // namespace player

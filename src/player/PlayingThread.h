@@ -57,9 +57,9 @@ class PlayingThread {
   std::condition_variable changed_;
   std::thread thread_;
   std::atomic<bool> leave_{false};
-  bool held_ = true;             // guarded by mutex_
+  bool held_ = true;                        // guarded by mutex_
   Activity activity_ = Activity::Starting;  // guarded by mutex_
-  uint32_t wakeAt_ = 0;          // tick the sleep ends at (Sleeping only)
+  uint32_t wakeAt_ = 0;                     // tick the sleep ends at (Sleeping only)
   // On a clock other than the system clock: a 1 ms timer of that clock that wakes a sleeping
   // thread as soon as the clock has moved.
   std::unique_ptr<platform::Timer> wakeTimer_;

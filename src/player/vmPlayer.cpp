@@ -45,14 +45,16 @@ void DeriveClass(int width, int height, int& classWidth, int& classHeight) {
 
 // The wave-format record as the message format describes it.
 messagefile::AudioFormat AudioFormatOf(const waveio::WaveFormat& format) {
-  return messagefile::AudioFormat{format.wFormatTag,    format.nChannels,     format.nSamplesPerSec,
-                                  format.nAvgBytesPerSec, format.nBlockAlign, format.wBitsPerSample,
-                                  format.cbSize,        format.wSamplesPerBlock};
+  return messagefile::AudioFormat{
+      format.wFormatTag,  format.nChannels,      format.nSamplesPerSec, format.nAvgBytesPerSec,
+      format.nBlockAlign, format.wBitsPerSample, format.cbSize,         format.wSamplesPerBlock};
 }
 
 // Half the room left around a picture in its class; 0 when the picture is larger.
 int CentreOffset(int classSize, int pictureSize) {
-  return classSize >= pictureSize ? static_cast<int>(static_cast<uint32_t>(classSize - pictureSize) >> 1) : 0;
+  return classSize >= pictureSize
+             ? static_cast<int>(static_cast<uint32_t>(classSize - pictureSize) >> 1)
+             : 0;
 }
 
 }  // namespace
@@ -100,12 +102,14 @@ void VMPlayer::Place(const Placement& placement) {
 // Reads the offsets, lengths, version, format block and data the header names, every read
 // checked against the message's size. Nothing is kept unless all of it could be read; then the
 // playback of the previous message ends before anything it reads is replaced.
-VMPlayer::LoadOutcome VMPlayer::LoadData(const QByteArray& stream, int headerOffset, const Placement& placement) {
+VMPlayer::LoadOutcome VMPlayer::LoadData(const QByteArray& stream, int headerOffset,
+                                         const Placement& placement) {
   lastLoad_ = ReadData(stream, headerOffset, placement);
   return lastLoad_;
 }
 
-VMPlayer::LoadOutcome VMPlayer::ReadData(const QByteArray& stream, int headerOffset, const Placement& placement) {
+VMPlayer::LoadOutcome VMPlayer::ReadData(const QByteArray& stream, int headerOffset,
+                                         const Placement& placement) {
   const messagefile::MessageReader reader(BytesOf(stream));
   const auto header = reader.header(static_cast<uint32_t>(headerOffset));
   if (!header) return LoadOutcome::ReadFailed;
@@ -252,7 +256,8 @@ void VMPlayer::EndPlayback() {
   Resetting = false;
 }
 
-void VMPlayer::StartPlayingThread(std::unique_ptr<PlayingThread>& thread, int (*procedure)(VMPlayer*)) {
+void VMPlayer::StartPlayingThread(std::unique_ptr<PlayingThread>& thread,
+                                  int (*procedure)(VMPlayer*)) {
   threadGeneration_ = generation_.load();
   thread = std::make_unique<PlayingThread>(clock_);
   thread->start([this, procedure] { procedure(this); });
@@ -271,15 +276,17 @@ void VMPlayer::DecodeFrame(int frame) {
   DecodeParams.mode = H263_MODE_DECODE;
   DecodeParams.input = f.Data;
   DecodeParams.inputLength = f.Length;
-  H263Decompress(Decoder, &DecodeParams);  // the result is not needed: word 2 keeps the last good picture
+  H263Decompress(Decoder,
+                 &DecodeParams);  // the result is not needed: word 2 keeps the last good picture
   CurrentBits = DecodeParams.output;
   // Only a picture of the header's size is drawn: the bitmap header describes that size. A
   // picture coded up to 3 rows taller (H.263+ codes heights in multiples of 4, adding rows above
   // the picture) holds the header's picture in its first bottom-up rows and is drawn as that.
   int width = 0, height = 0, rowBytes = 0;
   CurrentBitsSize = 0;
-  if (DecodeParams.output != nullptr && H263DecompressPictureSize(Decoder, &width, &height, &rowBytes) &&
-      width == PictureWidth && height >= PictureHeight && height <= PictureHeight + 3 &&
+  if (DecodeParams.output != nullptr &&
+      H263DecompressPictureSize(Decoder, &width, &height, &rowBytes) && width == PictureWidth &&
+      height >= PictureHeight && height <= PictureHeight + 3 &&
       static_cast<size_t>(rowBytes) == BitmapHeader.stride())
     CurrentBitsSize = static_cast<size_t>(rowBytes) * static_cast<size_t>(PictureHeight);
 }
@@ -287,8 +294,9 @@ void VMPlayer::DecodeFrame(int frame) {
 void VMPlayer::DrawCurrent(QWidget* target) {
   const uint8_t* bits = CurrentBits.load();
   if (NoDraw || bits == nullptr || CurrentBitsSize == 0 || target == nullptr) return;
-  DrawDib.draw(target, DrawX, DrawY, PictureWidth, PictureHeight, BitmapHeader, bits, CurrentBitsSize, 0, 0,
-               BitmapHeader.biWidth, BitmapHeader.biHeight, platform::DDF_BACKGROUNDPAL);
+  DrawDib.draw(target, DrawX, DrawY, PictureWidth, PictureHeight, BitmapHeader, bits,
+               CurrentBitsSize, 0, 0, BitmapHeader.biWidth, BitmapHeader.biHeight,
+               platform::DDF_BACKGROUNDPAL);
 }
 
 void VMPlayer::InitialVideoFrame() {
@@ -323,7 +331,8 @@ void VMPlayer::InitialVideoFrame() {
     H263Decompress(Decoder, &pass);
     frame.NeedsPrevious = pass.needsPrevious;
   }
-  if (Version >= messagefile::kVersionLongFrames && !Frames.empty()) LastFrameTime = Frames.back().Time;
+  if (Version >= messagefile::kVersionLongFrames && !Frames.empty())
+    LastFrameTime = Frames.back().Time;
   FrameIndex = 0;
   DecodeFrame(0);
 }
@@ -364,7 +373,8 @@ void VMPlayer::InitialAudioFrame() {
       WaveOut = nullptr;
       BlocksDone = 0;
       platform::userInteraction().messageBox(this, QStringLiteral("Wave Device open failed"),
-                                             QString::fromLatin1(platform::kProgramTitle), platform::MB_OK);
+                                             QString::fromLatin1(platform::kProgramTitle),
+                                             platform::MB_OK);
       AudioFailed = true;
       return;
     }
@@ -378,12 +388,14 @@ void VMPlayer::InitialAudioFrame() {
   }
   WaveOut = nullptr;
   QueuedBuffers = 0;
-  const waveio::WaveResult opened = waveio::waveOutOpen(&WaveOut, waveio::WAVE_MAPPER, WaveFormat.get(), &window_);
+  const waveio::WaveResult opened =
+      waveio::waveOutOpen(&WaveOut, waveio::WAVE_MAPPER, WaveFormat.get(), &window_);
   BlocksDone = 0;
   if (opened != waveio::WaveResult::Ok) {
     WaveOut = nullptr;
     platform::userInteraction().messageBox(this, QStringLiteral("Wave Device open failed"),
-                                           QString::fromLatin1(platform::kProgramTitle), platform::MB_OK);
+                                           QString::fromLatin1(platform::kProgramTitle),
+                                           platform::MB_OK);
   }
   AudioFailed = opened != waveio::WaveResult::Ok;
 }
@@ -436,8 +448,8 @@ int VMPlayer::InitExePlayer() {
   DrawDib.close();
   const int result = Init(this);
   if (result == -3)
-    platform::userInteraction().messageBox(nullptr, QStringLiteral("Draw Dib Open Failed"), QStringLiteral("Error"),
-                                           platform::MB_OK);
+    platform::userInteraction().messageBox(nullptr, QStringLiteral("Draw Dib Open Failed"),
+                                           QStringLiteral("Error"), platform::MB_OK);
   return result == 1 ? 0 : result;
 }
 
@@ -484,7 +496,8 @@ bool VMPlayer::Play() {
       StartPlayingThread(DrawThread, &ThreadDrawProc);
       {
         std::lock_guard lock(work_);
-        for (int k = std::max(SeekStartFrame, 0); k <= FrameIndex.load() && ValidFrame(k); ++k) DecodeFrame(k);
+        for (int k = std::max(SeekStartFrame, 0); k <= FrameIndex.load() && ValidFrame(k); ++k)
+          DecodeFrame(k);
       }
       AtStart = false;
       PlayAudioFrame();
@@ -521,7 +534,8 @@ void VMPlayer::PlayAudioFrame() {
     waveio::WaveHeader* header = FindFreeHeader();
     if (header == nullptr) continue;
     const uint64_t from = static_cast<uint64_t>(NextBlock) * s;
-    if (header->dwBufferLength < s || from + s > static_cast<uint64_t>(std::max(AudioLength, 0))) return;
+    if (header->dwBufferLength < s || from + s > static_cast<uint64_t>(std::max(AudioLength, 0)))
+      return;
     std::copy_n(AudioData + from, s, header->lpData);
     header->dwBufferLength = s;
     header->dwFlags = 0;
@@ -550,8 +564,9 @@ void VMPlayer::MM_WaveDone(platform::Message& message) {
   auto* device = reinterpret_cast<waveio::HWAVEOUT>(message.wParam);
   auto* header = reinterpret_cast<waveio::WaveHeader*>(message.lParam);
   if (WaveOut == nullptr || device != WaveOut) return;
-  const bool ours = std::any_of(WaveHeaders.begin(), WaveHeaders.end(),
-                                [header](const auto& slot) { return slot && slot.get() == header; });
+  const bool ours = std::any_of(WaveHeaders.begin(), WaveHeaders.end(), [header](const auto& slot) {
+    return slot && slot.get() == header;
+  });
   if (!ours) return;
   --QueuedBuffers;
   ++BlocksDone;
@@ -644,9 +659,9 @@ void VMPlayer::SetVideoFrameIndex(int frame) {
       WaitAllHeaderDone();
       Resetting = false;
       InitialAudioFrame();
-      NextBlock = recorded != -1
-                      ? recorded
-                      : static_cast<int>(std::trunc(static_cast<double>(AudioBlockCount) / FrameCount * frame));
+      NextBlock = recorded != -1 ? recorded
+                                 : static_cast<int>(std::trunc(
+                                       static_cast<double>(AudioBlockCount) / FrameCount * frame));
       // Never past the last buffer: a playback must have a buffer left to report its end.
       NextBlock = std::clamp(NextBlock, 0, std::max(AudioBlockCount - 1, 0));
       BlocksDone = NextBlock;
@@ -668,7 +683,8 @@ int VMPlayer::SyncVideoFrame(uint32_t clockTimeMs) {
   }
   if (found < 0) return -1;
   FrameIndex = found;
-  const bool late = found + 1 < FrameCount && Frames[static_cast<size_t>(found) + 1].Time < clockTimeMs;
+  const bool late =
+      found + 1 < FrameCount && Frames[static_cast<size_t>(found) + 1].Time < clockTimeMs;
   if (StopDraw) return found;
   VMFrame& frame = Frames[static_cast<size_t>(found)];
   if (frame.AudioBlock == -1) frame.AudioBlock = BlocksDone.load();
@@ -690,8 +706,9 @@ void VMPlayer::WaitAllHeaderDone() {
     while (QueuedBuffers > 0) {
       platform::ProcessPostedMessages();
       if (QueuedBuffers <= 0) break;
-      const bool overdue = clock_.tickCount() - started > kResetGiveUpMs ||
-                           std::chrono::steady_clock::now() - realStart > std::chrono::milliseconds(kResetGiveUpMs);
+      const bool overdue =
+          clock_.tickCount() - started > kResetGiveUpMs ||
+          std::chrono::steady_clock::now() - realStart > std::chrono::milliseconds(kResetGiveUpMs);
       if (overdue) {
         waveio::waveOutReset(WaveOut);
         for (auto& header : WaveHeaders)
@@ -744,7 +761,9 @@ int VMPlayer::ThreadDrawProc(VMPlayer* player) {
     if (blocks == player->DrawPosition.load()) continue;
     player->DrawPosition = blocks;
     const double exact = static_cast<double>(blocks) * _dSecPerHdr.load();
-    const uint32_t t = exact <= 0 ? 0 : exact >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(exact);
+    const uint32_t t = exact <= 0              ? 0
+                       : exact >= 4294967295.0 ? 0xFFFFFFFFu
+                                               : static_cast<uint32_t>(exact);
     while (!player->StopDraw && !self.isHeld() && !self.leaving()) {
       if (player->SyncVideoFrame(t) == -1) break;
       lock.unlock();  // lets the UI thread in between two pictures
@@ -796,7 +815,8 @@ void VMPlayer::WM_Paint(platform::Message&) {
   DrawCurrent(this);
 }
 
-bool VMPlayer::DecompressFirstFrame(const QString& videoFile, const QString& pictureFile, int width, int height) {
+bool VMPlayer::DecompressFirstFrame(const QString& videoFile, const QString& pictureFile, int width,
+                                    int height) {
   H263DecodeRecord record;
   return player::DecompressFirstFrame(videoFile, pictureFile, width, height, record);
 }

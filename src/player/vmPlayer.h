@@ -58,7 +58,7 @@ class VMPlayer : public QWidget {
   static constexpr uint32_t PM_PLAYEND = platform::WM_USER + 23;    // 1047: raises OnPlayEnd
   static constexpr uint32_t PM_UPDATEPOS = platform::WM_USER + 24;  // 1048: raises OnUpdatePos
   static constexpr int kWaveHeaderCount = 36;
-  static constexpr int kRefillBelow = 9;    // refill when fewer buffers are queued
+  static constexpr int kRefillBelow = 9;  // refill when fewer buffers are queued
   static constexpr int kRefillAttempts = 18;
   static constexpr uint32_t kDrawSleepMs = 5;
   static constexpr uint32_t kVideoSleepMs = 10;
@@ -103,7 +103,8 @@ class VMPlayer : public QWidget {
   void SuspendDThread();
   // Writes the first picture of a raw video data file (16-bit records) as a 24-bit BMP of
   // width x height. False when the file, the picture or the writing fails.
-  bool DecompressFirstFrame(const QString& videoFile, const QString& pictureFile, int width, int height);
+  bool DecompressFirstFrame(const QString& videoFile, const QString& pictureFile, int width,
+                            int height);
   static int VMThreadProc(VMPlayer* player);
   static int ThreadDrawProc(VMPlayer* player);
 
@@ -145,17 +146,18 @@ class VMPlayer : public QWidget {
   struct Placement {
     int pictureWidth, pictureHeight, classWidth, classHeight;
   };
-  LoadOutcome LoadData(const QByteArray& stream, int headerOffset, const Placement& placement);  // records lastLoad_
+  LoadOutcome LoadData(const QByteArray& stream, int headerOffset,
+                       const Placement& placement);  // records lastLoad_
   LoadOutcome ReadData(const QByteArray& stream, int headerOffset, const Placement& placement);
   // Sets the picture size and class and centres the picture in the class.
   void Place(const Placement& placement);
   bool SoundMode() const { return AudioData != nullptr; }
-  void EndPlayback();            // ends a playing thread and the sound; used before reloading
+  void EndPlayback();  // ends a playing thread and the sound; used before reloading
   void EndVideoThread();
   // Starts a playing thread (held) for the current playback.
   void StartPlayingThread(std::unique_ptr<PlayingThread>& thread, int (*procedure)(VMPlayer*));
   void FreeWaveHeaders();
-  void DecodeFrame(int frame);   // with DecodeParams; sets CurrentBits (lock held)
+  void DecodeFrame(int frame);  // with DecodeParams; sets CurrentBits (lock held)
   void DrawCurrent(QWidget* target);
   void RaiseFromThread(uint32_t message);
   bool ValidFrame(int frame) const { return frame >= 0 && frame < FrameCount; }
@@ -165,7 +167,7 @@ class VMPlayer : public QWidget {
   // Held by the playing thread for each step and by the UI thread while it decodes or draws.
   mutable std::mutex work_;
   std::function<void(const FrameShown&)> frameShown_;
-  std::atomic<uint32_t> generation_{0};   // playback number; events of older ones are dropped
+  std::atomic<uint32_t> generation_{0};  // playback number; events of older ones are dropped
   // The playback number the playing thread was started for; it stamps what the thread posts.
   // Written only while no playing thread exists.
   uint32_t threadGeneration_ = 0;
@@ -175,16 +177,16 @@ class VMPlayer : public QWidget {
   // ---- fields (in the component's order)
   waveio::HWAVEOUT WaveOut = nullptr;
   std::array<std::unique_ptr<waveio::WaveHeader>, kWaveHeaderCount> WaveHeaders;
-  bool NoDraw = false;         // suppresses all drawing
-  QWidget* TargetDC = nullptr; // where the playing threads draw
+  bool NoDraw = false;          // suppresses all drawing
+  QWidget* TargetDC = nullptr;  // where the playing threads draw
   H263Handle Decoder = nullptr;
   platform::DrawDib DrawDib;
   std::atomic<const uint8_t*> CurrentBits{nullptr};
-  size_t CurrentBitsSize = 0;            // bytes of CurrentBits; 0 when not drawable
+  size_t CurrentBitsSize = 0;  // bytes of CurrentBits; 0 when not drawable
   uint32_t FormatBlockSize = 0;
   std::unique_ptr<waveio::WaveFormat> WaveFormat;
   std::vector<uint8_t> FormatBlock;
-  QByteArray MessageBytes;               // the message the data pointers below point into
+  QByteArray MessageBytes;  // the message the data pointers below point into
   const uint8_t* VideoData = nullptr;
   const uint8_t* AudioData = nullptr;
   int AudioBlockCount = 0;

@@ -82,10 +82,11 @@ void TSKYVANE::TransparentButton_SnapClick(QObject*) {
   if (platform::userInteraction().runModal(*Form_Snapdlg) != QDialog::Accepted) return;
 
   auto tell = [this](const QString& text, unsigned icon) {
-    platform::userInteraction().messageBox(BoxOwner(), text, platform::LoadStr(platform::IDS_CAPTION),
-                                           platform::MB_OK | icon);
+    platform::userInteraction().messageBox(
+        BoxOwner(), text, platform::LoadStr(platform::IDS_CAPTION), platform::MB_OK | icon);
   };
-  const QString folder = platform::ResolveCaseInsensitive(shell.ProgramFolder, QString::fromLatin1(kSnapshotFolder));
+  const QString folder =
+      platform::ResolveCaseInsensitive(shell.ProgramFolder, QString::fromLatin1(kSnapshotFolder));
   const std::optional<QString> still = snapshot::CreateStillFile(folder);
   if (!still) return tell(platform::LoadStr(kStillNotSaved), 0);
   bool written = false;
@@ -113,19 +114,23 @@ void TSKYVANE::TransparentButton_SnapClick(QObject*) {
   SaveDialog_SaveDIB.defaultExt = QStringLiteral("bmp");
   SaveDialog_SaveDIB.fileName.clear();
   SaveDialog_SaveDIB.initialDir = snapshot.SaveFolder.isEmpty() ? folder : snapshot.SaveFolder;
-  std::optional<platform::FileDialogResult> chosen = platform::userInteraction().saveFile(BoxOwner(), SaveDialog_SaveDIB);
+  std::optional<platform::FileDialogResult> chosen =
+      platform::userInteraction().saveFile(BoxOwner(), SaveDialog_SaveDIB);
   if (!chosen || chosen->fileName.isEmpty()) return;
   SaveDialog_SaveDIB.filterIndex = chosen->filterIndex;
   QString target = chosen->fileName;
   if (ChosenJpeg(target, chosen->filterIndex)) {
     switch (snapshot::SaveStillAsJpeg(snapshot.SnapshotFile, target)) {
-      case snapshot::StillJpegOutcome::Written: break;
-      case snapshot::StillJpegOutcome::FourBit: return tell(QString::fromLatin1(kFourBitText), 0);
+      case snapshot::StillJpegOutcome::Written:
+        break;
+      case snapshot::StillJpegOutcome::FourBit:
+        return tell(QString::fromLatin1(kFourBitText), 0);
       case snapshot::StillJpegOutcome::EncodeFailed:
         return tell(QString::fromLatin1(kJpegFailedText), platform::MB_ICONWARNING);
       case snapshot::StillJpegOutcome::Unreadable:
       case snapshot::StillJpegOutcome::Malformed:
-      case snapshot::StillJpegOutcome::RewriteFailed: return tell(platform::LoadStr(kStillNotSaved), 0);
+      case snapshot::StillJpegOutcome::RewriteFailed:
+        return tell(platform::LoadStr(kStillNotSaved), 0);
     }
   } else if (!platform::CopyFileOverwrite(snapshot.SnapshotFile, target)) {
     return tell(platform::LoadStr(kStillNotSaved), 0);

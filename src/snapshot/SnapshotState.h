@@ -15,7 +15,7 @@ struct SnapshotState {
   bool SnapshotPending = false;  // SnapshotFile goes with the next mail
   QString SnapshotFile;          // the last still written
   QString SaveFolder;            // the folder a still was last saved to; empty: the snapshot folder
-  QString AlbumThumbnail;  // the album's thumbnail file, removed at close when set
+  QString AlbumThumbnail;        // the album's thumbnail file, removed at close when set
   std::unique_ptr<snapshot::SoundFilePlayer> Shutter;  // the shutter sound, made when first played
 };
 

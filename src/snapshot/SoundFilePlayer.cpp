@@ -14,10 +14,13 @@ bool SoundFilePlayer::play(const QString& path) {
   stop();
   std::vector<int16_t> samples;
   uint32_t rate = 0;
-  if (!waveio::WavFile::readMono(QFile::encodeName(path).toStdString(), samples, rate) || samples.empty()) return false;
+  if (!waveio::WavFile::readMono(QFile::encodeName(path).toStdString(), samples, rate) ||
+      samples.empty())
+    return false;
   const waveio::WaveFormat format = waveio::WaveFormat::pcm(rate, 16);
   std::unique_ptr<waveio::WaveOut> device;
-  if (!format.supported() || waveio::WaveOut::open(device, waveio::WAVE_MAPPER, format, &window_) != waveio::WaveResult::Ok)
+  if (!format.supported() || waveio::WaveOut::open(device, waveio::WAVE_MAPPER, format, &window_) !=
+                                 waveio::WaveResult::Ok)
     return false;
   samples_ = std::move(samples);
   header_ = waveio::WaveHeader{};

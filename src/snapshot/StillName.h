@@ -12,6 +12,7 @@ namespace snapshot {
 // name could be had (folder missing or not writable, or every name tried is taken). Numbers come
 // from the platform's temporary names ("_sn<hex>.tmp"), which are removed again; the search
 // starts at `firstNumber` when given (tests), otherwise at a random number.
-std::optional<QString> CreateStillFile(const QString& folder, std::optional<uint16_t> firstNumber = std::nullopt);
+std::optional<QString> CreateStillFile(const QString& folder,
+                                       std::optional<uint16_t> firstNumber = std::nullopt);
 
 }  // namespace snapshot

@@ -15,10 +15,10 @@ namespace {
 
 constexpr qsizetype kFileHeaderBytes = 14;
 constexpr uint32_t kInfoHeaderBytes = 40;
-constexpr int64_t kMaxSide = 16384;                     // pixels, as the JPEG library accepts
-constexpr qint64 kMaxStillBytes = qint64(1) << 30;      // a larger file is not a still of ours
-constexpr uint32_t kRgb = 0;                            // uncompressed
-constexpr uint32_t kBitFields = 3;                      // uncompressed with colour masks
+constexpr int64_t kMaxSide = 16384;                 // pixels, as the JPEG library accepts
+constexpr qint64 kMaxStillBytes = qint64(1) << 30;  // a larger file is not a still of ours
+constexpr uint32_t kRgb = 0;                        // uncompressed
+constexpr uint32_t kBitFields = 3;                  // uncompressed with colour masks
 constexpr int kJpegQuality = 100;
 
 // One colour channel of a packed pixel: where its bits are and how to widen them to 8 bits.
@@ -46,10 +46,10 @@ struct Channel {
 // The fields of a BMP file that the conversion relies on, each checked against the file size.
 struct Layout {
   int64_t width = 0;
-  int64_t rows = 0;         // |height|
+  int64_t rows = 0;  // |height|
   uint16_t bitCount = 0;
-  uint64_t pixelOffset = 0; // from the start of the file
-  uint64_t srcStride = 0;   // bytes per source row, padded to four
+  uint64_t pixelOffset = 0;  // from the start of the file
+  uint64_t srcStride = 0;    // bytes per source row, padded to four
   const uint8_t* palette = nullptr;
   uint32_t paletteEntries = 0;
   Channel red, green, blue;
@@ -58,10 +58,12 @@ struct Layout {
 StillCheck Inspect(const QByteArray& file, Layout& out) {
   const auto* b = reinterpret_cast<const uint8_t*>(file.constData());
   const uint64_t size = uint64_t(file.size());
-  if (size < kFileHeaderBytes + kInfoHeaderBytes || b[0] != 'B' || b[1] != 'M') return StillCheck::Malformed;
+  if (size < kFileHeaderBytes + kInfoHeaderBytes || b[0] != 'B' || b[1] != 'M')
+    return StillCheck::Malformed;
   const uint8_t* info = b + kFileHeaderBytes;
   const uint32_t infoSize = platform::GetLe32(info);
-  if (infoSize < kInfoHeaderBytes || infoSize > size - kFileHeaderBytes) return StillCheck::Malformed;
+  if (infoSize < kInfoHeaderBytes || infoSize > size - kFileHeaderBytes)
+    return StillCheck::Malformed;
 
   const int64_t width = int32_t(platform::GetLe32(info + 4));
   const int64_t height = int32_t(platform::GetLe32(info + 8));
@@ -72,9 +74,11 @@ StillCheck Inspect(const QByteArray& file, Layout& out) {
   const uint32_t coloursUsed = platform::GetLe32(info + 32);
 
   if (bitCount == 4) return StillCheck::FourBit;
-  if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) return StillCheck::Malformed;
+  if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
+    return StillCheck::Malformed;
   const int64_t rows = height < 0 ? -height : height;
-  if (planes != 1 || width <= 0 || rows == 0 || width > kMaxSide || rows > kMaxSide) return StillCheck::Malformed;
+  if (planes != 1 || width <= 0 || rows == 0 || width > kMaxSide || rows > kMaxSide)
+    return StillCheck::Malformed;
   if (compression != kRgb && !(compression == kBitFields && (bitCount == 16 || bitCount == 32)))
     return StillCheck::Malformed;
 
@@ -87,7 +91,8 @@ StillCheck Inspect(const QByteArray& file, Layout& out) {
       masks = b + tableStart;
       tableStart += 12;
     }
-    if (!out.red.set(platform::GetLe32(masks)) || !out.green.set(platform::GetLe32(masks + 4)) || !out.blue.set(platform::GetLe32(masks + 8)))
+    if (!out.red.set(platform::GetLe32(masks)) || !out.green.set(platform::GetLe32(masks + 4)) ||
+        !out.blue.set(platform::GetLe32(masks + 8)))
       return StillCheck::Malformed;
   } else if (bitCount == 16) {
     out.red.set(0x7C00);
@@ -115,7 +120,8 @@ StillCheck Inspect(const QByteArray& file, Layout& out) {
   const uint64_t available = size - pixelOffset;
   // The stated image size must cover the pixels and lie within the file; 0 stands for the
   // pixels' own size.
-  if (imageSize != 0 && (imageSize < pixelBytes || imageSize > available)) return StillCheck::Malformed;
+  if (imageSize != 0 && (imageSize < pixelBytes || imageSize > available))
+    return StillCheck::Malformed;
   if (pixelBytes > available) return StillCheck::Malformed;
 
   out.width = width;
@@ -138,13 +144,15 @@ bool ConvertRow(const Layout& l, const uint8_t* src, uint8_t* dst) {
       }
       case 16:
       case 32: {
-        const uint32_t pixel = l.bitCount == 16 ? platform::GetLe16(src + x * 2) : platform::GetLe32(src + x * 4);
+        const uint32_t pixel =
+            l.bitCount == 16 ? platform::GetLe16(src + x * 2) : platform::GetLe32(src + x * 4);
         dst[0] = l.blue.of(pixel);
         dst[1] = l.green.of(pixel);
         dst[2] = l.red.of(pixel);
         break;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
   return true;
@@ -181,7 +189,8 @@ StillCheck ConvertTo24Bit(const QByteArray& file, QByteArray& converted) {
   const auto* src = reinterpret_cast<const uint8_t*>(file.constData()) + l.pixelOffset;
   uint8_t* dst = info + kInfoHeaderBytes;
   for (int64_t y = 0; y < l.rows; ++y) {
-    if (!ConvertRow(l, src + uint64_t(y) * l.srcStride, dst + uint64_t(y) * dstStride)) return StillCheck::Malformed;
+    if (!ConvertRow(l, src + uint64_t(y) * l.srcStride, dst + uint64_t(y) * dstStride))
+      return StillCheck::Malformed;
   }
   converted = std::move(result);
   return StillCheck::Converted;
@@ -189,16 +198,20 @@ StillCheck ConvertTo24Bit(const QByteArray& file, QByteArray& converted) {
 
 StillJpegOutcome SaveStillAsJpeg(const QString& stillPath, const QString& jpegPath) {
   QFile still(stillPath);
-  if (!still.open(QIODevice::ReadOnly) || still.size() > kMaxStillBytes) return StillJpegOutcome::Unreadable;
+  if (!still.open(QIODevice::ReadOnly) || still.size() > kMaxStillBytes)
+    return StillJpegOutcome::Unreadable;
   const QByteArray bytes = still.readAll();
   if (still.error() != QFileDevice::NoError) return StillJpegOutcome::Unreadable;
   still.close();
 
   QByteArray converted;
   switch (ConvertTo24Bit(bytes, converted)) {
-    case StillCheck::FourBit: return StillJpegOutcome::FourBit;
-    case StillCheck::Malformed: return StillJpegOutcome::Malformed;
-    case StillCheck::Ready24: break;
+    case StillCheck::FourBit:
+      return StillJpegOutcome::FourBit;
+    case StillCheck::Malformed:
+      return StillJpegOutcome::Malformed;
+    case StillCheck::Ready24:
+      break;
     case StillCheck::Converted: {
       QSaveFile rewrite(stillPath);
       if (!rewrite.open(QIODevice::WriteOnly) || rewrite.write(converted) != converted.size()) {
@@ -211,8 +224,9 @@ StillJpegOutcome SaveStillAsJpeg(const QString& stillPath, const QString& jpegPa
   }
   const QByteArray source = QFile::encodeName(stillPath);
   const QByteArray target = QFile::encodeName(jpegPath);
-  return Bitmap2Jpeg(source.constData(), target.constData(), kJpegQuality) != 0 ? StillJpegOutcome::Written
-                                                                                 : StillJpegOutcome::EncodeFailed;
+  return Bitmap2Jpeg(source.constData(), target.constData(), kJpegQuality) != 0
+             ? StillJpegOutcome::Written
+             : StillJpegOutcome::EncodeFailed;
 }
 
 }  // namespace snapshot

@@ -45,19 +45,24 @@ void TRadioGroup::setItemIndex(int index) {
   if (QAbstractButton* button = buttons_->button(index)) button->setChecked(true);
 }
 
-QRadioButton* TRadioGroup::item(int index) const { return qobject_cast<QRadioButton*>(buttons_->button(index)); }
+QRadioButton* TRadioGroup::item(int index) const {
+  return qobject_cast<QRadioButton*>(buttons_->button(index));
+}
 
 int TRadioGroup::count() const { return static_cast<int>(buttons_->buttons().size()); }
 
-TForm_Snapdlg::TForm_Snapdlg(QWidget* parent, std::function<void()> help) : QDialog(parent), help_(std::move(help)) {
+TForm_Snapdlg::TForm_Snapdlg(QWidget* parent, std::function<void()> help)
+    : QDialog(parent), help_(std::move(help)) {
   setObjectName(QStringLiteral("Form_Snapdlg"));
   setWindowTitle(platform::LoadStr(62));
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
   setFont(FaceOf(this));
   // It holds the panel only: the help it opens, and the controller, stay usable meanwhile.
   setWindowModality(Qt::WindowModal);
 
-  RadioGroup_To = new TRadioGroup(platform::LoadStr(61), {platform::LoadStr(53), platform::LoadStr(54)}, this);
+  RadioGroup_To =
+      new TRadioGroup(platform::LoadStr(61), {platform::LoadStr(53), platform::LoadStr(54)}, this);
   RadioGroup_To->setObjectName(QStringLiteral("RadioGroup_To"));
   RadioGroup_To->setFont(FaceOf(this, kFontSize));
   RadioGroup_To->setItemIndex(ToClipboard);
@@ -79,9 +84,10 @@ TForm_Snapdlg::TForm_Snapdlg(QWidget* parent, std::function<void()> help) : QDia
   RadioGroup_To->setGeometry(kMargin, kMargin, kGroupWidth, kGroupHeight);
   const int left = RadioGroup_To->x() + RadioGroup_To->width() + kMargin;
   BitBtn_OK->setGeometry(left, RadioGroup_To->y() + 3, kButtonWidth, kButtonHeight);
-  BitBtn_Cancel->setGeometry(left, BitBtn_OK->y() + BitBtn_OK->height() + kButtonGap, kButtonWidth, kButtonHeight);
-  BitBtn_Help->setGeometry(left, BitBtn_Cancel->y() + BitBtn_Cancel->height() + kButtonGap, kButtonWidth,
-                           kButtonHeight);
+  BitBtn_Cancel->setGeometry(left, BitBtn_OK->y() + BitBtn_OK->height() + kButtonGap, kButtonWidth,
+                             kButtonHeight);
+  BitBtn_Help->setGeometry(left, BitBtn_Cancel->y() + BitBtn_Cancel->height() + kButtonGap,
+                           kButtonWidth, kButtonHeight);
   setFixedSize(RadioGroup_To->width() + BitBtn_OK->width() + 18, RadioGroup_To->height() + 12);
 
   connect(BitBtn_OK, &QPushButton::clicked, this, &QDialog::accept);

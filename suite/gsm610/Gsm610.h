@@ -11,9 +11,9 @@
 
 namespace gsm610 {
 
-inline constexpr uint16_t kFormatTag = 0x0031;    // wFormatTag of GSM 6.10
-inline constexpr uint32_t kBlockBytes = 65;       // bytes per block (nBlockAlign)
-inline constexpr uint32_t kBlockSamples = 320;    // samples per block (wSamplesPerBlock)
+inline constexpr uint16_t kFormatTag = 0x0031;  // wFormatTag of GSM 6.10
+inline constexpr uint32_t kBlockBytes = 65;     // bytes per block (nBlockAlign)
+inline constexpr uint32_t kBlockSamples = 320;  // samples per block (wSamplesPerBlock)
 
 // nAvgBytesPerSec for a sample rate: whole blocks per second times 65, rounded down
 // (11025 -> 2239, 8000 -> 1625).

@@ -30,7 +30,9 @@ struct Gsm610Decoder::State {
   }
 };
 
-Gsm610Decoder::Gsm610Decoder() : state_(std::make_unique<State>()) { state_->handle = createHandle(); }
+Gsm610Decoder::Gsm610Decoder() : state_(std::make_unique<State>()) {
+  state_->handle = createHandle();
+}
 
 Gsm610Decoder::~Gsm610Decoder() = default;
 

@@ -42,10 +42,13 @@ bool Gsm610Wav::parse(const uint8_t* bytes, size_t size, Info& info) {
   const bool found = WalkWavChunks(
       bytes, size,
       [&](const uint8_t* format, uint32_t length) {
-        const std::optional<platform::WaveFormatRecord> r = platform::ReadWaveFormatRecord(format, length);
+        const std::optional<platform::WaveFormatRecord> r =
+            platform::ReadWaveFormatRecord(format, length);
         if (!r || !r->hasSampleSize()) return false;
-        if (r->formatTag != kFormatTag || r->channels != 1 || r->blockAlign != kBlockBytes) return false;
-        if (r->hasSamplesPerBlock() && r->extraSize >= 2 && r->samplesPerBlock != kBlockSamples) return false;
+        if (r->formatTag != kFormatTag || r->channels != 1 || r->blockAlign != kBlockBytes)
+          return false;
+        if (r->hasSamplesPerBlock() && r->extraSize >= 2 && r->samplesPerBlock != kBlockSamples)
+          return false;
         info.samplesPerSec = r->samplesPerSec;
         info.avgBytesPerSec = r->avgBytesPerSec;
         return info.samplesPerSec != 0;
@@ -57,7 +60,8 @@ bool Gsm610Wav::parse(const uint8_t* bytes, size_t size, Info& info) {
   return true;
 }
 
-bool Gsm610Wav::readFile(const std::string& path, std::vector<int16_t>& samples, uint32_t& samplesPerSec) {
+bool Gsm610Wav::readFile(const std::string& path, std::vector<int16_t>& samples,
+                         uint32_t& samplesPerSec) {
   std::vector<uint8_t> bytes;
   if (!ReadWavFileBytes(path, bytes)) return false;
   Info info;
@@ -69,7 +73,8 @@ bool Gsm610Wav::readFile(const std::string& path, std::vector<int16_t>& samples,
   return true;
 }
 
-bool Gsm610Wav::writeFile(const std::string& path, const int16_t* samples, size_t count, uint32_t samplesPerSec) {
+bool Gsm610Wav::writeFile(const std::string& path, const int16_t* samples, size_t count,
+                          uint32_t samplesPerSec) {
   Gsm610Encoder encoder;
   std::vector<uint8_t> data;
   if (!encoder.encode(samples, count, data) || !encoder.flush(data)) return false;

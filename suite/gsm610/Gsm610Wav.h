@@ -18,10 +18,10 @@ class Gsm610Wav {
 
   // Where the sound of a GSM WAV lies and at what rate.
   struct Info {
-    uint32_t samplesPerSec = 0;   // Hz
+    uint32_t samplesPerSec = 0;  // Hz
     uint32_t avgBytesPerSec = 0;
-    size_t dataOffset = 0;        // first byte of the blocks
-    size_t dataBytes = 0;         // length of the data chunk, clipped to the bytes present
+    size_t dataOffset = 0;  // first byte of the blocks
+    size_t dataBytes = 0;   // length of the data chunk, clipped to the bytes present
   };
 
   // The 48 header bytes for `dataBytes` bytes of blocks at `samplesPerSec`.
@@ -35,10 +35,12 @@ class Gsm610Wav {
   static bool parse(const uint8_t* bytes, size_t size, Info& info);
 
   // Reads a GSM WAV file and decodes all of its whole blocks.
-  static bool readFile(const std::string& path, std::vector<int16_t>& samples, uint32_t& samplesPerSec);
+  static bool readFile(const std::string& path, std::vector<int16_t>& samples,
+                       uint32_t& samplesPerSec);
 
   // Encodes the samples (the last block padded with silence) and writes a 48-byte-header file.
-  static bool writeFile(const std::string& path, const int16_t* samples, size_t count, uint32_t samplesPerSec);
+  static bool writeFile(const std::string& path, const int16_t* samples, size_t count,
+                        uint32_t samplesPerSec);
 };
 
 }  // namespace gsm610

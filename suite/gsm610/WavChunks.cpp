@@ -8,8 +8,8 @@
 
 namespace gsm610 {
 
-bool WalkWavChunks(const uint8_t* bytes, size_t size, const std::function<bool(const uint8_t*, uint32_t)>& onFormat,
-                   WavData& data) {
+bool WalkWavChunks(const uint8_t* bytes, size_t size,
+                   const std::function<bool(const uint8_t*, uint32_t)>& onFormat, WavData& data) {
   if (bytes == nullptr || size < 12) return false;
   if (std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) return false;
   bool haveFormat = false;

@@ -18,10 +18,11 @@ struct WavData {
 // `onFormat` gets the body of every "fmt " chunk (whole inside the file); returning false fails
 // the walk. False also when the file is not RIFF WAVE, a chunk runs past the end, or no data
 // chunk follows a format chunk.
-bool WalkWavChunks(const uint8_t* bytes, size_t size, const std::function<bool(const uint8_t*, uint32_t)>& onFormat,
-                   WavData& data);
+bool WalkWavChunks(const uint8_t* bytes, size_t size,
+                   const std::function<bool(const uint8_t*, uint32_t)>& onFormat, WavData& data);
 
-// Reads a whole WAV file of at most 256 MiB into `bytes`; false when it cannot be read or is larger.
+// Reads a whole WAV file of at most 256 MiB into `bytes`; false when it cannot be read or is
+// larger.
 bool ReadWavFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
 
 }  // namespace gsm610

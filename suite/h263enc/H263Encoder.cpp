@@ -148,10 +148,11 @@ void fillTopRows(AVFrame* frame, int topRows) {
   for (int plane = 0; plane < 3; ++plane) {
     const int rows = plane == 0 ? topRows : (topRows + 1) / 2;
     const int width = plane == 0 ? frame->width : frame->width / 2;
-    std::uint8_t* first = frame->data[plane] + static_cast<std::ptrdiff_t>(rows) * frame->linesize[plane];
+    std::uint8_t* first =
+        frame->data[plane] + static_cast<std::ptrdiff_t>(rows) * frame->linesize[plane];
     for (int r = 0; r < rows; ++r)
-      std::memcpy(frame->data[plane] + static_cast<std::ptrdiff_t>(r) * frame->linesize[plane], first,
-                  static_cast<std::size_t>(width));
+      std::memcpy(frame->data[plane] + static_cast<std::ptrdiff_t>(r) * frame->linesize[plane],
+                  first, static_cast<std::size_t>(width));
   }
 }
 
@@ -160,7 +161,8 @@ void fillTopRows(AVFrame* frame, int topRows) {
 platform::Status H263Encoder::encodeBgr(const std::uint8_t* pixels, std::size_t length,
                                         std::uint32_t timeMs, EncodedPicture& out) {
   Impl& d = *impl_;
-  if (d.codec == nullptr) return platform::Status::failure(QStringLiteral("The encoder is not open."));
+  if (d.codec == nullptr)
+    return platform::Status::failure(QStringLiteral("The encoder is not open."));
   const std::size_t rowBytes = bgrRowBytes(d.settings.width);
   if (pixels == nullptr || length < rowBytes * static_cast<std::size_t>(d.settings.height))
     return platform::Status::failure(QStringLiteral("The picture is shorter than its size needs."));
@@ -184,10 +186,11 @@ platform::Status H263Encoder::encodeBgr(const std::uint8_t* pixels, std::size_t 
 
 platform::Status H263Encoder::encodeYuv420(const std::uint8_t* y, int yStride,
                                            const std::uint8_t* u, int uStride,
-                                           const std::uint8_t* v, int vStride,
-                                           std::uint32_t timeMs, EncodedPicture& out) {
+                                           const std::uint8_t* v, int vStride, std::uint32_t timeMs,
+                                           EncodedPicture& out) {
   Impl& d = *impl_;
-  if (d.codec == nullptr) return platform::Status::failure(QStringLiteral("The encoder is not open."));
+  if (d.codec == nullptr)
+    return platform::Status::failure(QStringLiteral("The encoder is not open."));
   const int width = d.settings.width;
   if (y == nullptr || u == nullptr || v == nullptr || yStride < width || uStride < width / 2 ||
       vStride < width / 2)
@@ -210,7 +213,8 @@ platform::Status H263Encoder::encodeYuv420(const std::uint8_t* y, int yStride,
 }
 
 platform::Status H263Encoder::Impl::encode(std::uint32_t timeMs, EncodedPicture& out) {
-  const bool intra = intraRequested || picturesSinceIntra + 1 >= intraInterval(settings.frameRate) ||
+  const bool intra = intraRequested ||
+                     picturesSinceIntra + 1 >= intraInterval(settings.frameRate) ||
                      timeMs - lastIntraTime >= kMaxIntraDistanceMs;
   frame->pts = pictureNumber;
   frame->pict_type = intra ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;

@@ -21,12 +21,25 @@ QString unescapeValue(const QString& value) {
     }
     const QChar next = value[++i];
     switch (next.unicode()) {
-      case 's': out += u' '; break;
-      case 'n': out += u'\n'; break;
-      case 't': out += u'\t'; break;
-      case 'r': out += u'\r'; break;
-      case '\\': out += u'\\'; break;
-      default: out += c; out += next; break;  // kept for the Exec quoting rules
+      case 's':
+        out += u' ';
+        break;
+      case 'n':
+        out += u'\n';
+        break;
+      case 't':
+        out += u'\t';
+        break;
+      case 'r':
+        out += u'\r';
+        break;
+      case '\\':
+        out += u'\\';
+        break;
+      default:
+        out += c;
+        out += next;
+        break;  // kept for the Exec quoting rules
     }
   }
   return out;
@@ -46,7 +59,8 @@ QStringList ApplicationFolders() {
   folders << home + QStringLiteral("/applications");
   QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
   if (dirs.isEmpty()) dirs = QStringLiteral("/usr/local/share:/usr/share");
-  for (const QString& dir : dirs.split(u':', Qt::SkipEmptyParts)) folders << dir + QStringLiteral("/applications");
+  for (const QString& dir : dirs.split(u':', Qt::SkipEmptyParts))
+    folders << dir + QStringLiteral("/applications");
   return folders;
 }
 
@@ -72,15 +86,18 @@ std::optional<DesktopEntry> ReadDesktopEntry(const QString& path, const QString&
     if (equals <= 0) continue;
     const QString key = line.left(equals).trimmed();
     const QString value = unescapeValue(line.mid(equals + 1).trimmed());
-    if (key == QStringLiteral("Exec")) entry.exec = value;
-    else if (key == QStringLiteral("Name")) entry.name = value;
+    if (key == QStringLiteral("Exec"))
+      entry.exec = value;
+    else if (key == QStringLiteral("Name"))
+      entry.name = value;
   }
   if (!seenGroup || entry.exec.isEmpty()) return std::nullopt;
   return entry;
 }
 
 std::optional<DesktopEntry> FindDesktopEntry(const QString& id) {
-  if (id.isEmpty() || id.contains(u'/') || id.contains(QStringLiteral("..")) || !id.endsWith(QStringLiteral(".desktop")))
+  if (id.isEmpty() || id.contains(u'/') || id.contains(QStringLiteral("..")) ||
+      !id.endsWith(QStringLiteral(".desktop")))
     return std::nullopt;
   QStringList names{id};
   // "org-vendor-app.desktop" may live as "org/vendor-app.desktop" and so on.
@@ -124,7 +141,8 @@ std::optional<QStringList> SplitExec(const QString& exec) {
     if (c == u'"') {
       inQuotes = !inQuotes;
       quoted = true;
-    } else if (inQuotes && c == u'\\' && hasNext && QStringLiteral("\"`$\\").contains(exec[i + 1])) {
+    } else if (inQuotes && c == u'\\' && hasNext &&
+               QStringLiteral("\"`$\\").contains(exec[i + 1])) {
       word += exec[++i];
     } else if (c == u'%' && hasNext) {
       const QChar code = exec[++i];

@@ -15,8 +15,9 @@ QString percentEncode(const QByteArray& bytes, const QByteArray& keep) {
   static const char kHex[] = "0123456789ABCDEF";
   for (const char ch : bytes) {
     const auto b = static_cast<unsigned char>(ch);
-    const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' ||
-                       b == '.' || b == '_' || b == '~' || keep.contains(static_cast<char>(b));
+    const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+                       b == '-' || b == '.' || b == '_' || b == '~' ||
+                       keep.contains(static_cast<char>(b));
     if (plain) {
       out += QChar(b);
     } else {
@@ -33,7 +34,8 @@ QString percentEncode(const QByteArray& bytes, const QByteArray& keep) {
 QString DefaultMailtoHandlerId() {
   QProcess query;
   query.setProgram(QStringLiteral("xdg-mime"));
-  query.setArguments({QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
+  query.setArguments({QStringLiteral("query"), QStringLiteral("default"),
+                      QStringLiteral("x-scheme-handler/mailto")});
   query.setStandardInputFile(QProcess::nullDevice());
   query.start();
   if (!query.waitForStarted(kQueryTimeoutMs)) return {};
@@ -43,7 +45,8 @@ QString DefaultMailtoHandlerId() {
     return {};
   }
   if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) return {};
-  const QString first = QString::fromUtf8(query.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
+  const QString first =
+      QString::fromUtf8(query.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
   return first.section(u';', 0, 0).trimmed();
 }
 
@@ -88,7 +91,8 @@ QString MailtoUri(const QString& subject) {
   return QStringLiteral("mailto:?subject=") + percentEncode(subject.toUtf8(), {});
 }
 
-QStringList ComposeCommand(const MailClient& client, const QString& subject, const QString& attachment) {
+QStringList ComposeCommand(const MailClient& client, const QString& subject,
+                           const QString& attachment) {
   QStringList command = client.command;
   const bool attach = !attachment.isEmpty();
   switch (client.family) {
@@ -111,7 +115,9 @@ QStringList ComposeCommand(const MailClient& client, const QString& subject, con
       return command;
     case ClientFamily::Evolution: {
       QString uri = MailtoUri(subject);
-      if (attach) uri += (subject.isEmpty() ? QStringLiteral("?attach=") : QStringLiteral("&attach=")) + EncodedFileUrl(attachment);
+      if (attach)
+        uri += (subject.isEmpty() ? QStringLiteral("?attach=") : QStringLiteral("&attach=")) +
+               EncodedFileUrl(attachment);
       command << uri;
       return command;
     }

@@ -40,6 +40,7 @@ QString MailtoUri(const QString& subject);
 // The command that opens the client's compose window with `subject` (may be empty) and, when
 // `attachment` is not empty and the family can take one, that absolute path attached. For
 // Other, and without an attachment, the client's Exec with a mailto URI.
-QStringList ComposeCommand(const MailClient& client, const QString& subject, const QString& attachment);
+QStringList ComposeCommand(const MailClient& client, const QString& subject,
+                           const QString& attachment);
 
 }  // namespace mailhandoff

@@ -35,13 +35,16 @@ Placed place(const QString& file, const QString& target) {
   }
   if (in.error() != QFileDevice::NoError || !copy.flush()) return Placed::Failed;
   const QByteArray temporary = QFile::encodeName(copy.fileName());
-  if (::link(temporary.constData(), destination.constData()) == 0) return Placed::Done;  // the temporary goes
+  if (::link(temporary.constData(), destination.constData()) == 0)
+    return Placed::Done;  // the temporary goes
   return errno == EEXIST ? Placed::NameTaken : Placed::Failed;
 }
 
 }  // namespace
 
-QString MailCopyFolder() { return QCoreApplication::applicationDirPath() + QStringLiteral("/Data/Mail"); }
+QString MailCopyFolder() {
+  return QCoreApplication::applicationDirPath() + QStringLiteral("/Data/Mail");
+}
 
 std::optional<QString> MakeMailCopy(const QString& file, const QString& folder) {
   const QFileInfo info(file);
@@ -53,9 +56,12 @@ std::optional<QString> MakeMailCopy(const QString& file, const QString& folder) 
     if (n > 0 && !QDir().mkpath(where)) return std::nullopt;
     const QString target = where + u'/' + name;
     switch (place(file, target)) {
-      case Placed::Done: return target;
-      case Placed::NameTaken: continue;
-      case Placed::Failed: return std::nullopt;
+      case Placed::Done:
+        return target;
+      case Placed::NameTaken:
+        continue;
+      case Placed::Failed:
+        return std::nullopt;
     }
   }
   return std::nullopt;
@@ -64,14 +70,16 @@ std::optional<QString> MakeMailCopy(const QString& file, const QString& folder) 
 int RemoveOldCopies(const QString& folder, const QDateTime& now) {
   const QDateTime limit = now.addDays(-kMailCopyDays);
   int removed = 0;
-  QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                     QDirIterator::Subdirectories);
   while (files.hasNext()) {
     const QFileInfo copy(files.next());
     // A hard link keeps its file's times; the change time says when the link was made.
     if (copy.metadataChangeTime() < limit && QFile::remove(copy.filePath())) ++removed;
   }
   QDir top(folder);
-  for (const QString& sub : top.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) top.rmdir(sub);  // only empty ones go
+  for (const QString& sub : top.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    top.rmdir(sub);  // only empty ones go
   return removed;
 }
 

@@ -26,14 +26,17 @@ bool start(const QStringList& command) {
 QString showInFileManager(const QString& path) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (bus.isConnected()) {
-    QDBusInterface manager(QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+    QDBusInterface manager(QStringLiteral("org.freedesktop.FileManager1"),
+                           QStringLiteral("/org/freedesktop/FileManager1"),
                            QStringLiteral("org.freedesktop.FileManager1"), bus);
     manager.setTimeout(kFileManagerTimeoutMs);
     const QDBusMessage reply =
         manager.call(QStringLiteral("ShowItems"), QStringList{EncodedFileUrl(path)}, QString());
-    if (reply.type() == QDBusMessage::ReplyMessage) return QStringLiteral("shown in the file manager");
+    if (reply.type() == QDBusMessage::ReplyMessage)
+      return QStringLiteral("shown in the file manager");
   }
-  if (start({QStringLiteral("xdg-open"), QFileInfo(path).absolutePath()})) return QStringLiteral("its folder opened");
+  if (start({QStringLiteral("xdg-open"), QFileInfo(path).absolutePath()}))
+    return QStringLiteral("its folder opened");
   return QStringLiteral("not shown");
 }
 
@@ -43,7 +46,8 @@ QString SubjectForFile(const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix == QStringLiteral("exe")) return kVideoSubject;
   if (suffix == QStringLiteral("wav")) return kSoundSubject;
-  if (suffix == QStringLiteral("bmp") || suffix == QStringLiteral("jpg") || suffix == QStringLiteral("jpeg"))
+  if (suffix == QStringLiteral("bmp") || suffix == QStringLiteral("jpg") ||
+      suffix == QStringLiteral("jpeg"))
     return kSnapshotSubject;
   return {};
 }
@@ -69,7 +73,8 @@ HandOffResult HandOff(const QString& file, const QString& subject, const QString
     const std::optional<QString> copy = MakeMailCopy(file, copyFolder);
     if (!copy) {
       result.how = QStringLiteral("no copy made");
-      result.note = QStringLiteral("Unable to keep a copy of %1 in %2 for the mail.").arg(file, copyFolder);
+      result.note =
+          QStringLiteral("Unable to keep a copy of %1 in %2 for the mail.").arg(file, copyFolder);
       return result;
     }
     result.copy = *copy;
@@ -89,12 +94,16 @@ HandOffResult HandOff(const QString& file, const QString& subject, const QString
     result.how = QStringLiteral("attached in %1").arg(client->name);
   } else {
     const QString shown = showInFileManager(result.copy);
-    if (auto* clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr) clipboard->setText(result.copy);
-    result.how = QStringLiteral("new mail in %1, file %2, path on the clipboard").arg(client->name, shown);
-    result.note = QStringLiteral(
-                      "%1 cannot take a file from another program. A new mail is open in it: attach this file "
-                      "to it yourself (its path is on the clipboard, and the file manager shows it):\n%2")
-                      .arg(client->name, result.copy);
+    if (auto* clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr)
+      clipboard->setText(result.copy);
+    result.how =
+        QStringLiteral("new mail in %1, file %2, path on the clipboard").arg(client->name, shown);
+    result.note =
+        QStringLiteral(
+            "%1 cannot take a file from another program. A new mail is open in it: attach this "
+            "file "
+            "to it yourself (its path is on the clipboard, and the file manager shows it):\n%2")
+            .arg(client->name, result.copy);
   }
   return result;
 }

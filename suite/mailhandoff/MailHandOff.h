@@ -20,13 +20,13 @@ inline const QString kSnapshotSubject = QStringLiteral("Snapshot");
 QString SubjectForFile(const QString& path);
 
 struct HandOffResult {
-  bool ok = false;         // the client was started (with the file, or as the note says)
-  bool noClient = false;   // no mailto handler, or its entry is unusable
-  QString clientName;      // the client's name, when there is one
-  QString copy;            // the copy handed over
-  QString how;             // what was done, for a list of sent mails
-  QString note;            // a text to show the user (without a client: the mail setup error)
-  QStringList command;     // the command started
+  bool ok = false;        // the client was started (with the file, or as the note says)
+  bool noClient = false;  // no mailto handler, or its entry is unusable
+  QString clientName;     // the client's name, when there is one
+  QString copy;           // the copy handed over
+  QString how;            // what was done, for a list of sent mails
+  QString note;           // a text to show the user (without a client: the mail setup error)
+  QStringList command;    // the command started
 };
 
 // Starts a compose window with `subject` and, when `file` is not empty, `file` attached

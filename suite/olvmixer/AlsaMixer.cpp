@@ -113,7 +113,8 @@ void AlsaMixer::watch() {
       std::lock_guard lock(mutex_);
       const int count = snd_mixer_poll_descriptors_count(handle_);
       fds.assign(static_cast<size_t>(std::max(count, 0)) + 1, pollfd{});
-      if (count > 0) snd_mixer_poll_descriptors(handle_, fds.data() + 1, static_cast<unsigned>(count));
+      if (count > 0)
+        snd_mixer_poll_descriptors(handle_, fds.data() + 1, static_cast<unsigned>(count));
     }
     fds[0] = pollfd{wakeFd_, POLLIN, 0};
     const int ready = poll(fds.data(), fds.size(), 1000);
@@ -121,8 +122,8 @@ void AlsaMixer::watch() {
     if (ready <= 0) continue;
     std::lock_guard lock(mutex_);
     unsigned short revents = 0;
-    snd_mixer_poll_descriptors_revents(handle_, fds.data() + 1, static_cast<unsigned>(fds.size() - 1),
-                                       &revents);
+    snd_mixer_poll_descriptors_revents(handle_, fds.data() + 1,
+                                       static_cast<unsigned>(fds.size() - 1), &revents);
     if (revents & (POLLERR | POLLHUP)) break;  // the card went away
     if (revents & POLLIN) snd_mixer_handle_events(handle_);
   }

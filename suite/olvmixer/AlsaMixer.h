@@ -34,13 +34,13 @@ class AlsaMixer : public MixerDevice {
   void watch();
   static int elementEvent(snd_mixer_elem_t* element, unsigned int mask);
 
-  std::mutex mutex_;                       // guards every use of handle_
+  std::mutex mutex_;  // guards every use of handle_
   snd_mixer_t* handle_ = nullptr;
-  snd_mixer_elem_t* speaker_ = nullptr;    // has a playback volume, or null
-  snd_mixer_elem_t* mic_ = nullptr;        // has a capture volume, or null
+  snd_mixer_elem_t* speaker_ = nullptr;  // has a playback volume, or null
+  snd_mixer_elem_t* mic_ = nullptr;      // has a capture volume, or null
   Changed changed_;
   std::thread watcher_;
-  int wakeFd_ = -1;                        // eventfd that ends the watcher
+  int wakeFd_ = -1;  // eventfd that ends the watcher
   std::atomic<bool> stopping_{false};
 };
 

@@ -21,9 +21,9 @@ class MixerDevice {
   // No call of `changed` starts after stop() returns.
   virtual void stop() = 0;
 
-  virtual uint32_t steps(Fader fader) = 0;                  // values run 0 .. steps - 1
+  virtual uint32_t steps(Fader fader) = 0;  // values run 0 .. steps - 1
   virtual uint32_t value(Fader fader) = 0;
-  virtual bool setValue(Fader fader, uint32_t value) = 0;   // value within the range
+  virtual bool setValue(Fader fader, uint32_t value) = 0;  // value within the range
 };
 
 }  // namespace olvmixer

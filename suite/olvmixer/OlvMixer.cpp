@@ -19,12 +19,12 @@ namespace {
 // What the library holds between MixerOpen and MixerClose.
 struct Library {
   std::mutex mutex;
-  MixerDevice* chosen = nullptr;      // put in place by setMixerDevice
-  MixerDevice* device = nullptr;      // the open device, or null when closed
-  std::unique_ptr<AlsaMixer> alsa;    // owned when ALSA was chosen
+  MixerDevice* chosen = nullptr;    // put in place by setMixerDevice
+  MixerDevice* device = nullptr;    // the open device, or null when closed
+  std::unique_ptr<AlsaMixer> alsa;  // owned when ALSA was chosen
   platform::WindowHandle window = nullptr;
-  LevelSource inputSource;            // registered; empty: the wave-in devices' peak
-  LevelSource outputSource;           // registered; empty: the wave-out devices' peak
+  LevelSource inputSource;   // registered; empty: the wave-in devices' peak
+  LevelSource outputSource;  // registered; empty: the wave-out devices' peak
 };
 
 Library& library() {
@@ -35,9 +35,12 @@ Library& library() {
 bool builtinRequested() { return platform::CurrentDeviceSetting().builtinOnly; }
 
 bool isFader(uint32_t id, Fader& fader) {
-  if (id == kSpeakerVolume) fader = Fader::Speaker;
-  else if (id == kMicVolume) fader = Fader::Mic;
-  else return false;
+  if (id == kSpeakerVolume)
+    fader = Fader::Speaker;
+  else if (id == kMicVolume)
+    fader = Fader::Mic;
+  else
+    return false;
   return true;
 }
 
@@ -54,9 +57,12 @@ void setMixerDevice(MixerDevice* device) {
 bool MixerSetLevelSource(uint32_t id, LevelSource source) {
   Library& lib = library();
   std::lock_guard lock(lib.mutex);
-  if (id == kInputLevel) lib.inputSource = std::move(source);
-  else if (id == kOutputLevel) lib.outputSource = std::move(source);
-  else return false;
+  if (id == kInputLevel)
+    lib.inputSource = std::move(source);
+  else if (id == kOutputLevel)
+    lib.outputSource = std::move(source);
+  else
+    return false;
   return true;
 }
 

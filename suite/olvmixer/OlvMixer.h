@@ -20,8 +20,8 @@ inline constexpr uint32_t kOutputLevel = 3;    // wave-out peak, meter 0..32767
 inline constexpr uint32_t MM_MIXM_CONTROL_CHANGE = 0x3D1;
 
 // Opens the mixer (the machine's card, or the built-in one when there is no card or
-// CORVANA_DEVICES=builtin or builtin:N) and reports changes to `window` from now on. Non-zero on success;
-// 0 when already open or when no mixer can be opened.
+// CORVANA_DEVICES=builtin or builtin:N) and reports changes to `window` from now on. Non-zero on
+// success; 0 when already open or when no mixer can be opened.
 uint32_t MixerOpen(platform::WindowHandle window);
 
 // Number of steps of a control (values run from 0 to steps - 1); 0 when closed or for an

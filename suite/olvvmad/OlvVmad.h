@@ -11,7 +11,8 @@
 //   kind 1 (kRecorderProgress): `size` = bytes of sound written so far, `flag` 0;
 //   kind 2 (kRecorderError): `flag` = a RecorderError code (non-zero), `size` = bytes written.
 // `recorder` is the value given to WavRecorderSetInstance.
-void RecorderCallBack(unsigned int kind, unsigned long recorder, unsigned long size, unsigned long flag);
+void RecorderCallBack(unsigned int kind, unsigned long recorder, unsigned long size,
+                      unsigned long flag);
 
 namespace olvvmad {
 
@@ -19,7 +20,7 @@ inline constexpr unsigned int kRecorderProgress = 1;
 inline constexpr unsigned int kRecorderError = 2;
 
 enum RecorderError : unsigned long {
-  kWriteFailed = 1,   // the file could not be written (disk full); the recording stops growing
+  kWriteFailed = 1,  // the file could not be written (disk full); the recording stops growing
 };
 
 inline constexpr uint32_t kSamplesPerSec = 11025;  // Hz

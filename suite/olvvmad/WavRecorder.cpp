@@ -16,7 +16,8 @@ constexpr uint64_t kMaxDataBytes =
     gsm610::kBlockBytes;
 }  // namespace
 
-WavRecorder::WavRecorder(unsigned long instance, Report report) : instance_(instance), report_(report) {}
+WavRecorder::WavRecorder(unsigned long instance, Report report)
+    : instance_(instance), report_(report) {}
 
 WavRecorder::~WavRecorder() { close(); }
 
@@ -52,16 +53,15 @@ bool WavRecorder::open(const std::string& path, uint32_t device, uint32_t buffer
   return true;
 }
 
-bool WavRecorder::start() {
-  return in_ != nullptr && in_->start() == waveio::WaveResult::Ok;
-}
+bool WavRecorder::start() { return in_ != nullptr && in_->start() == waveio::WaveResult::Ok; }
 
 void WavRecorder::write(const uint8_t* data, uint32_t bytes) {
   if (failed_) return;
   const uint64_t total = dataBytes_ + bytes;
   if (total > kMaxDataBytes || std::fwrite(data, 1, bytes, file_) != bytes) {
     failed_ = true;
-    if (report_) report_(kRecorderError, instance_, static_cast<unsigned long>(dataBytes_), kWriteFailed);
+    if (report_)
+      report_(kRecorderError, instance_, static_cast<unsigned long>(dataBytes_), kWriteFailed);
     return;
   }
   dataBytes_ = total;

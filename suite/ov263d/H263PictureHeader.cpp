@@ -10,7 +10,8 @@ class BitReader {
   BitReader(const std::uint8_t* data, std::size_t length) : data_(data), bits_(length * 8) {}
 
   bool read(int count, std::uint32_t& value) {
-    if (count < 0 || count > 32 || bits_ - position_ < static_cast<std::size_t>(count)) return false;
+    if (count < 0 || count > 32 || bits_ - position_ < static_cast<std::size_t>(count))
+      return false;
     value = 0;
     for (int i = 0; i < count; ++i) {
       const std::uint8_t byte = data_[position_ >> 3];
@@ -95,16 +96,29 @@ std::optional<H263PictureHeader> H263PictureHeader::parse(const std::uint8_t* da
   std::uint32_t code = 0;
   if (!bits.read(3, code)) return std::nullopt;
   switch (code) {
-    case 0: header.type = Type::Intra; break;
-    case 1: header.type = Type::Inter; break;
-    case 2: header.type = Type::ImprovedPB; break;
-    case 3: header.type = Type::B; break;
-    case 4: header.type = Type::EI; break;
-    case 5: header.type = Type::EP; break;
-    default: return std::nullopt;  // reserved
+    case 0:
+      header.type = Type::Intra;
+      break;
+    case 1:
+      header.type = Type::Inter;
+      break;
+    case 2:
+      header.type = Type::ImprovedPB;
+      break;
+    case 3:
+      header.type = Type::B;
+      break;
+    case 4:
+      header.type = Type::EI;
+      break;
+    case 5:
+      header.type = Type::EP;
+      break;
+    default:
+      return std::nullopt;  // reserved
   }
-  if (!bits.read(3, v)) return std::nullopt;                // RPR, RRU, rounding type
-  if (!bits.read(3, v) || v != 1) return std::nullopt;      // "0", "0", "1"
+  if (!bits.read(3, v)) return std::nullopt;            // RPR, RRU, rounding type
+  if (!bits.read(3, v) || v != 1) return std::nullopt;  // "0", "0", "1"
 
   // CPM and PSBI, then the custom picture format when this picture carries it.
   std::uint32_t cpm = 0;

@@ -13,14 +13,14 @@ struct H263PictureHeader {
   enum class Type { Intra, Inter, ImprovedPB, B, EI, EP };
 
   Type type = Type::Intra;
-  bool extended = false;           // PLUSPTYPE present (H.263+)
-  bool pbFrames = false;           // baseline PB-frames mode
+  bool extended = false;  // PLUSPTYPE present (H.263+)
+  bool pbFrames = false;  // baseline PB-frames mode
   std::uint8_t temporalReference = 0;
   // Source format: 1 sub-QCIF, 2 QCIF, 3 CIF, 4 4CIF, 5 16CIF, 6 custom; 0 when an H.263+
   // picture does not repeat it (UFEP 0: the size of the previous picture applies).
   int sourceFormat = 0;
-  int width = 0;   // pixels; 0 when the header does not give the size
-  int height = 0;  // pixels; 0 when the header does not give the size
+  int width = 0;                    // pixels; 0 when the header does not give the size
+  int height = 0;                   // pixels; 0 when the header does not give the size
   std::size_t startCodeOffset = 0;  // byte offset of the picture start code in the data
 
   // True for every picture that is predicted from an earlier picture.

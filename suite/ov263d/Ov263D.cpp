@@ -142,8 +142,8 @@ int decodePicture(H263DecoderState& state, H263DecodeRecord& record) {
   record.output = state.lastPicture;
   record.needsPrevious = 1;
   if (record.inputLength == 0 || record.input == nullptr) return 0;
-  if (record.inputLength > static_cast<std::uint32_t>(std::numeric_limits<int>::max() -
-                                                      AV_INPUT_BUFFER_PADDING_SIZE))
+  if (record.inputLength >
+      static_cast<std::uint32_t>(std::numeric_limits<int>::max() - AV_INPUT_BUFFER_PADDING_SIZE))
     return 0;
   if (state.codec == nullptr && !openCodec(state)) return 0;
   const int result = decodeOnce(state, record);
@@ -177,9 +177,12 @@ H263Handle H263DecompressBegin(std::uint32_t reserved) {
 int H263Decompress(H263Handle handle, H263DecodeRecord* record) {
   if (handle == nullptr || record == nullptr) return 0;
   switch (record->mode) {
-    case H263_MODE_DECODE: return decodePicture(*handle, *record);
-    case H263_MODE_NEEDS_PREVIOUS: return readNeedsPrevious(*record);
-    default: return 0;
+    case H263_MODE_DECODE:
+      return decodePicture(*handle, *record);
+    case H263_MODE_NEEDS_PREVIOUS:
+      return readNeedsPrevious(*record);
+    default:
+      return 0;
   }
 }
 

@@ -10,8 +10,8 @@ struct H263DecoderState;
 using H263Handle = H263DecoderState*;
 
 // Mode values of the decode record (word 0).
-inline constexpr std::uint32_t H263_MODE_DECODE = 312;        // decode and deliver the picture
-inline constexpr std::uint32_t H263_MODE_NEEDS_PREVIOUS = 568; // header only: fill word 11
+inline constexpr std::uint32_t H263_MODE_DECODE = 312;          // decode and deliver the picture
+inline constexpr std::uint32_t H263_MODE_NEEDS_PREVIOUS = 568;  // header only: fill word 11
 
 // The record handed to H263Decompress by address. The words keep their numbering: 32-bit words,
 // except that the pointers (words 1 and 2) are pointer-sized on this platform.
@@ -27,13 +27,13 @@ struct H263DecodeRecord {
   // change of picture size after it. A failed decode leaves word 2 at the last good picture
   // (null before the first one and after a reset).
   const std::uint8_t* output = nullptr;
-  std::uint32_t inputLength = 0;          // word 3: bytes at `input`; nothing past it is read
-  std::uint32_t words4to10[7] = {};       // words 4 - 10: 0, not used
+  std::uint32_t inputLength = 0;     // word 3: bytes at `input`; nothing past it is read
+  std::uint32_t words4to10[7] = {};  // words 4 - 10: 0, not used
   // word 11, set by both modes: 1 when the picture depends on the previous picture (any inter
   // picture), 0 when it decodes on its own (an intra picture, a seek point). A picture whose
   // header cannot be read gets 1: it is never offered as a place to start decoding.
   std::uint32_t needsPrevious = 0;
-  std::uint32_t word12 = 0;               // word 12: 0, not used
+  std::uint32_t word12 = 0;  // word 12: 0, not used
 };
 
 // Creates a decoder. `reserved` must be 0. Returns null (0) on failure.

@@ -2,7 +2,8 @@
 
 #include "ovavicvt/AviConverter.h"
 
-int32_t AviConvertExe(const char* source, const char* target, int32_t quality, platform::WindowHandle window) {
+int32_t AviConvertExe(const char* source, const char* target, int32_t quality,
+                      platform::WindowHandle window) {
   if (!source || !target || !*target) return 0;
   ovavicvt::AviConverter converter(ovavicvt::AviConverter::programStub());
   return converter.convert(source, target, quality, window).ok() ? 1 : 0;

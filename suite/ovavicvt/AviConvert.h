@@ -10,4 +10,5 @@
 // Converts the AVI into a self-playing message at `target` with the player stub _VExtract.exe
 // beside the running program. Non-zero when the message was written; on failure no file is left
 // under the target name (an existing file there is kept as it was).
-int32_t AviConvertExe(const char* source, const char* target, int32_t quality, platform::WindowHandle window);
+int32_t AviConvertExe(const char* source, const char* target, int32_t quality,
+                      platform::WindowHandle window);

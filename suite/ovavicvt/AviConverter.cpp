@@ -92,7 +92,8 @@ Status AviConverter::convert(const std::string& source, const std::string& targe
   }
   // A message is a video message: the player refuses one without pictures, and sound alone is
   // kept as a WAV file.
-  if (!info->hasVideo()) return Status::failure("the AVI holds sound only, and a message needs pictures");
+  if (!info->hasVideo())
+    return Status::failure("the AVI holds sound only, and a message needs pictures");
   const bool withSound = info->hasSound();
 
   AviMediaReader reader;
@@ -111,24 +112,29 @@ Status AviConverter::convert(const std::string& source, const std::string& targe
   if (!video.ok()) return Status::failure("cannot write beside the target");
 
   // Video stage: one step per picture the AVI announces.
-  uint32_t announced = reader.frameCount() ? reader.frameCount() : info->firstOf(tarvik::AviStreamInfo::Kind::Video)->length;
+  uint32_t announced = reader.frameCount()
+                           ? reader.frameCount()
+                           : info->firstOf(tarvik::AviStreamInfo::Kind::Video)->length;
   const uint32_t videoSteps = std::max<uint32_t>(1, announced);
   send(window, kVideoStageStart, 0, intptr_t(videoSteps));
   uint32_t pictures = 0;
   h263enc::H263Encoder::EncodedPicture coded;
-  auto status = reader.readAll(size.width, size.height, [&](const AviMediaReader::Picture& p) -> Status {
-    if (auto s = encoder.encodeYuv420(p.y, p.yStride, p.u, p.uStride, p.v, p.vStride, p.timeMs, coded); !s)
-      return s;
-    if (coded.data.size() > UINT32_MAX - 8) return Status::failure("picture too large");
-    uint8_t head[8];
-    platform::PutLe32(head, uint32_t(coded.data.size() + 8));
-    platform::PutLe32(head + 4, p.timeMs);
-    if (!video.write(head, sizeof head) || !video.write(coded.data.data(), coded.data.size()))
-      return Status::failure("cannot write the video data");
-    send(window, kVideoProgress, std::min(pictures, videoSteps - 1), 0);
-    ++pictures;
-    return Status::success();
-  });
+  auto status =
+      reader.readAll(size.width, size.height, [&](const AviMediaReader::Picture& p) -> Status {
+        if (auto s = encoder.encodeYuv420(p.y, p.yStride, p.u, p.uStride, p.v, p.vStride, p.timeMs,
+                                          coded);
+            !s)
+          return s;
+        if (coded.data.size() > UINT32_MAX - 8) return Status::failure("picture too large");
+        uint8_t head[8];
+        platform::PutLe32(head, uint32_t(coded.data.size() + 8));
+        platform::PutLe32(head + 4, p.timeMs);
+        if (!video.write(head, sizeof head) || !video.write(coded.data.data(), coded.data.size()))
+          return Status::failure("cannot write the video data");
+        send(window, kVideoProgress, std::min(pictures, videoSteps - 1), 0);
+        ++pictures;
+        return Status::success();
+      });
   if (!status) return status;
   if (pictures == 0) return Status::failure("the AVI holds no picture");
   if (!video.close()) return Status::failure("cannot write the video data");
@@ -150,8 +156,9 @@ Status AviConverter::convert(const std::string& source, const std::string& targe
     send(window, kSoundStageStart, 0, intptr_t(soundSteps));
     gsm610::Gsm610Encoder gsm;
     if (!gsm.valid()) return Status::failure("the GSM encoder cannot start");
-    if (!sound.write(gsm610::Gsm610Wav::header(AviMediaReader::kSoundRate, uint32_t(dataBytes)).data(),
-                     gsm610::Gsm610Wav::kHeaderBytes))
+    if (!sound.write(
+            gsm610::Gsm610Wav::header(AviMediaReader::kSoundRate, uint32_t(dataBytes)).data(),
+            gsm610::Gsm610Wav::kHeaderBytes))
       return Status::failure("cannot write the sound data");
     int16_t last[gsm610::kBlockSamples];
     uint8_t block[gsm610::kBlockBytes];
@@ -178,14 +185,19 @@ Status AviConverter::convert(const std::string& source, const std::string& targe
   int headerOffset = 0;
   messagefile::MakeResult made = messagefile::MakeMessage(
       QString::fromStdString(stubPath_), QString::fromStdString(video.path()),
-      haveSound ? QString::fromStdString(soundFile->path()) : QString(), QString::fromStdString(part.path()),
-      uint16_t(size.width), uint16_t(size.height), headerOffset);
-  if (!made.ok()) return Status::failure(made.text.isEmpty() ? QString("cannot assemble the message") : made.text);
+      haveSound ? QString::fromStdString(soundFile->path()) : QString(),
+      QString::fromStdString(part.path()), uint16_t(size.width), uint16_t(size.height),
+      headerOffset);
+  if (!made.ok())
+    return Status::failure(made.text.isEmpty() ? QString("cannot assemble the message")
+                                               : made.text);
   // The message runs as a program, as the stub does.
   std::error_code ec;
   fs::permissions(part.path(), fs::status(stubPath_, ec).permissions(), ec);
   fs::rename(part.path(), target, ec);
-  if (ec) return Status::failure(QString("cannot write the target: %1").arg(QString::fromStdString(ec.message())));
+  if (ec)
+    return Status::failure(
+        QString("cannot write the target: %1").arg(QString::fromStdString(ec.message())));
   part.keep();
   return Status::success();
 }

@@ -32,12 +32,23 @@ QString avError(const char* what, int code) {
 // The full-range ("J") YUV formats as their plain equivalents; the range is set separately.
 AVPixelFormat plainFormat(AVPixelFormat format, bool& fullRange) {
   switch (format) {
-    case AV_PIX_FMT_YUVJ420P: fullRange = true; return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P: fullRange = true; return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P: fullRange = true; return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P: fullRange = true; return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P: fullRange = true; return AV_PIX_FMT_YUV411P;
-    default: return format;
+    case AV_PIX_FMT_YUVJ420P:
+      fullRange = true;
+      return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+      fullRange = true;
+      return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+      fullRange = true;
+      return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+      fullRange = true;
+      return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P:
+      fullRange = true;
+      return AV_PIX_FMT_YUV411P;
+    default:
+      return format;
   }
 }
 
@@ -110,17 +121,19 @@ struct AviMediaReader::State {
     if (!scaler || srcFormat != scalerFormat || frame->width != scalerWidth ||
         frame->height != scalerHeight || fullRange != scalerFullRange) {
       sws_freeContext(scaler);
-      scaler = sws_getContext(frame->width, frame->height, srcFormat, width, height, AV_PIX_FMT_YUV420P,
-                              SWS_BICUBIC, nullptr, nullptr, nullptr);
+      scaler = sws_getContext(frame->width, frame->height, srcFormat, width, height,
+                              AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
       if (!scaler) return platform::Status::failure("the AVI's pictures cannot be scaled");
       const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
-      sws_setColorspaceDetails(scaler, coefficients, fullRange ? 1 : 0, coefficients, 0, 0, 1 << 16, 1 << 16);
+      sws_setColorspaceDetails(scaler, coefficients, fullRange ? 1 : 0, coefficients, 0, 0, 1 << 16,
+                               1 << 16);
       scalerFormat = srcFormat;
       scalerWidth = frame->width;
       scalerHeight = frame->height;
       scalerFullRange = fullRange;
     }
-    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, picture->data, picture->linesize);
+    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, picture->data,
+              picture->linesize);
 
     // Presentation time from the picture's own timestamp, counted from the source's start; a
     // picture without one follows its predecessor by one frame time. Times always rise.
@@ -134,11 +147,14 @@ struct AviMediaReader::State {
     if (pts == AV_NOPTS_VALUE) pts = nextPts;
     uint32_t ms = lastMs;
     if (pts != AV_NOPTS_VALUE) {
-      int64_t t = av_rescale_q_rnd(pts, stream->time_base, AVRational{1, 1000}, AV_ROUND_NEAR_INF) - originMs;
+      int64_t t = av_rescale_q_rnd(pts, stream->time_base, AVRational{1, 1000}, AV_ROUND_NEAR_INF) -
+                  originMs;
       ms = uint32_t(std::clamp<int64_t>(t, 0, INT32_MAX));
-      AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
-      nextPts = rate.num > 0 ? pts + std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream->time_base))
-                             : AV_NOPTS_VALUE;
+      AVRational rate =
+          stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+      nextPts = rate.num > 0
+                    ? pts + std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), stream->time_base))
+                    : AV_NOPTS_VALUE;
     }
     if (havePicture && ms <= lastMs) ms = lastMs + 1;
     havePicture = true;
@@ -151,8 +167,9 @@ struct AviMediaReader::State {
   platform::Status keepSound() {
     if (!resampler) {
       AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-      int rc = swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_S16, kSoundRate, &frame->ch_layout,
-                                   AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+      int rc =
+          swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_S16, kSoundRate, &frame->ch_layout,
+                              AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
       if (rc < 0 || swr_init(resampler) < 0)
         return platform::Status::failure("the AVI's sound cannot be resampled");
     }
@@ -190,8 +207,7 @@ struct AviMediaReader::State {
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return platform::Status::success();
       if (rc == AVERROR_INVALIDDATA) continue;
       if (rc < 0) return platform::Status::failure(avError("decode", rc));
-      platform::Status status =
-          context == video ? scalePicture(sink) : keepSound();
+      platform::Status status = context == video ? scalePicture(sink) : keepSound();
       av_frame_unref(frame);
       if (!status) return status;
     }
@@ -214,7 +230,8 @@ platform::Status AviMediaReader::open(const std::string& path, bool withSound) {
   if (auto status = s_->openDecoder(s_->videoIndex, s_->video); !status) return status;
   if (withSound) {
     s_->audioIndex = av_find_best_stream(s_->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (s_->audioIndex < 0) return platform::Status::failure("the AVI's sound stream cannot be read");
+    if (s_->audioIndex < 0)
+      return platform::Status::failure("the AVI's sound stream cannot be read");
     if (auto status = s_->openDecoder(s_->audioIndex, s_->audio); !status) return status;
   }
   if (sourceWidth() <= 0 || sourceHeight() <= 0)
@@ -258,7 +275,8 @@ platform::Status AviMediaReader::readAll(int width, int height, const PictureSin
   s_->sound.clear();
   s_->waitingTimes = {};
   const int64_t start = s_->format->start_time;
-  s_->originMs = start != AV_NOPTS_VALUE ? av_rescale_rnd(start, 1000, AV_TIME_BASE, AV_ROUND_NEAR_INF) : 0;
+  s_->originMs =
+      start != AV_NOPTS_VALUE ? av_rescale_rnd(start, 1000, AV_TIME_BASE, AV_ROUND_NEAR_INF) : 0;
 
   for (;;) {
     int rc = av_read_frame(s_->format, s_->packet);

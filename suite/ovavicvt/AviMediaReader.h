@@ -38,9 +38,9 @@ class AviMediaReader {
   // must then exist and be decodable).
   platform::Status open(const std::string& path, bool withSound);
 
-  int sourceWidth() const;   // pixels of the AVI's pictures
+  int sourceWidth() const;  // pixels of the AVI's pictures
   int sourceHeight() const;
-  int frameRate() const;     // pictures per second, rounded, 1..60
+  int frameRate() const;        // pictures per second, rounded, 1..60
   uint32_t frameCount() const;  // as the file announces it (0 when it does not)
 
   // Reads the whole file, delivering pictures of width x height to the sink.

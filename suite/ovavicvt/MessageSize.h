@@ -6,7 +6,7 @@
 namespace ovavicvt {
 
 struct MessageSize {
-  int width = 0;   // pixels
+  int width = 0;  // pixels
   int height = 0;
 
   static MessageSize forPicture(int width, int height);

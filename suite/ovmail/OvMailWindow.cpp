@@ -29,41 +29,54 @@ OvMailWindow::OvMailWindow(QWidget* parent) : QWidget(parent) {
 }
 
 platform::Status OvMailWindow::Register() {
-  return platform::RegisterWindow(&messages_, QString::fromLatin1(mailprotocols::kOvMailClass), windowTitle(), this);
+  return platform::RegisterWindow(&messages_, QString::fromLatin1(mailprotocols::kOvMailClass),
+                                  windowTitle(), this);
 }
 
 intptr_t OvMailWindow::OnCopyData(const platform::CopyData& data) {
   QString subject;
   switch (data.dwData) {
-    case mailprotocols::kOvMailVideo: subject = mailhandoff::kVideoSubject; break;
-    case mailprotocols::kOvMailSound: subject = mailhandoff::kSoundSubject; break;
-    case mailprotocols::kOvMailSnapshot: subject = mailhandoff::kSnapshotSubject; break;
-    default: return 0;
+    case mailprotocols::kOvMailVideo:
+      subject = mailhandoff::kVideoSubject;
+      break;
+    case mailprotocols::kOvMailSound:
+      subject = mailhandoff::kSoundSubject;
+      break;
+    case mailprotocols::kOvMailSnapshot:
+      subject = mailhandoff::kSnapshotSubject;
+      break;
+    default:
+      return 0;
   }
   // The path runs up to its terminating zero, which must be there.
   const auto& bytes = data.bytes;
   const auto zero = std::find(bytes.begin(), bytes.end(), uint8_t{0});
   if (zero == bytes.end() || zero == bytes.begin()) return 0;
-  const QString file = QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), zero - bytes.begin());
+  const QString file =
+      QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), zero - bytes.begin());
   // Answered first: the panel waits for the answer, not for the mail client.
   QTimer::singleShot(0, this, [this, file, subject] { handOver(file, subject); });
   return 1;
 }
 
 void OvMailWindow::NewMailClick() {
-  const mailhandoff::HandOffResult result = mailhandoff::HandOff(QString(), QString(), mailhandoff::MailCopyFolder());
+  const mailhandoff::HandOffResult result =
+      mailhandoff::HandOff(QString(), QString(), mailhandoff::MailCopyFolder());
   SentList->addItem(QStringLiteral("New mail: %1").arg(result.how));
   if (!result.note.isEmpty()) showNote(result.note);
 }
 
 void OvMailWindow::handOver(const QString& file, const QString& subject) {
-  const mailhandoff::HandOffResult result = mailhandoff::HandOff(file, subject, mailhandoff::MailCopyFolder());
-  SentList->addItem(QStringLiteral("%1 (%2): %3").arg(QFileInfo(file).fileName(), subject, result.how));
+  const mailhandoff::HandOffResult result =
+      mailhandoff::HandOff(file, subject, mailhandoff::MailCopyFolder());
+  SentList->addItem(
+      QStringLiteral("%1 (%2): %3").arg(QFileInfo(file).fileName(), subject, result.how));
   if (!result.note.isEmpty()) showNote(result.note);
 }
 
 void OvMailWindow::showNote(const QString& text) {
-  auto* note = new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+  auto* note =
+      new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
   note->setAttribute(Qt::WA_DeleteOnClose);
   note->setModal(false);
   note->show();

@@ -22,7 +22,8 @@ GoBetween::GoBetween(QObject* parent) : QObject(parent) {
 }
 
 platform::Status GoBetween::Register() {
-  return platform::RegisterWindow(&messages_, QString::fromLatin1(kOvMapiClass), QStringLiteral("ovMAPI"));
+  return platform::RegisterWindow(&messages_, QString::fromLatin1(kOvMapiClass),
+                                  QStringLiteral("ovMAPI"));
 }
 
 void GoBetween::init(platform::Message& message) {
@@ -49,15 +50,19 @@ intptr_t GoBetween::document(const platform::CopyData& data) {
     panelCheck_.start();
   }
   const auto& bytes = data.bytes;
-  if (panel_ == 0 || bytes.empty() || std::find(bytes.begin(), bytes.end(), uint8_t{0}) != bytes.end()) return 1;
-  const QString file = QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  if (panel_ == 0 || bytes.empty() ||
+      std::find(bytes.begin(), bytes.end(), uint8_t{0}) != bytes.end())
+    return 1;
+  const QString file = QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()),
+                                         static_cast<qsizetype>(bytes.size()));
   QTimer::singleShot(0, this, [this, file] { handOver(file, kMapiDocumentDone); });
   return 0;
 }
 
 void GoBetween::handOver(const QString& file, uint32_t replyCode) {
   const QString subject = file.isEmpty() ? QString() : mailhandoff::SubjectForFile(file);
-  const mailhandoff::HandOffResult result = mailhandoff::HandOff(file, subject, mailhandoff::MailCopyFolder());
+  const mailhandoff::HandOffResult result =
+      mailhandoff::HandOff(file, subject, mailhandoff::MailCopyFolder());
   // The copy is made (or not) before the answer: the panel may delete its file on it.
   reply(replyCode, result.ok);
   // Without a mail client the panel tells the user itself (the failure reply).

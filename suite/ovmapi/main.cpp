@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   ovmapi::GoBetween goBetween;
   QObject::connect(&goBetween, &ovmapi::GoBetween::panelGone, &app, &QApplication::quit);
   QObject::connect(&goBetween, &ovmapi::GoBetween::note, &app, [](const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Mail"), text, QMessageBox::Ok);
+    auto* box =
+        new QMessageBox(QMessageBox::Information, QStringLiteral("Mail"), text, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();

@@ -44,7 +44,9 @@ class CutAviSeal {
   explicit CutAviSeal(const QString& path) : file_(path) {}
 
   platform::Status seal(DiskSpace* space) {
-    const auto failed = [](const char* why) { return platform::Status::failure(QString::fromLatin1(why)); };
+    const auto failed = [](const char* why) {
+      return platform::Status::failure(QString::fromLatin1(why));
+    };
     if (!file_.open(QIODevice::ReadWrite)) return failed("The recording cannot be reopened.");
     size_ = file_.size();
     const QByteArray riff = readAt(0, 12);
@@ -57,7 +59,8 @@ class CutAviSeal {
     size_ = moviEnd_;
     if (!writeLengths()) return failed("The recording's lengths cannot be written.");
     appendIndex(space);
-    if (!WriteAt(file_, 4, Le32Bytes(uint32_t(size_ - 8)))) return failed("The recording's size cannot be written.");
+    if (!WriteAt(file_, 4, Le32Bytes(uint32_t(size_ - 8))))
+      return failed("The recording's size cannot be written.");
     if (!file_.flush()) return failed("The recording cannot be written.");
     return platform::Status::success();
   }
@@ -139,7 +142,8 @@ class CutAviSeal {
     if (avih_ > 0) ok = ok && WriteAt(file_, avih_ + 16, Le32Bytes(pictures));
     if (dmlh_ > 0) ok = ok && WriteAt(file_, dmlh_, Le32Bytes(pictures));
     for (const Stream& stream : streams_) {
-      const int64_t length = stream.sampleSize > 0 ? stream.bytes / stream.sampleSize : stream.chunks;
+      const int64_t length =
+          stream.sampleSize > 0 ? stream.bytes / stream.sampleSize : stream.chunks;
       ok = ok && WriteAt(file_, stream.header + 32, Le32Bytes(uint32_t(length)));
     }
     return ok;
@@ -203,11 +207,13 @@ struct AviRecorder::State {
     // Bytes inside what exists are overwritten; the rest is appended.
     if (s->position < s->file.size()) {
       const int64_t inside = std::min<int64_t>(size, s->file.size() - s->position);
-      if (!s->file.overwrite(s->position, buf, static_cast<std::size_t>(inside))) return AVERROR(EIO);
+      if (!s->file.overwrite(s->position, buf, static_cast<std::size_t>(inside)))
+        return AVERROR(EIO);
       written = inside;
     }
     if (written < size) {
-      if (!s->file.append(buf + written, static_cast<std::size_t>(size - written))) return AVERROR(ENOSPC);
+      if (!s->file.append(buf + written, static_cast<std::size_t>(size - written)))
+        return AVERROR(ENOSPC);
     }
     s->position += size;
     return size;
@@ -218,8 +224,10 @@ struct AviRecorder::State {
     whence &= ~AVSEEK_FORCE;
     if (whence == AVSEEK_SIZE) return s->file.size();
     int64_t target = offset;
-    if (whence == SEEK_CUR) target = s->position + offset;
-    else if (whence == SEEK_END) target = s->file.size() + offset;
+    if (whence == SEEK_CUR)
+      target = s->position + offset;
+    else if (whence == SEEK_END)
+      target = s->file.size() + offset;
     if (target < 0 || target > s->file.size()) return AVERROR(EINVAL);
     s->position = target;
     return target;
@@ -268,9 +276,11 @@ platform::Status AviRecorder::start(const Settings& settings) {
   if (w < 16 || h < 16 || (w % 2) || (h % 2)) return fail("The picture size cannot be recorded.");
   if (platform::Status s = s_->file.open(path(), settings.space); !s) return fail(s.error());
 
-  if (avformat_alloc_output_context2(&s_->format, nullptr, "avi", nullptr) < 0) return fail("No AVI writer.");
+  if (avformat_alloc_output_context2(&s_->format, nullptr, "avi", nullptr) < 0)
+    return fail("No AVI writer.");
   auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
-  s_->io = avio_alloc_context(buffer, kIoBufferBytes, 1, s_.get(), nullptr, &State::writePacket, &State::seek);
+  s_->io = avio_alloc_context(buffer, kIoBufferBytes, 1, s_.get(), nullptr, &State::writePacket,
+                              &State::seek);
   if (!s_->io) {
     av_free(buffer);
     return fail("No AVI writer.");
@@ -288,8 +298,10 @@ platform::Status AviRecorder::start(const Settings& settings) {
   s_->video->framerate = AVRational{settings_.frameRate, 1};
   s_->video->flags |= AV_CODEC_FLAG_QSCALE;
   s_->video->global_quality = FF_QP2LAMBDA * 4;
-  if (s_->format->oformat->flags & AVFMT_GLOBALHEADER) s_->video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (avcodec_open2(s_->video, mjpeg, nullptr) < 0) return fail("The picture encoder does not open.");
+  if (s_->format->oformat->flags & AVFMT_GLOBALHEADER)
+    s_->video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (avcodec_open2(s_->video, mjpeg, nullptr) < 0)
+    return fail("The picture encoder does not open.");
   s_->videoStream = avformat_new_stream(s_->format, nullptr);
   avcodec_parameters_from_context(s_->videoStream->codecpar, s_->video);
   s_->videoStream->time_base = s_->video->time_base;
@@ -309,9 +321,11 @@ platform::Status AviRecorder::start(const Settings& settings) {
     s_->audioStream->time_base = s_->audio->time_base;
   }
 
-  if (avformat_write_header(s_->format, nullptr) < 0) return fail("The AVI header cannot be written.");
+  if (avformat_write_header(s_->format, nullptr) < 0)
+    return fail("The AVI header cannot be written.");
   s_->headerWritten = true;
-  s_->scaler = sws_getContext(w, h, AV_PIX_FMT_BGR24, w, h, AV_PIX_FMT_YUVJ420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  s_->scaler = sws_getContext(w, h, AV_PIX_FMT_BGR24, w, h, AV_PIX_FMT_YUVJ420P, SWS_BILINEAR,
+                              nullptr, nullptr, nullptr);
   s_->picture = av_frame_alloc();
   s_->packet = av_packet_alloc();
   if (!s_->scaler || !s_->picture || !s_->packet) return fail("Out of memory.");
@@ -345,12 +359,14 @@ platform::Status AviRecorder::writeSound(bool all) {
   std::vector<int16_t> samples;
   {
     std::lock_guard<std::mutex> lock(soundMutex_);
-    const std::size_t take = all ? sound_.size() : sound_.size() / kSoundPacketSamples * kSoundPacketSamples;
+    const std::size_t take =
+        all ? sound_.size() : sound_.size() / kSoundPacketSamples * kSoundPacketSamples;
     samples.assign(sound_.begin(), sound_.begin() + static_cast<std::ptrdiff_t>(take));
     sound_.erase(sound_.begin(), sound_.begin() + static_cast<std::ptrdiff_t>(take));
   }
   for (std::size_t at = 0; at < samples.size(); at += kSoundPacketSamples) {
-    const int count = static_cast<int>(std::min<std::size_t>(kSoundPacketSamples, samples.size() - at));
+    const int count =
+        static_cast<int>(std::min<std::size_t>(kSoundPacketSamples, samples.size() - at));
     AVFrame* frame = av_frame_alloc();
     frame->format = AV_SAMPLE_FMT_S16;
     frame->sample_rate = kSoundRate;
@@ -386,7 +402,8 @@ platform::Status AviRecorder::addPicture(const uint8_t* bits, std::size_t length
   const int w = settings_.size.width();
   const int h = settings_.size.height();
   const std::size_t rowBytes = DibRowBytes(w);
-  if (length < rowBytes * static_cast<std::size_t>(h)) return platform::Status::failure("Picture too short.");
+  if (length < rowBytes * static_cast<std::size_t>(h))
+    return platform::Status::failure("Picture too short.");
   int64_t pts = (static_cast<int64_t>(timeMs) * settings_.frameRate + 500) / 1000;
   if (pts <= s_->lastPts) pts = s_->lastPts + 1;
   s_->lastPts = pts;
@@ -422,7 +439,8 @@ platform::Status AviRecorder::finish() {
   platform::Status result = platform::Status::success();
   if (!writeFailed_) {
     result = writeSound(true);
-    if (result && av_write_trailer(s_->format) < 0) result = platform::Status::failure("Disk full.");
+    if (result && av_write_trailer(s_->format) < 0)
+      result = platform::Status::failure("Disk full.");
     if (result) {
       avio_flush(s_->io);
       if (s_->io->error < 0) result = platform::Status::failure("Disk full.");

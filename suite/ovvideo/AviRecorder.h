@@ -39,7 +39,8 @@ class AviRecorder {
   platform::Status start(const Settings& settings);
   // Adds one 24-bit bottom-up picture of the recording's size taken at `timeMs` from the start,
   // and the sound gathered since the last picture. `compressedBytes`: the picture's coded size.
-  platform::Status addPicture(const uint8_t* bits, std::size_t length, uint32_t timeMs, uint32_t& compressedBytes);
+  platform::Status addPicture(const uint8_t* bits, std::size_t length, uint32_t timeMs,
+                              uint32_t& compressedBytes);
   bool writeFailed() const { return writeFailed_.load(); }
   // Stops the sound, writes what is left and the AVI index, closes the file.
   platform::Status finish();

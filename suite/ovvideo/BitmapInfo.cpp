@@ -13,7 +13,9 @@ BitmapInfoHeader MakeBitmapInfo(int width, int height) {
 }
 
 void ImageToDib(const QImage& image, uint8_t* bits) {
-  const QImage bgr = image.format() == QImage::Format_BGR888 ? image : image.convertToFormat(QImage::Format_BGR888);
+  const QImage bgr = image.format() == QImage::Format_BGR888
+                         ? image
+                         : image.convertToFormat(QImage::Format_BGR888);
   const int width = bgr.width();
   const int height = bgr.height();
   const std::size_t rowBytes = DibRowBytes(width);

@@ -16,8 +16,10 @@ namespace ovvideo {
 // out can be drawn as they are.
 using BitmapInfoHeader = platform::BitmapInfoHeader;
 static_assert(sizeof(BitmapInfoHeader) == 40, "the header is 40 bytes");
-static_assert(offsetof(BitmapInfoHeader, biWidth) == 4 && offsetof(BitmapInfoHeader, biHeight) == 8 &&
-                  offsetof(BitmapInfoHeader, biBitCount) == 14 && offsetof(BitmapInfoHeader, biSizeImage) == 20 &&
+static_assert(offsetof(BitmapInfoHeader, biWidth) == 4 &&
+                  offsetof(BitmapInfoHeader, biHeight) == 8 &&
+                  offsetof(BitmapInfoHeader, biBitCount) == 14 &&
+                  offsetof(BitmapInfoHeader, biSizeImage) == 20 &&
                   offsetof(BitmapInfoHeader, biClrImportant) == 36,
               "width at byte 4, height at byte 8, as the library's users read them");
 

@@ -11,11 +11,11 @@ namespace ovvideo {
 inline constexpr uint32_t VM_VIDEOFRAME = 0x4000;          // wParam bytes, lParam picture bits
 inline constexpr uint32_t VM_VIDEOFORMATCHANGED = 0x4003;  // lParam BitmapInfoHeader*
 inline constexpr uint32_t VM_VIDEOFORMATNOTSUPPORT = 0x4005;
-inline constexpr uint32_t VM_FORMATNOTCHANGE = 0x400C;     // lParam BitmapInfoHeader* or 0
-inline constexpr uint32_t VM_TIMER = 0x4015;               // sent; result non-zero: do not redraw
-inline constexpr uint32_t VM_COMPRESSBEGIN = 0x4028;       // wParam 40, lParam BitmapInfoHeader*
-inline constexpr uint32_t VM_COMPRESS = 0x4029;            // wParam compressed bytes, lParam bits
-inline constexpr uint32_t VM_COMPRESSEND = 0x402A;         // wParam 1 done, 0 disk full
+inline constexpr uint32_t VM_FORMATNOTCHANGE = 0x400C;  // lParam BitmapInfoHeader* or 0
+inline constexpr uint32_t VM_TIMER = 0x4015;            // sent; result non-zero: do not redraw
+inline constexpr uint32_t VM_COMPRESSBEGIN = 0x4028;    // wParam 40, lParam BitmapInfoHeader*
+inline constexpr uint32_t VM_COMPRESS = 0x4029;         // wParam compressed bytes, lParam bits
+inline constexpr uint32_t VM_COMPRESSEND = 0x402A;      // wParam 1 done, 0 disk full
 inline constexpr uint32_t VM_SNAPSHOT = 0x402B;
 inline constexpr uint32_t VM_DISKFULL = 0x4063;
 

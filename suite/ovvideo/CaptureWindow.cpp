@@ -40,8 +40,9 @@ class FrameKeeper : public platform::MessageWindow {
   std::deque<std::shared_ptr<std::vector<uint8_t>>> frames_;
 };
 
-CaptureWindow::CaptureWindow(QWidget* parent, platform::WindowHandle notify, std::unique_ptr<VideoDevice> device,
-                             int deviceIndex, platform::Clock& clock)
+CaptureWindow::CaptureWindow(QWidget* parent, platform::WindowHandle notify,
+                             std::unique_ptr<VideoDevice> device, int deviceIndex,
+                             platform::Clock& clock)
     : QWidget(parent),
       notify_(notify),
       device_(std::move(device)),
@@ -163,7 +164,8 @@ bool CaptureWindow::recording() const {
   return (compressed_ && compressed_->running()) || (avi_ && avi_->running());
 }
 
-void CaptureWindow::post(uint32_t msg, uintptr_t wParam, const std::shared_ptr<std::vector<uint8_t>>& bits) {
+void CaptureWindow::post(uint32_t msg, uintptr_t wParam,
+                         const std::shared_ptr<std::vector<uint8_t>>& bits) {
   platform::PostMessage(notify_.data(), msg, wParam, reinterpret_cast<intptr_t>(bits->data()));
   keeper_->keep(bits);
 }
@@ -267,7 +269,8 @@ void CaptureWindow::tick() {
   if (isRecording && out.size() != recordSize_) {
     out = out.scaled(recordSize_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
-  auto bits = std::make_shared<std::vector<uint8_t>>(DibRowBytes(out.width()) * static_cast<std::size_t>(out.height()));
+  auto bits = std::make_shared<std::vector<uint8_t>>(DibRowBytes(out.width()) *
+                                                     static_cast<std::size_t>(out.height()));
   ImageToDib(out, bits->data());
   post(VM_VIDEOFRAME, bits->size(), bits);
   if (!isRecording) return;
@@ -276,9 +279,11 @@ void CaptureWindow::tick() {
   uint32_t compressedBytes = 0;
   bool ok = true;
   if (compressed_) {
-    ok = !compressed_->writeFailed() && compressed_->addPicture(bits->data(), bits->size(), timeMs, compressedBytes);
+    ok = !compressed_->writeFailed() &&
+         compressed_->addPicture(bits->data(), bits->size(), timeMs, compressedBytes);
   } else if (avi_) {
-    ok = !avi_->writeFailed() && avi_->addPicture(bits->data(), bits->size(), timeMs, compressedBytes);
+    ok = !avi_->writeFailed() &&
+         avi_->addPicture(bits->data(), bits->size(), timeMs, compressedBytes);
   }
   if (!ok) {
     endRecording(false);

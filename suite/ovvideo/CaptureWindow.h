@@ -122,10 +122,10 @@ class CaptureWindow : public QWidget {
   bool audioStream_ = false;
   bool videoStream_ = false;
   bool overlay_ = false;
-  uint32_t lastShown_ = 0;   // clock time of the last repaint
+  uint32_t lastShown_ = 0;  // clock time of the last repaint
   bool shownOnce_ = false;
-  QImage devicePicture_;     // last picture from the device
-  QImage current_;           // last picture at the picture size
+  QImage devicePicture_;           // last picture from the device
+  QImage current_;                 // last picture at the picture size
   BitmapInfoHeader recordFormat_;  // format of the running recording
 
   QString workingFolder_;

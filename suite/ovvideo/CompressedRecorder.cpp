@@ -13,12 +13,17 @@ CompressedRecorder::~CompressedRecorder() {
   if (running_) finish();
 }
 
-QString CompressedRecorder::videoPath() const { return QDir(settings_.folder).filePath(kVideoFile); }
-QString CompressedRecorder::audioPath() const { return QDir(settings_.folder).filePath(kAudioFile); }
+QString CompressedRecorder::videoPath() const {
+  return QDir(settings_.folder).filePath(kVideoFile);
+}
+QString CompressedRecorder::audioPath() const {
+  return QDir(settings_.folder).filePath(kAudioFile);
+}
 
 int64_t CompressedRecorder::audioBytes() const {
   std::lock_guard<std::mutex> lock(audioMutex_);
-  return audio_.isOpen() ? audio_.size() - static_cast<int64_t>(gsm610::Gsm610Wav::kHeaderBytes) : 0;
+  return audio_.isOpen() ? audio_.size() - static_cast<int64_t>(gsm610::Gsm610Wav::kHeaderBytes)
+                         : 0;
 }
 
 platform::Status CompressedRecorder::start(const Settings& settings) {
@@ -53,7 +58,8 @@ platform::Status CompressedRecorder::start(const Settings& settings) {
     }
     const waveio::WaveResult opened = waveio::WaveIn::open(
         waveIn_, 0xFFFFFFFFu, waveio::WaveFormat::gsm610(kAudioRate),
-        [this](const uint8_t* data, uint32_t bytes) { soundBlock(data, bytes); }, gsm610::kBlockBytes);
+        [this](const uint8_t* data, uint32_t bytes) { soundBlock(data, bytes); },
+        gsm610::kBlockBytes);
     if (opened != waveio::WaveResult::Ok || waveIn_->start() != waveio::WaveResult::Ok) {
       waveIn_.reset();
       std::lock_guard<std::mutex> lock(audioMutex_);
@@ -73,8 +79,8 @@ void CompressedRecorder::soundBlock(const uint8_t* data, uint32_t bytes) {
   if (!audio_.append(data, bytes)) writeFailed_ = true;
 }
 
-platform::Status CompressedRecorder::addPicture(const uint8_t* bits, std::size_t length, uint32_t timeMs,
-                                                uint32_t& compressedBytes) {
+platform::Status CompressedRecorder::addPicture(const uint8_t* bits, std::size_t length,
+                                                uint32_t timeMs, uint32_t& compressedBytes) {
   compressedBytes = 0;
   if (!running_) return platform::Status::failure("No recording is running.");
   if (writeFailed_) return platform::Status::failure("Disk full.");
@@ -110,8 +116,10 @@ platform::Status CompressedRecorder::finish() {
           gsm610::Gsm610Wav::header(kAudioRate, static_cast<uint32_t>(std::max<int64_t>(0, data)));
       platform::Status s = audio_.overwrite(0, header.data(), header.size());
       platform::Status c = audio_.close();
-      if (!s) result = s;
-      else if (!c) result = c;
+      if (!s)
+        result = s;
+      else if (!c)
+        result = c;
     }
   }
   platform::Status c = video_.close();

@@ -23,16 +23,16 @@ class CompressedRecorder {
  public:
   static constexpr const char* kVideoFile = "ovAviFile.dat";
   static constexpr const char* kAudioFile = "ovAudio.dat";
-  static constexpr uint32_t kAudioRate = 11025;   // Hz, GSM 6.10 mono
+  static constexpr uint32_t kAudioRate = 11025;  // Hz, GSM 6.10 mono
   static constexpr uint32_t kFrameHeadBytes = 8;
 
   struct Settings {
-    QString folder;                     // where the working files go (with or without '/')
-    QSize size;                         // picture size of the recording
-    int frameRate = 15;                 // pictures per second
-    int quality = 70;                   // 1..100
-    bool audio = true;                  // record the sound too
-    std::shared_ptr<DiskSpace> space;   // null: no budget
+    QString folder;                    // where the working files go (with or without '/')
+    QSize size;                        // picture size of the recording
+    int frameRate = 15;                // pictures per second
+    int quality = 70;                  // 1..100
+    bool audio = true;                 // record the sound too
+    std::shared_ptr<DiskSpace> space;  // null: no budget
   };
 
   ~CompressedRecorder();
@@ -43,7 +43,8 @@ class CompressedRecorder {
 
   // Compresses one picture given as 24-bit bottom-up bits of the recording's size and appends
   // its frame record. `compressedBytes` is the picture's compressed size.
-  platform::Status addPicture(const uint8_t* bits, std::size_t length, uint32_t timeMs, uint32_t& compressedBytes);
+  platform::Status addPicture(const uint8_t* bits, std::size_t length, uint32_t timeMs,
+                              uint32_t& compressedBytes);
 
   // True once a write of either file failed.
   bool writeFailed() const { return writeFailed_.load(); }

@@ -33,7 +33,8 @@ std::vector<QString> SystemDevices::builtinNames() {
 std::vector<SystemDevices::Webcam> SystemDevices::webcams() {
   std::vector<Webcam> list;
   if (builtinOnly()) return list;
-  for (const V4l2Camera::Found& found : V4l2Camera::list()) list.push_back({found.name, found.path});
+  for (const V4l2Camera::Found& found : V4l2Camera::list())
+    list.push_back({found.name, found.path});
   return list;
 }
 

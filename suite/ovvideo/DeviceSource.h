@@ -1,7 +1,8 @@
 // Where the capture library finds its devices and its clock. The system source lists the V4L2
 // webcams by name, then the built-in test-pattern camera (the only device when
-// CORVANA_DEVICES=builtin is set, or several with builtin:N); tests put a BuiltinDevices source with a manual clock and a
-// test-pattern camera of the size they need in place. A source must outlive its use.
+// CORVANA_DEVICES=builtin is set, or several with builtin:N); tests put a BuiltinDevices source
+// with a manual clock and a test-pattern camera of the size they need in place. A source must
+// outlive its use.
 #pragma once
 
 #include <QString>

@@ -25,7 +25,8 @@ FormatDialog::FormatDialog(const std::vector<QSize>& sizes, QSize current, QWidg
   setWindowTitle("Video Format");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel("Image size (pixels):", this));
-  for (const QSize& size : sizes_) list_->addItem(QString("%1 x %2").arg(size.width()).arg(size.height()));
+  for (const QSize& size : sizes_)
+    list_->addItem(QString("%1 x %2").arg(size.width()).arg(size.height()));
   layout->addWidget(list_);
   layout->addWidget(okCancel(this));
   selectSize(current);
@@ -47,7 +48,8 @@ QSize FormatDialog::chosenSize() const {
   return sizes_[static_cast<std::size_t>(row)];
 }
 
-SourceDialog::SourceDialog(const QString& deviceName, const std::vector<VideoControl>& controls, QWidget* parent)
+SourceDialog::SourceDialog(const QString& deviceName, const std::vector<VideoControl>& controls,
+                           QWidget* parent)
     : QDialog(parent), controls_(controls) {
   setObjectName("VideoSourceDialog");
   setWindowTitle("Video Source");
@@ -80,7 +82,8 @@ bool SourceDialog::setValue(uint32_t id, int value) {
   return false;
 }
 
-DisplayDialog::DisplayDialog(int displayRate, QWidget* parent) : QDialog(parent), rate_(new QSpinBox(this)) {
+DisplayDialog::DisplayDialog(int displayRate, QWidget* parent)
+    : QDialog(parent), rate_(new QSpinBox(this)) {
   setObjectName("VideoDisplayDialog");
   setWindowTitle("Video Display");
   auto* layout = new QFormLayout(this);

@@ -32,7 +32,8 @@ class FormatDialog : public QDialog {
 class SourceDialog : public QDialog {
   Q_OBJECT
  public:
-  SourceDialog(const QString& deviceName, const std::vector<VideoControl>& controls, QWidget* parent = nullptr);
+  SourceDialog(const QString& deviceName, const std::vector<VideoControl>& controls,
+               QWidget* parent = nullptr);
   // The control values as set in the dialog.
   std::vector<VideoControl> values() const;
   // Moves a control's slider as the user would (false for an unknown id).

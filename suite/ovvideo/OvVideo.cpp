@@ -45,7 +45,9 @@ void* copyFormat(const ovvideo::BitmapInfoHeader& header, void* buffer, uint32_t
   return buffer;
 }
 
-bool validSize(int width, int height) { return width >= 16 && height >= 16 && width <= 4096 && height <= 4096; }
+bool validSize(int width, int height) {
+  return width >= 16 && height >= 16 && width <= 4096 && height <= 4096;
+}
 
 }  // namespace
 
@@ -57,7 +59,8 @@ HCAPWND VdoCreate(const char*, uint32_t, int x, int y, int width, int height, QW
   if (index < 0) return nullptr;
   std::unique_ptr<ovvideo::VideoDevice> device = source.open(static_cast<std::size_t>(index));
   if (!device) return nullptr;
-  auto* window = new ovvideo::CaptureWindow(parent, notify, std::move(device), index, source.clock());
+  auto* window =
+      new ovvideo::CaptureWindow(parent, notify, std::move(device), index, source.clock());
   window->hide();
   window->move(x, y);
   if (width > 0 && height > 0) window->resize(width, height);
@@ -195,7 +198,8 @@ int VdoGetDeviceInstalled(char (*entries)[VDO_DEVICE_NAME_BYTES]) {
   if (entries) {
     for (int i = 0; i < count; ++i) {
       const QByteArray name = names[static_cast<std::size_t>(i)].toLocal8Bit();
-      const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(name.size()), VDO_DEVICE_NAME_BYTES - 1);
+      const std::size_t n =
+          std::min<std::size_t>(static_cast<std::size_t>(name.size()), VDO_DEVICE_NAME_BYTES - 1);
       std::memcpy(entries[i], name.constData(), n);
       entries[i][n] = '\0';
     }

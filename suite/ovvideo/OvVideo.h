@@ -17,13 +17,13 @@ using HCAPWND = ovvideo::CaptureWindow*;
 // The creation block read by VdoCreate. Fields keep their order; the two text pointers are
 // pointer-sized on this platform (so the block is larger than 7 x 32 bits here).
 struct VdoCreateBlock {
-  uint32_t Flags = 0;         // start mode OR 0xC0010
-  uint32_t DeviceIndex = 0;   // mode 4: index in the device list
-  uint32_t FourCC = 0;        // mode 0x10018: YUY2
+  uint32_t Flags = 0;                // start mode OR 0xC0010
+  uint32_t DeviceIndex = 0;          // mode 4: index in the device list
+  uint32_t FourCC = 0;               // mode 0x10018: YUY2
   const char* DriverName = nullptr;  // mode 8 (and 0x10018): device chosen by name
   const char* CallerName = nullptr;  // mode 2: who is starting
-  int32_t SizeClass = 0;      // requested size class (not read by the library)
-  int32_t SuggestFormat = 0;  // format code (not read by the library)
+  int32_t SizeClass = 0;             // requested size class (not read by the library)
+  int32_t SuggestFormat = 0;         // format code (not read by the library)
 };
 
 inline constexpr uint32_t VDO_MODE_DEFAULT = 1;
@@ -50,8 +50,9 @@ void GlobalFree(void* block);
 // (mode 8: by name, an unknown name fails; mode 4: by index; 0x10018: the named driver or
 // else the default device; otherwise the first device) and starts its live picture. Reports go
 // to `notify`. Null when there is no such device or it does not start.
-HCAPWND VdoCreate(const char* windowName, uint32_t style, int x, int y, int width, int height, QWidget* parent,
-                  platform::WindowHandle notify, uint32_t id, const VdoCreateBlock* block);
+HCAPWND VdoCreate(const char* windowName, uint32_t style, int x, int y, int width, int height,
+                  QWidget* parent, platform::WindowHandle notify, uint32_t id,
+                  const VdoCreateBlock* block);
 int VdoDestroy(HCAPWND h);
 int VdoConnect(HCAPWND h, int connect);
 

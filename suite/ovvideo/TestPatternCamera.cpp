@@ -11,7 +11,8 @@ constexpr int kMaxSide = 4096;
 
 TestPatternCamera::TestPatternCamera() : TestPatternCamera(Options()) {}
 
-TestPatternCamera::TestPatternCamera(Options options) : options_(std::move(options)), size_(options_.size) {
+TestPatternCamera::TestPatternCamera(Options options)
+    : options_(std::move(options)), size_(options_.size) {
   controls_.push_back({kBrightness, "Brightness", 0, 255, 1, 128, 128});
   controls_.push_back({kContrast, "Contrast", 0, 255, 1, 128, 128});
   controls_.push_back({kSaturation, "Saturation", 0, 255, 1, 128, 128});
@@ -24,7 +25,8 @@ std::vector<QSize> TestPatternCamera::sizes() const {
 }
 
 bool TestPatternCamera::setSize(QSize size) {
-  if (size.width() < 16 || size.height() < 16 || size.width() > kMaxSide || size.height() > kMaxSide) {
+  if (size.width() < 16 || size.height() < 16 || size.width() > kMaxSide ||
+      size.height() > kMaxSide) {
     return false;
   }
   if (std::find(options_.refused.begin(), options_.refused.end(), size) != options_.refused.end()) {
@@ -35,8 +37,10 @@ bool TestPatternCamera::setSize(QSize size) {
 }
 
 bool TestPatternCamera::supportsSize(QSize size) const {
-  return size.width() >= 16 && size.height() >= 16 && size.width() <= kMaxSide && size.height() <= kMaxSide &&
-         std::find(options_.refused.begin(), options_.refused.end(), size) == options_.refused.end();
+  return size.width() >= 16 && size.height() >= 16 && size.width() <= kMaxSide &&
+         size.height() <= kMaxSide &&
+         std::find(options_.refused.begin(), options_.refused.end(), size) ==
+             options_.refused.end();
 }
 
 bool TestPatternCamera::start() {
@@ -69,12 +73,14 @@ int TestPatternCamera::controlValue(uint32_t id) const {
   return 128;
 }
 
-QImage TestPatternCamera::pattern(QSize size, uint32_t timeMs, int brightness, int contrast, int saturation) {
+QImage TestPatternCamera::pattern(QSize size, uint32_t timeMs, int brightness, int contrast,
+                                  int saturation) {
   QImage image(size, QImage::Format_RGB32);
   if (image.isNull()) return image;
   const int w = size.width();
   const int h = size.height();
-  static const QRgb bars[8] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF, 0x000000};
+  static const QRgb bars[8] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00,
+                               0xFF00FF, 0xFF0000, 0x0000FF, 0x000000};
   const double gain = contrast / 128.0;
   const int offset = brightness - 128;
   const double sat = saturation / 128.0;
@@ -105,16 +111,19 @@ QImage TestPatternCamera::pattern(QSize size, uint32_t timeMs, int brightness, i
   const int side = std::max(4, std::min(w, h) / 6);
   const uint32_t period = 4000;
   const int travel = std::max(1, w - side);
-  const int x = static_cast<int>(static_cast<uint64_t>(timeMs % period) * static_cast<uint64_t>(travel) / period);
+  const int x = static_cast<int>(static_cast<uint64_t>(timeMs % period) *
+                                 static_cast<uint64_t>(travel) / period);
   const int y = std::max(0, (barsHeight - side) / 2);
   painter.fillRect(x, y, side, side, QColor::fromRgb(adjust(qRgb(16, 16, 16))));
-  painter.fillRect(x + side / 4, y + side / 4, side / 2, side / 2, QColor::fromRgb(adjust(qRgb(235, 235, 235))));
+  painter.fillRect(x + side / 4, y + side / 4, side / 2, side / 2,
+                   QColor::fromRgb(adjust(qRgb(235, 235, 235))));
   // The time as a row of binary blocks along the bottom (one block per bit of the tenths).
   const uint32_t tenths = timeMs / 100;
   const int block = std::max(2, w / 32);
   for (int bit = 0; bit < 16 && (bit + 1) * block <= w; ++bit) {
     const bool set = (tenths >> bit) & 1u;
-    painter.fillRect(bit * block, h - block, block, block, set ? QColor(255, 255, 255) : QColor(0, 0, 0));
+    painter.fillRect(bit * block, h - block, block, block,
+                     set ? QColor(255, 255, 255) : QColor(0, 0, 0));
   }
   painter.end();
   return image.convertToFormat(QImage::Format_BGR888);

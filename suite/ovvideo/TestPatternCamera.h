@@ -20,7 +20,7 @@ class TestPatternCamera : public VideoDevice {
     std::vector<QSize> refused;  // sizes setSize() refuses
     // Sizes offered in the format dialog; the current size is always accepted as well.
     std::vector<QSize> offered{{160, 120}, {176, 144}, {320, 240}, {352, 288}, {640, 480}};
-    bool startFails = false;     // start() fails (a device that cannot start)
+    bool startFails = false;                    // start() fails (a device that cannot start)
     QString name = QString::fromLatin1(kName);  // the name the camera gives itself
   };
 

@@ -24,26 +24,30 @@ int xioctl(int fd, unsigned long request, void* arg) {
 }
 
 bool isCapture(const v4l2_capability& cap) {
-  const uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
+  const uint32_t caps =
+      (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
   return (caps & V4L2_CAP_VIDEO_CAPTURE) != 0;
 }
 
 QString cardName(const v4l2_capability& cap) {
-  return QString::fromUtf8(reinterpret_cast<const char*>(cap.card),
-                           static_cast<int>(strnlen(reinterpret_cast<const char*>(cap.card), sizeof cap.card)));
+  return QString::fromUtf8(
+      reinterpret_cast<const char*>(cap.card),
+      static_cast<int>(strnlen(reinterpret_cast<const char*>(cap.card), sizeof cap.card)));
 }
 
 }  // namespace
 
 std::vector<V4l2Camera::Found> V4l2Camera::list() {
   std::vector<Found> found;
-  const QStringList entries = QDir("/dev").entryList({"video*"}, QDir::System | QDir::Files, QDir::Name);
+  const QStringList entries =
+      QDir("/dev").entryList({"video*"}, QDir::System | QDir::Files, QDir::Name);
   for (const QString& entry : entries) {
     const QString path = "/dev/" + entry;
     const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     v4l2_capability cap{};
-    if (::ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0 && isCapture(cap)) found.push_back({cardName(cap), path});
+    if (::ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0 && isCapture(cap))
+      found.push_back({cardName(cap), path});
     ::close(fd);
   }
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
@@ -82,7 +86,8 @@ std::unique_ptr<V4l2Camera> V4l2Camera::open(const QString& path) {
       v4l2_frmsizeenum size{};
       size.index = s;
       size.pixel_format = desc.pixelformat;
-      if (xioctl(fd, VIDIOC_ENUM_FRAMESIZES, &size) != 0 || size.type != V4L2_FRMSIZE_TYPE_DISCRETE) break;
+      if (xioctl(fd, VIDIOC_ENUM_FRAMESIZES, &size) != 0 || size.type != V4L2_FRMSIZE_TYPE_DISCRETE)
+        break;
       const QSize q(static_cast<int>(size.discrete.width), static_cast<int>(size.discrete.height));
       if (std::find(camera->sizes_.begin(), camera->sizes_.end(), q) == camera->sizes_.end()) {
         camera->sizes_.push_back(q);
@@ -91,7 +96,8 @@ std::unique_ptr<V4l2Camera> V4l2Camera::open(const QString& path) {
   }
   std::sort(camera->sizes_.begin(), camera->sizes_.end(),
             [](QSize a, QSize b) { return a.width() * a.height() < b.width() * b.height(); });
-  if (!camera->applyFormat(QSize(static_cast<int>(format.fmt.pix.width), static_cast<int>(format.fmt.pix.height)))) {
+  if (!camera->applyFormat(
+          QSize(static_cast<int>(format.fmt.pix.width), static_cast<int>(format.fmt.pix.height)))) {
     return nullptr;
   }
   camera->readControls();
@@ -142,27 +148,30 @@ bool V4l2Camera::grab(uint32_t, QImage& picture) {
   if (!running_ || buffer_.empty()) return false;
   const ssize_t n = v4l2_read(fd_, buffer_.data(), buffer_.size());
   if (n != static_cast<ssize_t>(buffer_.size())) return false;
-  QImage image(buffer_.data(), size_.width(), size_.height(), size_.width() * 3, QImage::Format_RGB888);
+  QImage image(buffer_.data(), size_.width(), size_.height(), size_.width() * 3,
+               QImage::Format_RGB888);
   picture = image.convertToFormat(QImage::Format_BGR888);
   return true;
 }
 
 void V4l2Camera::readControls() {
-  static const uint32_t ids[] = {V4L2_CID_BRIGHTNESS, V4L2_CID_CONTRAST, V4L2_CID_SATURATION, V4L2_CID_HUE,
-                                 V4L2_CID_GAIN};
+  static const uint32_t ids[] = {V4L2_CID_BRIGHTNESS, V4L2_CID_CONTRAST, V4L2_CID_SATURATION,
+                                 V4L2_CID_HUE, V4L2_CID_GAIN};
   controls_.clear();
   for (uint32_t id : ids) {
     v4l2_queryctrl query{};
     query.id = id;
-    if (xioctl(fd_, VIDIOC_QUERYCTRL, &query) != 0 || (query.flags & V4L2_CTRL_FLAG_DISABLED)) continue;
+    if (xioctl(fd_, VIDIOC_QUERYCTRL, &query) != 0 || (query.flags & V4L2_CTRL_FLAG_DISABLED))
+      continue;
     if (query.type != V4L2_CTRL_TYPE_INTEGER) continue;
     v4l2_control control{};
     control.id = id;
     if (xioctl(fd_, VIDIOC_G_CTRL, &control) != 0) continue;
     VideoControl c;
     c.id = id;
-    c.name = QString::fromUtf8(reinterpret_cast<const char*>(query.name),
-                               static_cast<int>(strnlen(reinterpret_cast<const char*>(query.name), sizeof query.name)));
+    c.name = QString::fromUtf8(
+        reinterpret_cast<const char*>(query.name),
+        static_cast<int>(strnlen(reinterpret_cast<const char*>(query.name), sizeof query.name)));
     c.minimum = query.minimum;
     c.maximum = query.maximum;
     c.step = std::max(1, query.step);

@@ -13,8 +13,8 @@ namespace ovvideo {
 
 // A picture control of a device (a slider in the source dialog).
 struct VideoControl {
-  uint32_t id = 0;      // device's own id
-  QString name;         // "Brightness", "Contrast", ...
+  uint32_t id = 0;  // device's own id
+  QString name;     // "Brightness", "Contrast", ...
   int minimum = 0;
   int maximum = 255;
   int step = 1;

@@ -42,7 +42,8 @@ platform::Status WorkingFile::overwrite(int64_t offset, const void* data, std::s
     return platform::Status::failure("Overwrite outside the written part of " + file_.fileName());
   }
   if (!file_.seek(offset) ||
-      file_.write(static_cast<const char*>(data), static_cast<qint64>(length)) != static_cast<qint64>(length) ||
+      file_.write(static_cast<const char*>(data), static_cast<qint64>(length)) !=
+          static_cast<qint64>(length) ||
       !file_.flush()) {
     return platform::Status::failure("Cannot write " + file_.fileName());
   }
@@ -53,7 +54,8 @@ platform::Status WorkingFile::close() {
   if (!file_.isOpen()) return platform::Status::success();
   const bool flushed = file_.flush();
   file_.close();
-  return flushed ? platform::Status::success() : platform::Status::failure("Cannot write " + file_.fileName());
+  return flushed ? platform::Status::success()
+                 : platform::Status::failure("Cannot write " + file_.fileName());
 }
 
 }  // namespace ovvideo

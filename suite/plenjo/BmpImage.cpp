@@ -42,8 +42,8 @@ std::optional<BmpImage> BmpImage::readMemory(std::span<const uint8_t> b) {
   image.bgr_.resize(size_t(rowBytes * uint64_t(height)));
   for (int64_t y = 0; y < height; ++y) {
     int64_t src = topDown ? y : height - 1 - y;
-    std::memcpy(&image.bgr_[size_t(uint64_t(y) * rowBytes)], &b[size_t(pixelOffset + uint64_t(src) * stride)],
-                size_t(rowBytes));
+    std::memcpy(&image.bgr_[size_t(uint64_t(y) * rowBytes)],
+                &b[size_t(pixelOffset + uint64_t(src) * stride)], size_t(rowBytes));
   }
   return image;
 }

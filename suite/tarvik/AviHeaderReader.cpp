@@ -80,7 +80,8 @@ void readStreamFormat(std::span<const uint8_t> b, const Chunk& c, AviStreamInfo&
     s.bitCount = platform::GetLe16(p + 14);
     s.compression = platform::GetLe32(p + 16);
   } else if (s.kind == AviStreamInfo::Kind::Sound) {
-    if (const std::optional<platform::WaveFormatRecord> r = platform::ReadWaveFormatRecord(p, c.size)) {
+    if (const std::optional<platform::WaveFormatRecord> r =
+            platform::ReadWaveFormatRecord(p, c.size)) {
       s.formatTag = r->formatTag;
       s.channels = r->channels;
       s.samplesPerSec = r->samplesPerSec;
@@ -108,7 +109,8 @@ std::optional<AviInfo> parseHeaderList(std::span<const uint8_t> b) {
       info.width = platform::GetLe32(p + 32);
       info.height = platform::GetLe32(p + 36);
       haveMain = true;
-    } else if (c.id == fourcc("LIST") && c.size >= 4 && platform::GetLe32(&b[c.body]) == fourcc("strl")) {
+    } else if (c.id == fourcc("LIST") && c.size >= 4 &&
+               platform::GetLe32(&b[c.body]) == fourcc("strl")) {
       if (info.streams.size() >= kMaxStreams) return true;
       AviStreamInfo s;
       bool haveHeader = false;
@@ -134,7 +136,8 @@ std::optional<AviInfo> parseHeaderList(std::span<const uint8_t> b) {
 std::optional<AviInfo> read(uint64_t fileSize, const ReadAt& readAt) {
   uint8_t head[12];
   if (fileSize < 12 || !readAt(0, 12, head)) return std::nullopt;
-  if (platform::GetLe32(head) != fourcc("RIFF") || platform::GetLe32(head + 8) != fourcc("AVI ")) return std::nullopt;
+  if (platform::GetLe32(head) != fourcc("RIFF") || platform::GetLe32(head + 8) != fourcc("AVI "))
+    return std::nullopt;
   // The RIFF size is not trusted (files written live often leave it 0); the file's end bounds
   // the walk.
   uint64_t pos = 12;

@@ -30,7 +30,8 @@ constexpr unsigned kLatencyMicroseconds = 100000;
 // How long a worker waits for the device before it looks at its requests again.
 constexpr int kPollMilliseconds = 20;
 
-snd_pcm_t* openPcm(const std::string& name, snd_pcm_stream_t direction, const PcmSpec& pcmSpec, WaveResult& result) {
+snd_pcm_t* openPcm(const std::string& name, snd_pcm_stream_t direction, const PcmSpec& pcmSpec,
+                   WaveResult& result) {
   SilenceAlsaLibrary();
   snd_pcm_t* pcm = nullptr;
   int err = snd_pcm_open(&pcm, name.c_str(), direction, SND_PCM_NONBLOCK);
@@ -38,8 +39,8 @@ snd_pcm_t* openPcm(const std::string& name, snd_pcm_stream_t direction, const Pc
     result = err == -EBUSY ? WaveResult::Allocated : WaveResult::BadDeviceId;
     return nullptr;
   }
-  err = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, pcmSpec.channels,
-                           pcmSpec.samplesPerSec, 1, kLatencyMicroseconds);
+  err = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
+                           pcmSpec.channels, pcmSpec.samplesPerSec, 1, kLatencyMicroseconds);
   if (err < 0) {
     snd_pcm_close(pcm);
     result = WaveResult::BadFormat;
@@ -66,7 +67,8 @@ class AlsaOutput final : public OutputStream {
     snd_pcm_hw_params_t* params = nullptr;
     snd_pcm_hw_params_malloc(&params);
     if (params != nullptr) {
-      if (snd_pcm_hw_params_current(pcm_, params) == 0) canPause_ = snd_pcm_hw_params_can_pause(params) == 1;
+      if (snd_pcm_hw_params_current(pcm_, params) == 0)
+        canPause_ = snd_pcm_hw_params_can_pause(params) == 1;
       snd_pcm_hw_params_free(params);
     }
     worker_ = std::thread([this] { run(); });
@@ -222,7 +224,8 @@ class AlsaOutput final : public OutputStream {
       state = snd_pcm_state(pcm_);
     }
     if (state != SND_PCM_STATE_RUNNING || snd_pcm_delay(pcm_, &delay) < 0 || delay < 0) delay = 0;
-    const uint64_t heard = framesWritten_ - std::min<uint64_t>(framesWritten_, static_cast<uint64_t>(delay));
+    const uint64_t heard =
+        framesWritten_ - std::min<uint64_t>(framesWritten_, static_cast<uint64_t>(delay));
     while (!written_.empty() && written_.front().endFrame <= heard) {
       finished_.push_back(written_.front().id);
       written_.pop_front();
@@ -251,7 +254,9 @@ class AlsaOutput final : public OutputStream {
 class AlsaInput final : public InputStream {
  public:
   AlsaInput(snd_pcm_t* pcm, const PcmSpec& pcmSpec, Captured captured)
-      : pcm_(pcm), spec_(pcmSpec), captured_(std::move(captured)),
+      : pcm_(pcm),
+        spec_(pcmSpec),
+        captured_(std::move(captured)),
         pieceFrames_(std::max<uint32_t>(1, pcmSpec.samplesPerSec / 100)) {
     worker_ = std::thread([this] { run(); });
   }
@@ -336,9 +341,12 @@ bool AlsaSoundCard::available() { return canOpen(playback_, SND_PCM_STREAM_PLAYB
 
 uint32_t AlsaSoundCard::outputDeviceCount() { return available() ? 1 : 0; }
 
-uint32_t AlsaSoundCard::inputDeviceCount() { return canOpen(capture_, SND_PCM_STREAM_CAPTURE) ? 1 : 0; }
+uint32_t AlsaSoundCard::inputDeviceCount() {
+  return canOpen(capture_, SND_PCM_STREAM_CAPTURE) ? 1 : 0;
+}
 
-WaveResult AlsaSoundCard::openOutput(uint32_t device, const PcmSpec& pcmSpec, OutputStream::Played played,
+WaveResult AlsaSoundCard::openOutput(uint32_t device, const PcmSpec& pcmSpec,
+                                     OutputStream::Played played,
                                      std::unique_ptr<OutputStream>& stream) {
   if (device != 0) return WaveResult::BadDeviceId;
   WaveResult result = WaveResult::Ok;
@@ -348,7 +356,8 @@ WaveResult AlsaSoundCard::openOutput(uint32_t device, const PcmSpec& pcmSpec, Ou
   return WaveResult::Ok;
 }
 
-WaveResult AlsaSoundCard::openInput(uint32_t device, const PcmSpec& pcmSpec, InputStream::Captured captured,
+WaveResult AlsaSoundCard::openInput(uint32_t device, const PcmSpec& pcmSpec,
+                                    InputStream::Captured captured,
                                     std::unique_ptr<InputStream>& stream) {
   if (device != 0) return WaveResult::BadDeviceId;
   WaveResult result = WaveResult::Ok;

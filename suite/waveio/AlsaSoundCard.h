@@ -11,7 +11,8 @@ namespace waveio {
 
 class AlsaSoundCard : public SoundCard {
  public:
-  explicit AlsaSoundCard(std::string playbackDevice = "default", std::string captureDevice = "default");
+  explicit AlsaSoundCard(std::string playbackDevice = "default",
+                         std::string captureDevice = "default");
 
   uint32_t outputDeviceCount() override;
   uint32_t inputDeviceCount() override;

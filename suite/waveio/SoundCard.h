@@ -23,10 +23,12 @@ class SoundCard {
   virtual uint32_t inputDeviceCount() = 0;
 
   // Opens output device `device` (0 .. count - 1). On success `stream` is set and Ok returned.
-  virtual WaveResult openOutput(uint32_t device, const PcmSpec& pcmSpec, OutputStream::Played played,
+  virtual WaveResult openOutput(uint32_t device, const PcmSpec& pcmSpec,
+                                OutputStream::Played played,
                                 std::unique_ptr<OutputStream>& stream) = 0;
   // Opens input device `device`; delivery begins with start().
-  virtual WaveResult openInput(uint32_t device, const PcmSpec& pcmSpec, InputStream::Captured captured,
+  virtual WaveResult openInput(uint32_t device, const PcmSpec& pcmSpec,
+                               InputStream::Captured captured,
                                std::unique_ptr<InputStream>& stream) = 0;
 };
 

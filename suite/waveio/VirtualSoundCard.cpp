@@ -122,7 +122,9 @@ class VirtualStream {
   }
 
  protected:
-  void startWorker() { worker_ = std::thread([this] { run(); }); }
+  void startWorker() {
+    worker_ = std::thread([this] { run(); });
+  }
 
   // Ends and joins the worker; called by the most derived destructor.
   void stopWorker() {
@@ -135,7 +137,8 @@ class VirtualStream {
   }
 
   // Does what is due at `now` (may unlock `lock` to call out) and tells when the next thing is due.
-  virtual void pass(std::unique_lock<std::mutex>& lock, uint32_t now, bool& hasDue, uint32_t& due) = 0;
+  virtual void pass(std::unique_lock<std::mutex>& lock, uint32_t now, bool& hasDue,
+                    uint32_t& due) = 0;
 
   // Wakes the worker after a change of state (with mutex_ held); settle() waits for it to look.
   void poke() {
@@ -255,7 +258,8 @@ class VirtualOutput final : public OutputStream, public VirtualStream {
   }
 
  protected:
-  void pass(std::unique_lock<std::mutex>& lock, uint32_t now, bool& hasDue, uint32_t& due) override {
+  void pass(std::unique_lock<std::mutex>& lock, uint32_t now, bool& hasDue,
+            uint32_t& due) override {
     if (playing_) finishDue(now);
     while (!finished_.empty()) {
       const uint64_t id = finished_.front();
@@ -319,7 +323,8 @@ class VirtualOutput final : public OutputStream, public VirtualStream {
 // tick at or after start + (k + 1) x 10 ms worth of frames.
 class VirtualInput final : public InputStream, public VirtualStream {
  public:
-  VirtualInput(std::shared_ptr<VirtualSoundCard::Impl> card, const PcmSpec& pcmSpec, Captured captured)
+  VirtualInput(std::shared_ptr<VirtualSoundCard::Impl> card, const PcmSpec& pcmSpec,
+               Captured captured)
       : VirtualStream(std::move(card), pcmSpec),
         captured_(std::move(captured)),
         pieceFrames_(std::max<uint32_t>(1, pcmSpec.samplesPerSec / 100)) {
@@ -349,9 +354,11 @@ class VirtualInput final : public InputStream, public VirtualStream {
   }
 
  protected:
-  void pass(std::unique_lock<std::mutex>& lock, uint32_t now, bool& hasDue, uint32_t& due) override {
+  void pass(std::unique_lock<std::mutex>& lock, uint32_t now, bool& hasDue,
+            uint32_t& due) override {
     std::vector<int16_t> piece;
-    while (running_ && runFrames_ + pieceFrames_ <= msToFrames(now - runStart_, spec_.samplesPerSec)) {
+    while (running_ &&
+           runFrames_ + pieceFrames_ <= msToFrames(now - runStart_, spec_.samplesPerSec)) {
       produce(piece);
       runFrames_ += pieceFrames_;
       lock.unlock();
@@ -376,8 +383,10 @@ class VirtualInput final : public InputStream, public VirtualStream {
       int16_t value = 0;
       if (input.source == VirtualSoundCard::InputSource::Tone) {
         const double t = static_cast<double>(n) / spec_.samplesPerSec;
-        value = static_cast<int16_t>(std::lround(input.toneAmplitude * std::sin(2 * std::numbers::pi * input.toneHz * t)));
-      } else if (input.source == VirtualSoundCard::InputSource::File && input.file && !input.file->empty()) {
+        value = static_cast<int16_t>(
+            std::lround(input.toneAmplitude * std::sin(2 * std::numbers::pi * input.toneHz * t)));
+      } else if (input.source == VirtualSoundCard::InputSource::File && input.file &&
+                 !input.file->empty()) {
         const std::vector<int16_t>& file = *input.file;
         uint64_t at = n * input.fileRate / spec_.samplesPerSec;
         if (input.loop) at %= file.size();
@@ -417,10 +426,12 @@ uint32_t VirtualSoundCard::outputDeviceCount() { return impl_->options.outputDev
 uint32_t VirtualSoundCard::inputDeviceCount() { return impl_->options.inputDevices; }
 
 static bool validSpec(const PcmSpec& pcmSpec) {
-  return pcmSpec.samplesPerSec >= 1000 && pcmSpec.samplesPerSec <= 192000 && (pcmSpec.channels == 1 || pcmSpec.channels == 2);
+  return pcmSpec.samplesPerSec >= 1000 && pcmSpec.samplesPerSec <= 192000 &&
+         (pcmSpec.channels == 1 || pcmSpec.channels == 2);
 }
 
-WaveResult VirtualSoundCard::openOutput(uint32_t device, const PcmSpec& pcmSpec, OutputStream::Played played,
+WaveResult VirtualSoundCard::openOutput(uint32_t device, const PcmSpec& pcmSpec,
+                                        OutputStream::Played played,
                                         std::unique_ptr<OutputStream>& stream) {
   if (device >= impl_->options.outputDevices) return WaveResult::BadDeviceId;
   if (!validSpec(pcmSpec)) return WaveResult::BadFormat;
@@ -435,7 +446,8 @@ WaveResult VirtualSoundCard::openOutput(uint32_t device, const PcmSpec& pcmSpec,
   return WaveResult::Ok;
 }
 
-WaveResult VirtualSoundCard::openInput(uint32_t device, const PcmSpec& pcmSpec, InputStream::Captured captured,
+WaveResult VirtualSoundCard::openInput(uint32_t device, const PcmSpec& pcmSpec,
+                                       InputStream::Captured captured,
                                        std::unique_ptr<InputStream>& stream) {
   if (device >= impl_->options.inputDevices) return WaveResult::BadDeviceId;
   if (!validSpec(pcmSpec)) return WaveResult::BadFormat;

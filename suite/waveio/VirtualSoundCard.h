@@ -22,7 +22,8 @@ class VirtualSoundCard : public SoundCard {
   struct Options {
     uint32_t outputDevices = 1;  // 0: "no devices" (every output open fails with BadDeviceId)
     uint32_t inputDevices = 1;   // 0: no input devices
-    uint32_t maxOpenOutputs = 0; // streams open at once per direction; 0: no limit (else Allocated)
+    uint32_t maxOpenOutputs =
+        0;  // streams open at once per direction; 0: no limit (else Allocated)
     uint32_t maxOpenInputs = 0;
   };
 

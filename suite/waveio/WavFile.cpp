@@ -10,7 +10,9 @@ bool WavFile::parse(const uint8_t* bytes, size_t size, Layout& layout) {
   gsm610::WavData data;
   if (!gsm610::WalkWavChunks(
           bytes, size,
-          [&](const uint8_t* format, uint32_t length) { return WaveFormat::parse(format, length, layout.format); },
+          [&](const uint8_t* format, uint32_t length) {
+            return WaveFormat::parse(format, length, layout.format);
+          },
           data))
     return false;
   layout.dataOffset = data.offset;
@@ -18,7 +20,8 @@ bool WavFile::parse(const uint8_t* bytes, size_t size, Layout& layout) {
   return true;
 }
 
-bool WavFile::decodeMono(const uint8_t* bytes, size_t size, std::vector<int16_t>& samples, uint32_t& samplesPerSec) {
+bool WavFile::decodeMono(const uint8_t* bytes, size_t size, std::vector<int16_t>& samples,
+                         uint32_t& samplesPerSec) {
   Layout layout;
   if (!parse(bytes, size, layout) || !layout.format.supported()) return false;
   const WaveFormat& f = layout.format;
@@ -47,7 +50,8 @@ bool WavFile::decodeMono(const uint8_t* bytes, size_t size, std::vector<int16_t>
   return true;
 }
 
-bool WavFile::readMono(const std::string& path, std::vector<int16_t>& samples, uint32_t& samplesPerSec) {
+bool WavFile::readMono(const std::string& path, std::vector<int16_t>& samples,
+                       uint32_t& samplesPerSec) {
   std::vector<uint8_t> bytes;
   if (!gsm610::ReadWavFileBytes(path, bytes)) return false;
   return decodeMono(bytes.data(), bytes.size(), samples, samplesPerSec);

@@ -25,10 +25,12 @@ class WavFile {
   static bool parse(const uint8_t* bytes, size_t size, Layout& layout);
 
   // The data of a supported format as mono 16-bit samples. False for unsupported formats.
-  static bool decodeMono(const uint8_t* bytes, size_t size, std::vector<int16_t>& samples, uint32_t& samplesPerSec);
+  static bool decodeMono(const uint8_t* bytes, size_t size, std::vector<int16_t>& samples,
+                         uint32_t& samplesPerSec);
 
   // Reads and decodes a file (at most 256 MiB).
-  static bool readMono(const std::string& path, std::vector<int16_t>& samples, uint32_t& samplesPerSec);
+  static bool readMono(const std::string& path, std::vector<int16_t>& samples,
+                       uint32_t& samplesPerSec);
 };
 
 }  // namespace waveio

@@ -31,7 +31,8 @@ WaveFormat WaveFormat::gsm610(uint32_t samplesPerSec) {
   f.wFormatTag = WAVE_FORMAT_GSM610;
   f.nChannels = 1;
   f.nSamplesPerSec = samplesPerSec;
-  f.nAvgBytesPerSec = static_cast<uint32_t>(uint64_t{samplesPerSec} * kGsmBlockBytes / kGsmBlockSamples);
+  f.nAvgBytesPerSec =
+      static_cast<uint32_t>(uint64_t{samplesPerSec} * kGsmBlockBytes / kGsmBlockSamples);
   f.nBlockAlign = kGsmBlockBytes;
   f.wBitsPerSample = 0;
   f.cbSize = 2;
@@ -43,7 +44,8 @@ bool WaveFormat::parse(const uint8_t* bytes, size_t size, WaveFormat& format) {
   const std::optional<platform::WaveFormatRecord> r = platform::ReadWaveFormatRecord(bytes, size);
   if (!r || !r->hasSampleSize()) return false;
   // The extra bytes the record announces must be there.
-  if (r->extraSize > size - std::min<size_t>(size, platform::WaveFormatRecord::kWithExtraSize)) return false;
+  if (r->extraSize > size - std::min<size_t>(size, platform::WaveFormatRecord::kWithExtraSize))
+    return false;
   WaveFormat f;
   f.wFormatTag = r->formatTag;
   f.nChannels = r->channels;

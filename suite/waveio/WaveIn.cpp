@@ -38,13 +38,14 @@ WaveIn::~WaveIn() {
 uint32_t WaveIn::deviceCount() { return deviceCount(soundCard()); }
 uint32_t WaveIn::deviceCount(SoundCard& card) { return card.inputDeviceCount(); }
 
-WaveResult WaveIn::open(std::unique_ptr<WaveIn>& device, uint32_t deviceId, const WaveFormat& format,
-                        BlockHandler handler, uint32_t blockBytes) {
+WaveResult WaveIn::open(std::unique_ptr<WaveIn>& device, uint32_t deviceId,
+                        const WaveFormat& format, BlockHandler handler, uint32_t blockBytes) {
   return open(device, deviceId, format, std::move(handler), blockBytes, soundCard());
 }
 
-WaveResult WaveIn::open(std::unique_ptr<WaveIn>& device, uint32_t deviceId, const WaveFormat& format,
-                        BlockHandler handler, uint32_t blockBytes, SoundCard& card) {
+WaveResult WaveIn::open(std::unique_ptr<WaveIn>& device, uint32_t deviceId,
+                        const WaveFormat& format, BlockHandler handler, uint32_t blockBytes,
+                        SoundCard& card) {
   device.reset();
   const uint32_t index = deviceIndex(deviceId);
   if (index >= card.inputDeviceCount()) return WaveResult::BadDeviceId;
@@ -96,7 +97,8 @@ WaveResult WaveIn::close() {
     running_ = false;
     stream = std::move(stream_);
   }
-  stream.reset();  // joins the backend's thread (a handler calling stop() meanwhile finds it closed)
+  stream
+      .reset();  // joins the backend's thread (a handler calling stop() meanwhile finds it closed)
   peak_ = 0;
   return WaveResult::Ok;
 }
@@ -115,15 +117,18 @@ void WaveIn::captured(const int16_t* samples, uint32_t frames) {
   }
   const size_t count = size_t{frames} * format_.nChannels;
   uint32_t peak = 0;
-  for (size_t i = 0; i < count; ++i) peak = std::max<uint32_t>(peak, static_cast<uint32_t>(std::abs(int32_t{samples[i]})));
+  for (size_t i = 0; i < count; ++i)
+    peak = std::max<uint32_t>(peak, static_cast<uint32_t>(std::abs(int32_t{samples[i]})));
   peak_ = std::min<uint32_t>(peak, 32767);
 
   if (format_.isGsm610()) {
     gsm_.encode(samples, count, block_);
   } else if (format_.wBitsPerSample == 8) {
-    for (size_t i = 0; i < count; ++i) block_.push_back(static_cast<uint8_t>((samples[i] >> 8) + 128));
+    for (size_t i = 0; i < count; ++i)
+      block_.push_back(static_cast<uint8_t>((samples[i] >> 8) + 128));
   } else {
-    for (size_t i = 0; i < count; ++i) platform::AppendLe16(block_, static_cast<uint16_t>(samples[i]));
+    for (size_t i = 0; i < count; ++i)
+      platform::AppendLe16(block_, static_cast<uint16_t>(samples[i]));
   }
 
   size_t used = 0;

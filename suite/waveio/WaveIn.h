@@ -33,10 +33,12 @@ class WaveIn {
   // of each delivered block: 0 chooses about 100 ms; for GSM it must be a multiple of 65, for PCM
   // of nBlockAlign (else InvalidParam). BadFormat for unsupported formats (GSM must be mono);
   // BadDeviceId when there is no such device.
-  static WaveResult open(std::unique_ptr<WaveIn>& device, uint32_t deviceId, const WaveFormat& format,
-                         BlockHandler handler = {}, uint32_t blockBytes = 0);
-  static WaveResult open(std::unique_ptr<WaveIn>& device, uint32_t deviceId, const WaveFormat& format,
-                         BlockHandler handler, uint32_t blockBytes, SoundCard& card);
+  static WaveResult open(std::unique_ptr<WaveIn>& device, uint32_t deviceId,
+                         const WaveFormat& format, BlockHandler handler = {},
+                         uint32_t blockBytes = 0);
+  static WaveResult open(std::unique_ptr<WaveIn>& device, uint32_t deviceId,
+                         const WaveFormat& format, BlockHandler handler, uint32_t blockBytes,
+                         SoundCard& card);
 
   // The size chosen for blockBytes 0: whole frames or blocks covering about 100 ms (at least one).
   static uint32_t defaultBlockBytes(const WaveFormat& format);
@@ -61,8 +63,8 @@ class WaveIn {
   const uint32_t blockBytes_;
   std::unique_ptr<InputStream> stream_;
 
-  std::mutex controlMutex_;          // start/stop/close against each other and the handler
-  std::mutex captureMutex_;          // held while converting and delivering
+  std::mutex controlMutex_;  // start/stop/close against each other and the handler
+  std::mutex captureMutex_;  // held while converting and delivering
   gsm610::Gsm610Encoder gsm_;
   std::vector<uint8_t> block_;       // bytes gathered for the next block
   uint32_t seenStarts_ = 0;          // starts_ when block_ was last emptied (captureMutex_)
@@ -70,7 +72,7 @@ class WaveIn {
   std::atomic<uint32_t> peak_{0};
   std::atomic<uint64_t> delivered_{0};
   std::atomic<bool> running_{false};
-  bool closed_ = false;              // guarded by controlMutex_
+  bool closed_ = false;  // guarded by controlMutex_
 };
 
 // The traditional open test calls on a raw handle.

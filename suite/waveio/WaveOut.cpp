@@ -15,22 +15,25 @@ namespace waveio {
 namespace {
 
 // Turns the bytes of a buffer into 16-bit samples for the backend; returns the peak magnitude.
-uint32_t toSamples(const WaveFormat& format, gsm610::Gsm610Decoder& gsm, const uint8_t* data, uint32_t length,
-                   std::vector<int16_t>& samples) {
+uint32_t toSamples(const WaveFormat& format, gsm610::Gsm610Decoder& gsm, const uint8_t* data,
+                   uint32_t length, std::vector<int16_t>& samples) {
   samples.clear();
   if (format.isGsm610()) {
     gsm.decode(data, length, samples);  // a rejected block plays as silence
   } else if (format.wBitsPerSample == 8) {
     const uint32_t count = length / format.nBlockAlign * format.nChannels;
     samples.resize(count);
-    for (uint32_t i = 0; i < count; ++i) samples[i] = static_cast<int16_t>((int32_t{data[i]} - 128) * 256);
+    for (uint32_t i = 0; i < count; ++i)
+      samples[i] = static_cast<int16_t>((int32_t{data[i]} - 128) * 256);
   } else {
     const uint32_t count = length / format.nBlockAlign * format.nChannels;
     samples.resize(count);
-    for (uint32_t i = 0; i < count; ++i) samples[i] = static_cast<int16_t>(platform::GetLe16(data + 2 * i));
+    for (uint32_t i = 0; i < count; ++i)
+      samples[i] = static_cast<int16_t>(platform::GetLe16(data + 2 * i));
   }
   uint32_t peak = 0;
-  for (int16_t s : samples) peak = std::max<uint32_t>(peak, static_cast<uint32_t>(std::abs(int32_t{s})));
+  for (int16_t s : samples)
+    peak = std::max<uint32_t>(peak, static_cast<uint32_t>(std::abs(int32_t{s})));
   return std::min<uint32_t>(peak, 32767);
 }
 
@@ -38,7 +41,8 @@ uint32_t deviceIndex(uint32_t deviceId) { return deviceId == WAVE_MAPPER ? 0 : d
 
 }  // namespace
 
-WaveOut::WaveOut(const WaveFormat& format, platform::WindowHandle notify) : format_(format), notify_(notify) {}
+WaveOut::WaveOut(const WaveFormat& format, platform::WindowHandle notify)
+    : format_(format), notify_(notify) {}
 
 WaveOut::~WaveOut() {
   levels::removeOutput(this);
@@ -55,13 +59,13 @@ WaveOut::~WaveOut() {
 uint32_t WaveOut::deviceCount() { return deviceCount(soundCard()); }
 uint32_t WaveOut::deviceCount(SoundCard& card) { return card.outputDeviceCount(); }
 
-WaveResult WaveOut::open(std::unique_ptr<WaveOut>& device, uint32_t deviceId, const WaveFormat& format,
-                         platform::WindowHandle notify) {
+WaveResult WaveOut::open(std::unique_ptr<WaveOut>& device, uint32_t deviceId,
+                         const WaveFormat& format, platform::WindowHandle notify) {
   return open(device, deviceId, format, notify, soundCard());
 }
 
-WaveResult WaveOut::open(std::unique_ptr<WaveOut>& device, uint32_t deviceId, const WaveFormat& format,
-                         platform::WindowHandle notify, SoundCard& card) {
+WaveResult WaveOut::open(std::unique_ptr<WaveOut>& device, uint32_t deviceId,
+                         const WaveFormat& format, platform::WindowHandle notify, SoundCard& card) {
   device.reset();
   const uint32_t index = deviceIndex(deviceId);
   if (index >= card.outputDeviceCount()) return WaveResult::BadDeviceId;
@@ -71,7 +75,8 @@ WaveResult WaveOut::open(std::unique_ptr<WaveOut>& device, uint32_t deviceId, co
   const PcmSpec pcmSpec{format.nSamplesPerSec, format.nChannels};
   WaveOut* self = out.get();
   std::unique_ptr<OutputStream> stream;
-  const WaveResult result = card.openOutput(index, pcmSpec, [self](uint64_t id) { self->played(id); }, stream);
+  const WaveResult result = card.openOutput(
+      index, pcmSpec, [self](uint64_t id) { self->played(id); }, stream);
   if (result != WaveResult::Ok) return result;
   out->stream_ = std::move(stream);
   levels::addOutput(out.get());
@@ -82,7 +87,8 @@ WaveResult WaveOut::open(std::unique_ptr<WaveOut>& device, uint32_t deviceId, co
 WaveResult WaveOut::prepareHeader(WaveHeader* header) {
   std::lock_guard lock(mutex_);
   if (closed_) return WaveResult::InvalidHandle;
-  if (header == nullptr || (header->lpData == nullptr && header->dwBufferLength != 0)) return WaveResult::InvalidParam;
+  if (header == nullptr || (header->lpData == nullptr && header->dwBufferLength != 0))
+    return WaveResult::InvalidParam;
   header->dwFlags |= WaveHeader::kPrepared;
   return WaveResult::Ok;
 }
@@ -99,7 +105,8 @@ WaveResult WaveOut::unprepareHeader(WaveHeader* header) {
 WaveResult WaveOut::write(WaveHeader* header) {
   std::lock_guard lock(mutex_);
   if (closed_) return WaveResult::InvalidHandle;
-  if (header == nullptr || (header->lpData == nullptr && header->dwBufferLength != 0)) return WaveResult::InvalidParam;
+  if (header == nullptr || (header->lpData == nullptr && header->dwBufferLength != 0))
+    return WaveResult::InvalidParam;
   if (!(header->dwFlags & WaveHeader::kPrepared)) return WaveResult::Unprepared;
   if (header->dwFlags & WaveHeader::kInQueue) return WaveResult::InvalidParam;
   std::vector<int16_t> samples;
@@ -182,12 +189,14 @@ void WaveOut::played(uint64_t id) {
 void WaveOut::returnBuffer(const Pending& pending) {
   WaveHeader* header = pending.header;
   header->dwFlags = (header->dwFlags & ~WaveHeader::kInQueue) | WaveHeader::kDone;
-  platform::PostMessage(notify_, MM_WOM_DONE, reinterpret_cast<uintptr_t>(this), reinterpret_cast<intptr_t>(header));
+  platform::PostMessage(notify_, MM_WOM_DONE, reinterpret_cast<uintptr_t>(this),
+                        reinterpret_cast<intptr_t>(header));
 }
 
 uint32_t waveOutGetNumDevs() { return WaveOut::deviceCount(); }
 
-WaveResult waveOutOpen(HWAVEOUT* handle, uint32_t deviceId, const WaveFormat* format, platform::WindowHandle window) {
+WaveResult waveOutOpen(HWAVEOUT* handle, uint32_t deviceId, const WaveFormat* format,
+                       platform::WindowHandle window) {
   if (handle == nullptr || format == nullptr) return WaveResult::InvalidParam;
   *handle = nullptr;
   std::unique_ptr<WaveOut> device;
@@ -205,9 +214,15 @@ WaveResult waveOutUnprepareHeader(HWAVEOUT handle, WaveHeader* header) {
 WaveResult waveOutWrite(HWAVEOUT handle, WaveHeader* header) {
   return handle == nullptr ? WaveResult::InvalidHandle : handle->write(header);
 }
-WaveResult waveOutPause(HWAVEOUT handle) { return handle == nullptr ? WaveResult::InvalidHandle : handle->pause(); }
-WaveResult waveOutRestart(HWAVEOUT handle) { return handle == nullptr ? WaveResult::InvalidHandle : handle->restart(); }
-WaveResult waveOutReset(HWAVEOUT handle) { return handle == nullptr ? WaveResult::InvalidHandle : handle->reset(); }
+WaveResult waveOutPause(HWAVEOUT handle) {
+  return handle == nullptr ? WaveResult::InvalidHandle : handle->pause();
+}
+WaveResult waveOutRestart(HWAVEOUT handle) {
+  return handle == nullptr ? WaveResult::InvalidHandle : handle->restart();
+}
+WaveResult waveOutReset(HWAVEOUT handle) {
+  return handle == nullptr ? WaveResult::InvalidHandle : handle->reset();
+}
 
 WaveResult waveOutClose(HWAVEOUT handle) {
   if (handle == nullptr) return WaveResult::InvalidHandle;

@@ -20,7 +20,7 @@
 
 namespace waveio {
 
-inline constexpr uint32_t MM_WOM_DONE = 957;        // 0x3BD
+inline constexpr uint32_t MM_WOM_DONE = 957;  // 0x3BD
 
 class WaveOut {
  public:
@@ -33,10 +33,10 @@ class WaveOut {
   // Opens device `deviceId` (or WAVE_MAPPER) for `format`; finished buffers are posted to
   // `notify` (may be null: nothing is posted). BadFormat for formats other than supported PCM
   // and GSM 6.10; BadDeviceId when there is no such device.
-  static WaveResult open(std::unique_ptr<WaveOut>& device, uint32_t deviceId, const WaveFormat& format,
-                         platform::WindowHandle notify);
-  static WaveResult open(std::unique_ptr<WaveOut>& device, uint32_t deviceId, const WaveFormat& format,
-                         platform::WindowHandle notify, SoundCard& card);
+  static WaveResult open(std::unique_ptr<WaveOut>& device, uint32_t deviceId,
+                         const WaveFormat& format, platform::WindowHandle notify);
+  static WaveResult open(std::unique_ptr<WaveOut>& device, uint32_t deviceId,
+                         const WaveFormat& format, platform::WindowHandle notify, SoundCard& card);
 
   WaveResult prepareHeader(WaveHeader* header);    // sets kPrepared
   WaveResult unprepareHeader(WaveHeader* header);  // StillPlaying while queued; clears kPrepared
@@ -84,7 +84,8 @@ class WaveOut {
 using HWAVEOUT = WaveOut*;
 uint32_t waveOutGetNumDevs();
 // Opens on soundCard(); `window` receives MM_WOM_DONE.
-WaveResult waveOutOpen(HWAVEOUT* handle, uint32_t deviceId, const WaveFormat* format, platform::WindowHandle window);
+WaveResult waveOutOpen(HWAVEOUT* handle, uint32_t deviceId, const WaveFormat* format,
+                       platform::WindowHandle window);
 WaveResult waveOutPrepareHeader(HWAVEOUT handle, WaveHeader* header);
 WaveResult waveOutUnprepareHeader(HWAVEOUT handle, WaveHeader* header);
 WaveResult waveOutWrite(HWAVEOUT handle, WaveHeader* header);

@@ -50,7 +50,8 @@ void WavePlayer::ReporterProc() {
 }
 
 platform::Status WavePlayer::registerWindow() {
-  return platform::RegisterWindow(&window_, QString::fromLatin1(kWindowClass), QString::fromLatin1(kWindowTitle));
+  return platform::RegisterWindow(&window_, QString::fromLatin1(kWindowClass),
+                                  QString::fromLatin1(kWindowTitle));
 }
 
 void WavePlayer::Reset() {
@@ -77,8 +78,8 @@ void WavePlayer::Play() {
   blocksPlayed_ = 0;
   playing_ = true;
   const waveio::WaveFormat format = waveio::WaveFormat::gsm610(kSampleRate);
-  if (blockCount_ == 0 ||
-      waveio::WaveOut::open(device_, waveio::WAVE_MAPPER, format, &window_) != waveio::WaveResult::Ok) {
+  if (blockCount_ == 0 || waveio::WaveOut::open(device_, waveio::WAVE_MAPPER, format, &window_) !=
+                              waveio::WaveResult::Ok) {
     // Nothing that can be played: the sound is over at once.
     device_.reset();
     playing_ = false;
@@ -95,7 +96,8 @@ void WavePlayer::Play() {
 
 void WavePlayer::Queue(waveio::WaveHeader& header) {
   if (nextBlock_ >= blockCount_ || !device_) return;
-  std::copy_n(sound_.data() + static_cast<size_t>(nextBlock_) * kBlockBytes, kBlockBytes, header.lpData);
+  std::copy_n(sound_.data() + static_cast<size_t>(nextBlock_) * kBlockBytes, kBlockBytes,
+              header.lpData);
   header.dwBufferLength = kBlockBytes;
   header.dwFlags = 0;
   device_->prepareHeader(&header);
@@ -109,8 +111,11 @@ void WavePlayer::Queue(waveio::WaveHeader& header) {
 
 void WavePlayer::BlockDone(platform::Message& message) {
   auto* header = reinterpret_cast<waveio::WaveHeader*>(message.lParam);
-  const bool ours = std::any_of(headers_.begin(), headers_.end(), [&](const auto& h) { return &h == header; });
-  if (!playing_ || !device_ || message.wParam != reinterpret_cast<uintptr_t>(device_.get()) || !ours) return;
+  const bool ours =
+      std::any_of(headers_.begin(), headers_.end(), [&](const auto& h) { return &h == header; });
+  if (!playing_ || !device_ || message.wParam != reinterpret_cast<uintptr_t>(device_.get()) ||
+      !ours)
+    return;
   device_->unprepareHeader(header);
   header->dwFlags = 0;
   ++blocksPlayed_;

@@ -49,8 +49,8 @@ class WavePlayer {
   void Continue();
   void Stop(bool report);
   void Close();
-  void BlockDone(platform::Message& message);  // a buffer came back from the device
-  void Queue(waveio::WaveHeader& header);      // the next block into a free buffer
+  void BlockDone(platform::Message& message);       // a buffer came back from the device
+  void Queue(waveio::WaveHeader& header);           // the next block into a free buffer
   void Report(uint32_t message, uintptr_t wParam);  // queued for the reporter, in order
   void ReporterProc();
   void EndDevice();

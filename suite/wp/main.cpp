@@ -14,7 +14,9 @@ int main(int argc, char** argv) {
   ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   QCoreApplication application(argc, argv);
   wp::WavePlayer player;
-  player.onClose = [] { QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit); };
+  player.onClose = [] {
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+  };
   const platform::Status registered = player.registerWindow();
   if (!registered) {
     std::fprintf(stderr, "_wp.exe: %s\n", qPrintable(registered.error()));

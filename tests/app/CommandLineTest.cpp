@@ -20,7 +20,10 @@ TEST(StartArguments, CommandLineTable) {
       {"/V file", {"Skyvane", "/V", "m.exe"}, true, QString("m.exe")},
       {"/A file", {"Skyvane", "/n", "/A", "s.wav"}, false, QString("s.wav")},
       {"/V last gives empty name", {"Skyvane", "/V"}, true, QString("")},
-      {"first of several wins", {"Skyvane", "/V", "one.exe", "/A", "two.wav"}, true, QString("one.exe")},
+      {"first of several wins",
+       {"Skyvane", "/V", "one.exe", "/A", "two.wav"},
+       true,
+       QString("one.exe")},
       {"lower-case /v ignored", {"Skyvane", "/v", "x.exe"}, true, std::nullopt},
       {"option as argument 0", {"/V", "p.exe"}, true, QString("p.exe")},
   };

@@ -118,7 +118,8 @@ class FirstStart : public testing::Test {
 };
 
 TEST_F(FirstStart, MissingSplashPictureIsReportedAndTheStartEnds) {
-  const auto panel = app::StartFirstInstance(app::ParseStartArguments({"Skyvane"}), programFolder());
+  const auto panel =
+      app::StartFirstInstance(app::ParseStartArguments({"Skyvane"}), programFolder());
   EXPECT_EQ(panel, nullptr);
   ASSERT_EQ(user.boxes().size(), 1u);
   EXPECT_TRUE(user.boxes()[0].text.contains(QStringLiteral("Splash_Dravik.bmp")));
@@ -151,7 +152,8 @@ TEST_F(FirstStart, SplashFromTheProgramFolder) {
   ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Bmp")));
   ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANA_PANEL_DIR "/Bmp/Splash_Dravik.bmp"),
                           folder.filePath(QStringLiteral("Bmp/Splash_Dravik.bmp"))));
-  const auto panel = app::StartFirstInstance(app::ParseStartArguments({"Skyvane"}), programFolder());
+  const auto panel =
+      app::StartFirstInstance(app::ParseStartArguments({"Skyvane"}), programFolder());
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(user.boxes().empty());
   EXPECT_TRUE(panel->isVisible());

@@ -11,7 +11,8 @@ TEST(PanelCreation, RegistersTheSaveTemplate) {
   platform::ScriptedInteraction user;
   user.install();
   app::TSKYVANE panel(QStringLiteral("/nowhere/"));
-  const std::optional<controls::TDialogTemplate> found = controls::FindDialogTemplate("SAVE_EXE_TEMPLATE");
+  const std::optional<controls::TDialogTemplate> found =
+      controls::FindDialogTemplate("SAVE_EXE_TEMPLATE");
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->size, QSize(215, 99));
   std::vector<int> ids;

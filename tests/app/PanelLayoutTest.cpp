@@ -52,7 +52,9 @@ QImage TestMask(int w, int h) {
   return img;
 }
 
-void Save(const QImage& image, const QString& path) { ASSERT_TRUE(image.save(path, "BMP")) << path.toStdString(); }
+void Save(const QImage& image, const QString& path) {
+  ASSERT_TRUE(image.save(path, "BMP")) << path.toStdString();
+}
 
 class PanelLayout : public testing::Test {
  protected:
@@ -83,23 +85,30 @@ class PanelLayout : public testing::Test {
     Save(TestMask(494 * scale, 312 * scale), skin() + QStringLiteral("SMALLMASK.BMP"));
     Save(TestMask(630 * scale, 455 * scale), skin() + QStringLiteral("bigmask.bmp"));
     Save(TestMask(760, 600), skin() + QStringLiteral("VgaMask.BMP"));
-    Save(Filled(494 * scale, 312 * scale, Qt::lightGray), skin() + QStringLiteral("dravik-smallcapture.bmp"));
-    Save(Filled(494 * scale, 312 * scale, Qt::gray), skin() + QStringLiteral("DRAVIK-SMALLOPTION.bmp"));
-    Save(Filled(630 * scale, 455 * scale, Qt::lightGray), skin() + QStringLiteral("Dravik-BigCapture.bmp"));
-    Save(Filled(630 * scale, 455 * scale, Qt::gray), skin() + QStringLiteral("Dravik-BigOption.bmp"));
+    Save(Filled(494 * scale, 312 * scale, Qt::lightGray),
+         skin() + QStringLiteral("dravik-smallcapture.bmp"));
+    Save(Filled(494 * scale, 312 * scale, Qt::gray),
+         skin() + QStringLiteral("DRAVIK-SMALLOPTION.bmp"));
+    Save(Filled(630 * scale, 455 * scale, Qt::lightGray),
+         skin() + QStringLiteral("Dravik-BigCapture.bmp"));
+    Save(Filled(630 * scale, 455 * scale, Qt::gray),
+         skin() + QStringLiteral("Dravik-BigOption.bmp"));
     Save(Filled(760, 600, Qt::darkGray), skin() + QStringLiteral("Dravik-VgaCapture.bmp"));
-    for (const char* name : {"helpbtn.bmp", "CloseBtn.bmp", "MinBtn.bmp", "VdoBtn.bmp", "AdoBtn.bmp", "OpenBtn.bmp",
-                             "SaveBtn.bmp", "TalwenBtn.bmp", "AlbumBtn.bmp", "RECORDBTN.bmp", "StopBtn.bmp", "PauseBtn.bmp",
-                             "PlayBtn.bmp", "SnapshotBtn.bmp", "VdoSourceBtn.bmp", "VdoDisplayBtn.bmp", "VdoFormatBtn.bmp"})
+    for (const char* name :
+         {"helpbtn.bmp", "CloseBtn.bmp", "MinBtn.bmp", "VdoBtn.bmp", "AdoBtn.bmp", "OpenBtn.bmp",
+          "SaveBtn.bmp", "TalwenBtn.bmp", "AlbumBtn.bmp", "RECORDBTN.bmp", "StopBtn.bmp",
+          "PauseBtn.bmp", "PlayBtn.bmp", "SnapshotBtn.bmp", "VdoSourceBtn.bmp", "VdoDisplayBtn.bmp",
+          "VdoFormatBtn.bmp"})
       Save(Filled(3 * kCell, kCell, Qt::blue), skin() + QString::fromLatin1(name));
     for (const char* name : {"VdoDisableBtn.bmp", "SnapShotDisableBtn.bmp", "AdoDisableBtn.bmp"})
       Save(Filled(kCell, kCell, Qt::gray), skin() + QString::fromLatin1(name));
-    Save(Filled(105, 35, Qt::blue), skin() + QStringLiteral("SetupBtn.bmp"));      // 35 x 12
-    Save(Filled(291, 97, Qt::blue), skin() + QStringLiteral("SendMailBtn.bmp"));   // 97 x 42
-    Save(Filled(200, 30, Qt::green), skin() + QStringLiteral("draviklogo.bmp"));   // 100 x 30
+    Save(Filled(105, 35, Qt::blue), skin() + QStringLiteral("SetupBtn.bmp"));     // 35 x 12
+    Save(Filled(291, 97, Qt::blue), skin() + QStringLiteral("SendMailBtn.bmp"));  // 97 x 42
+    Save(Filled(200, 30, Qt::green), skin() + QStringLiteral("draviklogo.bmp"));  // 100 x 30
     for (const char* name : {"MicSpeakerBg.bmp", "FrameRateBg.bmp", "QualityBg.bmp"})
       Save(Filled(100, 16, Qt::darkGray), skin() + QString::fromLatin1(name));
-    for (const char* name : {"FrameRateThumb.bmp", "QualityThumb.bmp", "MicThumb.bmp", "SpeakerThumb.bmp"})
+    for (const char* name :
+         {"FrameRateThumb.bmp", "QualityThumb.bmp", "MicThumb.bmp", "SpeakerThumb.bmp"})
       Save(Filled(7, 16, Qt::white), skin() + QString::fromLatin1(name));
     Save(Filled(14, 12, Qt::green), skin() + QStringLiteral("WorseCmPressImg.bmp"));
     Save(Filled(15, 13, Qt::green), skin() + QStringLiteral("BestCmPressImg.bmp"));
@@ -113,7 +122,8 @@ class PanelLayout : public testing::Test {
     EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write(QStringLiteral("[VideoSetup]\nVdoSize=%1\n").arg(vdoSize).toLatin1());
     ini.close();
-    panel = std::make_unique<app::TSKYVANE>(app::PanelSetup(programFolder() + QStringLiteral("Skyvane"), clock));
+    panel = std::make_unique<app::TSKYVANE>(
+        app::PanelSetup(programFolder() + QStringLiteral("Skyvane"), clock));
     panel->layoutState.ScreenGeometry = [screen] { return screen; };
     panel->FormCreate(panel.get());
     return *panel;
@@ -171,7 +181,8 @@ TEST_F(PanelLayout, ControlsStandWhereTheTablePutsThem) {
       {"small frame-rate label", 0, 1, "Label_FrameRate", QRect(430, 128 + 20 + 20 + 2, 0, 0)},
       {"small format", 0, 1, "TransparentButton_VidoeFormat", QRect(330, 206, 0, 0)},
       {"small source after format", 0, 1, "TransparentButton_VideoSource", QRect(351, 206, 0, 0)},
-      {"small display after source", 0, 1, "TransparentButtonDisplay", QRect(372, 206, kCell, kCell)},
+      {"small display after source", 0, 1, "TransparentButtonDisplay",
+       QRect(372, 206, kCell, kCell)},
       {"small list", 0, 1, "ComboBoxSource", QRect(305, 236, 0, 0)},
       // Doubled masks: reference points double, absolutes stay.
       {"small doubled close", 0, 2, "TransparentButton_Close", QRect(104, 54, kCell, kCell)},
@@ -252,7 +263,8 @@ TEST_F(PanelLayout, TheWindowTakesTheMaskAndIsPlacedOnTheScreen) {
       {"small centred", 0, QRect(0, 0, 1920, 1080), QRect(713, 384, 494, 312)},
       {"big centred", 1, QRect(0, 0, 1920, 1080), QRect(645, 312, 630, 455)},
       {"big on 640 x 480: never above or left", 1, QRect(0, 0, 640, 480), QRect(5, 12, 630, 455)},
-      {"vga on 640 x 480: the picture on the screen", 2, QRect(0, 0, 640, 480), QRect(-83, -55, 760, 600)},
+      {"vga on 640 x 480: the picture on the screen", 2, QRect(0, 0, 640, 480),
+       QRect(-83, -55, 760, 600)},
       {"vga on a large screen, centred", 2, QRect(0, 0, 1920, 1080), QRect(580, 240, 760, 600)},
       {"vga on 800 x 600", 2, QRect(0, 0, 800, 600), QRect(20, 0, 760, 600)},
       {"second screen", 0, QRect(1920, 0, 1280, 1024), QRect(1920 + 393, 356, 494, 312)},
@@ -266,7 +278,8 @@ TEST_F(PanelLayout, TheWindowTakesTheMaskAndIsPlacedOnTheScreen) {
     EXPECT_EQ(p.layoutState.ActiveShaper->ControlHandle(), &p);
     EXPECT_TRUE(p.layoutState.ActiveShaper->ShapeActive());
     // Only the active shaper shapes the window.
-    for (controls::TControlShaper* s : {p.layoutState.SmallShaper.get(), p.layoutState.BigShaper.get(), p.CtrlShape})
+    for (controls::TControlShaper* s :
+         {p.layoutState.SmallShaper.get(), p.layoutState.BigShaper.get(), p.CtrlShape})
       if (s != p.layoutState.ActiveShaper) {
         EXPECT_EQ(s->ControlHandle(), nullptr);
       }
@@ -282,9 +295,11 @@ TEST_F(PanelLayout, TheControllerIsPlacedByTheScreenAndKeptOnIt) {
   } cases[] = {
       {"640 x 480: 5 px inside the corner", QRect(0, 0, 640, 480), QPoint(635 - 310, 475 - 90)},
       // Elsewhere under the picture of the centred panel: panel origin + (370, 538).
-      {"1920 x 1080: under the centred panel's picture", QRect(0, 0, 1920, 1080), QPoint(580 + 370, 240 + 538)},
+      {"1920 x 1080: under the centred panel's picture", QRect(0, 0, 1920, 1080),
+       QPoint(580 + 370, 240 + 538)},
       {"2560 x 1440", QRect(0, 0, 2560, 1440), QPoint(900 + 370, 420 + 538)},
-      {"2560 x 1440 right of a first screen", QRect(1920, 0, 2560, 1440), QPoint(1920 + 900 + 370, 420 + 538)},
+      {"2560 x 1440 right of a first screen", QRect(1920, 0, 2560, 1440),
+       QPoint(1920 + 900 + 370, 420 + 538)},
       {"800 x 600: kept inside", QRect(0, 0, 800, 600), QPoint(20 + 370, 510)},
       {"800 x 480: the corner rule", QRect(0, 0, 800, 480), QPoint(325, 385)},
   };
@@ -324,26 +339,47 @@ TEST_F(PanelLayout, PagesShowTheirControlsByLayoutAndCompanions) {
     QStringList companions;
     QStringList shown, hidden;
   } cases[] = {
-      {"small capture, nothing installed", 0, false, false, {},
-       {"TransparentButton_Record", "Slider_Mic", "dbmeter1", "TransparentButton_Setup", "Label_Time"},
+      {"small capture, nothing installed",
+       0,
+       false,
+       false,
+       {},
+       {"TransparentButton_Record", "Slider_Mic", "dbmeter1", "TransparentButton_Setup",
+        "Label_Time"},
        {"ToAviPanel", "TransparentButton_SendMail", "Slider_Quality", "ComboBoxSource", "RecordExe",
-        "TransparentButton_Album", "TransparentButton_Video_d", "TrackBar1", "TransparentButton_Olvenna"}},
-      {"small capture, companions", 0, false, false, {"OvMail.exe", "OvAVIPanel.exe", "Talwen.exe"},
-       {"ToAviPanel", "TransparentButton_SendMail", "TransparentButton_CardMaker"}, {"TransparentButton_Album"}},
-      {"big options", 1, true, false, {"OvMail.exe", "OvAVIPanel.exe"},
-       {"Slider_Quality", "ComboBoxSource", "RecordExe", "RecordAvi", "TransparentButtonDisplay", "Image_FrameRateNum"},
-       {"ToAviPanel", "TransparentButton_SendMail", "TransparentButton_Record", "dbmeter1", "Slider_Mic",
-        "TransparentButton_Snap", "TransparentButton_Snap_d"}},
-      {"vga: the controller carries the buttons", 2, false, false, {"OvMail.exe"},
+        "TransparentButton_Album", "TransparentButton_Video_d", "TrackBar1",
+        "TransparentButton_Olvenna"}},
+      {"small capture, companions",
+       0,
+       false,
+       false,
+       {"OvMail.exe", "OvAVIPanel.exe", "Talwen.exe"},
+       {"ToAviPanel", "TransparentButton_SendMail", "TransparentButton_CardMaker"},
+       {"TransparentButton_Album"}},
+      {"big options",
+       1,
+       true,
+       false,
+       {"OvMail.exe", "OvAVIPanel.exe"},
+       {"Slider_Quality", "ComboBoxSource", "RecordExe", "RecordAvi", "TransparentButtonDisplay",
+        "Image_FrameRateNum"},
+       {"ToAviPanel", "TransparentButton_SendMail", "TransparentButton_Record", "dbmeter1",
+        "Slider_Mic", "TransparentButton_Snap", "TransparentButton_Snap_d"}},
+      {"vga: the controller carries the buttons",
+       2,
+       false,
+       false,
+       {"OvMail.exe"},
        {"dbmeter1", "Label_Time", "Label_FileName", "RecordExe", "RecordAvi", "ComboBoxSource"},
-       {"TransparentButton_Setup", "TransparentButton_Record", "TransparentButton_SendMail", "Slider_Mic",
-        "TransparentButton_PinTitle", "Slider_Quality", "TransparentButton_Olvenna", "TransparentButton_Snap",
-        "TransparentButton_Snap_d"}},
+       {"TransparentButton_Setup", "TransparentButton_Record", "TransparentButton_SendMail",
+        "Slider_Mic", "TransparentButton_PinTitle", "Slider_Quality", "TransparentButton_Olvenna",
+        "TransparentButton_Snap", "TransparentButton_Snap_d"}},
   };
   WriteSkin();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const QString& f : {QStringLiteral("OvMail.exe"), QStringLiteral("OvAVIPanel.exe"), QStringLiteral("Talwen.exe")})
+    for (const QString& f : {QStringLiteral("OvMail.exe"), QStringLiteral("OvAVIPanel.exe"),
+                             QStringLiteral("Talwen.exe")})
       QFile::remove(programFolder() + f);
     for (const QString& f : c.companions) {
       QFile file(programFolder() + f);
@@ -351,8 +387,10 @@ TEST_F(PanelLayout, PagesShowTheirControlsByLayoutAndCompanions) {
     }
     app::TSKYVANE& p = CreateAndShow(c.vdoSize);
     if (c.options) p.TransparentButton_SetupClick(&p);
-    for (const QString& name : c.shown) EXPECT_FALSE(p.findChild<QWidget*>(name)->isHidden()) << name.toStdString();
-    for (const QString& name : c.hidden) EXPECT_TRUE(p.findChild<QWidget*>(name)->isHidden()) << name.toStdString();
+    for (const QString& name : c.shown)
+      EXPECT_FALSE(p.findChild<QWidget*>(name)->isHidden()) << name.toStdString();
+    for (const QString& name : c.hidden)
+      EXPECT_TRUE(p.findChild<QWidget*>(name)->isHidden()) << name.toStdString();
   }
 }
 
@@ -367,9 +405,20 @@ TEST_F(PanelLayout, SetupTurnsThePageAndBackAndTheLayoutKeepsIt) {
   } steps[] = {
       {"setup", [&] { p.TransparentButton_SetupClick(&p); }, true, false},
       {"setup again", [&] { p.TransparentButton_SetupClick(&p); }, false, false},
-      {"options, then VGA", [&] { p.TransparentButton_SetupClick(&p); ChangeLayout(2); }, true, true},
+      {"options, then VGA",
+       [&] {
+         p.TransparentButton_SetupClick(&p);
+         ChangeLayout(2);
+       },
+       true, true},
       {"back to Big shows the options", [&] { ChangeLayout(1); }, true, false},
-      {"the page changed in VGA", [&] { ChangeLayout(2); p.layoutState.OptionsShown = false; ChangeLayout(0); }, false, false},
+      {"the page changed in VGA",
+       [&] {
+         ChangeLayout(2);
+         p.layoutState.OptionsShown = false;
+         ChangeLayout(0);
+       },
+       false, false},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
@@ -389,8 +438,9 @@ TEST_F(PanelLayout, SetupTurnsThePageAndBackAndTheLayoutKeepsIt) {
 TEST_F(PanelLayout, SkinsLoadInAnyLetterCaseAndSizeTheButtons) {
   WriteSkin();
   app::TSKYVANE& p = CreateAndShow(0);
-  for (controls::TTransparentButton* b : {p.TransparentButton_Record, p.TransparentButton_Help, p.TransparentButton_PinTitle,
-                                          p.TransparentButton_Setup, p.TransparentButton_SendMail}) {
+  for (controls::TTransparentButton* b :
+       {p.TransparentButton_Record, p.TransparentButton_Help, p.TransparentButton_PinTitle,
+        p.TransparentButton_Setup, p.TransparentButton_SendMail}) {
     SCOPED_TRACE(b->objectName().toStdString());
     EXPECT_FALSE(b->Glyph().isNull());
     EXPECT_TRUE(b->Caption().isEmpty());
@@ -423,7 +473,8 @@ TEST_F(PanelLayout, TheSizeLabelShowsLargeSizesWhole) {
       p.ShowFileSize(kilobytes);
       QLabel* label = p.Label_FileSize;
       EXPECT_EQ(label->text(), app::TSKYVANE::SizeLabelText(kilobytes));
-      EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->contentsRect().width())
+      EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()),
+                label->contentsRect().width())
           << "label " << label->width() << " px, font " << label->font().pointSizeF() << " pt";
       EXPECT_GE(label->font().pointSizeF(), 6.0);
       // Small sizes keep the panel's own font.
@@ -463,7 +514,8 @@ TEST_F(PanelLayout, TheDisabledSnapshotTwinShowsItsSkinPicture) {
   for (const Spot& spot : {Spot{"square", {3, 3}, square}, Spot{"square", {16, 15}, square},
                            Spot{"camera", {8, 9}, camera}, Spot{"camera", {13, 12}, camera}}) {
     SCOPED_TRACE(spot.what);
-    EXPECT_EQ(shown.pixelColor(spot.at).rgb(), spot.colour.rgb()) << spot.at.x() << "," << spot.at.y();
+    EXPECT_EQ(shown.pixelColor(spot.at).rgb(), spot.colour.rgb())
+        << spot.at.x() << "," << spot.at.y();
   }
 }
 
@@ -481,7 +533,8 @@ TEST_F(PanelLayout, UnreadableSkinFilesAreNamedInOneBoxAndThePanelGoesOn) {
          ASSERT_TRUE(mask.open(QIODevice::ReadWrite));
          mask.resize(40);
        },
-       {"RecordBtn.bmp", "SmallMask.bmp"}, QSize(494, 312)},
+       {"RecordBtn.bmp", "SmallMask.bmp"},
+       QSize(494, 312)},
       {"a huge picture and a missing page",
        [](const QString& s) {
          QFile f(s + QStringLiteral("helpbtn.bmp"));
@@ -490,17 +543,22 @@ TEST_F(PanelLayout, UnreadableSkinFilesAreNamedInOneBoxAndThePanelGoesOn) {
          QByteArray h(54, '\0');
          h[0] = 'B', h[1] = 'M', h[10] = 54, h[14] = 40;
          const int side = 60000;
-         for (int i = 0; i < 4; ++i) h[18 + i] = h[22 + i] = static_cast<char>((side >> (8 * i)) & 0xFF);
+         for (int i = 0; i < 4; ++i)
+           h[18 + i] = h[22 + i] = static_cast<char>((side >> (8 * i)) & 0xFF);
          h[26] = 1, h[28] = 24;
          f.write(h);
          QFile::remove(s + QStringLiteral("dravik-smallcapture.bmp"));
        },
-       {"HelpBtn.bmp", "Dravik-SmallCapture.bmp"}, QSize(494, 312)},
-      {"no masks, no pages", [](const QString& s) {
-         for (const char* n : {"SMALLMASK.BMP", "bigmask.bmp", "VgaMask.BMP", "dravik-smallcapture.bmp"})
+       {"HelpBtn.bmp", "Dravik-SmallCapture.bmp"},
+       QSize(494, 312)},
+      {"no masks, no pages",
+       [](const QString& s) {
+         for (const char* n :
+              {"SMALLMASK.BMP", "bigmask.bmp", "VgaMask.BMP", "dravik-smallcapture.bmp"})
            QFile::remove(s + QString::fromLatin1(n));
        },
-       {"SmallMask.bmp", "BigMask.bmp", "VgaMask.bmp", "Dravik-SmallCapture.bmp"}, QSize(app::kDesignWidth, app::kDesignHeight)},
+       {"SmallMask.bmp", "BigMask.bmp", "VgaMask.bmp", "Dravik-SmallCapture.bmp"},
+       QSize(app::kDesignWidth, app::kDesignHeight)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -512,7 +570,8 @@ TEST_F(PanelLayout, UnreadableSkinFilesAreNamedInOneBoxAndThePanelGoesOn) {
     app::TSKYVANE& p = CreateAndShow(0);
     ASSERT_EQ(user.boxes().size(), 1u);
     EXPECT_EQ(user.boxes()[0].caption, QStringLiteral("Corvana Video Panel"));
-    for (const QString& name : c.named) EXPECT_TRUE(user.boxes()[0].text.contains(name)) << name.toStdString();
+    for (const QString& name : c.named)
+      EXPECT_TRUE(user.boxes()[0].text.contains(name)) << name.toStdString();
     EXPECT_EQ(p.size(), c.window);
     // A button without its glyph keeps a readable caption and a size.
     if (c.named.contains(QStringLiteral("RecordBtn.bmp"))) {
@@ -603,8 +662,8 @@ TEST_F(PanelLayout, ChoosingADeviceRestartsVideoOnItWithBothCloseButtonsOff) {
   struct Case {
     const char* name;
     int chosen;
-    bool fails;       // the chosen camera does not open
-    int inUse;        // the camera live video runs on afterwards (-1: none)
+    bool fails;  // the chosen camera does not open
+    int inUse;   // the camera live video runs on afterwards (-1: none)
   } cases[] = {
       {"second camera", 1, false, 1},
       {"back to the first", 0, false, 0},
@@ -643,8 +702,8 @@ TEST_F(PanelLayout, ChoosingADeviceRestartsVideoOnItWithBothCloseButtonsOff) {
 TEST_F(PanelLayout, TheAviPanelStartsAfterTheClosePromptWhateverItsAnswer) {
   struct Case {
     const char* name;
-    bool unsaved;    // a recording waits to be saved: the close asks
-    int answer;      // the answer to that question
+    bool unsaved;  // a recording waits to be saved: the close asks
+    int answer;    // the answer to that question
     bool closed;
   } cases[] = {
       {"nothing to save", false, 0, true},
@@ -681,8 +740,10 @@ TEST_F(PanelLayout, TheAviPanelStartsAfterTheClosePromptWhateverItsAnswer) {
 TEST_F(PanelLayout, WindowIconSoundAnimationAndTinyPictureAreDrawnWithOrWithoutASkin) {
   for (bool skinned : {true, false}) {
     SCOPED_TRACE(skinned ? "skinned" : "no skin");
-    if (skinned) WriteSkin();
-    else ASSERT_TRUE(QDir(skin()).removeRecursively());
+    if (skinned)
+      WriteSkin();
+    else
+      ASSERT_TRUE(QDir(skin()).removeRecursively());
     app::TSKYVANE& p = Create(0);
     auto* c = new app::TControler(p);
     p.Controler = c;
@@ -720,7 +781,8 @@ TEST_F(PanelLayout, WindowIconSoundAnimationAndTinyPictureAreDrawnWithOrWithoutA
     EXPECT_TRUE(sound->isHidden());
     ASSERT_EQ(sound->Frames().count(), 4);
     for (int a = 0; a < 4; ++a)
-      for (int b = a + 1; b < 4; ++b) EXPECT_NE(sound->Frames().image(a), sound->Frames().image(b)) << a << " " << b;
+      for (int b = a + 1; b < 4; ++b)
+        EXPECT_NE(sound->Frames().image(a), sound->Frames().image(b)) << a << " " << b;
 
     // TinyBmp: a three-frame glyph, hidden.
     EXPECT_FALSE(p.TinyBmp->Glyph().isNull());
@@ -760,7 +822,8 @@ TEST_F(Controller, CopiesThePanelsRangesAndValuesAndStaysInStep) {
   } cases[] = {
       {"controller quality to panel", c->SliderQuality, p.Slider_Quality, 77},
       {"controller frame rate to panel", c->SliderFrameRate, p.Slider_FrameRate, 25},
-      {"controller speaker to panel", c->SliderSpeaker, p.Slider_Speaker, std::min(9, p.Slider_Speaker->Maximum())},
+      {"controller speaker to panel", c->SliderSpeaker, p.Slider_Speaker,
+       std::min(9, p.Slider_Speaker->Maximum())},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -821,9 +884,15 @@ TEST_F(Controller, VolumeSlidersFollowEachOtherAndTheMixerBothWays) {
       twinHandler(s);
     };
     switch (k.from) {
-      case From::Panel: own->setValue(k.value); break;
-      case From::Controller: twin->setValue(k.value); break;
-      case From::OtherProgram: ASSERT_TRUE(mixer.setFromOutside(k.fader, static_cast<uint32_t>(k.value))); break;
+      case From::Panel:
+        own->setValue(k.value);
+        break;
+      case From::Controller:
+        twin->setValue(k.value);
+        break;
+      case From::OtherProgram:
+        ASSERT_TRUE(mixer.setFromOutside(k.fader, static_cast<uint32_t>(k.value)));
+        break;
     }
     QTRY_COMPARE(own->Value(), k.value);
     QTest::qWait(20);  // the mixer's own change notice comes back later: it must not move anything
@@ -920,7 +989,8 @@ TEST_F(Controller, RecordStopAndCloseRunThePanelsHandlers) {
   user.answerBox(platform::IDCANCEL);
   c->TransparentButtonCloseClick(c);
   ASSERT_EQ(user.boxes().size(), 1u);
-  EXPECT_EQ(user.boxes()[0].text, QStringLiteral("Do you want to save before exiting video panel?"));
+  EXPECT_EQ(user.boxes()[0].text,
+            QStringLiteral("Do you want to save before exiting video panel?"));
   EXPECT_FALSE(p.shell.CloseAccepted);
   EXPECT_FALSE(p.FormCloseDone());
 }
@@ -935,8 +1005,8 @@ TEST_F(Controller, ARealMouseDragMovesItEvenWhileRecording) {
   p.transport.Recording = true;
   const QPoint start = c->pos();
   QTest::mousePress(c->Image1, Qt::LeftButton, {}, QPoint(5, 5));
-  QMouseEvent move(QEvent::MouseMove, QPointF(25, 17), c->Image1->mapToGlobal(QPointF(25, 17)), Qt::NoButton,
-                   Qt::LeftButton, {});
+  QMouseEvent move(QEvent::MouseMove, QPointF(25, 17), c->Image1->mapToGlobal(QPointF(25, 17)),
+                   Qt::NoButton, Qt::LeftButton, {});
   QCoreApplication::sendEvent(c->Image1, &move);
   QTest::mouseRelease(c->Image1, Qt::LeftButton, {}, QPoint(25, 17));
   EXPECT_EQ(c->pos(), start + QPoint(20, 12));
@@ -963,8 +1033,8 @@ TEST_F(Controller, ADragFollowsThePointerWhileTheWindowsLastMoveIsStillOnItsWay)
   } steps[] = {{pressedAt + QPoint(23, 20)}, {pressedAt + QPoint(100, 100)}};
   for (const Step& step : steps) {
     // Both moves are reported against the window's place before the drag started.
-    QMouseEvent move(QEvent::MouseMove, QPointF(step.pointer - imageBefore), QPointF(step.pointer), Qt::NoButton,
-                     Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(step.pointer - imageBefore), QPointF(step.pointer),
+                     Qt::NoButton, Qt::LeftButton, {});
     QCoreApplication::sendEvent(c->Image1, &move);
     EXPECT_EQ(c->pos(), start + (step.pointer - pressedAt));
   }
@@ -978,10 +1048,14 @@ TEST_F(Controller, TwinsCarryTheNamesThePanelLooksFor) {
   auto* c = new app::TControler(p);
   p.Controler = c;
   const std::pair<QWidget*, const char*> twins[] = {
-      {p.TransparentButton_Record, "TransparentButtonRecord"}, {p.TransparentButton_Stop, "TransparentButtonStop"},
-      {p.TransparentButton_Play, "TransparentButtonPlay"},     {p.TransparentButton_Audio, "TransparentButtonAdo"},
-      {p.TransparentButton_Video, "TransparentButtonVdo"},     {p.TransparentButton_Save, "TransparentButtonSave"},
-      {p.Slider_Quality, "SliderQuality"},                     {p.Slider_FrameRate, "SliderFrameRate"},
+      {p.TransparentButton_Record, "TransparentButtonRecord"},
+      {p.TransparentButton_Stop, "TransparentButtonStop"},
+      {p.TransparentButton_Play, "TransparentButtonPlay"},
+      {p.TransparentButton_Audio, "TransparentButtonAdo"},
+      {p.TransparentButton_Video, "TransparentButtonVdo"},
+      {p.TransparentButton_Save, "TransparentButtonSave"},
+      {p.Slider_Quality, "SliderQuality"},
+      {p.Slider_FrameRate, "SliderFrameRate"},
   };
   for (const auto& [control, twin] : twins) {
     SCOPED_TRACE(twin);
@@ -1021,7 +1095,8 @@ TEST(DefaultSkin, FilesFollowTheSkinRules) {
         for (int x = 1; x < m.size.width() - 1; ++x) {
           const bool in = mask.pixel(x, y) != outside;
           if (!in) {
-            ASSERT_EQ(page.pixel(x, y), pageOutside) << name.toStdString() << " at " << x << "," << y;
+            ASSERT_EQ(page.pixel(x, y), pageOutside)
+                << name.toStdString() << " at " << x << "," << y;
           } else if (mask.pixel(x - 1, y) == outside || mask.pixel(x + 1, y) == outside) {
             ++rim;
             if (qGray(page.pixel(x, y)) < 80) ++rimDark;
@@ -1039,8 +1114,10 @@ TEST(DefaultSkin, FilesFollowTheSkinRules) {
   struct Strip {
     const char* file;
     int frames;
-  } strips[] = {{"RecordBtn.bmp", 3}, {"VdoBtn.bmp", 3}, {"AdoBtn.bmp", 3}, {"HelpBtn.bmp", 3},
-                {"SetupBtn.bmp", 3},  {"PlayBtn.bmp", 3}, {"VdoDisableBtn.bmp", 1}, {"SnapShotDisableBtn.bmp", 1}};
+  } strips[] = {{"RecordBtn.bmp", 3},     {"VdoBtn.bmp", 3},
+                {"AdoBtn.bmp", 3},        {"HelpBtn.bmp", 3},
+                {"SetupBtn.bmp", 3},      {"PlayBtn.bmp", 3},
+                {"VdoDisableBtn.bmp", 1}, {"SnapShotDisableBtn.bmp", 1}};
   for (const Strip& s : strips) {
     SCOPED_TRACE(s.file);
     const QImage img(bmp + QString::fromLatin1(s.file));
@@ -1062,7 +1139,8 @@ TEST(DefaultSkin, FilesFollowTheSkinRules) {
       cells.push_back(c);
     }
     for (size_t a = 0; a < cells.size(); ++a)
-      for (size_t b = a + 1; b < cells.size(); ++b) EXPECT_NE(cells[a], cells[b]) << "frames " << a << " and " << b;
+      for (size_t b = a + 1; b < cells.size(); ++b)
+        EXPECT_NE(cells[a], cells[b]) << "frames " << a << " and " << b;
   }
   // The shutter sound: 16-bit PCM, about 0.3 s.
   QFile wav(QStringLiteral(CORVANA_PANEL_DIR "/camera.wav"));
@@ -1072,7 +1150,8 @@ TEST(DefaultSkin, FilesFollowTheSkinRules) {
   EXPECT_EQ(h.mid(8, 4), QByteArray("WAVE"));
   EXPECT_EQ(static_cast<uint8_t>(h[20]), 1);   // PCM
   EXPECT_EQ(static_cast<uint8_t>(h[34]), 16);  // bits per sample
-  const uint32_t rate = static_cast<uint8_t>(h[24]) | static_cast<uint8_t>(h[25]) << 8 | static_cast<uint8_t>(h[26]) << 16;
+  const uint32_t rate = static_cast<uint8_t>(h[24]) | static_cast<uint8_t>(h[25]) << 8 |
+                        static_cast<uint8_t>(h[26]) << 16;
   const double seconds = (wav.size() - 44) / 2.0 / rate;
   EXPECT_NEAR(seconds, 0.3, 0.05);
   for (const char* name : {"CtrlBmp/ctrlMask.bmp", "CtrlBmp/ctrler.bmp", "CtrlBmp/ctrler2.bmp"}) {

@@ -73,7 +73,8 @@ class Panel : public testing::Test {
 
   app::TSKYVANE& Create() {
     panel.reset();
-    panel = std::make_unique<app::TSKYVANE>(app::PanelSetup(programFolder() + QStringLiteral("Skyvane"), clock));
+    panel = std::make_unique<app::TSKYVANE>(
+        app::PanelSetup(programFolder() + QStringLiteral("Skyvane"), clock));
     panel->FormCreate(panel.get());
     return *panel;
   }
@@ -96,13 +97,14 @@ class Panel : public testing::Test {
 TEST_F(Panel, FirstRunWritesEveryKeyInOrder) {
   CreateAndShow().TransparentButton_CloseClick(panel.get());
   ASSERT_TRUE(panel->FormCloseDone());
-  const QString expected = QStringLiteral(
-                               "[Vpanel]\nPath=%1\nRecordTimeLimit=0\n\n"
-                               "[VideoFormat]\nPanel_352x288=0\n\n"
-                               "[VideoSetup]\nCompressQuality=68\nVdoSize=0\nFrameRate=15\nDeviceName=%2\n"
-                               "MailClient=0\nShowSetup=1\nRecordExe=1\n")
-                               .arg(root.path() + QStringLiteral("/prog"),
-                                    QString::fromLatin1(ovvideo::TestPatternCamera::kName));  // the camera in use
+  const QString expected =
+      QStringLiteral(
+          "[Vpanel]\nPath=%1\nRecordTimeLimit=0\n\n"
+          "[VideoFormat]\nPanel_352x288=0\n\n"
+          "[VideoSetup]\nCompressQuality=68\nVdoSize=0\nFrameRate=15\nDeviceName=%2\n"
+          "MailClient=0\nShowSetup=1\nRecordExe=1\n")
+          .arg(root.path() + QStringLiteral("/prog"),
+               QString::fromLatin1(ovvideo::TestPatternCamera::kName));  // the camera in use
   EXPECT_EQ(QString::fromUtf8(ReadFile(iniPath())), expected);
   EXPECT_TRUE(user.boxes().empty());
 }
@@ -117,18 +119,24 @@ TEST_F(Panel, SettingsAreReadIntoTheControlsAndWrittenBack) {
     const char* deviceName;
     const char* writtenLine;  // a line the file holds after the close
   } cases[] = {
-      {"quality clamped", "[VideoSetup]\nCompressQuality=250\n", 100, 15, 0, true, true, 0, "", "CompressQuality=100"},
-      {"quality 60, the design value", "[VideoSetup]\nCompressQuality=60\n", 60, 15, 0, true, true, 0, "",
-       "CompressQuality=60"},
+      {"quality clamped", "[VideoSetup]\nCompressQuality=250\n", 100, 15, 0, true, true, 0, "",
+       "CompressQuality=100"},
+      {"quality 60, the design value", "[VideoSetup]\nCompressQuality=60\n", 60, 15, 0, true, true,
+       0, "", "CompressQuality=60"},
       {"frame rate 0", "[VideoSetup]\nFrameRate=0\n", 68, 1, 0, true, true, 0, "", "FrameRate=1"},
-      {"size class in hex", "[VideoSetup]\nVdoSize=0x1\n", 68, 15, 1, true, true, 0, "", "VdoSize=1"},
-      {"unknown size class", "[VideoSetup]\nVdoSize=9\n", 68, 15, 0, true, true, 0, "", "VdoSize=0"},
-      {"show setup yes", "[VideoSetup]\nShowSetup=yes\n", 68, 15, 0, true, true, 0, "", "ShowSetup=1"},
+      {"size class in hex", "[VideoSetup]\nVdoSize=0x1\n", 68, 15, 1, true, true, 0, "",
+       "VdoSize=1"},
+      {"unknown size class", "[VideoSetup]\nVdoSize=9\n", 68, 15, 0, true, true, 0, "",
+       "VdoSize=0"},
+      {"show setup yes", "[VideoSetup]\nShowSetup=yes\n", 68, 15, 0, true, true, 0, "",
+       "ShowSetup=1"},
       {"show setup 0", "[VideoSetup]\nShowSetup=0\n", 68, 15, 0, false, true, 0, "", "ShowSetup=0"},
-      {"time limit", "[Vpanel]\nRecordTimeLimit=5\n", 68, 15, 0, true, true, 5, "", "RecordTimeLimit=5"},
-      {"AVI recording", "[VideoSetup]\nRecordExe=0\n", 68, 15, 0, true, false, 0, "", "RecordExe=0"},
-      {"device kept with video off", "[VideoSetup]\nDeviceName=Cam X\n", 68, 15, 0, true, true, 0, "Cam X",
-       "DeviceName=Cam X"},
+      {"time limit", "[Vpanel]\nRecordTimeLimit=5\n", 68, 15, 0, true, true, 5, "",
+       "RecordTimeLimit=5"},
+      {"AVI recording", "[VideoSetup]\nRecordExe=0\n", 68, 15, 0, true, false, 0, "",
+       "RecordExe=0"},
+      {"device kept with video off", "[VideoSetup]\nDeviceName=Cam X\n", 68, 15, 0, true, true, 0,
+       "Cam X", "DeviceName=Cam X"},
       {"foreign section kept", "[Other]\nKeep=me\n", 68, 15, 0, true, true, 0, "", "Keep=me"},
   };
   for (const Case& c : cases) {
@@ -153,8 +161,10 @@ TEST_F(Panel, SettingsAreReadIntoTheControlsAndWrittenBack) {
     p.TransparentButton_CloseClick(&p);
     ASSERT_TRUE(p.FormCloseDone());
     const QString written = QString::fromUtf8(ReadFile(iniPath()));
-    EXPECT_TRUE(written.split(u'\n').contains(QString::fromLatin1(c.writtenLine))) << written.toStdString();
-    EXPECT_TRUE(written.contains(QStringLiteral("Path=") + root.path() + QStringLiteral("/prog\n")));
+    EXPECT_TRUE(written.split(u'\n').contains(QString::fromLatin1(c.writtenLine)))
+        << written.toStdString();
+    EXPECT_TRUE(
+        written.contains(QStringLiteral("Path=") + root.path() + QStringLiteral("/prog\n")));
     QFile::remove(iniPath());
   }
   // Only the configured camera that is not installed is reported.
@@ -163,9 +173,12 @@ TEST_F(Panel, SettingsAreReadIntoTheControlsAndWrittenBack) {
 }
 
 TEST_F(Panel, SettingsPathAndFolderText) {
-  EXPECT_EQ(app::IniFileNameFor(QStringLiteral("/opt/c/Skyvane")), QStringLiteral("/opt/c/Skyvane.INI"));
-  EXPECT_EQ(app::IniFileNameFor(QStringLiteral("/opt/c/Panel.exe")), QStringLiteral("/opt/c/Panel.INI"));
-  EXPECT_EQ(app::IniFileNameFor(QStringLiteral("/opt/c.d/Skyvane")), QStringLiteral("/opt/c.d/Skyvane.INI"));
+  EXPECT_EQ(app::IniFileNameFor(QStringLiteral("/opt/c/Skyvane")),
+            QStringLiteral("/opt/c/Skyvane.INI"));
+  EXPECT_EQ(app::IniFileNameFor(QStringLiteral("/opt/c/Panel.exe")),
+            QStringLiteral("/opt/c/Panel.INI"));
+  EXPECT_EQ(app::IniFileNameFor(QStringLiteral("/opt/c.d/Skyvane")),
+            QStringLiteral("/opt/c.d/Skyvane.INI"));
   EXPECT_EQ(app::FolderForSettings(QStringLiteral("/opt/c/")), QStringLiteral("/opt/c"));
   EXPECT_EQ(app::FolderForSettings(QStringLiteral("/")), QStringLiteral("/"));
 }
@@ -202,8 +215,8 @@ TEST_F(Panel, WorkingFilesGoFromTheProgramFolderOnly) {
   ASSERT_TRUE(QDir().mkpath(elsewhere));
   const QString attachments = root.filePath(QStringLiteral("mail"));
   ASSERT_TRUE(QDir().mkpath(attachments));
-  const QStringList working = {"a.tmp", "ovAviFile.dat", "ovAudio.dat", "ovAudio.wav", "ovAudio", "_x.wav",
-                               "ovAVIFile.avi"};
+  const QStringList working = {"a.tmp",   "ovAviFile.dat", "ovAudio.dat",  "ovAudio.wav",
+                               "ovAudio", "_x.wav",        "ovAVIFile.avi"};
   const QStringList kept = {"notes.txt", "x_.wav", "ovAviFile.dat.bak"};
   for (const QString& name : working + kept) {
     WriteFile(programFolder() + name, "p");
@@ -228,12 +241,14 @@ TEST_F(Panel, WorkingFilesGoFromTheProgramFolderOnly) {
     EXPECT_FALSE(QFile::exists(programFolder() + name)) << name.toStdString();
     EXPECT_TRUE(QFile::exists(elsewhere + u'/' + name)) << name.toStdString();
   }
-  for (const QString& name : kept) EXPECT_TRUE(QFile::exists(programFolder() + name)) << name.toStdString();
+  for (const QString& name : kept)
+    EXPECT_TRUE(QFile::exists(programFolder() + name)) << name.toStdString();
   EXPECT_FALSE(QFile::exists(attachments + QStringLiteral("/_m_1.exe")));
   EXPECT_FALSE(QFile::exists(attachments + QStringLiteral("/_m_2.wav")));
   EXPECT_FALSE(QFile::exists(attachments + QStringLiteral("/thumb.bmp")));
   EXPECT_TRUE(QFile::exists(attachments + QStringLiteral("/other.exe")));
-  EXPECT_EQ(p.mail.VideoAttachment, attachments + QStringLiteral("/_m_1.exe"));  // the state keeps it
+  EXPECT_EQ(p.mail.VideoAttachment,
+            attachments + QStringLiteral("/_m_1.exe"));  // the state keeps it
 }
 
 TEST_F(Panel, AnOldVideoDataFileGoesAtConstructionFromTheProgramFolderOnly) {
@@ -263,7 +278,8 @@ TEST_F(Panel, ClosePromptOnlyForAnUnsavedRecording) {
       {"opened from a file", true, false, 0, true, ""},
       {"unsaved, No", false, false, platform::IDNO, true, ""},
       {"unsaved, Cancel", false, false, platform::IDCANCEL, false, ""},
-      {"unsaved, Yes, nothing saved", false, false, platform::IDYES, false, "Unable to save to a file."},
+      {"unsaved, Yes, nothing saved", false, false, platform::IDYES, false,
+       "Unable to save to a file."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -280,7 +296,8 @@ TEST_F(Panel, ClosePromptOnlyForAnUnsavedRecording) {
       EXPECT_EQ(user.boxes()[1].text, QString::fromLatin1(c.saveBox));
     }
     if (c.answer) {
-      EXPECT_EQ(user.boxes()[0].text, QStringLiteral("Do you want to save before exiting video panel?"));
+      EXPECT_EQ(user.boxes()[0].text,
+                QStringLiteral("Do you want to save before exiting video panel?"));
       EXPECT_EQ(user.boxes()[0].caption, QStringLiteral("Corvana Video Panel"));
       EXPECT_EQ(user.boxes()[0].buttons(), platform::MB_YESNOCANCEL);
       EXPECT_EQ(user.boxes()[0].icon(), platform::MB_ICONWARNING);
@@ -415,7 +432,8 @@ TEST_F(Panel, ARightClickAnywhereShowsTheControllerOnlyInTheVgaLayout) {
     p.shell.VdoSize = c.vdoSize;
     QWidget* target = *c.target ? p.findChild<QWidget*>(QString::fromLatin1(c.target)) : &p;
     ASSERT_NE(target, nullptr);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2), target->mapToGlobal(QPoint(2, 2)));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2),
+                            target->mapToGlobal(QPoint(2, 2)));
     QCoreApplication::sendEvent(target, &click);
     EXPECT_EQ(controller.isVisible(), c.shown);
   }
@@ -629,7 +647,10 @@ TEST_F(Panel, SuiteSettingsChooseTheSnapshotButtonAndStayUntouched) {
     SCOPED_TRACE(c.name);
     QFile::remove(configFile());
     QFile::remove(programFolder() + QStringLiteral("Olvenna.ini"));
-    if (c.text) WriteFile(c.inProgramFolderOnly ? programFolder() + QStringLiteral("Olvenna.ini") : configFile(), c.text);
+    if (c.text)
+      WriteFile(
+          c.inProgramFolderOnly ? programFolder() + QStringLiteral("Olvenna.ini") : configFile(),
+          c.text);
     app::TSKYVANE& p = CreateAndShow();
     EXPECT_EQ(p.snapshot.SnapshotEnabled, c.enabled);
     EXPECT_EQ(!p.TransparentButton_Snap->isHidden(), c.enabled);
@@ -671,7 +692,8 @@ TEST_F(Panel, ControlsCarryTheirHintsAndNames) {
     auto* control = p.findChild<QWidget*>(QString::fromLatin1(c.control));
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->toolTip(), QString::fromUtf8(c.hint));
-    EXPECT_EQ(control->accessibleName(), *c.hint ? QString::fromUtf8(c.hint) : QString::fromLatin1(c.control));
+    EXPECT_EQ(control->accessibleName(),
+              *c.hint ? QString::fromUtf8(c.hint) : QString::fromLatin1(c.control));
   }
   EXPECT_FALSE(p.TransparentButton_Save->isEnabled());
   // Controls that show their own text are named by it, so that a screen reader (and a journey)
@@ -691,7 +713,8 @@ TEST_F(Panel, ControlsCarryTheirHintsAndNames) {
     ASSERT_NE(s.control, nullptr) << s.name;
     const QAccessibleInterface* face = QAccessible::queryAccessibleInterface(s.control);
     ASSERT_NE(face, nullptr) << s.name;
-    EXPECT_EQ(face->text(QAccessible::Name), QString::fromLatin1(s.name)) << s.control->objectName().toStdString();
+    EXPECT_EQ(face->text(QAccessible::Name), QString::fromLatin1(s.name))
+        << s.control->objectName().toStdString();
   }
   EXPECT_EQ(p.RecordExe->text(), QStringLiteral("Record EXE"));
   EXPECT_EQ(p.RecordAvi->text(), QStringLiteral("Record AVI"));
@@ -752,8 +775,9 @@ TEST_F(Panel, TheSplashOwnsBoxesUntilTheFirstShowRemovesIt) {
   ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANA_PANEL_DIR "/Bmp/Splash_Dravik.bmp"),
                           programFolder() + QStringLiteral("Bmp/Splash_Dravik.bmp")));
   ASSERT_TRUE(QDir().mkpath(iniPath()));  // a box at creation
-  auto started = app::StartFirstInstance(app::ParseStartArguments({"Skyvane"}),
-                                         app::PanelSetup(programFolder() + QStringLiteral("Skyvane"), clock));
+  auto started =
+      app::StartFirstInstance(app::ParseStartArguments({"Skyvane"}),
+                              app::PanelSetup(programFolder() + QStringLiteral("Skyvane"), clock));
   platform::SetRuntimeFolder({});
   ASSERT_NE(started, nullptr);
   ASSERT_EQ(user.boxes().size(), 1u);

@@ -46,7 +46,7 @@ TEST(RunToEnd, TellsAnEndedProgramFromOneStillRunning) {
   } cases[] = {
       {"exit 0", kEndLimitMs, 0},
       {"exit 3", kEndLimitMs, 3},
-      {"sleep 30", 300, std::nullopt},   // still running at the limit
+      {"sleep 30", 300, std::nullopt},            // still running at the limit
       {"kill -9 $$", kEndLimitMs, std::nullopt},  // crashed
   };
   for (const Case& c : cases) {
@@ -81,7 +81,8 @@ class SecondStart : public testing::Test {
     program.start(QStringLiteral(CORVANA_PANEL_DIR "/Skyvane"), arguments);
     EXPECT_TRUE(program.waitForStarted(20000));
     const std::optional<int> code = RunToEnd(program, kEndLimitMs);
-    EXPECT_TRUE(code.has_value()) << "the second start did not end normally within " << kEndLimitMs << " ms";
+    EXPECT_TRUE(code.has_value()) << "the second start did not end normally within " << kEndLimitMs
+                                  << " ms";
     return code.value_or(-1);
   }
 
@@ -97,7 +98,9 @@ TEST_F(SecondStart, HandsItsFileToTheRunningPanelAndEnds) {
                                        QStringLiteral("Corvana"), &panel)
                   .ok());
 
-  EXPECT_EQ(startProgram({QStringLiteral("/n"), QStringLiteral("/V"), QStringLiteral("/data/hello.exe")}), 0);
+  EXPECT_EQ(
+      startProgram({QStringLiteral("/n"), QStringLiteral("/V"), QStringLiteral("/data/hello.exe")}),
+      0);
   EXPECT_EQ(panel.shell.CommandLineFile, QStringLiteral("/data/hello.exe"));
   EXPECT_EQ(user.beeps(), 1);
 

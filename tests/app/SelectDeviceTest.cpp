@@ -47,7 +47,8 @@ TEST(SelectDeviceTest, GeometryFollowsThePicture) {
     const int w = c.expected.width();
     const int h = c.expected.height();
     EXPECT_EQ(dialog.size(), c.expected);
-    EXPECT_EQ(dialog.pos(), QPoint(screen.x() + (screen.width() - w) / 2, screen.y() + (screen.height() - h) / 2));
+    EXPECT_EQ(dialog.pos(), QPoint(screen.x() + (screen.width() - w) / 2,
+                                   screen.y() + (screen.height() - h) / 2));
     EXPECT_EQ(dialog.Image->geometry(), QRect(0, 0, w, h));
     EXPECT_EQ(dialog.OK->y(), h - dialog.OK->height() - 35);
     EXPECT_GT(dialog.OK->height(), 0);
@@ -56,9 +57,11 @@ TEST(SelectDeviceTest, GeometryFollowsThePicture) {
     EXPECT_EQ(dialog.ComboBoxDevice->x(), 5);
     EXPECT_EQ(dialog.ComboBoxDevice->width(), w - 25);
     // Everything stays inside the dialog, the list above the button.
-    for (const QWidget* control : {static_cast<QWidget*>(dialog.Label_Select),
-                                   static_cast<QWidget*>(dialog.ComboBoxDevice), static_cast<QWidget*>(dialog.OK)})
-      EXPECT_TRUE(QRect(0, 0, w, h).contains(control->geometry())) << control->objectName().toStdString();
+    for (const QWidget* control :
+         {static_cast<QWidget*>(dialog.Label_Select), static_cast<QWidget*>(dialog.ComboBoxDevice),
+          static_cast<QWidget*>(dialog.OK)})
+      EXPECT_TRUE(QRect(0, 0, w, h).contains(control->geometry()))
+          << control->objectName().toStdString();
     EXPECT_LT(dialog.ComboBoxDevice->geometry().bottom(), dialog.OK->y());
   }
 }
@@ -66,7 +69,8 @@ TEST(SelectDeviceTest, GeometryFollowsThePicture) {
 TEST(SelectDeviceTest, ListsTheDevicesAndIsAToolWindowWithoutButtons) {
   TForm_SelectDevice dialog(kCameras, QPixmap());
   ASSERT_EQ(dialog.ComboBoxDevice->count(), kCameras.size());
-  for (int i = 0; i < kCameras.size(); ++i) EXPECT_EQ(dialog.ComboBoxDevice->itemText(i), kCameras[i]);
+  for (int i = 0; i < kCameras.size(); ++i)
+    EXPECT_EQ(dialog.ComboBoxDevice->itemText(i), kCameras[i]);
   EXPECT_EQ(dialog.ComboBoxDevice->currentIndex(), 0);
   EXPECT_FALSE(dialog.ComboBoxDevice->isEditable());
   EXPECT_EQ(dialog.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
@@ -143,7 +147,8 @@ TEST(SelectDeviceTest, TheBuildsPictureSizesTheDialogAndShowsBehindTheControls) 
   const QRect label = dialog.Label_Select->geometry();
   int differing = 0;
   for (int y = label.top(); y <= label.bottom(); ++y)
-    for (int x = label.left(); x <= label.right(); ++x) differing += shown.pixel(x, y) != drawn.pixel(x, y);
+    for (int x = label.left(); x <= label.right(); ++x)
+      differing += shown.pixel(x, y) != drawn.pixel(x, y);
   EXPECT_GT(differing, 50);
 }
 

@@ -28,7 +28,8 @@ class CountingLibrary : public outside::RecorderLibrary {
     outside::olvvmadLibrary().WavRecorderSetInstance(recorder);
   }
   uint32_t WavRecorderOpen(const char* name, unsigned long a, unsigned long b) override {
-    calls.push_back("open " + std::string(name) + " " + std::to_string(a) + " " + std::to_string(b));
+    calls.push_back("open " + std::string(name) + " " + std::to_string(a) + " " +
+                    std::to_string(b));
     return outside::olvvmadLibrary().WavRecorderOpen(name, a, b);
   }
   uint32_t WavRecorderStart() override {
@@ -138,11 +139,11 @@ TEST_F(TAudeoRecorderTest, ReportsBecomeEventsByKind) {
     size_t sizesAfter;
     int errorsAfter;
   } cases[] = {
-      {1, 0, 0, 1, 0},     // progress, even of 0 bytes
-      {1, 520, 7, 2, 0},   // progress ignores the flag
-      {2, 520, 0, 2, 0},   // failure kind with flag 0: nothing
-      {2, 520, 1, 2, 1},   // failure
-      {0, 1, 1, 2, 1},     // unknown kinds: nothing
+      {1, 0, 0, 1, 0},    // progress, even of 0 bytes
+      {1, 520, 7, 2, 0},  // progress ignores the flag
+      {2, 520, 0, 2, 0},  // failure kind with flag 0: nothing
+      {2, 520, 1, 2, 1},  // failure
+      {0, 1, 1, 2, 1},    // unknown kinds: nothing
       {3, 1, 1, 2, 1},
   };
   for (const auto& c : cases) {

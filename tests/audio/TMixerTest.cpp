@@ -20,7 +20,9 @@ class CountingLibrary : public outside::MixerLibrary {
     ++opens;
     return outside::olvMixerLibrary().MixerOpen(window);
   }
-  uint32_t MixerGetRange(uint32_t id) override { return outside::olvMixerLibrary().MixerGetRange(id); }
+  uint32_t MixerGetRange(uint32_t id) override {
+    return outside::olvMixerLibrary().MixerGetRange(id);
+  }
   uint32_t MixerGetValue(uint32_t id) override {
     ++gets[id < 4 ? id : 4];
     return outside::olvMixerLibrary().MixerGetValue(id);

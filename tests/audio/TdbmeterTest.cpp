@@ -45,8 +45,8 @@ class TdbmeterTest : public ::testing::Test {
       for (int x = 0; x < want.width(); ++x)
         if (got.pixel(x, y) != want.pixel(x, y)) {
           std::ostringstream where;
-          where << "(" << x << "," << y << ") got " << QColor(got.pixel(x, y)).name().toStdString() << " want "
-                << QColor(want.pixel(x, y)).name().toStdString();
+          where << "(" << x << "," << y << ") got " << QColor(got.pixel(x, y)).name().toStdString()
+                << " want " << QColor(want.pixel(x, y)).name().toStdString();
           return where.str();
         }
     return "";
@@ -161,8 +161,8 @@ TEST_F(TdbmeterTest, PanelMeterMatchesPixelByPixel) {
     int lit;
   };
   const Case cases[] = {
-      {0, false, 0}, {1, false, 1}, {101, false, 20}, {250, false, 37}, {300, false, 43},
-      {150, true, 25}, {1, true, 1},
+      {0, false, 0},    {1, false, 1},   {101, false, 20}, {250, false, 37},
+      {300, false, 43}, {150, true, 25}, {1, true, 1},
   };
   for (const Case& c : cases) {
     Tdbmeter m;
@@ -170,8 +170,8 @@ TEST_F(TdbmeterTest, PanelMeterMatchesPixelByPixel) {
     m.SetShowJustOne(c.justOne);
     m.SetPosition(c.position);
     ASSERT_EQ(m.LitCount(), c.lit);
-    const QImage want = expectedPanelMeter(
-        [&](int i) { return i <= c.lit && (!c.justOne || i == c.lit); });
+    const QImage want =
+        expectedPanelMeter([&](int i) { return i <= c.lit && (!c.justOne || i == c.lit); });
     const QImage got = m.Compose().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(firstDifference(got, want), "") << "position " << c.position;
     // What reaches the screen is the composed image.
@@ -186,7 +186,7 @@ TEST_F(TdbmeterTest, PanelMeterMatchesPixelByPixel) {
 }
 
 TEST_F(TdbmeterTest, HorizontalRightDownLaysSegmentsFromTheLeft) {
-  Tdbmeter m;  // 80 x 17, 3 + 2 + 1 segments of 13 pixels
+  Tdbmeter m;         // 80 x 17, 3 + 2 + 1 segments of 13 pixels
   m.SetPosition(60);  // greens full, nearest(2/25*10) = 1 yellow
   ASSERT_EQ(m.LitCount(), 4);
   const QImage& got = m.Compose();
@@ -195,10 +195,10 @@ TEST_F(TdbmeterTest, HorizontalRightDownLaysSegmentsFromTheLeft) {
     QRgb colour;
   };
   const Probe probes[] = {
-      {1, 8, kLime},    {11, 8, kLime},   {12, 8, kSilver},  {13, 8, kLime},  {38, 8, kSilver},
-      {39, 8, kYellow}, {50, 8, kYellow}, {52, 8, kGray},    {65, 8, kGray},  {70, 8, kGray},
-      {77, 8, kSilver}, {78, 8, kSilver}, {5, 15, kLime},    {5, 16, kWhite}, {79, 8, kWhite},
-      {5, 0, kGray},    {0, 8, kGray},    {79, 0, kGray},    {0, 16, kWhite},
+      {1, 8, kLime},    {11, 8, kLime},   {12, 8, kSilver}, {13, 8, kLime},  {38, 8, kSilver},
+      {39, 8, kYellow}, {50, 8, kYellow}, {52, 8, kGray},   {65, 8, kGray},  {70, 8, kGray},
+      {77, 8, kSilver}, {78, 8, kSilver}, {5, 15, kLime},   {5, 16, kWhite}, {79, 8, kWhite},
+      {5, 0, kGray},    {0, 8, kGray},    {79, 0, kGray},   {0, 16, kWhite},
   };
   for (const Probe& p : probes)
     EXPECT_EQ(QColor(got.pixel(p.x, p.y)).name(), QColor(p.colour).name())
@@ -228,8 +228,7 @@ TEST_F(TdbmeterTest, SegmentsTooShortDrawOnlyBackgroundAndBevel) {
     m.SetPosition(1000);
     const QImage& got = m.Compose();
     for (int y = 1; y < 16; ++y)
-      for (int x = 1; x < 79; ++x)
-        ASSERT_EQ(got.pixel(x, y), kSilver) << x << "," << y;
+      for (int x = 1; x < 79; ++x) ASSERT_EQ(got.pixel(x, y), kSilver) << x << "," << y;
     EXPECT_EQ(got.pixel(0, 5), kGray);
     EXPECT_EQ(got.pixel(79, 5), kWhite);
   }
@@ -255,7 +254,7 @@ TEST_F(TdbmeterTest, BevelWidthAndStyle) {
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(raised.pixel(40, 16 - k), kGray) << k;  // bottom: first colour, gray when raised
     EXPECT_EQ(raised.pixel(79 - k, 8), kGray) << k;
-    EXPECT_EQ(raised.pixel(40, k), kWhite) << k;      // top: second colour
+    EXPECT_EQ(raised.pixel(40, k), kWhite) << k;  // top: second colour
     EXPECT_EQ(raised.pixel(k, 8), kWhite) << k;
   }
   EXPECT_NE(raised.pixel(40, 3), kWhite);
@@ -268,7 +267,7 @@ TEST_F(TdbmeterTest, BevelWidthAndStyle) {
   m.resize(80, 8);
   const QImage& small = m.Compose();
   EXPECT_EQ(small.pixel(40, 0), kWhite);
-  EXPECT_EQ(small.pixel(40, 1), kGray);   // an unlit segment, not a second bevel row
+  EXPECT_EQ(small.pixel(40, 1), kGray);  // an unlit segment, not a second bevel row
   EXPECT_EQ(small.pixel(1, 4), kGray);
   EXPECT_EQ(small.pixel(78, 4), kSilver);  // left over after six segments of 13
   EXPECT_EQ(small.pixel(79, 4), kGray);
@@ -289,10 +288,19 @@ TEST_F(TdbmeterTest, SettersRepaintTheShownMeter) {
     QRgb want;
   } cases[] = {
       // In this order, from a meter with nothing lit: six segments of 13 pixels, red the last.
-      {"red back", [](Tdbmeter& m) { m.SetRedBack(QColor(0x40, 0, 0)); }, {70, 8}, qRgb(0x40, 0, 0)},
+      {"red back",
+       [](Tdbmeter& m) { m.SetRedBack(QColor(0x40, 0, 0)); },
+       {70, 8},
+       qRgb(0x40, 0, 0)},
       {"position", [](Tdbmeter& m) { m.SetPosition(100); }, {1, 8}, kLime},
-      {"green colour", [](Tdbmeter& m) { m.SetGreenColor(QColor(0x12, 0x34, 0x56)); }, {1, 8}, qRgb(0x12, 0x34, 0x56)},
-      {"separator colour", [](Tdbmeter& m) { m.SetSepColor(QColor(0, 0, 0x40)); }, {12, 8}, qRgb(0, 0, 0x40)},
+      {"green colour",
+       [](Tdbmeter& m) { m.SetGreenColor(QColor(0x12, 0x34, 0x56)); },
+       {1, 8},
+       qRgb(0x12, 0x34, 0x56)},
+      {"separator colour",
+       [](Tdbmeter& m) { m.SetSepColor(QColor(0, 0, 0x40)); },
+       {12, 8},
+       qRgb(0, 0, 0x40)},
       {"show just one", [](Tdbmeter& m) { m.SetShowJustOne(true); }, {1, 8}, kGray},
       {"direction", [](Tdbmeter& m) { m.SetDirection(ddLeftUp); }, {5, 8}, kRed},
       {"bevel", [](Tdbmeter& m) { m.SetBevelStyle(bvRaised); }, {40, 0}, kWhite},

@@ -33,7 +33,11 @@ TEST(DeviceChoiceTest, WhenToAsk) {
       {"two webcams and the fallback", {cam1, cam2, kPattern}, {}, 2, true},
       {"two webcams, one stored", {cam1, cam2, kPattern}, cam2, 2, false},
       {"two webcams, the fallback stored", {cam1, cam2, kPattern}, kPattern, 2, false},
-      {"two webcams, stored one unplugged", {cam1, cam2, kPattern}, QStringLiteral("Old Camera"), 2, true},
+      {"two webcams, stored one unplugged",
+       {cam1, cam2, kPattern},
+       QStringLiteral("Old Camera"),
+       2,
+       true},
       {"stored name in another case", {cam1, cam2, kPattern}, cam1.toUpper(), 2, true},
       {"two webcams without fallback", {cam1, cam2}, {}, 2, true},
       {"two numbered patterns", {pattern1, pattern2}, {}, 2, true},
@@ -71,7 +75,8 @@ TEST(DeviceChoiceTest, TheCaptureLibrarysListDrivesTheChoice) {
       {"builtin", {kPattern}, false},
       {"builtin:2", {kPattern + QStringLiteral(" 1"), kPattern + QStringLiteral(" 2")}, true},
       {"builtin:3",
-       {kPattern + QStringLiteral(" 1"), kPattern + QStringLiteral(" 2"), kPattern + QStringLiteral(" 3")},
+       {kPattern + QStringLiteral(" 1"), kPattern + QStringLiteral(" 2"),
+        kPattern + QStringLiteral(" 3")},
        true},
   };
   for (const Case& c : cases) {

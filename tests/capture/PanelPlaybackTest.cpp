@@ -36,8 +36,8 @@ using Mode = TMediaPlayer::TMPModes;
 
 std::string SoxWav(const std::string& name, double seconds, int rate = 11025) {
   const std::string path = avitest::scratchDir() + "/panel_" + name;
-  return avitest::run({"sox", "-n", "-r", std::to_string(rate), "-c", "1", "-b", "16", path, "synth",
-                       std::to_string(seconds), "sine", "440"})
+  return avitest::run({"sox", "-n", "-r", std::to_string(rate), "-c", "1", "-b", "16", path,
+                       "synth", std::to_string(seconds), "sine", "440"})
              ? path
              : std::string();
 }
@@ -83,7 +83,8 @@ class PanelPlayback : public testing::Test {
     ini.write(QStringLiteral("[VideoSetup]\nVdoSize=%1\n").arg(vdoSize).toUtf8());
     ini.close();
     panel.reset();
-    panel = std::make_unique<app::TSKYVANE>(app::PanelSetup(folder + QStringLiteral("Skyvane"), clock));
+    panel =
+        std::make_unique<app::TSKYVANE>(app::PanelSetup(folder + QStringLiteral("Skyvane"), clock));
     panel->FormCreate(panel.get());
     panel->show();
     user.clearRecords();
@@ -186,8 +187,10 @@ TEST_F(PanelPlayback, PauseOfTenSecondsContinuesTheClockFromThePausedTime) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.file.empty());
     app::TSKYVANE& p = Create(0);
-    if (c.avi) HoldAvi(c.file);
-    else HoldWav(c.file);
+    if (c.avi)
+      HoldAvi(c.file);
+    else
+      HoldWav(c.file);
     Play();
     ASSERT_TRUE(p.transport.Playing);
     EXPECT_TRUE(p.TransparentButton_Pause->isEnabled());
@@ -249,10 +252,8 @@ TEST_F(PanelPlayback, AnAviIsShownWhereItsLayoutPutsItAndTheBoundsComeBack) {
     int vdoSize, width, height;
     int left, top;  // Panel_Record's inset from the capture component's bounds
   } cases[] = {
-      {"Big, 320x240", 1, 320, 240, 16, 24},
-      {"Big, 352x288", 1, 352, 288, 0, 0},
-      {"Small, 160x120", 0, 160, 120, 8, 12},
-      {"Small, 176x144", 0, 176, 144, 0, 0},
+      {"Big, 320x240", 1, 320, 240, 16, 24},  {"Big, 352x288", 1, 352, 288, 0, 0},
+      {"Small, 160x120", 0, 160, 120, 8, 12}, {"Small, 176x144", 0, 176, 144, 0, 0},
       {"VGA, 640x480", 2, 640, 480, 0, 0},
   };
   for (const auto& c : cases) {
@@ -266,7 +267,8 @@ TEST_F(PanelPlayback, AnAviIsShownWhereItsLayoutPutsItAndTheBoundsComeBack) {
     Play();
     ASSERT_TRUE(p.transport.Playing);
     EXPECT_EQ(p.playback.AviInset, c.left != 0);
-    EXPECT_EQ(p.Panel_Record->geometry(), c.left != 0 ? capture.adjusted(c.left, c.top, 0, 0) : before);
+    EXPECT_EQ(p.Panel_Record->geometry(),
+              c.left != 0 ? capture.adjusted(c.left, c.top, 0, 0) : before);
     EXPECT_TRUE(p.Panel_Record->isVisible());
     EXPECT_FALSE(p.CapVideo1->isVisible());
     EXPECT_TRUE(p.CapVideo1->DisableRedraw());
@@ -308,7 +310,8 @@ TEST_F(PanelPlayback, AnAviTheLayoutCannotShowIsRefused) {
     const QRect bounds = p.Panel_Record->geometry();
     Play();
     ASSERT_EQ(user.boxes().size(), 1u);
-    EXPECT_EQ(user.boxes()[0].text, QStringLiteral("This file format is not supported. Unable to open the file."));
+    EXPECT_EQ(user.boxes()[0].text,
+              QStringLiteral("This file format is not supported. Unable to open the file."));
     EXPECT_EQ(user.boxes()[0].caption, QStringLiteral("Corvana Video Panel"));
     EXPECT_EQ(user.boxes()[0].flags & 0xF0u, platform::MB_ICONWARNING);
     EXPECT_FALSE(p.transport.Playing);
@@ -337,8 +340,10 @@ TEST_F(PanelPlayback, ATrackBarPressSwallowsTheNotificationOfItsPause) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.file.empty());
     app::TSKYVANE& p = Create(0);
-    if (c.avi) HoldAvi(c.file);
-    else HoldWav(c.file);
+    if (c.avi)
+      HoldAvi(c.file);
+    else
+      HoldWav(c.file);
     int notifications = 0;
     const auto panelHandler = p.MediaPlayer1->OnNotify;
     p.MediaPlayer1->OnNotify = [&](QObject* sender) {
@@ -389,8 +394,10 @@ TEST_F(PanelPlayback, StopGivesTheLivePictureItsFrameRateBack) {
     p.transport.VideoOn = true;
     p.Slider_FrameRate->setValue(8);
     p.CapVideo1->SetFrameRate(8);
-    if (c.avi) HoldAvi(c.file);
-    else HoldWav(c.file);
+    if (c.avi)
+      HoldAvi(c.file);
+    else
+      HoldWav(c.file);
     Play();
     if (c.avi) {
       EXPECT_TRUE(live->frozen());

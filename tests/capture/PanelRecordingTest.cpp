@@ -50,9 +50,10 @@ double SoxSeconds(const QString& wav) {
 }
 
 double FfprobeSeconds(const QString& file) {
-  const auto run = Run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
-                                                   QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
-                                                   QStringLiteral("-of"), QStringLiteral("csv=p=0"), file});
+  const auto run = Run(
+      QStringLiteral("ffprobe"),
+      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+       QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), file});
   bool ok = false;
   const double seconds = run.out.trimmed().toDouble(&ok);
   return run.exitCode == 0 && ok ? seconds : -1;
@@ -61,8 +62,9 @@ double FfprobeSeconds(const QString& file) {
 // How long a file plays when another program decodes all of it, in seconds (negative when it
 // decodes nothing).
 double DecodedSeconds(const QString& file) {
-  const auto run = Run(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-i"), file,
-                                                  QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+  const auto run = Run(QStringLiteral("ffmpeg"),
+                       {QStringLiteral("-nostdin"), QStringLiteral("-i"), file,
+                        QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
   const QRegularExpressionMatchIterator times =
       QRegularExpression(QStringLiteral("time=(\\d+):(\\d+):(\\d+\\.\\d+)")).globalMatch(run.err);
   double seconds = -1;
@@ -87,7 +89,8 @@ Checked VmsgCheck(const QString& message) {
   c.output = run.out + run.err;
   c.accepted = run.exitCode == 0;
   const QRegularExpressionMatch m =
-      QRegularExpression(QStringLiteral("ok \\((\\d+) frames, (\\d+) sound bytes\\)")).match(run.out);
+      QRegularExpression(QStringLiteral("ok \\((\\d+) frames, (\\d+) sound bytes\\)"))
+          .match(run.out);
   if (m.hasMatch()) {
     c.frames = m.captured(1).toInt();
     c.soundBytes = m.captured(2).toInt();
@@ -103,9 +106,11 @@ class PanelRecording : public testing::Test {
     ovvideo::setDeviceSource(&devices);
     waveio::setSoundCard(&card);
     user.install();
-    for (const char* folder : {"prog/Data/Video", "prog/Data/Audio", "prog/Data/Snapshot", "config"})
+    for (const char* folder :
+         {"prog/Data/Video", "prog/Data/Audio", "prog/Data/Snapshot", "config"})
       ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromLatin1(folder)));
-    ASSERT_TRUE(QFile::copy(PanelFile("_VExtract.exe"), programFolder() + QStringLiteral("_VExtract.exe")));
+    ASSERT_TRUE(
+        QFile::copy(PanelFile("_VExtract.exe"), programFolder() + QStringLiteral("_VExtract.exe")));
     savedConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toLocal8Bit());
   }
@@ -127,7 +132,8 @@ class PanelRecording : public testing::Test {
     EXPECT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.write(ini);
     settings.close();
-    panel = std::make_unique<app::TSKYVANE>(app::PanelSetup(programFolder() + QStringLiteral("Skyvane"), clock));
+    panel = std::make_unique<app::TSKYVANE>(
+        app::PanelSetup(programFolder() + QStringLiteral("Skyvane"), clock));
     panel->FormCreate(panel.get());
     panel->show();
     return *panel;
@@ -223,7 +229,8 @@ TEST_F(PanelRecording, FiveSecondsOfEachKindEndHeldAsThatKind) {
       EXPECT_EQ(p.message.CurrentFile, assembled);
       EXPECT_TRUE(p.playback.PlayerReady);
       EXPECT_FALSE(p.playback.MediaContent);
-      EXPECT_EQ(p.Label_FileSize->text(), app::TSKYVANE::SizeLabelText(p.message.MessageStream->size() >> 10));
+      EXPECT_EQ(p.Label_FileSize->text(),
+                app::TSKYVANE::SizeLabelText(p.message.MessageStream->size() >> 10));
       // Saved by the fixed-target save, the message is one another program accepts, and its
       // pictures and sound last as long as the clock ran.
       const QString saved = root.filePath(QStringLiteral("saved.exe"));
@@ -232,7 +239,8 @@ TEST_F(PanelRecording, FiveSecondsOfEachKindEndHeldAsThatKind) {
       EXPECT_TRUE(check.accepted) << check.output.toStdString();
       EXPECT_NEAR(check.frames, 5 * 15, 3) << check.output.toStdString();
       const int expectedSound = c.audio ? 5 * 2239 : 0;
-      EXPECT_NEAR(check.soundBytes, expectedSound, c.audio ? 2239 / 2 : 0) << check.output.toStdString();
+      EXPECT_NEAR(check.soundBytes, expectedSound, c.audio ? 2239 / 2 : 0)
+          << check.output.toStdString();
     } else if (c.kind == 0) {
       EXPECT_EQ(p.recording.RecordedAvi, working("ovAVIFile.avi"));
       EXPECT_EQ(p.message.CurrentFile, working("ovAVIFile.avi"));
@@ -245,8 +253,8 @@ TEST_F(PanelRecording, FiveSecondsOfEachKindEndHeldAsThatKind) {
       EXPECT_EQ(p.message.SoundFile, working("ovAudio.wav"));
       EXPECT_TRUE(p.playback.MediaOpen);
       EXPECT_NEAR(SoxSeconds(p.message.SoundFile), 5.0, 0.3);
-      EXPECT_EQ(p.Label_FileSize->text(),
-                app::TSKYVANE::SizeLabelText(static_cast<double>(QFileInfo(p.message.SoundFile).size() >> 10)));
+      EXPECT_EQ(p.Label_FileSize->text(), app::TSKYVANE::SizeLabelText(static_cast<double>(
+                                              QFileInfo(p.message.SoundFile).size() >> 10)));
       EXPECT_NEAR(p.playback.TrackLength, 5000, 300);
     }
     panel.reset();
@@ -266,14 +274,17 @@ TEST_F(PanelRecording, TheModeAtRecordDecidesHowTheRecordingEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app::TSKYVANE& p = Show(c.exeAtRecord ? "[VideoSetup]\nRecordExe=1\n" : "[VideoSetup]\nRecordExe=0\n");
+    app::TSKYVANE& p =
+        Show(c.exeAtRecord ? "[VideoSetup]\nRecordExe=1\n" : "[VideoSetup]\nRecordExe=0\n");
     user.clearRecords();
     p.TransparentButton_RecordClick(p.TransparentButton_Record);
     settle();
     run(1000);
     auto switchMode = [&] {
-      if (c.exeAtRecord) p.RecordAviClick(p.RecordAvi);
-      else p.RecordExeClick(p.RecordExe);
+      if (c.exeAtRecord)
+        p.RecordAviClick(p.RecordAvi);
+      else
+        p.RecordExeClick(p.RecordExe);
     };
     if (c.switchDuring) switchMode();
     p.TransparentButton_StopClick(p.TransparentButton_Stop);
@@ -342,7 +353,8 @@ TEST_F(PanelRecording, TheTimeLimitStopsAtTheFirstClockUpdateAfterItsMinutes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app::TSKYVANE& p = Show(QStringLiteral("[Vpanel]\nRecordTimeLimit=%1\n").arg(c.limit).toLatin1());
+    app::TSKYVANE& p =
+        Show(QStringLiteral("[Vpanel]\nRecordTimeLimit=%1\n").arg(c.limit).toLatin1());
     p.Slider_FrameRate->setValue(1);  // a long recording with few pictures
     channels(c.video, true);
     user.clearRecords();
@@ -386,9 +398,9 @@ TEST_F(PanelRecording, TheClockShowsHoursMinutesAndSeconds) {
   struct Case {
     uint32_t elapsedMs;
     const char* shown;
-  } cases[] = {{0, "00:00:00"},          {999, "00:00:00"},         {1000, "00:00:01"},
-               {59999, "00:00:59"},      {60000, "00:01:00"},       {3599999, "00:59:59"},
-               {3609000, "01:00:09"},    {360000000, "100:00:00"}};
+  } cases[] = {{0, "00:00:00"},       {999, "00:00:00"},       {1000, "00:00:01"},
+               {59999, "00:00:59"},   {60000, "00:01:00"},     {3599999, "00:59:59"},
+               {3609000, "01:00:09"}, {360000000, "100:00:00"}};
   for (const Case& c : cases) {
     // The clock started that long ago (the tick counter wraps like the clock's).
     p.recording.StartTick = clock.tickCount() - c.elapsedMs;
@@ -558,14 +570,17 @@ TEST_F(PanelRecording, RecordWithNoChannelOnDoesNothing) {
 // (PCM) passes and the second (GSM 6.10) is refused, as on a card without the GSM driver.
 class InputOpensCard : public waveio::SoundCard {
  public:
-  InputOpensCard(waveio::SoundCard& card, uint32_t inputs, int opens) : card_(card), inputs_(inputs), opens_(opens) {}
+  InputOpensCard(waveio::SoundCard& card, uint32_t inputs, int opens)
+      : card_(card), inputs_(inputs), opens_(opens) {}
   uint32_t outputDeviceCount() override { return card_.outputDeviceCount(); }
   uint32_t inputDeviceCount() override { return inputs_; }
-  waveio::WaveResult openOutput(uint32_t device, const waveio::PcmSpec& pcm, waveio::OutputStream::Played played,
+  waveio::WaveResult openOutput(uint32_t device, const waveio::PcmSpec& pcm,
+                                waveio::OutputStream::Played played,
                                 std::unique_ptr<waveio::OutputStream>& stream) override {
     return card_.openOutput(device, pcm, std::move(played), stream);
   }
-  waveio::WaveResult openInput(uint32_t device, const waveio::PcmSpec& pcm, waveio::InputStream::Captured captured,
+  waveio::WaveResult openInput(uint32_t device, const waveio::PcmSpec& pcm,
+                               waveio::InputStream::Captured captured,
                                std::unique_ptr<waveio::InputStream>& stream) override {
     if (inputs_ == 0) return waveio::WaveResult::BadDeviceId;
     if (opens_-- <= 0) return waveio::WaveResult::BadFormat;
@@ -619,14 +634,15 @@ TEST_F(PanelRecording, TheCameraStartedDecidesTheSizeClass) {
     QSize camera;   // the camera's own size
     int afterShow;  // size class once live video is on
   } cases[] = {
-      {0, QSize(176, 144), 0}, {0, QSize(160, 120), 0}, {0, QSize(352, 288), 1}, {0, QSize(320, 240), 1},
-      {0, QSize(640, 480), 2}, {1, QSize(176, 144), 0}, {1, QSize(640, 480), 2}, {1, QSize(320, 240), 1},
-      {2, QSize(160, 120), 0}, {2, QSize(352, 288), 1}, {2, QSize(640, 480), 2}, {0, QSize(360, 240), 0},
+      {0, QSize(176, 144), 0}, {0, QSize(160, 120), 0}, {0, QSize(352, 288), 1},
+      {0, QSize(320, 240), 1}, {0, QSize(640, 480), 2}, {1, QSize(176, 144), 0},
+      {1, QSize(640, 480), 2}, {1, QSize(320, 240), 1}, {2, QSize(160, 120), 0},
+      {2, QSize(352, 288), 1}, {2, QSize(640, 480), 2}, {0, QSize(360, 240), 0},
       {1, QSize(360, 240), 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "stored " << c.stored << ", camera " << c.camera.width() << "x"
-                                    << c.camera.height());
+    SCOPED_TRACE(testing::Message() << "stored " << c.stored << ", camera " << c.camera.width()
+                                    << "x" << c.camera.height());
     devices.testPattern().size = c.camera;
     app::TSKYVANE& p = Show(QStringLiteral("[VideoSetup]\nVdoSize=%1\n").arg(c.stored).toLatin1());
     EXPECT_TRUE(p.transport.VideoOn);
@@ -652,7 +668,8 @@ TEST_F(PanelRecording, ACameraThatDoesNotStartLeavesVideoOff) {
     devices.testPattern().startFails = true;
     user.clearRecords();
     app::TSKYVANE& p = Show();
-    ASSERT_EQ(boxTexts(), QStringList{QStringLiteral("Please check your video device connection.")});
+    ASSERT_EQ(boxTexts(),
+              QStringList{QStringLiteral("Please check your video device connection.")});
     EXPECT_FALSE(p.transport.VideoOn);
     EXPECT_FALSE(p.recording.VideoDeviceOK);
     EXPECT_FALSE(p.recording.CaptureHandle);
@@ -718,8 +735,9 @@ TEST_F(PanelRecording, ARefusedFormatIsReported) {
   p.recording.CaptureHandle->chooseFormat(QSize(320, 240));
   settle();
   ASSERT_FALSE(user.boxes().empty());
-  EXPECT_EQ(user.boxes()[0].text,
-            QStringLiteral("The selected video format is not supported. Please choose another one."));
+  EXPECT_EQ(
+      user.boxes()[0].text,
+      QStringLiteral("The selected video format is not supported. Please choose another one."));
   EXPECT_EQ(user.boxes()[0].icon(), platform::MB_ICONWARNING);
   EXPECT_EQ(p.shell.VdoSize, 0);
 }
@@ -762,15 +780,17 @@ TEST_F(PanelRecording, TheMeterShowsALevelOnlyWhileItsDirectionIsWatched) {
     long level;
     int shown;
   } cases[] = {
-      {true, false, true, 120, 120},   {false, false, true, 50, 120}, {false, true, true, 60, 120},
-      {false, true, false, 70, 70},    {false, false, false, 90, 70}, {true, false, false, 10, 70},
+      {true, false, true, 120, 120}, {false, false, true, 50, 120}, {false, true, true, 60, 120},
+      {false, true, false, 70, 70},  {false, false, false, 90, 70}, {true, false, false, 10, 70},
       {true, true, true, 0, 0},
   };
   for (const Case& c : cases) {
     p.Mixer1->SetMonitorWaveIn(c.watchIn);
     p.Mixer1->SetMonitorWaveOut(c.watchOut);
-    if (c.fromInput) p.Mixer1WaveInVolumeChanged(p.Mixer1, c.level);
-    else p.Mixer1WaveOutVolumeChanged(p.Mixer1, c.level);
+    if (c.fromInput)
+      p.Mixer1WaveInVolumeChanged(p.Mixer1, c.level);
+    else
+      p.Mixer1WaveOutVolumeChanged(p.Mixer1, c.level);
     EXPECT_EQ(p.dbmeter1->Position(), c.shown) << c.level;
   }
   p.Mixer1->SetMonitorWaveIn(false);
@@ -786,9 +806,9 @@ TEST_F(PanelRecording, TheSizeLabelCountsTheSoundAndWhatGoesWithIt) {
     uint32_t bytes;
     const char* shown;
   } cases[] = {
-      {false, 0, " 0.0 KB"},            // the header alone rounds to nothing
+      {false, 0, " 0.0 KB"},  // the header alone rounds to nothing
       {false, 1024 * 1234 - 48, " 1,234.0 KB"},
-      {true, 0, " 136.0 KB"},           // the room the video takes
+      {true, 0, " 136.0 KB"},  // the room the video takes
       {true, 1024 * 2000 - 139264 + 512, " 2,000.5 KB"},
   };
   for (const Case& c : cases) {

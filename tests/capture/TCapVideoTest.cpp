@@ -32,8 +32,8 @@ namespace {
 
 // Counts of every event the component raised.
 struct EventLog {
-  int frames = 0, frameStops = 0, formatChanged = 0, compress = 0, compressBegin = 0, compressEnd = 0,
-      formatError = 0, snapshot = 0, formatNotChange = 0, recordFail = 0;
+  int frames = 0, frameStops = 0, formatChanged = 0, compress = 0, compressBegin = 0,
+      compressEnd = 0, formatError = 0, snapshot = 0, formatNotChange = 0, recordFail = 0;
   uintptr_t lastCompressBits = 0;
 
   void attach(TCapVideo& cap) {
@@ -62,7 +62,9 @@ struct Faults {
   bool supportsSize = false;  // VdoIsSupportCIF / VdoIsSupportQCIF
 };
 
-[[noreturn]] void Fail(const char* call) { throw std::runtime_error(std::string("camera fault in ") + call); }
+[[noreturn]] void Fail(const char* call) {
+  throw std::runtime_error(std::string("camera fault in ") + call);
+}
 
 // The test-pattern camera with the faults switched on in a Faults record it watches.
 class FaultyCamera : public ovvideo::VideoDevice {
@@ -101,7 +103,8 @@ class FaultyCamera : public ovvideo::VideoDevice {
 // The rig's devices, each opened as a FaultyCamera.
 class FaultyDevices : public ovvideo::DeviceSource {
  public:
-  FaultyDevices(ovvideo::BuiltinDevices& inner, const Faults& faults) : inner_(inner), faults_(faults) {}
+  FaultyDevices(ovvideo::BuiltinDevices& inner, const Faults& faults)
+      : inner_(inner), faults_(faults) {}
   platform::Clock& clock() override { return inner_.clock(); }
   std::vector<QString> deviceNames() override { return inner_.deviceNames(); }
   std::unique_ptr<ovvideo::VideoDevice> open(std::size_t index) override {
@@ -194,7 +197,8 @@ TEST_F(TCapVideoTest, StartUpAppliesTheSizeClassRules) {
       {{400, 300}, 2, {}, true, -1, 2, std::nullopt, false, {0, 0, 400, 300}, {400, 300}},
   };
   for (const SizeCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.device.width() << "x" << c.device.height() << " class " << c.requested);
+    SCOPED_TRACE(testing::Message()
+                 << c.device.width() << "x" << c.device.height() << " class " << c.requested);
     rig.devices.testPattern().refused = c.refused;
     HCAPWND h = Start(c.device, c.requested);
     ASSERT_EQ(h != nullptr, c.starts);
@@ -341,13 +345,16 @@ TEST_F(TCapVideoTest, ConnectExportsBySizeClass) {
     std::optional<QSize> exported;  // what Connect turns the export on at
   };
   const Case cases[] = {
-      {{320, 240}, 0, std::nullopt},     {{320, 240}, 3, std::nullopt},      {{176, 144}, 1, QSize(176, 144)},
-      {{320, 240}, 1, QSize(176, 144)},  {{320, 240}, 2, QSize(176, 144)},   {{176, 144}, 2, std::nullopt},
-      {{176, 144}, 4, QSize(352, 288)},  {{320, 240}, 5, QSize(352, 288)},   {{352, 288}, 5, std::nullopt},
-      {{320, 240}, 7, QSize(176, 144)},  {{176, 144}, 7, std::nullopt},      {{352, 288}, -1, std::nullopt},
+      {{320, 240}, 0, std::nullopt},    {{320, 240}, 3, std::nullopt},
+      {{176, 144}, 1, QSize(176, 144)}, {{320, 240}, 1, QSize(176, 144)},
+      {{320, 240}, 2, QSize(176, 144)}, {{176, 144}, 2, std::nullopt},
+      {{176, 144}, 4, QSize(352, 288)}, {{320, 240}, 5, QSize(352, 288)},
+      {{352, 288}, 5, std::nullopt},    {{320, 240}, 7, QSize(176, 144)},
+      {{176, 144}, 7, std::nullopt},    {{352, 288}, -1, std::nullopt},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.device.width() << "x" << c.device.height() << " class " << c.sizeClass);
+    SCOPED_TRACE(testing::Message()
+                 << c.device.width() << "x" << c.device.height() << " class " << c.sizeClass);
     const bool exportBefore = c.device == QSize(320, 240);
     HCAPWND h = Start(c.device, exportBefore ? 4 : 2);
     ASSERT_NE(h, nullptr);
@@ -397,7 +404,8 @@ TEST_F(TCapVideoTest, StartUpGivesNullWhenTheLibraryThrows) {
     EXPECT_EQ(cap->CaptureHandle(), nullptr);
     EXPECT_FALSE(cap->Connected());
     EXPECT_EQ(cap->PBitmapInfo(), nullptr);
-    EXPECT_TRUE(cap->findChildren<ovvideo::CaptureWindow*>().isEmpty()) << "no capture window stays behind";
+    EXPECT_TRUE(cap->findChildren<ovvideo::CaptureWindow*>().isEmpty())
+        << "no capture window stays behind";
     // Once the camera behaves, the next start works.
     faults = Faults{};
     h = cap->StartUp(1, c.sizeClass, nullptr, 0, drawPanel);
@@ -466,9 +474,10 @@ TEST_F(TCapVideoTest, SetEnableRecordWithoutAWindowAndWhenTheLibraryRefuses) {
 // ffprobe's count of the streams of `kind` ("audio", "video") in a file; -1 when it fails.
 int StreamCount(const QString& path, const char* kind) {
   QProcess probe;
-  probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                          QStringLiteral("stream=codec_type"), QStringLiteral("-of"),
-                                          QStringLiteral("csv=p=0"), path});
+  probe.start(QStringLiteral("ffprobe"),
+              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+               QStringLiteral("stream=codec_type"), QStringLiteral("-of"),
+               QStringLiteral("csv=p=0"), path});
   if (!probe.waitForFinished(60000) || probe.exitCode() != 0) return -1;
   const QList<QByteArray> lines = probe.readAllStandardOutput().split('\n');
   int n = 0;
@@ -546,17 +555,18 @@ TEST_F(TCapVideoTest, FormatChosenInTheDialogArrivesAsAFormatChange) {
       {{160, 120}, false, 1, 0, 0, 1, {176, 144}},
       {{176, 144}, false, 1, 0, 0, 2, {176, 144}},
       {{352, 288}, false, 1, 0, 0, 5, {352, 288}},
-      {{320, 240}, false, 0, 0, 1, 4, {352, 288}},   // same size: no change
-      {{640, 480}, false, 0, 1, 0, 4, {352, 288}},   // VGA not allowed: old format stays
+      {{320, 240}, false, 0, 0, 1, 4, {352, 288}},  // same size: no change
+      {{640, 480}, false, 0, 1, 0, 4, {352, 288}},  // VGA not allowed: old format stays
       {{640, 480}, true, 1, 0, 0, 6, {640, 480}},
-      {{800, 600}, true, 0, 1, 0, 4, {352, 288}},    // no class for it
+      {{800, 600}, true, 0, 1, 0, 4, {352, 288}},  // no class for it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.chosen.width() << " vga " << c.allowVga);
     events = EventLog();
     events.attach(*cap);
     cap->AllowVGA = c.allowVga;
-    rig.devices.testPattern().offered = {{160, 120}, {176, 144}, {320, 240}, {352, 288}, {640, 480}, {800, 600}};
+    rig.devices.testPattern().offered = {{160, 120}, {176, 144}, {320, 240},
+                                         {352, 288}, {640, 480}, {800, 600}};
     ASSERT_NE(Start(QSize(320, 240), 4), nullptr);
     const ovvideo::BitmapInfoHeader* before = cap->PBitmapInfo();
     rig.user.answerModal(QDialog::Accepted, [&](QDialog& dialog) {
@@ -626,7 +636,8 @@ TEST_F(TCapVideoTest, VideoFramesOnlyWhileStreamingOrRecording) {
     bool stream, record;
     bool fires;
   };
-  for (const Case c : {Case{false, false, false}, Case{true, false, true}, Case{false, true, true}}) {
+  for (const Case c :
+       {Case{false, false, false}, Case{true, false, true}, Case{false, true, true}}) {
     events.frames = 0;
     cap->SetEnableVideoStream(c.stream);
     if (c.record) {
@@ -661,10 +672,10 @@ TEST_F(TCapVideoTest, RecordingEventsAndSelfDrawing) {
   // The picture of each compressed frame, read by the library's own conversion.
   QImage lastCompressed;
   cap->OnCompress = [&lastCompressed, counted = cap->OnCompress](QObject* sender, uintptr_t size,
-                                                                uintptr_t bits) {
+                                                                 uintptr_t bits) {
     counted(sender, size, bits);
-    const QImage picture =
-        ovvideo::DibToImage(ovvideo::MakeBitmapInfo(176, 144), reinterpret_cast<const uint8_t*>(bits));
+    const QImage picture = ovvideo::DibToImage(ovvideo::MakeBitmapInfo(176, 144),
+                                               reinterpret_cast<const uint8_t*>(bits));
     lastCompressed = picture.convertToFormat(QImage::Format_RGB888);
   };
   ASSERT_TRUE(cap->SetEnableRecord(true));
@@ -681,11 +692,13 @@ TEST_F(TCapVideoTest, RecordingEventsAndSelfDrawing) {
   EXPECT_EQ(lastCompressed.size(), QSize(176, 144));
   const platform::DrawDibCanvas* canvas = platform::DrawDibCanvas::of(drawPanel);
   ASSERT_NE(canvas, nullptr);
-  const QImage drawn = canvas->contents().copy(0, 0, 176, 144).convertToFormat(QImage::Format_RGB888);
+  const QImage drawn =
+      canvas->contents().copy(0, 0, 176, 144).convertToFormat(QImage::Format_RGB888);
   EXPECT_EQ(drawn, lastCompressed);
   EXPECT_EQ(qAlpha(canvas->contents().pixel(176, 60)), 0);
   EXPECT_EQ(qAlpha(canvas->contents().pixel(60, 144)), 0);
-  const QImage panel = drawPanel->grab(QRect(0, 0, 176, 144)).toImage().convertToFormat(QImage::Format_RGB888);
+  const QImage panel =
+      drawPanel->grab(QRect(0, 0, 176, 144)).toImage().convertToFormat(QImage::Format_RGB888);
   for (const QPoint p : {QPoint(0, 0), QPoint(40, 30), QPoint(175, 143)}) {
     EXPECT_EQ(panel.pixel(p), lastCompressed.pixel(p)) << p.x() << "," << p.y();
   }
@@ -746,7 +759,8 @@ TEST_F(TCapVideoTest, FullDiskRaisesRecordFailInsteadOfCompressEnd) {
   ASSERT_EQ(events.compressEnd, 1);
   events = EventLog();
   events.attach(*cap);
-  const int64_t oneSecond = QFileInfo(rig.file("ovAviFile.dat")).size() + QFileInfo(rig.file("ovAudio.dat")).size();
+  const int64_t oneSecond =
+      QFileInfo(rig.file("ovAviFile.dat")).size() + QFileInfo(rig.file("ovAudio.dat")).size();
   VdoSetDiskSpace(h, oneSecond);
   ASSERT_TRUE(cap->SetEnableRecord(true));
   rig.run(4000);
@@ -814,7 +828,8 @@ TEST_F(TCapVideoTest, RecordingAssemblesIntoAPlayableMessage) {
     int sizeClass;
     QSize message;
   };
-  const Case cases[] = {{{176, 144}, 1, {176, 144}}, {{320, 240}, 4, {352, 288}}, {{640, 480}, 6, {640, 480}}};
+  const Case cases[] = {
+      {{176, 144}, 1, {176, 144}}, {{320, 240}, 4, {352, 288}}, {{640, 480}, 6, {640, 480}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device.width());
     cap->AllowVGA = true;
@@ -829,16 +844,17 @@ TEST_F(TCapVideoTest, RecordingAssemblesIntoAPlayableMessage) {
 
     int headerOffset = 0;
     const QString target = rig.file("message.exe");
-    const messagefile::MakeResult made =
-        messagefile::MakeMessage(QString(CORVANA_PANEL_DIR) + "/_VExtract.exe", rig.file("ovAviFile.dat"),
-                                 rig.file("ovAudio.dat"), target, static_cast<uint16_t>(c.message.width()),
-                                 static_cast<uint16_t>(c.message.height()), headerOffset);
+    const messagefile::MakeResult made = messagefile::MakeMessage(
+        QString(CORVANA_PANEL_DIR) + "/_VExtract.exe", rig.file("ovAviFile.dat"),
+        rig.file("ovAudio.dat"), target, static_cast<uint16_t>(c.message.width()),
+        static_cast<uint16_t>(c.message.height()), headerOffset);
     ASSERT_TRUE(made.ok()) << made.text.toStdString();
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     const messagefile::MessageReader reader(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                 static_cast<std::size_t>(bytes.size())));
     const auto header = reader.header(made.headerOffset);
     ASSERT_TRUE(header.ok());
     EXPECT_EQ(header.value.width, c.message.width());

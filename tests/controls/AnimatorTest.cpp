@@ -95,7 +95,8 @@ std::vector<int> run(TDirection direction, int minimum, int maximum, int ticks) 
   a.setDirection(direction);
   a.setSpeed(10);  // 100 ms
   a.setEnabled(true);
-  if (direction == tdBack || direction == tdBackFwd) a.setDirection(tdForward), a.setDirection(direction);
+  if (direction == tdBack || direction == tdBackFwd)
+    a.setDirection(tdForward), a.setDirection(direction);
   std::vector<int> shown;
   for (int i = 0; i < ticks; ++i) {
     clock.advance(100);

@@ -45,7 +45,8 @@ void registerTestTemplate() {
 }
 
 TEST(NestedDialogConversions, FilterBecomesZeroSeparatedParts) {
-  const QByteArray bytes = TNestedOpenDialog::PlatformFilter("Video messages|*.exe|AVI files|*.avi");
+  const QByteArray bytes =
+      TNestedOpenDialog::PlatformFilter("Video messages|*.exe|AVI files|*.avi");
   static const char expected[] = "Video messages\0*.exe\0AVI files\0*.avi\0\0";
   EXPECT_EQ(bytes, QByteArray(expected, sizeof expected - 1));
   EXPECT_EQ(bytes.count('\0'), 5);
@@ -66,7 +67,9 @@ TEST(NestedDialogConversions, OptionFlags) {
       {optionBit(ofNoDereferenceLinks) | optionBit(ofOldStyleDialog), false, 0x180020},
       {optionBit(ofShowHelp) | optionBit(ofNoValidate) | optionBit(ofNoLongNames), false, 0xC0130},
   };
-  for (const Case& c : cases) EXPECT_EQ(TNestedOpenDialog::PlatformFlags(c.options, c.withTemplate), c.flags) << std::hex << c.options;
+  for (const Case& c : cases)
+    EXPECT_EQ(TNestedOpenDialog::PlatformFlags(c.options, c.withTemplate), c.flags)
+        << std::hex << c.options;
 }
 
 TEST(NestedDialogConversions, InitialDirLosesATrailingSeparatorUnlessAfterAColon) {
@@ -74,10 +77,15 @@ TEST(NestedDialogConversions, InitialDirLosesATrailingSeparatorUnlessAfterAColon
     const char* in;
     const char* out;
   } cases[] = {
-      {"C:\\", "C:\\"}, {"C:\\Data\\", "C:\\Data"}, {"C:\\Data", "C:\\Data"},
-      {"/home/me/Data/", "/home/me/Data"}, {"/", "/"}, {"", ""},
+      {"C:\\", "C:\\"},
+      {"C:\\Data\\", "C:\\Data"},
+      {"C:\\Data", "C:\\Data"},
+      {"/home/me/Data/", "/home/me/Data"},
+      {"/", "/"},
+      {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(TNestedOpenDialog::NormalizeInitialDir(c.in), QString(c.out)) << c.in;
+  for (const Case& c : cases)
+    EXPECT_EQ(TNestedOpenDialog::NormalizeInitialDir(c.in), QString(c.out)) << c.in;
 }
 
 class NestedDialogRun : public testing::Test {
@@ -123,7 +131,8 @@ TEST_F(NestedDialogRun, SaveRunGivesNameFilterIndexAndFiles) {
     EXPECT_EQ(area.bottom() + 1, 0) << "the standard controls' area ends where the band begins";
     auto* buttons = fd.findChild<QDialogButtonBox*>();
     ASSERT_NE(buttons, nullptr);
-    EXPECT_GE(dialog.TemplateWindow()->mapTo(&d, QPoint(0, 0)).y(), buttons->mapTo(&d, QPoint(0, 0)).y())
+    EXPECT_GE(dialog.TemplateWindow()->mapTo(&d, QPoint(0, 0)).y(),
+              buttons->mapTo(&d, QPoint(0, 0)).y())
         << "band below the buttons";
     checked = true;
     savePicture(d.grab().toImage(), "nested-save-dialog-with-band", 1);
@@ -161,7 +170,8 @@ TEST_F(NestedDialogRun, CancelLeavesEverythingAsItWas) {
   dialog.FilterIndex = 2;
   dialog.FileName = "keep.b";
   dialog.Options = optionBit(ofOverwritePrompt) | optionBit(ofReadOnly);
-  user.answerModal(QDialog::Rejected, [&](QDialog& d) { static_cast<QFileDialog&>(d).selectNameFilter("A (*.a)"); });
+  user.answerModal(QDialog::Rejected,
+                   [&](QDialog& d) { static_cast<QFileDialog&>(d).selectNameFilter("A (*.a)"); });
   EXPECT_FALSE(dialog.Execute());
   EXPECT_EQ(dialog.FileName, "keep.b");
   EXPECT_EQ(dialog.FilterIndex, 2);
@@ -175,7 +185,8 @@ TEST_F(NestedDialogRun, EventsAndTheHandlerThatHidesTheTemplateControls) {
   std::vector<std::string> log;
   QWidget* seenTemplate = nullptr;
   QWidget* seenDialog = nullptr;
-  dialog.OnInitDone = [&](QObject* sender, QWidget* templateWindow, const TOpenNotify& n, QWidget* dialogWindow) {
+  dialog.OnInitDone = [&](QObject* sender, QWidget* templateWindow, const TOpenNotify& n,
+                          QWidget* dialogWindow) {
     EXPECT_EQ(sender, &dialog);
     EXPECT_EQ(n.code, CDN_INITDONE);
     seenTemplate = templateWindow;
@@ -185,7 +196,9 @@ TEST_F(NestedDialogRun, EventsAndTheHandlerThatHidesTheTemplateControls) {
       if (QWidget* control = dialog.TemplateControl(id)) control->hide();
     log.push_back("initdone");
   };
-  dialog.OnCommand = [&](QObject*, QWidget*, uint16_t id, QWidget*) { log.push_back("command " + std::to_string(id)); };
+  dialog.OnCommand = [&](QObject*, QWidget*, uint16_t id, QWidget*) {
+    log.push_back("command " + std::to_string(id));
+  };
   dialog.OnFileOK = [&](QObject*, QWidget*, const TOpenNotify& n, QWidget*) {
     EXPECT_EQ(n.code, CDN_FILEOK);
     log.push_back("fileok");
@@ -254,7 +267,9 @@ TEST_F(NestedDialogRun, FolderAndTypeChangesAreReported) {
   dialog.Filter = "A|*.a|B|*.b";
   dialog.InitialDir = file("inner");
   std::vector<std::pair<int, QString>> seen;
-  auto record = [&](QObject*, QWidget*, const TOpenNotify& n, QWidget*) { seen.emplace_back(n.code, n.fileName); };
+  auto record = [&](QObject*, QWidget*, const TOpenNotify& n, QWidget*) {
+    seen.emplace_back(n.code, n.fileName);
+  };
   dialog.OnFolderChange = record;
   dialog.OnTypeChange = record;
   user.answerModal(QDialog::Rejected, [&](QDialog& d) {
@@ -301,7 +316,10 @@ TEST_F(NestedDialogRun, FiltersShownAreTheFilterStringsPairsUpToADoubleBar) {
     QStringList shown;
     const char* selected;
   } cases[] = {
-      {"Video messages|*.exe|AVI files|*.avi", 2, {"Video messages (*.exe)", "AVI files (*.avi)"}, "AVI files (*.avi)"},
+      {"Video messages|*.exe|AVI files|*.avi",
+       2,
+       {"Video messages (*.exe)", "AVI files (*.avi)"},
+       "AVI files (*.avi)"},
       {"Avi Files (*.avi)|*.avi|Self-ExecutableFiles (*.exe)|*.exe||",
        2,
        {"Avi Files (*.avi)", "Self-ExecutableFiles (*.exe)"},
@@ -340,16 +358,18 @@ TEST_F(NestedDialogRun, OverwritePromptAndFileMustExist) {
     bool save;
     TOpenOptions options;
     const char* name;
-    int boxes;                            // questions asked
+    int boxes;                           // questions asked
     QMessageBox::StandardButton answer;  // to the question
-    bool chosen;                          // Execute's result
+    bool chosen;                         // Execute's result
   } cases[] = {
       {"replace: no", true, optionBit(ofOverwritePrompt), "old.exe", 1, QMessageBox::No, false},
       {"replace: yes", true, optionBit(ofOverwritePrompt), "old.exe", 1, QMessageBox::Yes, true},
       {"new name", true, optionBit(ofOverwritePrompt), "new.exe", 0, QMessageBox::NoButton, true},
       {"no prompt", true, 0, "old.exe", 0, QMessageBox::NoButton, true},
-      {"must exist, missing", false, optionBit(ofFileMustExist), "missing.exe", 0, QMessageBox::NoButton, false},
-      {"must exist, present", false, optionBit(ofFileMustExist), "old.exe", 0, QMessageBox::NoButton, true},
+      {"must exist, missing", false, optionBit(ofFileMustExist), "missing.exe", 0,
+       QMessageBox::NoButton, false},
+      {"must exist, present", false, optionBit(ofFileMustExist), "old.exe", 0,
+       QMessageBox::NoButton, true},
       {"may be missing", false, 0, "missing.exe", 0, QMessageBox::NoButton, true},
   };
   for (const Case& c : cases) {
@@ -372,8 +392,10 @@ TEST_F(NestedDialogRun, OverwritePromptAndFileMustExist) {
           if (!box->isVisible()) continue;
           ++boxes;
           EXPECT_TRUE(box->text().contains(c.name)) << box->text().toStdString();
-          if (QAbstractButton* button = box->button(c.answer)) button->click();
-          else box->reject();
+          if (QAbstractButton* button = box->button(c.answer))
+            button->click();
+          else
+            box->reject();
         }
       });
       answerer.start();

@@ -46,12 +46,8 @@ TEST(GProgress, BlocksForPosition) {
   } cases[] = {
       {150, 0, 100, 50, 7},  // (50 * 150 - 4) / 100 / 10
       {150, 0, 100, 0, -1},  // nothing while Position equals Min
-      {150, 0, 100, 1, 0},
-      {150, 0, 100, 100, 14},
-      {345, 0, 100, 100, 34},
-      {150, 20, 30, 25, 7},
-      {150, 20, 30, 20, -1},
-      {150, 50, 50, 50, -1},  // an empty range shows nothing
+      {150, 0, 100, 1, 0},   {150, 0, 100, 100, 14}, {345, 0, 100, 100, 34}, {150, 20, 30, 25, 7},
+      {150, 20, 30, 20, -1}, {150, 50, 50, 50, -1},  // an empty range shows nothing
   };
   for (const Case& c : cases) {
     TGProgress bar;
@@ -93,12 +89,13 @@ TEST(GProgress, GradientColourOfEachBlock) {
     int width;
     int step;
   } cases[] = {
-      {clBlue, 345, 4},   {clBlue, 200, 8},     {clBlue, 250, 8},   {clBlue, 251, 4},
-      {clMaroon, 200, 4}, {clMaroon, 345, 2},   {clRed, 200, -6},   {clRed, 345, 3},
-      {clGreen, 200, 12}, {clTeal, 345, 4},     {0x123456, 200, 6}, {clBtnFace, 345, 3},
+      {clBlue, 345, 4},   {clBlue, 200, 8},   {clBlue, 250, 8},   {clBlue, 251, 4},
+      {clMaroon, 200, 4}, {clMaroon, 345, 2}, {clRed, 200, -6},   {clRed, 345, 3},
+      {clGreen, 200, 12}, {clTeal, 345, 4},   {0x123456, 200, 6}, {clBtnFace, 345, 3},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TGProgress::GradientStep(c.color, c.width), c.step) << std::hex << c.color << std::dec << " " << c.width;
+    EXPECT_EQ(TGProgress::GradientStep(c.color, c.width), c.step)
+        << std::hex << c.color << std::dec << " " << c.width;
   }
   for (int width : {345, 200}) {
     Scene scene(width, 25);
@@ -113,7 +110,8 @@ TEST(GProgress, GradientColourOfEachBlock) {
     const int step = width > 250 ? 4 : 8;
     for (int i = 0; i <= bar.LastBlock() && 10 * i + 5 < width; ++i) {
       // the red byte rises by the step per block on top of pure blue
-      EXPECT_EQ(pixel(img, 10 * i + 5, 12), qRgb(step * i, 0, 255) | 0xFF000000) << width << " block " << i;
+      EXPECT_EQ(pixel(img, 10 * i + 5, 12), qRgb(step * i, 0, 255) | 0xFF000000)
+          << width << " block " << i;
     }
     EXPECT_EQ(pixel(img, 10 * 3 + 11, 12), kBackdrop) << "transparent: the parent between blocks";
     savePicture(img, QString("progress-gradient-blue-%1").arg(width), 2);
@@ -147,8 +145,11 @@ struct LiveScene {
     exposed = QTest::qWaitForWindowExposed(&backdrop);
   }
   QImage onScreen() const {
-    return backdrop.screen()->grabWindow(backdrop.winId()).toImage().convertToFormat(QImage::Format_RGB32).copy(
-        bar->geometry());
+    return backdrop.screen()
+        ->grabWindow(backdrop.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32)
+        .copy(bar->geometry());
   }
   Backdrop backdrop;
   TGProgress* bar;
@@ -163,7 +164,8 @@ TEST(GProgress, EachRisingPositionIsOnScreenBeforeTheEventLoopRuns) {
     scene.bar->setPosition(position);
     const int last = scene.bar->LastBlock();
     const QImage screen = scene.onScreen();
-    ASSERT_EQ(pixel(screen, 10 * last + 5, 8), rgbOf(clMaroon)) << "position " << position << ", block " << last;
+    ASSERT_EQ(pixel(screen, 10 * last + 5, 8), rgbOf(clMaroon))
+        << "position " << position << ", block " << last;
     if (last < 14) {
       ASSERT_EQ(pixel(screen, 10 * (last + 1) + 5, 8), rgbOf(clBtnFace)) << "position " << position;
     }
@@ -181,7 +183,8 @@ TEST(GProgress, ChangesWhileHiddenAreShownWhenTheBarReturns) {
       {"colour", false, [](TGProgress& b) { b.setColor(clBlue); }, 3, rgbOf(clBlue)},
       {"rising position", false, [](TGProgress& b) { b.setPosition(90); }, 12, rgbOf(clMaroon)},
       {"falling position", false, [](TGProgress& b) { b.setPosition(10); }, 3, rgbOf(clBtnFace)},
-      {"background", false, [](TGProgress& b) { b.setBackgroundColor(clYellow); }, 12, rgbOf(clYellow)},
+      {"background", false, [](TGProgress& b) { b.setBackgroundColor(clYellow); }, 12,
+       rgbOf(clYellow)},
       {"colour, window hidden", true, [](TGProgress& b) { b.setColor(clBlue); }, 3, rgbOf(clBlue)},
   };
   for (const Case& c : cases) {
@@ -192,7 +195,8 @@ TEST(GProgress, ChangesWhileHiddenAreShownWhenTheBarReturns) {
     bar.setPosition(50);
     QApplication::processEvents();
     ASSERT_EQ(pixel(scene.onScreen(), 10 * 3 + 5, 8), rgbOf(clMaroon));
-    QWidget& hidden = c.hideParent ? static_cast<QWidget&>(scene.backdrop) : static_cast<QWidget&>(bar);
+    QWidget& hidden =
+        c.hideParent ? static_cast<QWidget&>(scene.backdrop) : static_cast<QWidget&>(bar);
     hidden.hide();
     QApplication::processEvents();
     c.change(bar);

@@ -66,7 +66,8 @@ inline int countOf(const QImage& image, QRgb color) {
 
 // A strip of square cells of `size` pixels: each cell is filled with its colour and has a
 // one-pixel border in `maskColor` (so its bottom-left pixel is the mask colour).
-inline QImage glyphStrip(const std::vector<QRgb>& cellColors, int size, QRgb maskColor = 0xFF00FF00) {
+inline QImage glyphStrip(const std::vector<QRgb>& cellColors, int size,
+                         QRgb maskColor = 0xFF00FF00) {
   QImage strip(size * int(cellColors.size()), size, QImage::Format_RGB32);
   strip.fill(maskColor);
   QPainter p(&strip);
@@ -84,8 +85,8 @@ inline QString pictureFolder() {
 
 // Saves a picture scaled up by `zoom` (nearest neighbour) so single pixels can be seen.
 inline bool savePicture(const QImage& image, const QString& name, int zoom = 4) {
-  const QImage big = image.scaled(image.width() * zoom, image.height() * zoom, Qt::IgnoreAspectRatio,
-                                  Qt::FastTransformation);
+  const QImage big = image.scaled(image.width() * zoom, image.height() * zoom,
+                                  Qt::IgnoreAspectRatio, Qt::FastTransformation);
   return big.save(pictureFolder() + "/" + name + ".png");
 }
 

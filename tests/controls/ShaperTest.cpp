@@ -17,29 +17,26 @@ QImage maskFromArt(const std::vector<std::string>& rows) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) {
       const char c = rows[size_t(y)][size_t(x)];
-      image.setPixel(x, y, c == '.' ? qRgb(255, 0, 255) : c == '#' ? qRgb(0, 0, 0) : qRgb(200, 10, 10));
+      image.setPixel(x, y,
+                     c == '.'   ? qRgb(255, 0, 255)
+                     : c == '#' ? qRgb(0, 0, 0)
+                                : qRgb(200, 10, 10));
     }
   return image;
 }
 
 const std::vector<std::string> kHoleMask = {
-    "..........",
-    ".########.",
-    ".########.",
-    ".###..###.",
-    ".###..###.",
-    ".##oo####.",
-    ".########.",
-    "..........",
+    "..........", ".########.", ".########.", ".###..###.",
+    ".###..###.", ".##oo####.", ".########.", "..........",
 };
 
 TEST(ControlShaper, RegionFollowsTheMaskPixelByPixel) {
   const std::vector<std::vector<std::string>> masks = {
       kHoleMask,
-      {"....", "....", "...."},                           // all outside
-      {"##..", "#...", "...."},                           // '#' touches the corner: it is the outside
+      {"....", "....", "...."},  // all outside
+      {"##..", "#...", "...."},  // '#' touches the corner: it is the outside
       {"..##..", ".####.", "######", ".####.", "..##.."},  // a diamond
-      {".#.#.#", "#.#.#.", ".#.#.#"},                     // a checkerboard
+      {".#.#.#", "#.#.#.", ".#.#.#"},                      // a checkerboard
   };
   for (const auto& art : masks) {
     const QImage mask = maskFromArt(art);
@@ -95,7 +92,8 @@ TEST(ControlShaper, RegionAgreesWithQtsBitmapRegion) {
   masks.push_back(noise);
   QImage stripes(64, 64, QImage::Format_RGB32);
   for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) stripes.setPixel(x, y, (x / 3 + y / 5) % 2 ? qRgb(9, 9, 9) : qRgb(200, 0, 0));
+    for (int x = 0; x < 64; ++x)
+      stripes.setPixel(x, y, (x / 3 + y / 5) % 2 ? qRgb(9, 9, 9) : qRgb(200, 0, 0));
   masks.push_back(stripes);
   QImage empty(20, 10, QImage::Format_RGB32);
   empty.fill(Qt::blue);

@@ -43,21 +43,23 @@ TEST(ControlShaperOnX11, WindowTakesTheMasksOutline) {
   QCoreApplication::processEvents();
 
   const QPoint origin = window.geometry().topLeft();
-  const QImage screen =
-      QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+      QImage::Format_RGB32);
   const QRgb red = 0xFFFF0000;
   struct Probe {
     QPoint at;
     bool inside;
   } probes[] = {
-      {{20, 20}, true}, {{110, 80}, true}, {{45, 40}, true}, {{85, 60}, true}, {{60, 30}, true},
-      {{60, 45}, false}, {{51, 36}, false}, {{78, 53}, false}, {{3, 3}, false}, {{9, 9}, false},
+      {{20, 20}, true},  {{110, 80}, true}, {{45, 40}, true},  {{85, 60}, true}, {{60, 30}, true},
+      {{60, 45}, false}, {{51, 36}, false}, {{78, 53}, false}, {{3, 3}, false},  {{9, 9}, false},
   };
   for (const Probe& probe : probes) {
     const QPoint at = origin + probe.at;
-    EXPECT_EQ(pixel(screen, at.x(), at.y()) == red, probe.inside) << probe.at.x() << "," << probe.at.y();
+    EXPECT_EQ(pixel(screen, at.x(), at.y()) == red, probe.inside)
+        << probe.at.x() << "," << probe.at.y();
   }
-  savePicture(screen.copy(QRect(origin - QPoint(20, 20), window.size() + QSize(40, 40))), "shaper-x11-window", 3);
+  savePicture(screen.copy(QRect(origin - QPoint(20, 20), window.size() + QSize(40, 40))),
+              "shaper-x11-window", 3);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace controls::test {
 namespace {
 
 void dragTo(QWidget& w, QPoint p) {
-  QMouseEvent e(QEvent::MouseMove, QPointF(p), w.mapToGlobal(QPointF(p)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent e(QEvent::MouseMove, QPointF(p), w.mapToGlobal(QPointF(p)), Qt::NoButton,
+                Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&w, &e);
 }
 
@@ -90,7 +91,7 @@ TEST(Slider, ThumbAndTrackPositions) {
     Box thumbRect;
   } cases[] = {
       {slHoriz, 145, 20, 19, 0, 31, 0, {0, 0, 19, 20}},
-      {slHoriz, 145, 20, 19, 0, 31, 15, {60, 0, 79, 20}},   // 126 * 15 / 31 = 60
+      {slHoriz, 145, 20, 19, 0, 31, 15, {60, 0, 79, 20}},  // 126 * 15 / 31 = 60
       {slHoriz, 145, 20, 19, 0, 31, 31, {126, 0, 145, 20}},
       {slHoriz, 120, 16, 20, 10, 20, 13, {30, 0, 50, 16}},  // 100 * 3 / 10
       {slVertical, 20, 120, 20, 0, 100, 0, {0, 100, 20, 120}},
@@ -233,7 +234,7 @@ TEST(SliderDrawing, PictureCoveringTheControlMakesItOpaque) {
     QSize thumb;  // assigned after the background when valid: the last one decides
     bool opaque;
   } cases[] = {
-      {{100, 20}, {}, true},  {{99, 20}, {}, false},     {{200, 40}, {}, true},
+      {{100, 20}, {}, true},        {{99, 20}, {}, false},      {{200, 40}, {}, true},
       {{100, 20}, {19, 20}, false}, {{10, 10}, {20, 20}, true},
   };
   for (const Case& c : cases) {
@@ -247,7 +248,8 @@ TEST(SliderDrawing, PictureCoveringTheControlMakesItOpaque) {
       thumb.fill(Qt::red);
       s.setThumbPicture(thumb);
     }
-    EXPECT_EQ(s.testAttribute(Qt::WA_OpaquePaintEvent), c.opaque) << c.background.width() << " " << c.thumb.width();
+    EXPECT_EQ(s.testAttribute(Qt::WA_OpaquePaintEvent), c.opaque)
+        << c.background.width() << " " << c.thumb.width();
   }
 }
 

@@ -24,7 +24,8 @@ void leave(QWidget& w) {
   QCoreApplication::sendEvent(&w, &e);
 }
 void moveTo(QWidget& w, QPoint p, Qt::MouseButtons held = Qt::LeftButton) {
-  QMouseEvent e(QEvent::MouseMove, QPointF(p), w.mapToGlobal(QPointF(p)), Qt::NoButton, held, Qt::NoModifier);
+  QMouseEvent e(QEvent::MouseMove, QPointF(p), w.mapToGlobal(QPointF(p)), Qt::NoButton, held,
+                Qt::NoModifier);
   QCoreApplication::sendEvent(&w, &e);
 }
 
@@ -44,7 +45,8 @@ struct Scene {
 QImage fromArt(const std::vector<std::string>& rows, const std::map<char, QRgb>& colors) {
   QImage image(int(rows[0].size()), int(rows.size()), QImage::Format_RGB32);
   for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, colors.at(rows[size_t(y)][size_t(x)]));
+    for (int x = 0; x < image.width(); ++x)
+      image.setPixel(x, y, colors.at(rows[size_t(y)][size_t(x)]));
   return image;
 }
 
@@ -70,31 +72,28 @@ TEST(TransparentButtonImages, GrayUsesElevenFiftyNineThirty) {
 
 TEST(TransparentButtonImages, DisabledImageEmbossesTheInk) {
   // '.' is the top-left colour (green), 'W' white, '#' black and 'r' red are ink.
-  const QImage cell = fromArt({"....",
-                               ".#W.",
-                               ".Wr.",
-                               "...."},
-                              {{'.', 0xFF00FF00}, {'W', 0xFFFFFFFF}, {'#', 0xFF000000}, {'r', 0xFFFF0000}});
-  const QImage expected = fromArt({"ffff",
-                                   "fsff",
-                                   "ffsf",
-                                   "fffh"},
-                                  {{'f', rgbOf(clBtnFace)}, {'h', rgbOf(clBtnHighlight)}, {'s', rgbOf(clBtnShadow)}});
+  const QImage cell =
+      fromArt({"....", ".#W.", ".Wr.", "...."},
+              {{'.', 0xFF00FF00}, {'W', 0xFFFFFFFF}, {'#', 0xFF000000}, {'r', 0xFFFF0000}});
+  const QImage expected =
+      fromArt({"ffff", "fsff", "ffsf", "fffh"},
+              {{'f', rgbOf(clBtnFace)}, {'h', rgbOf(clBtnHighlight)}, {'s', rgbOf(clBtnShadow)}});
   const QImage disabled = TTransparentButton::MakeDisabledImage(cell);
   ASSERT_EQ(disabled.size(), expected.size());
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(pixel(disabled, x, y), pixel(expected, x, y)) << x << "," << y;
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(pixel(disabled, x, y), pixel(expected, x, y)) << x << "," << y;
 }
 
 TEST(TransparentButtonGlyph, StripSetsNumGlyphsWhenWidthIsAMultipleOfHeight) {
   struct Case {
     int width, height, before, expected;
   } cases[] = {
-      {10, 10, 3, 1}, {20, 10, 1, 2}, {30, 10, 1, 3}, {40, 10, 1, 4},
-      {50, 10, 3, 1},  // five square cells: drawn as one picture
-      {25, 10, 2, 2},  // not a multiple: keeps what was set
-      {25, 10, 3, 3},
-      {2, 10, 4, 4},  // cells narrower than a pixel: empty cells, nothing drawn, nothing breaks
+      {10, 10, 3, 1}, {20, 10, 1, 2}, {30, 10, 1, 3},
+      {40, 10, 1, 4}, {50, 10, 3, 1},  // five square cells: drawn as one picture
+      {25, 10, 2, 2},                  // not a multiple: keeps what was set
+      {25, 10, 3, 3}, {2, 10, 4, 4},   // cells narrower than a pixel: empty cells, nothing drawn,
+                                       // nothing breaks
   };
   for (const Case& c : cases) {
     TTransparentButton button;
@@ -141,10 +140,18 @@ TEST(TransparentButtonGlyph, CellDrawnByNumGlyphsAndState) {
     State state;
     QRgb center;
   } cases[] = {
-      {1, Normal, kRed},    {1, Pressed, kRed},     {1, Disabled, rgbOf(clBtnShadow)},  // the red fill is ink
-      {2, Normal, kRed},    {2, Pressed, kRed},     {2, Disabled, kBlue},
-      {3, Normal, kRed},    {3, Pressed, kYellow},  {3, Disabled, kBlue},
-      {4, Normal, kRed},    {4, Pressed, kYellow},  {4, Disabled, kBlue},
+      {1, Normal, kRed},
+      {1, Pressed, kRed},
+      {1, Disabled, rgbOf(clBtnShadow)},  // the red fill is ink
+      {2, Normal, kRed},
+      {2, Pressed, kRed},
+      {2, Disabled, kBlue},
+      {3, Normal, kRed},
+      {3, Pressed, kYellow},
+      {3, Disabled, kBlue},
+      {4, Normal, kRed},
+      {4, Pressed, kYellow},
+      {4, Disabled, kBlue},
   };
   const std::vector<QRgb> colors{kRed, kBlue, kYellow, kCyan};
   for (const Case& c : cases) {
@@ -239,17 +246,22 @@ TEST(TransparentButtonFrames, EveryStyleWithBorderWidthZeroAndOne) {
     if (c.mouseInside) enter(b);
     if (c.pressed) QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(10, 10));
     const QImage img = scene.image();
-    const std::string what = "style " + std::to_string(c.style) + " border " + std::to_string(c.border) +
-                             (c.pressed ? " pressed" : "") + (c.transparent ? "" : " opaque");
+    const std::string what = "style " + std::to_string(c.style) + " border " +
+                             std::to_string(c.border) + (c.pressed ? " pressed" : "") +
+                             (c.transparent ? "" : " opaque");
     EXPECT_EQ(pixel(img, 0, 0), c.topLeft) << what;
     EXPECT_EQ(pixel(img, 1, 1), c.inner) << what;
     EXPECT_EQ(pixel(img, 19, 19), c.bottomRight) << what;
     EXPECT_EQ(pixel(img, 18, 18), c.innerBottomRight) << what;
     EXPECT_EQ(pixel(img, 10, 10), c.center) << what;
-    if (n++ % 4 == 0) savePicture(img, QString("button-frame-%1-bw%2%3%4")
-                                          .arg(c.style).arg(c.border)
-                                          .arg(c.pressed ? "-pressed" : "")
-                                          .arg(c.transparent ? "" : "-opaque"), 8);
+    if (n++ % 4 == 0)
+      savePicture(img,
+                  QString("button-frame-%1-bw%2%3%4")
+                      .arg(c.style)
+                      .arg(c.border)
+                      .arg(c.pressed ? "-pressed" : "")
+                      .arg(c.transparent ? "" : "-opaque"),
+                  8);
   }
 }
 
@@ -258,9 +270,9 @@ TEST(TransparentButtonLayout, GlyphPlacedByTextAlign) {
     TTextAlign align;
     int left, top;  // W = H = 40, glyph 10 x 10, Spacing 2
   } cases[] = {
-      {ttaTopLeft, 15, 28}, {ttaTop, 15, 28},   {ttaTopRight, 15, 28}, {ttaRight, 2, 15},
-      {ttaBottomRight, 15, 2}, {ttaBottom, 15, 2}, {ttaBottomLeft, 15, 2}, {ttaLeft, 28, 15},
-      {ttaCenter, 15, 15},
+      {ttaTopLeft, 15, 28},   {ttaTop, 15, 28},        {ttaTopRight, 15, 28},
+      {ttaRight, 2, 15},      {ttaBottomRight, 15, 2}, {ttaBottom, 15, 2},
+      {ttaBottomLeft, 15, 2}, {ttaLeft, 28, 15},       {ttaCenter, 15, 15},
   };
   for (const Case& c : cases) {
     Scene scene(40, 40);
@@ -365,8 +377,9 @@ TEST(TransparentButtonMouse, DoubleClickIsTwoClicks) {
   n.attach(*scene.button);
   // What a window system delivers for a double click: press, release, double click, release.
   QTest::mouseClick(scene.button, Qt::LeftButton, {}, QPoint(5, 5));
-  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), scene.button->mapToGlobal(QPointF(5, 5)),
-                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5),
+                  scene.button->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
   QCoreApplication::sendEvent(scene.button, &dbl);
   QTest::mouseRelease(scene.button, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(n.click, 2);
@@ -487,7 +500,7 @@ TEST(TransparentButtonKeys, AcceleratorLetterClicks) {
     bool enabled;
     bool clicks;
   } cases[] = {
-      {"&Record", 'r', true, true}, {"&Record", 'R', true, true}, {"Re&cord", 'c', true, true},
+      {"&Record", 'r', true, true},  {"&Record", 'R', true, true},   {"Re&cord", 'c', true, true},
       {"&Record", 'x', true, false}, {"&Record", 'r', false, false}, {"A&&B", 'b', true, false},
       {"Record", 'r', true, false},
   };
@@ -511,8 +524,9 @@ TEST(TransparentButtonKeys, AcceleratorKeyOnTheWindowClicks) {
     bool enabled;
     int clicks;
   } cases[] = {
-      {"&Record", Qt::Key_R, true, 1}, {"Re&cord", Qt::Key_C, true, 1}, {"&Record", Qt::Key_X, true, 0},
-      {"&Record", Qt::Key_R, false, 0}, {"Record", Qt::Key_R, true, 0},
+      {"&Record", Qt::Key_R, true, 1}, {"Re&cord", Qt::Key_C, true, 1},
+      {"&Record", Qt::Key_X, true, 0}, {"&Record", Qt::Key_R, false, 0},
+      {"Record", Qt::Key_R, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);

@@ -30,7 +30,8 @@ namespace {
 using platform::LoadStr;
 
 QString Text(const std::vector<uint8_t>& bytes) {
-  return QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  return QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()),
+                           static_cast<qsizetype>(bytes.size()));
 }
 
 // The suite's mail program: takes each copy-data and keeps what the file held at that moment.
@@ -44,10 +45,13 @@ struct FakeOvMail {
   FakeOvMail() {
     window.onCopyData([this](const platform::CopyData& data) {
       std::string path(data.bytes.begin(), data.bytes.end());
-      records.push_back({data.dwData, data.bytes, data.wParam, paneltest::ReadAll(QString::fromUtf8(path.c_str()))});
+      records.push_back({data.dwData, data.bytes, data.wParam,
+                         paneltest::ReadAll(QString::fromUtf8(path.c_str()))});
       return intptr_t{1};
     });
-    EXPECT_TRUE(platform::RegisterWindow(&window, QString::fromLatin1(mailprotocols::kOvMailClass), QStringLiteral("OvMail")).ok());
+    EXPECT_TRUE(platform::RegisterWindow(&window, QString::fromLatin1(mailprotocols::kOvMailClass),
+                                         QStringLiteral("OvMail"))
+                    .ok());
   }
   ~FakeOvMail() { platform::UnregisterWindow(&window); }
   platform::MessageWindow window;
@@ -64,18 +68,23 @@ struct FakeGoBetween {
     bool panelEnabled;
   };
   explicit FakeGoBetween(QWidget& panel) : panel_(panel) {
-    for (uint32_t msg : {mailprotocols::kOvMapiInit, mailprotocols::kOvMapiSendMail, mailprotocols::kOvMapiDone}) {
+    for (uint32_t msg :
+         {mailprotocols::kOvMapiInit, mailprotocols::kOvMapiSendMail, mailprotocols::kOvMapiDone}) {
       window.map().on(msg, [this, msg](platform::Message& m) {
         requests.push_back({msg, m.wParam, {}, panel_.isEnabled()});
         if (msg == mailprotocols::kOvMapiInit) panelValue = m.wParam;
-        m.result = msg == mailprotocols::kOvMapiInit ? initAnswer : msg == mailprotocols::kOvMapiSendMail ? sendAnswer : 0;
+        m.result = msg == mailprotocols::kOvMapiInit       ? initAnswer
+                   : msg == mailprotocols::kOvMapiSendMail ? sendAnswer
+                                                           : 0;
       });
     }
     window.onCopyData([this](const platform::CopyData& data) {
       requests.push_back({platform::WM_COPYDATA, data.wParam, data.bytes, panel_.isEnabled()});
       return sendAnswer;
     });
-    EXPECT_TRUE(platform::RegisterWindow(&window, QString::fromLatin1(mailprotocols::kOvMapiClass), {}).ok());
+    EXPECT_TRUE(
+        platform::RegisterWindow(&window, QString::fromLatin1(mailprotocols::kOvMapiClass), {})
+            .ok());
   }
   ~FakeGoBetween() { Unregister(); }
   void Unregister() { platform::UnregisterWindow(&window); }
@@ -108,20 +117,24 @@ class PanelMail : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(root.isValid());
     user.install();
-    for (const char* folder : {"prog/Data/Video", "prog/Data/Audio", "prog/Data/Snapshot", "config", "out", "home/applications",
-                               "machine/applications", "run"})
+    for (const char* folder : {"prog/Data/Video", "prog/Data/Audio", "prog/Data/Snapshot", "config",
+                               "out", "home/applications", "machine/applications", "run"})
       ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromLatin1(folder)));
     ASSERT_TRUE(QFile::copy(messagetest::PanelFile("_VExtract.exe"), Prog("_VExtract.exe")));
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"}) saved.emplace_back(name, qgetenv(name));
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
+      saved.emplace_back(name, qgetenv(name));
     qputenv("XDG_CONFIG_HOME", root.filePath("config").toLocal8Bit());
     qputenv("XDG_DATA_HOME", root.filePath("home").toLocal8Bit());
     qputenv("XDG_DATA_DIRS", root.filePath("machine").toLocal8Bit());
     platform::SetRuntimeFolder(root.filePath("run"));
     // The AOL program: records its arguments beside it.
-    ASSERT_TRUE(paneltest::WriteAll(root.filePath("aol"), QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'.$$ && mv '%1'.$$ '%1'\n")
-                                                              .arg(root.filePath("aol.runs"))
-                                                              .toUtf8()));
-    QFile::setPermissions(root.filePath("aol"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(
+        paneltest::WriteAll(root.filePath("aol"),
+                            QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'.$$ && mv '%1'.$$ '%1'\n")
+                                .arg(root.filePath("aol.runs"))
+                                .toUtf8()));
+    QFile::setPermissions(root.filePath("aol"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
   void TearDown() override {
     panel.reset();
@@ -135,7 +148,9 @@ class PanelMail : public testing::Test {
     panel = std::make_unique<app::TSKYVANE>(app::PanelSetup(Prog("Skyvane"), clock));
     panel->FormCreate(panel.get());
     panel->SetBusyCursor(false);
-    EXPECT_TRUE(platform::RegisterWindow(&panel->messageWindow(), QStringLiteral("TSKYVANE"), QStringLiteral("panel")).ok());
+    EXPECT_TRUE(platform::RegisterWindow(&panel->messageWindow(), QStringLiteral("TSKYVANE"),
+                                         QStringLiteral("panel"))
+                    .ok());
     panel->mail.MailClient = route;
     panel->mail.ShowSetup = false;
     user.clearRecords();
@@ -143,10 +158,11 @@ class PanelMail : public testing::Test {
   }
 
   void InstallAol(const char* folder) {
-    ASSERT_TRUE(paneltest::WriteAll(root.filePath(QString::fromLatin1(folder)) + "/applications/aol.desktop",
-                                    QStringLiteral("[Desktop Entry]\nType=Application\nName=AOL\nExec=\"%1\" %u\n")
-                                        .arg(root.filePath("aol"))
-                                        .toUtf8()));
+    ASSERT_TRUE(paneltest::WriteAll(
+        root.filePath(QString::fromLatin1(folder)) + "/applications/aol.desktop",
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=AOL\nExec=\"%1\" %u\n")
+            .arg(root.filePath("aol"))
+            .toUtf8()));
   }
 
   // Waits (bounded, in real time: another process writes it) for the AOL program's record.
@@ -158,16 +174,18 @@ class PanelMail : public testing::Test {
   QStringList Attachments() const {
     QStringList all;
     for (const char* folder : {"prog/Data/Video", "prog/Data/Audio"})
-      for (const QString& name : QDir(root.filePath(QString::fromLatin1(folder))).entryList(QDir::Files | QDir::Hidden))
+      for (const QString& name :
+           QDir(root.filePath(QString::fromLatin1(folder))).entryList(QDir::Files | QDir::Hidden))
         all << name;
     return all;
   }
 
   // Every way out gives the buttons, both Record buttons and the normal cursor back.
   void ExpectControlsBack() {
-    for (QWidget* w : std::initializer_list<QWidget*>{panel->TransparentButton_SendMail, panel->TransparentButton_Open,
-                                                      panel->TransparentButton_Close, panel->TransparentButton_Setup,
-                                                      panel->TransparentButton_Record})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             panel->TransparentButton_SendMail, panel->TransparentButton_Open,
+             panel->TransparentButton_Close, panel->TransparentButton_Setup,
+             panel->TransparentButton_Record})
       EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_NE(panel->cursor().shape(), Qt::WaitCursor);
   }
@@ -195,18 +213,19 @@ TEST_F(PanelMail, EveryRouteWithEveryAttachment) {
   InstallAol("home");
 
   struct Case {
-    char kind;    // 'A' .. 'E'
-    bool fails;   // the attachment cannot be made
+    char kind;   // 'A' .. 'E'
+    bool fails;  // the attachment cannot be made
   };
-  const Case cases[] = {{'A', false}, {'A', true}, {'B', false}, {'B', true}, {'C', false},
-                        {'C', true},  {'D', false}, {'E', false}};
+  const Case cases[] = {{'A', false}, {'A', true}, {'B', false}, {'B', true},
+                        {'C', false}, {'C', true}, {'D', false}, {'E', false}};
   const QString failureText[] = {LoadStr(78), LoadStr(93), LoadStr(41)};
   const unsigned failureIcon[] = {platform::MB_ICONWARNING, 0, 0};
   ASSERT_EQ(failureText[1], QStringLiteral("Disk full. Cannot write to buffer."));
 
   for (int route : {0, 1, 2}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << "route " << route << ", case " << c.kind << (c.fails ? " failing" : ""));
+      SCOPED_TRACE(testing::Message()
+                   << "route " << route << ", case " << c.kind << (c.fails ? " failing" : ""));
       app::TSKYVANE& p = Create(route);
       FakeOvMail ovmail;
       FakeGoBetween goBetween(p);
@@ -276,7 +295,8 @@ TEST_F(PanelMail, EveryRouteWithEveryAttachment) {
         attachment = Prog(c.kind == 'C' ? "Data/Audio/" : "Data/Video/") + files[0];
         EXPECT_EQ(files[0].endsWith(".wav"), c.kind == 'C');
         if (c.kind == 'A') {
-          const messagetest::ProgramRun check = messagetest::Run(messagetest::PanelFile("vmsg"), {"check", attachment});
+          const messagetest::ProgramRun check =
+              messagetest::Run(messagetest::PanelFile("vmsg"), {"check", attachment});
           EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
         } else {
           EXPECT_EQ(paneltest::ReadAll(attachment), expected);
@@ -291,13 +311,15 @@ TEST_F(PanelMail, EveryRouteWithEveryAttachment) {
         EXPECT_EQ(boxes.size(), c.fails ? 1 : 0) << boxes.join(u'|').toStdString();
         ASSERT_EQ(ovmail.records.size(), made ? 1u : 0u);
         if (made) {
-          const uint32_t code = c.kind == 'C' ? mailprotocols::kOvMailSound
+          const uint32_t code = c.kind == 'C'   ? mailprotocols::kOvMailSound
                                 : c.kind == 'D' ? mailprotocols::kOvMailSnapshot
                                                 : mailprotocols::kOvMailVideo;
           EXPECT_EQ(ovmail.records[0].code, code);
           QByteArray path = attachment.toUtf8();
           path.append('\0');
-          EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(ovmail.records[0].bytes.data()), ovmail.records[0].bytes.size()), path);
+          EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(ovmail.records[0].bytes.data()),
+                               ovmail.records[0].bytes.size()),
+                    path);
           EXPECT_EQ(ovmail.records[0].sender, platform::WindowHandleValue(&p.messageWindow()));
           if (c.kind != 'A') {
             EXPECT_EQ(ovmail.records[0].fileThen, expected);
@@ -326,7 +348,8 @@ TEST_F(PanelMail, EveryRouteWithEveryAttachment) {
         EXPECT_EQ(boxes.size(), c.fails ? 1 : 0) << boxes.join(u'|').toStdString();
         // Disabled until the reply; the reply enables and closes the exchange.
         EXPECT_FALSE(p.isEnabled());
-        goBetween.Reply(made ? mailprotocols::kMapiDocumentDone : mailprotocols::kMapiSendDone, true);
+        goBetween.Reply(made ? mailprotocols::kMapiDocumentDone : mailprotocols::kMapiSendDone,
+                        true);
         EXPECT_TRUE(p.isEnabled());
         EXPECT_EQ(goBetween.Ids().back(), mailprotocols::kOvMapiDone);
         // Reply 260 takes away only what the dispatch made.
@@ -340,8 +363,8 @@ TEST_F(PanelMail, EveryRouteWithEveryAttachment) {
         EXPECT_TRUE(goBetween.requests.empty());
         if (made) {
           ASSERT_EQ(boxes.size(), 1);
-          EXPECT_EQ(boxes[0], "The file you are going to send to remote site is located at '" + attachment +
-                                  ". Please use it as your attachment.");
+          EXPECT_EQ(boxes[0], "The file you are going to send to remote site is located at '" +
+                                  attachment + ". Please use it as your attachment.");
           EXPECT_EQ(user.boxes()[0].icon(), platform::MB_ICONINFORMATION);
         } else {
           EXPECT_EQ(boxes.size(), c.fails ? 1 : 0) << boxes.join(u'|').toStdString();
@@ -365,7 +388,8 @@ TEST_F(PanelMail, RoutesWithoutTheirCompanion) {
     const char* box;
   } cases[] = {
       {"no mail program", 0, "Fail to run Ovmail"},
-      {"no go-between", 1, "MAPI Error! Please setup your mail Client to support MAPI or use OvMail"},
+      {"no go-between", 1,
+       "MAPI Error! Please setup your mail Client to support MAPI or use OvMail"},
       {"no AOL entry", 2, "AOL Error! Please setp your AOL mail client"},
   };
   for (const Case& c : cases) {
@@ -440,7 +464,9 @@ TEST_F(PanelMail, TheRouteDialogChoosesAndCanStopAsking) {
   FakeOvMail ovmail;
   FakeGoBetween goBetween(p);
 
-  user.answerModal(QDialog::Rejected, [](QDialog& d) { static_cast<app::TSetupMailForm&>(d).UseDefaultMail->setChecked(true); });
+  user.answerModal(QDialog::Rejected, [](QDialog& d) {
+    static_cast<app::TSetupMailForm&>(d).UseDefaultMail->setChecked(true);
+  });
   p.TransparentButton_SendMailClick(&p);
   EXPECT_EQ(p.mail.MailClient, 0);
   EXPECT_TRUE(p.mail.ShowSetup);
@@ -526,8 +552,9 @@ TEST_F(PanelMail, TheAolProgramComesFromItsDesktopEntry) {
   app::TSKYVANE& p = Create(2);
   EXPECT_FALSE(p._AOL_Init());
   EXPECT_FALSE(p._AOL_SendMail());
-  ASSERT_TRUE(paneltest::WriteAll(root.filePath("machine/applications/aol.desktop"),
-                                  "[Desktop Entry]\nType=Application\nExec=/opt/aol/bin/aol --quiet %U\n"));
+  ASSERT_TRUE(
+      paneltest::WriteAll(root.filePath("machine/applications/aol.desktop"),
+                          "[Desktop Entry]\nType=Application\nExec=/opt/aol/bin/aol --quiet %U\n"));
   EXPECT_TRUE(p._AOL_Init());
   EXPECT_EQ(p.mail.AolProgram, QStringLiteral("/opt/aol/bin/aol"));
   EXPECT_FALSE(p._AOL_SendMail());  // no such program

@@ -20,21 +20,28 @@ TEST(SetupMailDlgTest, TextsFromTheTableOrTheirFallbacks) {
   struct Case {
     const char* what;
     TSetupMailForm::StringSource strings;
-    QStringList expected;  // title, Label1, UseOvMail, UseDefaultMail, UseAOL, NotShowCheck, Button1, Button2
+    QStringList expected;  // title, Label1, UseOvMail, UseDefaultMail, UseAOL, NotShowCheck,
+                           // Button1, Button2
   };
   const Case cases[] = {
-      {"the shipped table", nullptr,
-       {"Setup Your Mail Client", "Setup Your Mail Client", "Use Olvenna's Send Mail", "Use the current mail client",
-        "Use AOL mail client", "Do not show this message again.", "OK", "Cancel"}},
-      {"an empty table", &NothingHeld,
-       {"Setup Mail Client", "Setup your Mail Client", "Use Olvenna OvMail", "Use default mail client",
-        "Use AOL mail client", "Do not show this message again", "", ""}},
+      {"the shipped table",
+       nullptr,
+       {"Setup Your Mail Client", "Setup Your Mail Client", "Use Olvenna's Send Mail",
+        "Use the current mail client", "Use AOL mail client", "Do not show this message again.",
+        "OK", "Cancel"}},
+      {"an empty table",
+       &NothingHeld,
+       {"Setup Mail Client", "Setup your Mail Client", "Use Olvenna OvMail",
+        "Use default mail client", "Use AOL mail client", "Do not show this message again", "",
+        ""}},
   };
   for (const Case& c : cases) {
     TSetupMailForm form(nullptr, c.strings);
     form.show();  // the texts are set at showing
-    const QStringList got{form.windowTitle(),      form.Label1->text(), form.UseOvMail->text(), form.UseDefaultMail->text(),
-                          form.UseAOL->text(),     form.NotShowCheck->text(), form.Button1->text(), form.Button2->text()};
+    const QStringList got{form.windowTitle(),     form.Label1->text(),
+                          form.UseOvMail->text(), form.UseDefaultMail->text(),
+                          form.UseAOL->text(),    form.NotShowCheck->text(),
+                          form.Button1->text(),   form.Button2->text()};
     EXPECT_EQ(got, c.expected) << c.what << ": " << got.join(u'|').toStdString();
     form.hide();
   }
@@ -44,9 +51,10 @@ TEST(SetupMailDlgTest, ControlsAndFont) {
   TSetupMailForm form;
   const QString face = platform::LoadStr(50);
   ASSERT_EQ(face, "Arial");
-  const QWidget* controls[] = {form.Label1, form.UseOvMail, form.UseDefaultMail, form.UseAOL,
-                               form.NotShowCheck, form.Button1, form.Button2};
-  const char* names[] = {"Label1", "UseOvMail", "UseDefaultMail", "UseAOL", "NotShowCheck", "Button1", "Button2"};
+  const QWidget* controls[] = {form.Label1,       form.UseOvMail, form.UseDefaultMail, form.UseAOL,
+                               form.NotShowCheck, form.Button1,   form.Button2};
+  const char* names[] = {"Label1",       "UseOvMail", "UseDefaultMail", "UseAOL",
+                         "NotShowCheck", "Button1",   "Button2"};
   for (size_t i = 0; i < std::size(controls); ++i) {
     EXPECT_EQ(controls[i]->objectName(), names[i]);
     EXPECT_EQ(controls[i]->font().family(), face) << names[i];
@@ -61,7 +69,8 @@ TEST(SetupMailDlgTest, ControlsAndFont) {
   EXPECT_LT(form.UseOvMail->y(), form.UseDefaultMail->y());
   EXPECT_LT(form.UseDefaultMail->y(), form.UseAOL->y());
   EXPECT_LT(form.UseAOL->y(), form.NotShowCheck->y());
-  for (const QWidget* control : controls) EXPECT_TRUE(form.rect().contains(control->geometry())) << control->objectName().toStdString();
+  for (const QWidget* control : controls)
+    EXPECT_TRUE(form.rect().contains(control->geometry())) << control->objectName().toStdString();
 }
 
 TEST(SetupMailDlgTest, CentredOverThePanelRoundingTowardsZero) {
@@ -75,8 +84,8 @@ TEST(SetupMailDlgTest, CentredOverThePanelRoundingTowardsZero) {
   const Case cases[] = {
       {QRect(0, 0, w, h), QPoint(0, 0)},
       {QRect(100, 50, w + 100, h + 40), QPoint(150, 70)},
-      {QRect(100, 50, w + 101, h + 41), QPoint(150, 70)},    // odd halves drop their half
-      {QRect(100, 50, w - 101, h - 41), QPoint(50, 30)},     // smaller panel: -50.5 becomes -50
+      {QRect(100, 50, w + 101, h + 41), QPoint(150, 70)},   // odd halves drop their half
+      {QRect(100, 50, w - 101, h - 41), QPoint(50, 30)},    // smaller panel: -50.5 becomes -50
       {QRect(-300, -20, w + 3, h - 3), QPoint(-299, -21)},  // 1.5 -> 1, -1.5 -> -1
   };
   for (const Case& c : cases) {
@@ -84,7 +93,8 @@ TEST(SetupMailDlgTest, CentredOverThePanelRoundingTowardsZero) {
     panel.setGeometry(c.panel);
     panel.move(c.panel.topLeft());
     form.CentreOver(panel);
-    EXPECT_EQ(form.pos(), c.expected) << c.panel.x() << "," << c.panel.y() << " " << c.panel.width() << "x" << c.panel.height();
+    EXPECT_EQ(form.pos(), c.expected)
+        << c.panel.x() << "," << c.panel.y() << " " << c.panel.width() << "x" << c.panel.height();
   }
 }
 
@@ -116,7 +126,8 @@ TEST(SetupMailDlgTest, ExecuteRunsModallyAndReadsTheChoice) {
     });
     EXPECT_EQ(form.Execute(panel), c.accepted) << c.what;
     EXPECT_EQ(form.ChosenClient(7), c.client) << c.what;
-    EXPECT_EQ(form.pos(), QPoint(200 + (640 - form.width()) / 2, 100 + (480 - form.height()) / 2)) << c.what;
+    EXPECT_EQ(form.pos(), QPoint(200 + (640 - form.width()) / 2, 100 + (480 - form.height()) / 2))
+        << c.what;
   }
   EXPECT_TRUE(form.NotShowCheck->isChecked());
   ASSERT_EQ(user.modals().size(), 4u);

@@ -61,7 +61,7 @@ TEST(AviCvtDlg, DrivenByTheConverterMessages) {
     bool okEnabled;
     int max, position;
     bool waitCursor;
-    int label;           // string id of Label1
+    int label;  // string id of Label1
     bool visibleWithSound, visibleWithoutSound;
   };
   const Step steps[] = {
@@ -90,7 +90,8 @@ TEST(AviCvtDlg, DrivenByTheConverterMessages) {
       EXPECT_EQ(dialog.Label1->text(), LoadStr(step.label));
       EXPECT_EQ(dialog.isVisible(), sound ? step.visibleWithSound : step.visibleWithoutSound);
       if (step.msg == 0x4033 || step.msg == 0x4036) {
-        const QString name = QStringLiteral("avidlg-%1-%2.png").arg(sound ? "sound" : "silent").arg(n++);
+        const QString name =
+            QStringLiteral("avidlg-%1-%2.png").arg(sound ? "sound" : "silent").arg(n++);
         EXPECT_TRUE(dialog.grab().save(PictureFile(name.toLatin1().constData())));
       }
     }
@@ -125,8 +126,10 @@ TEST_F(AviConversion, ConversionRunsOffTheInterfaceThread) {
     const QString target = out(sound ? "s.exe" : "v.exe");
     ASSERT_TRUE(p.ConvertAviFile(avi, target));
     timer.stop();
-    RecordProperty(sound ? "longest_interface_gap_ms_sound" : "longest_interface_gap_ms_silent", int(longestGapMs));
-    std::printf("interface thread: %d turns, longest gap %lld ms\n", ticks, static_cast<long long>(longestGapMs));
+    RecordProperty(sound ? "longest_interface_gap_ms_sound" : "longest_interface_gap_ms_silent",
+                   int(longestGapMs));
+    std::printf("interface thread: %d turns, longest gap %lld ms\n", ticks,
+                static_cast<long long>(longestGapMs));
     ASSERT_NE(p.AviDlg, nullptr);
     EXPECT_EQ(p.AviDlg->HasSound(), sound);
     EXPECT_FALSE(p.AviDlg->isVisible());
@@ -134,7 +137,8 @@ TEST_F(AviConversion, ConversionRunsOffTheInterfaceThread) {
     EXPECT_GT(ticks, 0);
     EXPECT_GE(positions.size(), 2u) << "the bar never moved while the interface thread ran";
     EXPECT_TRUE(std::find(dialogShown.begin(), dialogShown.end(), true) != dialogShown.end());
-    const messagetest::ProgramRun check = messagetest::Run(messagetest::PanelFile("vmsg"), {"check", target});
+    const messagetest::ProgramRun check =
+        messagetest::Run(messagetest::PanelFile("vmsg"), {"check", target});
     EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
     QString info;
     ASSERT_TRUE(paneltest::Tool(messagetest::PanelFile("vmsg"), {"info", target}, &info));

@@ -30,7 +30,8 @@ TEST(MessageMakeReport, ShowsTheBoxOnlyWhereTheAssemblerAsks) {
       {"missing video is silent", stub, dir.filePath("none.dat"), dir.filePath("b.exe"), 0, {}},
       {"stub copy fails", dir.filePath("none.exe"), video, dir.filePath("c.exe"), 0,
        "Disk full. Cannot write to buffer."},
-      {"target folder missing", stub, video, dir.filePath("no/d.exe"), 0, "Disk full. Cannot write to buffer."},
+      {"target folder missing", stub, video, dir.filePath("no/d.exe"), 0,
+       "Disk full. Cannot write to buffer."},
       {"stub without marker", dir.filePath("plain.exe"), video, dir.filePath("e.exe"), 0,
        messagefile::kTextNoHeaderArea},
   };
@@ -39,8 +40,8 @@ TEST(MessageMakeReport, ShowsTheBoxOnlyWhereTheAssemblerAsks) {
     platform::ScriptedInteraction user;
     user.install();
     int headerOffset = 0;
-    const auto result = messagefile::MakeAndReport(nullptr, row.stub, row.video, wav, row.target, 176, 144,
-                                                   headerOffset);
+    const auto result = messagefile::MakeAndReport(nullptr, row.stub, row.video, wav, row.target,
+                                                   176, 144, headerOffset);
     EXPECT_EQ(result.result, row.result);
     EXPECT_EQ(QFile::exists(row.target), row.result == 1);
     if (row.box.isEmpty()) {

@@ -21,8 +21,8 @@ Bytes ReadBytes(const QString& path) {
 bool WriteBytes(const QString& path, const Bytes& bytes) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  return file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
-         static_cast<qint64>(bytes.size());
+  return file.write(reinterpret_cast<const char*>(bytes.data()),
+                    static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
 }
 
 Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -50,7 +50,8 @@ uint16_t Get16(const Bytes& bytes, size_t at) {
 
 uint32_t Get32(const Bytes& bytes, size_t at) {
   return static_cast<uint32_t>(bytes.at(at)) | (static_cast<uint32_t>(bytes.at(at + 1)) << 8) |
-         (static_cast<uint32_t>(bytes.at(at + 2)) << 16) | (static_cast<uint32_t>(bytes.at(at + 3)) << 24);
+         (static_cast<uint32_t>(bytes.at(at + 2)) << 16) |
+         (static_cast<uint32_t>(bytes.at(at + 3)) << 24);
 }
 
 ProgramRun Run(const QString& program, const QStringList& arguments) {
@@ -68,7 +69,8 @@ ProgramRun Run(const QString& program, const QStringList& arguments) {
   return run;
 }
 
-BoundedRun RunBounded(const QString& program, const QStringList& arguments, const RunLimits& limits) {
+BoundedRun RunBounded(const QString& program, const QStringList& arguments,
+                      const RunLimits& limits) {
   QProcess process;
   const qint64 fileSizeLimit = limits.fileSizeLimit;
   process.setChildProcessModifier([fileSizeLimit] {
@@ -107,8 +109,8 @@ BoundedRun RunBounded(const QString& program, const QStringList& arguments, cons
 }
 
 QStringList FilesIn(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                QDir::Name);
+  return QDir(folder).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 }  // namespace messagetest

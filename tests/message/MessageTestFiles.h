@@ -15,7 +15,9 @@ namespace messagetest {
 
 using Bytes = std::vector<uint8_t>;
 
-inline QString DataFile(const char* name) { return QString(CORVANA_TEST_DATA) + "/message/" + name; }
+inline QString DataFile(const char* name) {
+  return QString(CORVANA_TEST_DATA) + "/message/" + name;
+}
 inline QString PanelFile(const char* name) { return QString(CORVANA_PANEL_DIR) + "/" + name; }
 
 Bytes ReadBytes(const QString& path);
@@ -43,8 +45,8 @@ ProgramRun Run(const QString& program, const QStringList& arguments);
 
 // Bounds for RunBounded.
 struct RunLimits {
-  int timeoutMs = 20000;     // the program is killed after this long
-  qint64 fileSizeLimit = 0;  // > 0: no file it writes may grow past this many bytes (writes fail)
+  int timeoutMs = 20000;      // the program is killed after this long
+  qint64 fileSizeLimit = 0;   // > 0: no file it writes may grow past this many bytes (writes fail)
   QStringList environment{};  // "NAME=value" entries set on top of the test's own environment
 };
 
@@ -56,7 +58,8 @@ struct BoundedRun : ProgramRun {
 // Runs a program like Run, killed when it runs past the time limit, and with the file size
 // limit set in the child (with the signal that limit raises ignored, so writes past it fail the
 // way they do on a full disk).
-BoundedRun RunBounded(const QString& program, const QStringList& arguments, const RunLimits& limits);
+BoundedRun RunBounded(const QString& program, const QStringList& arguments,
+                      const RunLimits& limits);
 
 // Every entry of a folder, hidden ones included, sorted by name.
 QStringList FilesIn(const QString& folder);

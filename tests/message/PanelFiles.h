@@ -25,10 +25,11 @@ class PanelFiles : public testing::Test {
     user.install();
     for (const char* folder : {"prog/Data/Video", "prog/Data/Audio", "config", "out"})
       ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromLatin1(folder)));
-    ASSERT_TRUE(QFile::copy(messagetest::PanelFile("_VExtract.exe"), programFolder() + "_VExtract.exe"));
-    QFile::setPermissions(programFolder() + "_VExtract.exe", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                 QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                                 QFileDevice::ExeOther);
+    ASSERT_TRUE(
+        QFile::copy(messagetest::PanelFile("_VExtract.exe"), programFolder() + "_VExtract.exe"));
+    QFile::setPermissions(programFolder() + "_VExtract.exe",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadOther | QFileDevice::ExeOther);
     savedConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", root.filePath("config").toLocal8Bit());
   }
@@ -43,7 +44,8 @@ class PanelFiles : public testing::Test {
   // The panel in a size class (0 small, 1 big, 2 VGA), created and shown as the start does.
   app::TSKYVANE& Create(int vdoSize = 0) {
     panel.reset();
-    WriteAll(programFolder() + "Skyvane.INI", QStringLiteral("[VideoSetup]\nVdoSize=%1\n").arg(vdoSize).toLatin1());
+    WriteAll(programFolder() + "Skyvane.INI",
+             QStringLiteral("[VideoSetup]\nVdoSize=%1\n").arg(vdoSize).toLatin1());
     panel = std::make_unique<app::TSKYVANE>(app::PanelSetup(programFolder() + "Skyvane", clock));
     panel->FormCreate(panel.get());
     user.clearRecords();

@@ -19,7 +19,8 @@ namespace {
 using paneltest::PanelFiles;
 
 const QString kExeFilter = QStringLiteral("Self-ExecutableFiles (*.exe)|*.exe");
-const QString kAviFilter = QStringLiteral("Avi Files (*.avi)|*.avi|Self-ExecutableFiles (*.exe)|*.exe");
+const QString kAviFilter =
+    QStringLiteral("Avi Files (*.avi)|*.avi|Self-ExecutableFiles (*.exe)|*.exe");
 const QString kWavFilter = QStringLiteral("Audio Wave Files (*.wav)|*.wav");
 
 // An ffmpeg AVI with sound, made once for the program.
@@ -32,7 +33,8 @@ const QString& SourceAvi() {
 }
 
 bool MessageChecks(const QString& file, QString* why = nullptr) {
-  const messagetest::ProgramRun run = messagetest::Run(messagetest::PanelFile("vmsg"), {"check", file});
+  const messagetest::ProgramRun run =
+      messagetest::Run(messagetest::PanelFile("vmsg"), {"check", file});
   if (why) *why = run.err + run.out;
   return run.exitCode == 0;
 }
@@ -42,7 +44,8 @@ class PanelSave : public PanelFiles {
   // The state a finished compressed recording leaves: its working files and kind 1.
   void HoldCompressedRecording() {
     app::TSKYVANE& p = *panel;
-    for (const char* name : {"ovAviFile.dat", "ovAudio.wav", "ovAVIFile.avi"}) QFile::remove(programFolder() + name);
+    for (const char* name : {"ovAviFile.dat", "ovAudio.wav", "ovAVIFile.avi"})
+      QFile::remove(programFolder() + name);
     ASSERT_TRUE(QFile::copy(messagetest::DataFile("video.dat"), programFolder() + "ovAviFile.dat"));
     ASSERT_TRUE(QFile::copy(messagetest::DataFile("sound.wav"), programFolder() + "ovAudio.wav"));
     p.recording.VideoDataFile = programFolder() + "ovAviFile.dat";
@@ -88,9 +91,9 @@ TEST_F(PanelSave, ByTheKindHeld) {
     bool recordAsExe;  // the mode chosen after the recording
     int filterIndex;
     const char* typed;
-    QString filter;      // the dialog's filter
-    const char* saved;   // the file written
-    bool isMessage;      // a message (else a copy of the AVI)
+    QString filter;     // the dialog's filter
+    const char* saved;  // the file written
+    bool isMessage;     // a message (else a copy of the AVI)
   };
   const Row rows[] = {
       {"message, EXE mode", 1, true, 1, "m1", kExeFilter, "m1.exe", true},
@@ -102,8 +105,10 @@ TEST_F(PanelSave, ByTheKindHeld) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     app::TSKYVANE& p = Create(0);
-    if (row.kind == 1) HoldCompressedRecording();
-    else HoldAviRecording();
+    if (row.kind == 1)
+      HoldCompressedRecording();
+    else
+      HoldAviRecording();
     p.transport.RecordAsExe = row.recordAsExe;
     Save(out(QString::fromLatin1(row.typed)), row.filterIndex);
     EXPECT_TRUE(user.boxes().empty()) << BoxTexts().join(u'|').toStdString();
@@ -123,7 +128,8 @@ TEST_F(PanelSave, ByTheKindHeld) {
       EXPECT_EQ(paneltest::ReadAll(saved), paneltest::ReadAll(p.recording.RecordedAvi));
     }
     EXPECT_EQ(p.Label_FileName->text(), QString::fromLatin1(row.saved));
-    EXPECT_EQ(p.Label_FileSize->text(), app::TSKYVANE::SizeLabelText(double(QFileInfo(saved).size() >> 10)));
+    EXPECT_EQ(p.Label_FileSize->text(),
+              app::TSKYVANE::SizeLabelText(double(QFileInfo(saved).size() >> 10)));
     // Save and the other panel controls are back, the hourglass gone.
     EXPECT_TRUE(p.TransparentButton_Save->isEnabled());
     EXPECT_TRUE(p.TransparentButton_Open->isEnabled());
@@ -233,7 +239,7 @@ TEST_F(PanelSave, TypedNamesAndReplacing) {
     const char* name;
     const char* typed;
     int filterIndex;
-    int answer;  // to the replace question, 0: none asked
+    int answer;         // to the replace question, 0: none asked
     const char* saved;  // "" : nothing saved
   };
   const Row rows[] = {
@@ -254,7 +260,8 @@ TEST_F(PanelSave, TypedNamesAndReplacing) {
     }
     if (*row.saved) {
       EXPECT_EQ(p.message.SavedFile, out(QString::fromLatin1(row.saved)));
-      EXPECT_EQ(paneltest::ReadAll(out(QString::fromLatin1(row.saved))), paneltest::ReadAll(SourceAvi()));
+      EXPECT_EQ(paneltest::ReadAll(out(QString::fromLatin1(row.saved))),
+                paneltest::ReadAll(SourceAvi()));
       EXPECT_FALSE(p.message.SaveCancelled);
     } else {
       EXPECT_TRUE(p.message.SaveCancelled);
@@ -297,7 +304,8 @@ TEST_F(PanelSave, AssemblyFailuresAreNotSaves) {
     if (row.removeVideo) QFile::remove(p.recording.VideoDataFile);
     {
       std::unique_ptr<paneltest::ReadOnlyFolder> locked;
-      if (!row.removeVideo) locked = std::make_unique<paneltest::ReadOnlyFolder>(root.path() + "/out");
+      if (!row.removeVideo)
+        locked = std::make_unique<paneltest::ReadOnlyFolder>(root.path() + "/out");
       Save(out("m.exe"));
     }
     ASSERT_EQ(user.boxes().size(), 1u) << BoxTexts().join(u'|').toStdString();
@@ -340,10 +348,18 @@ TEST_F(PanelSave, FailedSavesLeaveTheOldFile) {
     SCOPED_TRACE(row.name);
     app::TSKYVANE& p = Create(0);
     switch (row.held) {
-      case Held::Message: HoldCompressedRecording(); break;
-      case Held::Avi: HoldAviRecording(); break;
-      case Held::Sound: HoldSoundRecording(); break;
-      case Held::OpenedAvi: OpenByDialog(SourceAvi()); break;
+      case Held::Message:
+        HoldCompressedRecording();
+        break;
+      case Held::Avi:
+        HoldAviRecording();
+        break;
+      case Held::Sound:
+        HoldSoundRecording();
+        break;
+      case Held::OpenedAvi:
+        OpenByDialog(SourceAvi());
+        break;
     }
     const QString target = out(QString::fromLatin1(row.target));
     ASSERT_TRUE(paneltest::WriteAll(target, old));
@@ -351,8 +367,10 @@ TEST_F(PanelSave, FailedSavesLeaveTheOldFile) {
     {
       std::unique_ptr<paneltest::ReadOnlyFolder> locked;
       std::unique_ptr<paneltest::FileSizeLimit> full;
-      if (row.fullDisk) full = std::make_unique<paneltest::FileSizeLimit>(2048);
-      else locked = std::make_unique<paneltest::ReadOnlyFolder>(root.path() + "/out");
+      if (row.fullDisk)
+        full = std::make_unique<paneltest::FileSizeLimit>(2048);
+      else
+        locked = std::make_unique<paneltest::ReadOnlyFolder>(root.path() + "/out");
       ASSERT_TRUE(row.fullDisk ? full->ok() : locked->ok());
       Save(target, row.filterIndex);
     }
@@ -401,7 +419,8 @@ TEST_F(PanelSave, AlbumProgramBringsTheNestedDialog) {
   p.TransparentButton_SaveClick(&p);
   EXPECT_EQ(hidden, (std::vector<bool>{true, true, true}));
   EXPECT_TRUE(user.fileDialogs().empty());
-  EXPECT_TRUE(filterShown.contains("*.avi") && filterShown.contains("*.exe")) << filterShown.toStdString();
+  EXPECT_TRUE(filterShown.contains("*.avi") && filterShown.contains("*.exe"))
+      << filterShown.toStdString();
   EXPECT_EQ(p.message.SavedFile, out("nested.exe"));
   QString why;
   EXPECT_TRUE(MessageChecks(out("nested.exe"), &why)) << why.toStdString();

@@ -14,10 +14,12 @@ namespace {
 using messagefile::ResolveSaveName;
 
 TEST(SaveName, FilterExtensions) {
-  EXPECT_EQ(messagefile::FilterExtensions("Avi Files (*.avi)|*.avi|Self-ExecutableFiles (*.exe)|*.exe||"),
-            (QStringList{"avi", "exe"}));
+  EXPECT_EQ(
+      messagefile::FilterExtensions("Avi Files (*.avi)|*.avi|Self-ExecutableFiles (*.exe)|*.exe||"),
+      (QStringList{"avi", "exe"}));
   EXPECT_EQ(messagefile::FilterExtensions("Audio Wave Files (*.wav)|*.WAV"), (QStringList{"wav"}));
-  EXPECT_EQ(messagefile::FilterExtensions("All|*.*|Pictures|*.bmp;*.jpg|Any|*"), (QStringList{"", "", ""}));
+  EXPECT_EQ(messagefile::FilterExtensions("All|*.*|Pictures|*.bmp;*.jpg|Any|*"),
+            (QStringList{"", "", ""}));
   EXPECT_EQ(messagefile::FilterExtensions(""), QStringList());
 }
 
@@ -66,7 +68,8 @@ TEST_F(SaveFile, WritesWholeWithPermissions) {
     const char* name;
     bool executable;
   };
-  for (const Row& row : {Row{"a.exe", true}, Row{"b.EXE", true}, Row{"c.wav", false}, Row{"d.exe.wav", false}}) {
+  for (const Row& row :
+       {Row{"a.exe", true}, Row{"b.EXE", true}, Row{"c.wav", false}, Row{"d.exe.wav", false}}) {
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(messagefile::WriteWhole(path(row.name), QByteArray(5000, 'w')).ok());
     EXPECT_EQ(paneltest::ReadAll(path(row.name)), QByteArray(5000, 'w'));
@@ -98,9 +101,12 @@ TEST_F(SaveFile, FailuresLeaveTheOldFile) {
     {
       std::unique_ptr<paneltest::ReadOnlyFolder> locked;
       std::unique_ptr<paneltest::FileSizeLimit> full;
-      if (row.fullDisk) full = std::make_unique<paneltest::FileSizeLimit>(4096);
-      else locked = std::make_unique<paneltest::ReadOnlyFolder>(path("sub"));
-      status = row.copy ? platform::CopyFileOverwrite(path("big.src"), target) : messagefile::WriteWhole(target, big);
+      if (row.fullDisk)
+        full = std::make_unique<paneltest::FileSizeLimit>(4096);
+      else
+        locked = std::make_unique<paneltest::ReadOnlyFolder>(path("sub"));
+      status = row.copy ? platform::CopyFileOverwrite(path("big.src"), target)
+                        : messagefile::WriteWhole(target, big);
     }
     EXPECT_FALSE(status.ok());
     EXPECT_FALSE(status.error().isEmpty());

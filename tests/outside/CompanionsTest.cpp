@@ -73,7 +73,7 @@ TEST(CompanionsTest, OnlyTheProgramFolderIsSearched) {
   ASSERT_TRUE(root.isValid());
   const QString program = root.filePath(QStringLiteral("program"));
   ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("program/sub")));
-  touch(root.filePath(QStringLiteral("OvMail.exe")));          // beside the program folder
+  touch(root.filePath(QStringLiteral("OvMail.exe")));              // beside the program folder
   touch(root.filePath(QStringLiteral("program/sub/Talwen.exe")));  // below it
   EXPECT_FALSE(CompanionPresent(program, QString::fromLatin1(kMailProgram)));
   EXPECT_FALSE(CompanionPresent(program, QString::fromLatin1(kTalwenProgram)));
@@ -109,7 +109,9 @@ class CompanionStartTest : public testing::Test {
     const QString path = QDir(program_.path()).filePath(name);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("#!/bin/sh\necho started >> '%1/starts'\n%2\n").arg(program_.path(), tail).toUtf8());
+    file.write(QStringLiteral("#!/bin/sh\necho started >> '%1/starts'\n%2\n")
+                   .arg(program_.path(), tail)
+                   .toUtf8());
     file.close();
     ASSERT_TRUE(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
   }
@@ -125,7 +127,8 @@ class CompanionStartTest : public testing::Test {
 };
 
 TEST_F(CompanionStartTest, StartsOnceAndWaitsABoundedTime) {
-  const QString peer = QStringLiteral("exec '%1' window '%2' TOVMAIL 'Started'").arg(QStringLiteral(REGISTRY_PEER), runtime_.path());
+  const QString peer = QStringLiteral("exec '%1' window '%2' TOVMAIL 'Started'")
+                           .arg(QStringLiteral(REGISTRY_PEER), runtime_.path());
   struct Case {
     const char* what;
     const char* onDisk;  // program file name; "" none
@@ -150,7 +153,8 @@ TEST_F(CompanionStartTest, StartsOnceAndWaitsABoundedTime) {
 
     QElapsedTimer clock;
     clock.start();
-    const CompanionWindow got = FindOrStartCompanion(program_.path(), QString::fromLatin1(kMailProgram), kClass, c.waitMs);
+    const CompanionWindow got =
+        FindOrStartCompanion(program_.path(), QString::fromLatin1(kMailProgram), kClass, c.waitMs);
     const qint64 elapsed = clock.elapsed();
     EXPECT_EQ(got.started, c.started);
     EXPECT_EQ(got.startFailed(), c.startFailed) << got.startResult;
@@ -161,7 +165,8 @@ TEST_F(CompanionStartTest, StartsOnceAndWaitsABoundedTime) {
     if (c.window) {
       EXPECT_EQ(got.window.title(), "Started");
       // Now that the window exists, it is used as it is: nothing more is started.
-      const CompanionWindow again = FindOrStartCompanion(program_.path(), QString::fromLatin1(kMailProgram), kClass, c.waitMs);
+      const CompanionWindow again = FindOrStartCompanion(
+          program_.path(), QString::fromLatin1(kMailProgram), kClass, c.waitMs);
       EXPECT_FALSE(again.started);
       EXPECT_EQ(again.window, got.window);
       EXPECT_EQ(starts(), 1);

@@ -40,7 +40,8 @@ const Client kKnownClients[] = {{"thunderbird.desktop", "thunderbird"},
                                 {"org.gnome.Evolution.desktop", "evolution"}};
 
 // Names that break naive quoting or option parsing.
-const char* const kAwkwardNames[] = {"with space.exe", "with,comma.wav", "it's.bmp", "caf\xC3\xA9.exe", "-leading.exe"};
+const char* const kAwkwardNames[] = {"with space.exe", "with,comma.wav", "it's.bmp",
+                                     "caf\xC3\xA9.exe", "-leading.exe"};
 
 class MailProgramsTest : public testing::Test {
  protected:
@@ -53,13 +54,17 @@ class MailProgramsTest : public testing::Test {
     program_ = desktop_.path("program/");
     ASSERT_TRUE(QDir().mkpath(program_));
     for (const char* name : {kMailProgram, kMapiGoBetween})
-      ASSERT_TRUE(platform::CopyFileOverwrite(QStringLiteral(CORVANA_PANEL_DIR "/") + QString::fromLatin1(name),
-                                              program_ + QString::fromLatin1(name)).ok());
+      ASSERT_TRUE(platform::CopyFileOverwrite(
+                      QStringLiteral(CORVANA_PANEL_DIR "/") + QString::fromLatin1(name),
+                      program_ + QString::fromLatin1(name))
+                      .ok());
     panel_.onCopyData([this](const platform::CopyData& data) {
       replies_.push_back(data);
       return intptr_t{0};
     });
-    ASSERT_TRUE(platform::RegisterWindow(&panel_, QStringLiteral("TSKYVANE"), QStringLiteral("Panel")).ok());
+    ASSERT_TRUE(
+        platform::RegisterWindow(&panel_, QStringLiteral("TSKYVANE"), QStringLiteral("Panel"))
+            .ok());
     panelValue_ = platform::WindowHandleValue(&panel_);
   }
 
@@ -67,14 +72,16 @@ class MailProgramsTest : public testing::Test {
     // Ending the panel ends the go-between; the mail program is closed by its own window.
     platform::UnregisterWindow(&panel_);
     for (const char* className : {kOvMapiClass, kOvMailClass}) {
-      const platform::RemoteWindow window = platform::FindWindow(QString::fromLatin1(className), QString());
+      const platform::RemoteWindow window =
+          platform::FindWindow(QString::fromLatin1(className), QString());
       if (window && QString::fromLatin1(className) == QString::fromLatin1(kOvMailClass)) {
         const int pid = window.address().section(u'/', -1).section(u'-', 0, 0).toInt();
         if (pid > 0) ::kill(pid, SIGTERM);
       }
       QElapsedTimer waited;
       waited.start();
-      while (platform::IsWindow(window) && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      while (platform::IsWindow(window) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
       EXPECT_FALSE(platform::IsWindow(window)) << className << " ended";
     }
     platform::SetRuntimeFolder(QString());
@@ -93,7 +100,8 @@ class MailProgramsTest : public testing::Test {
   std::optional<platform::CopyData> takeReply(int waitMs = 10000) {
     QElapsedTimer waited;
     waited.start();
-    while (replies_.empty() && waited.elapsed() < waitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (replies_.empty() && waited.elapsed() < waitMs)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (replies_.empty()) return std::nullopt;
     platform::CopyData reply = replies_.front();
     replies_.erase(replies_.begin());
@@ -126,9 +134,11 @@ class MailProgramsTest : public testing::Test {
 
 TEST_F(MailProgramsTest, GoBetweenHandsEveryPathToEveryKnownClient) {
   desktop_.setHandler(QString::fromUtf8(kKnownClients[0].entry));
-  const CompanionWindow goBetween = FindOrStartCompanion(program_, QString::fromLatin1(kMapiGoBetween), QString::fromLatin1(kOvMapiClass));
+  const CompanionWindow goBetween = FindOrStartCompanion(
+      program_, QString::fromLatin1(kMapiGoBetween), QString::fromLatin1(kOvMapiClass));
   ASSERT_FALSE(goBetween.window.isNull()) << goBetween.startResult;
-  EXPECT_EQ(platform::SendMessage(goBetween.window, kOvMapiInit, panelValue_, 0), 0) << "ready: a handler exists";
+  EXPECT_EQ(platform::SendMessage(goBetween.window, kOvMapiInit, panelValue_, 0), 0)
+      << "ready: a handler exists";
 
   int mail = 0;
   for (const Client& client : kKnownClients) {
@@ -147,7 +157,8 @@ TEST_F(MailProgramsTest, GoBetweenHandsEveryPathToEveryKnownClient) {
       ASSERT_TRUE(QFile::remove(file));
       const std::optional<QStringList> run = desktop_.takeRun(QString::fromUtf8(client.program));
       ASSERT_TRUE(run.has_value());
-      expectOwnCopy(testsupport::DecodeAttachment(QString::fromUtf8(client.program), *run), file, bytes);
+      expectOwnCopy(testsupport::DecodeAttachment(QString::fromUtf8(client.program), *run), file,
+                    bytes);
     }
   }
 
@@ -177,10 +188,12 @@ TEST_F(MailProgramsTest, GoBetweenHandsEveryPathToEveryKnownClient) {
 
 TEST_F(MailProgramsTest, GoBetweenRepliesFailureForAMissingFileAndEndsWithThePanel) {
   desktop_.setHandler(QStringLiteral("thunderbird.desktop"));
-  const CompanionWindow goBetween = FindOrStartCompanion(program_, QString::fromLatin1(kMapiGoBetween), QString::fromLatin1(kOvMapiClass));
+  const CompanionWindow goBetween = FindOrStartCompanion(
+      program_, QString::fromLatin1(kMapiGoBetween), QString::fromLatin1(kOvMapiClass));
   ASSERT_FALSE(goBetween.window.isNull());
   ASSERT_EQ(platform::SendMessage(goBetween.window, kOvMapiInit, panelValue_, 0), 0);
-  platform::CopyData request{kOvMapiDocument, bytesOf(desktop_.path("files/gone.exe"), false), panelValue_};
+  platform::CopyData request{kOvMapiDocument, bytesOf(desktop_.path("files/gone.exe"), false),
+                             panelValue_};
   EXPECT_EQ(platform::SendCopyData(goBetween.window, request), 0);
   const std::optional<platform::CopyData> reply = takeReply();
   ASSERT_TRUE(reply.has_value());
@@ -191,22 +204,27 @@ TEST_F(MailProgramsTest, GoBetweenRepliesFailureForAMissingFileAndEndsWithThePan
   platform::UnregisterWindow(&panel_);
   QElapsedTimer waited;
   waited.start();
-  while (platform::IsWindow(goBetween.window) && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  EXPECT_FALSE(platform::IsWindow(goBetween.window)) << "the go-between ends when the panel is gone";
+  while (platform::IsWindow(goBetween.window) && waited.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_FALSE(platform::IsWindow(goBetween.window))
+      << "the go-between ends when the panel is gone";
 }
 
 TEST_F(MailProgramsTest, WithoutAHandlerTheGoBetweenIsNotReady) {
   desktop_.setHandler(QString());
-  const CompanionWindow goBetween = FindOrStartCompanion(program_, QString::fromLatin1(kMapiGoBetween), QString::fromLatin1(kOvMapiClass));
+  const CompanionWindow goBetween = FindOrStartCompanion(
+      program_, QString::fromLatin1(kMapiGoBetween), QString::fromLatin1(kOvMapiClass));
   ASSERT_FALSE(goBetween.window.isNull());
   EXPECT_NE(platform::SendMessage(goBetween.window, kOvMapiInit, panelValue_, 0), 0);
   desktop_.setHandler(QStringLiteral("org.gnome.Evolution.desktop"));
-  EXPECT_EQ(platform::SendMessage(goBetween.window, kOvMapiInit, panelValue_, 0), 0) << "asked again each time";
+  EXPECT_EQ(platform::SendMessage(goBetween.window, kOvMapiInit, panelValue_, 0), 0)
+      << "asked again each time";
 }
 
 TEST_F(MailProgramsTest, MailProgramHandsEveryPathToEveryKnownClient) {
   desktop_.setHandler(QString::fromUtf8(kKnownClients[0].entry));
-  const CompanionWindow mailProgram = FindOrStartCompanion(program_, QString::fromLatin1(kMailProgram), QString::fromLatin1(kOvMailClass));
+  const CompanionWindow mailProgram = FindOrStartCompanion(
+      program_, QString::fromLatin1(kMailProgram), QString::fromLatin1(kOvMailClass));
   ASSERT_FALSE(mailProgram.window.isNull()) << mailProgram.startResult;
   const uint32_t codes[] = {kOvMailVideo, kOvMailSound, kOvMailSnapshot};
   const char* subjects[] = {"Video message", "Sound message", "Snapshot"};
@@ -222,18 +240,22 @@ TEST_F(MailProgramsTest, MailProgramHandsEveryPathToEveryKnownClient) {
       EXPECT_EQ(platform::SendCopyData(mailProgram.window, request), 1);
       const std::optional<QStringList> run = desktop_.takeRun(QString::fromUtf8(client.program));
       ASSERT_TRUE(run.has_value());
-      expectOwnCopy(testsupport::DecodeAttachment(QString::fromUtf8(client.program), *run), file, bytes);
+      expectOwnCopy(testsupport::DecodeAttachment(QString::fromUtf8(client.program), *run), file,
+                    bytes);
       EXPECT_TRUE(run->join(u' ').contains(QString::fromLatin1(subjects[kind])) ||
-                  run->join(u' ').contains(QString::fromLatin1(subjects[kind]).replace(u' ', QStringLiteral("%20"))))
+                  run->join(u' ').contains(
+                      QString::fromLatin1(subjects[kind]).replace(u' ', QStringLiteral("%20"))))
           << run->join(u'|').toStdString();
       EXPECT_TRUE(QFile::exists(file)) << "the panel's file is left where it is";
     }
   }
   // Records it cannot take.
-  const platform::CopyData bad[] = {{kOvMailVideo, bytesOf(makeFile("n.exe", "n"), false), panelValue_},
-                                    {kOvMailVideo, {0}, panelValue_},
-                                    {1962, bytesOf(makeFile("m.exe", "m"), true), panelValue_}};
-  for (const platform::CopyData& data : bad) EXPECT_EQ(platform::SendCopyData(mailProgram.window, data), 0);
+  const platform::CopyData bad[] = {
+      {kOvMailVideo, bytesOf(makeFile("n.exe", "n"), false), panelValue_},
+      {kOvMailVideo, {0}, panelValue_},
+      {1962, bytesOf(makeFile("m.exe", "m"), true), panelValue_}};
+  for (const platform::CopyData& data : bad)
+    EXPECT_EQ(platform::SendCopyData(mailProgram.window, data), 0);
   EXPECT_FALSE(desktop_.takeRun(QStringLiteral("evolution"), 300).has_value());
 }
 
@@ -245,23 +267,28 @@ TEST_F(MailProgramsTest, AnotherClientGetsAComposeWindowAndTheFolderShown) {
     uint32_t code;
     bool withZero;
   };
-  const Route routes[] = {{kMailProgram, kOvMailClass, kOvMailVideo, true}, {kMapiGoBetween, kOvMapiClass, kOvMapiDocument, false}};
+  const Route routes[] = {{kMailProgram, kOvMailClass, kOvMailVideo, true},
+                          {kMapiGoBetween, kOvMapiClass, kOvMapiDocument, false}};
   for (const Route& route : routes) {
     SCOPED_TRACE(route.program);
-    const CompanionWindow companion = FindOrStartCompanion(program_, QString::fromLatin1(route.program), QString::fromLatin1(route.windowClass));
+    const CompanionWindow companion = FindOrStartCompanion(
+        program_, QString::fromLatin1(route.program), QString::fromLatin1(route.windowClass));
     ASSERT_FALSE(companion.window.isNull());
     if (route.code == kOvMapiDocument) {
       ASSERT_EQ(platform::SendMessage(companion.window, kOvMapiInit, panelValue_, 0), 0);
     }
     const QString file = makeFile(QString::fromUtf8("it's, caf\xC3\xA9.exe"), "bytes");
-    platform::SendCopyData(companion.window, platform::CopyData{route.code, bytesOf(file, route.withZero), panelValue_});
+    platform::SendCopyData(
+        companion.window,
+        platform::CopyData{route.code, bytesOf(file, route.withZero), panelValue_});
     const std::optional<QStringList> compose = desktop_.takeRun(QStringLiteral("mystery-mail"));
     ASSERT_TRUE(compose.has_value());
     EXPECT_EQ(*compose, QStringList({"--new", "mailto:?subject=Video%20message"}));
     const std::optional<QStringList> shown = desktop_.takeRun(QStringLiteral("xdg-open"));
     ASSERT_TRUE(shown.has_value());
     ASSERT_EQ(shown->size(), 1);
-    EXPECT_TRUE(QFile::exists(shown->front() + QString::fromUtf8("/it's, caf\xC3\xA9.exe"))) << shown->front().toStdString();
+    EXPECT_TRUE(QFile::exists(shown->front() + QString::fromUtf8("/it's, caf\xC3\xA9.exe")))
+        << shown->front().toStdString();
     EXPECT_TRUE(shown->front().startsWith(program_ + QStringLiteral("Data/Mail")));
     if (route.code == kOvMapiDocument) {
       const std::optional<platform::CopyData> reply = takeReply();
@@ -276,15 +303,18 @@ class PrivateBus {
  public:
   explicit PrivateBus(const QString& folder) : log_(folder + QStringLiteral("/shown")) {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) return;
-    daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                                                  QStringLiteral("--address=unix:path=") + folder + QStringLiteral("/bus")});
+    daemon_.start(
+        QStringLiteral("dbus-daemon"),
+        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+         QStringLiteral("--address=unix:path=") + folder + QStringLiteral("/bus")});
     if (!daemon_.waitForReadyRead(kGuardMs)) return;
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
     manager_.setProcessEnvironment(environment);
     manager_.start(QStringLiteral(FAKE_FILE_MANAGER), {log_});
-    if (!manager_.waitForReadyRead(kGuardMs) || manager_.readLine().trimmed() != "ready") address_.clear();
+    if (!manager_.waitForReadyRead(kGuardMs) || manager_.readLine().trimmed() != "ready")
+      address_.clear();
   }
   ~PrivateBus() {
     for (QProcess* process : {&manager_, &daemon_}) {
@@ -317,11 +347,15 @@ TEST_F(MailProgramsTest, AnotherClientsFileIsShownByTheFileManagerOnTheBus) {
   if (bus.address().isEmpty()) GTEST_SKIP() << "no dbus-daemon";
   desktop_.set("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
   desktop_.setHandler(QStringLiteral("mystery.desktop"));
-  const CompanionWindow goBetween = FindOrStartCompanion(program_, QString::fromLatin1(kMapiGoBetween), QString::fromLatin1(kOvMapiClass));
+  const CompanionWindow goBetween = FindOrStartCompanion(
+      program_, QString::fromLatin1(kMapiGoBetween), QString::fromLatin1(kOvMapiClass));
   ASSERT_FALSE(goBetween.window.isNull());
   ASSERT_EQ(platform::SendMessage(goBetween.window, kOvMapiInit, panelValue_, 0), 0);
   const QString file = makeFile(QString::fromUtf8("-it's, caf\xC3\xA9 #1.wav"), "sound");
-  EXPECT_EQ(platform::SendCopyData(goBetween.window, platform::CopyData{kOvMapiDocument, bytesOf(file, false), panelValue_}), 0);
+  EXPECT_EQ(
+      platform::SendCopyData(
+          goBetween.window, platform::CopyData{kOvMapiDocument, bytesOf(file, false), panelValue_}),
+      0);
   const std::optional<platform::CopyData> reply = takeReply();
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(reply->cbData(), 0u);
@@ -330,7 +364,8 @@ TEST_F(MailProgramsTest, AnotherClientsFileIsShownByTheFileManagerOnTheBus) {
   EXPECT_EQ(*compose, QStringList({"--new", "mailto:?subject=Sound%20message"}));
   ASSERT_EQ(bus.shown().size(), 1);
   expectOwnCopy(bus.shown().front(), file, "sound");
-  EXPECT_FALSE(desktop_.takeRun(QStringLiteral("xdg-open"), 300).has_value()) << "the file manager showed it";
+  EXPECT_FALSE(desktop_.takeRun(QStringLiteral("xdg-open"), 300).has_value())
+      << "the file manager showed it";
 }
 
 }  // namespace

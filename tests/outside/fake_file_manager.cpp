@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
   FileManager manager(QString::fromLocal8Bit(argv[1]));
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected() ||
-      !bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager, QDBusConnection::ExportAllSlots) ||
+      !bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                          QDBusConnection::ExportAllSlots) ||
       !bus.registerService(QStringLiteral("org.freedesktop.FileManager1"))) {
     std::printf("failed\n");
     return 1;

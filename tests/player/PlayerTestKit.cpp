@@ -28,7 +28,8 @@ namespace {
 
 Bytes ReadFile(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+  if (!file.open(QIODevice::ReadOnly))
+    throw std::runtime_error("cannot read " + path.toStdString());
   const QByteArray bytes = file.readAll();
   return Bytes(bytes.begin(), bytes.end());
 }
@@ -50,7 +51,8 @@ const std::vector<Bytes>& FfmpegPictures() {
     const Bytes video = ReadFile(DataFile("video.dat"));
     std::vector<Bytes> out;
     messagefile::FrameWalker walker(video, messagefile::FrameLengthWidth::Bits32);
-    while (auto record = walker.next()) out.emplace_back(record->picture().begin(), record->picture().end());
+    while (auto record = walker.next())
+      out.emplace_back(record->picture().begin(), record->picture().end());
     return out;
   }();
   return pictures;
@@ -64,7 +66,8 @@ const Bytes& SoxGsm() {
   return gsm;
 }
 
-Bytes Records(const std::vector<Bytes>& pictures, const std::vector<uint32_t>& times, bool longLengths) {
+Bytes Records(const std::vector<Bytes>& pictures, const std::vector<uint32_t>& times,
+              bool longLengths) {
   Bytes out;
   for (size_t i = 0; i < pictures.size(); ++i) {
     const uint32_t length = static_cast<uint32_t>(pictures[i].size() + 8);
@@ -132,7 +135,8 @@ void Put16(QByteArray& bytes, size_t at, uint16_t value) {
 }
 
 void Put32(QByteArray& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[static_cast<qsizetype>(at) + i] = static_cast<char>(value >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[static_cast<qsizetype>(at) + i] = static_cast<char>(value >> (8 * i));
 }
 
 QByteArray BuildMessage(const MessageSpec& parts) {
@@ -144,8 +148,10 @@ QByteArray BuildMessage(const MessageSpec& parts) {
   const uint32_t stubSize = static_cast<uint32_t>(out.size());
   const uint32_t v = static_cast<uint32_t>(parts.video.size());
   const uint32_t a = static_cast<uint32_t>(parts.audio.size());
-  out.append(reinterpret_cast<const char*>(parts.video.data()), static_cast<qsizetype>(parts.video.size()));
-  out.append(reinterpret_cast<const char*>(parts.audio.data()), static_cast<qsizetype>(parts.audio.size()));
+  out.append(reinterpret_cast<const char*>(parts.video.data()),
+             static_cast<qsizetype>(parts.video.size()));
+  out.append(reinterpret_cast<const char*>(parts.audio.data()),
+             static_cast<qsizetype>(parts.audio.size()));
   if (a > 0 && parts.writeFormatBlock) {
     Bytes f;
     Append32(f, static_cast<uint32_t>(parts.formatBlock.size()));
@@ -179,11 +185,13 @@ PlayRig::PlayRig(waveio::VirtualSoundCard::Options options) : card(clock, option
   player->resize(176, 144);
   player->OnPlayEnd = [this](QObject*) {
     ++playEnds;
-    if (QThread::currentThread() != QCoreApplication::instance()->thread()) eventsOnUiThread = false;
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+      eventsOnUiThread = false;
   };
   player->OnUpdatePos = [this](QObject*) {
     ++updates;
-    if (QThread::currentThread() != QCoreApplication::instance()->thread()) eventsOnUiThread = false;
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+      eventsOnUiThread = false;
   };
 }
 

@@ -70,7 +70,8 @@ const std::vector<Bytes>& FfmpegPictures();
 const Bytes& SoxGsm();
 
 // Frame records: picture i at time times[i]; 32-bit or 16-bit length fields.
-Bytes Records(const std::vector<Bytes>& pictures, const std::vector<uint32_t>& times, bool longLengths = true);
+Bytes Records(const std::vector<Bytes>& pictures, const std::vector<uint32_t>& times,
+              bool longLengths = true);
 // `count` frames cycling through the ffmpeg pictures at 15 per second.
 Bytes CyclingRecords(int count, bool longLengths = true);
 // GSM sound of `bytes` bytes: the sox sound repeated and cut.

@@ -95,7 +95,8 @@ TEST(PlayingThread, LeaveEndsASleepTheClockWouldNeverEnd) {
     });
     if (!held) {
       thread.release();
-      ASSERT_TRUE(WaitUntil([&] { return thread.activity() == PlayingThread::Activity::Sleeping; }));
+      ASSERT_TRUE(
+          WaitUntil([&] { return thread.activity() == PlayingThread::Activity::Sleeping; }));
     }
     thread.leave();  // joins
     EXPECT_TRUE(thread.leaving());

@@ -39,7 +39,8 @@ void Load(PlayRig& rig, const MessageSpec& parts) {
   rig.Deliver();
 }
 
-// ---- sound mode: buffers and timing --------------------------------------------------------------
+// ---- sound mode: buffers and timing
+// --------------------------------------------------------------
 
 struct BufferCase {
   size_t audioBytes;
@@ -73,8 +74,8 @@ TEST_P(GsmBuffers, PlaysWholeBuffersAndEndsAfterTheLast) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, GsmBuffers,
-                         testing::Values(BufferCase{1300, 10}, BufferCase{2275, 17}, BufferCase{130 * 3 + 129, 3},
-                                         BufferCase{130 * 40, 40}),
+                         testing::Values(BufferCase{1300, 10}, BufferCase{2275, 17},
+                                         BufferCase{130 * 3 + 129, 3}, BufferCase{130 * 40, 40}),
                          [](const testing::TestParamInfo<BufferCase>& info) {
                            return "Bytes" + std::to_string(info.param.audioBytes);
                          });
@@ -84,9 +85,9 @@ struct TimingCase {
   uint32_t version;
   Bytes formatBlock;
   uint32_t sampleSize;
-  double msPerBuffer;  // D, the drawing thread's clock per returned buffer
-  uint32_t rate;       // of the opened device
-  double msPlayed = 0; // what a buffer lasts on the device when it differs from D
+  double msPerBuffer;   // D, the drawing thread's clock per returned buffer
+  uint32_t rate;        // of the opened device
+  double msPlayed = 0;  // what a buffer lasts on the device when it differs from D
 };
 
 class Timing : public testing::TestWithParam<TimingCase> {};
@@ -116,7 +117,8 @@ TEST_P(Timing, BufferSizeAndDurationFollowTheFormat) {
   const auto lastClock = static_cast<uint32_t>((buffers - 1) * c.msPerBuffer);
   int lastDue = 0;
   const auto& frames = VMPlayerProbe::Frames(*rig.player);
-  while (lastDue + 1 < static_cast<int>(frames.size()) && frames[static_cast<size_t>(lastDue) + 1].Time <= lastClock)
+  while (lastDue + 1 < static_cast<int>(frames.size()) &&
+         frames[static_cast<size_t>(lastDue) + 1].Time <= lastClock)
     ++lastDue;
   EXPECT_EQ(rig.player->VideoFrameIndex(), lastDue);
   _dwAUDIO_SAMPLE_SIZE = 130;
@@ -124,22 +126,26 @@ TEST_P(Timing, BufferSizeAndDurationFollowTheFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Player, Timing,
-    testing::Values(TimingCase{"Version0", 0, {}, 130, 80.0, 8000},
-                    TimingCase{"Version1", 1, {}, 130, 58.062, 11025},
-                    TimingCase{"Version1FFFF", 0x1FFFF, {}, 130, 58.062, 11025},
-                    TimingCase{"Block20000", 0x20000, MessageSpec::GsmFormatBlock(), 130, 58.062, 11025},
-                    TimingCase{"Block20200", 0x20200, MessageSpec::GsmFormatBlock(), 130, 58.062, 11025},
-                    TimingCase{"Pcm8000", 0x20200, MessageSpec::PcmFormatBlock(8000, 8), 320, 40.0, 8000},
-                    TimingCase{"Pcm11025x16", 0x20100, MessageSpec::PcmFormatBlock(11025, 16), 640, 29.025, 11025},
-                    TimingCase{"Pcm22050x16", 0x20200, MessageSpec::PcmFormatBlock(22050, 16), 1280, 29.025, 22050},
-                    TimingCase{"Pcm16000x16", 0x20200, MessageSpec::PcmFormatBlock(16000, 16), 1280, 40.0, 16000},
-                    TimingCase{"Pcm6000", 0x20200, MessageSpec::PcmFormatBlock(6000, 8), 320, 53.333, 6000},
-                    // Below 0x20100 every format block is timed as GSM: S stays 130 and
-                    // D = 1000 / (avg / ((align x 130) / 65)), whatever the buffer really lasts.
-                    TimingCase{"Pcm8000Block20000", 0x20000, MessageSpec::PcmFormatBlock(8000, 8), 130, 0.25, 8000,
-                               16.25},
-                    TimingCase{"Pcm11025x16Block200FF", 0x200FF, MessageSpec::PcmFormatBlock(11025, 16), 130,
-                               0.18141, 11025, 5.896}),
+    testing::Values(
+        TimingCase{"Version0", 0, {}, 130, 80.0, 8000},
+        TimingCase{"Version1", 1, {}, 130, 58.062, 11025},
+        TimingCase{"Version1FFFF", 0x1FFFF, {}, 130, 58.062, 11025},
+        TimingCase{"Block20000", 0x20000, MessageSpec::GsmFormatBlock(), 130, 58.062, 11025},
+        TimingCase{"Block20200", 0x20200, MessageSpec::GsmFormatBlock(), 130, 58.062, 11025},
+        TimingCase{"Pcm8000", 0x20200, MessageSpec::PcmFormatBlock(8000, 8), 320, 40.0, 8000},
+        TimingCase{"Pcm11025x16", 0x20100, MessageSpec::PcmFormatBlock(11025, 16), 640, 29.025,
+                   11025},
+        TimingCase{"Pcm22050x16", 0x20200, MessageSpec::PcmFormatBlock(22050, 16), 1280, 29.025,
+                   22050},
+        TimingCase{"Pcm16000x16", 0x20200, MessageSpec::PcmFormatBlock(16000, 16), 1280, 40.0,
+                   16000},
+        TimingCase{"Pcm6000", 0x20200, MessageSpec::PcmFormatBlock(6000, 8), 320, 53.333, 6000},
+        // Below 0x20100 every format block is timed as GSM: S stays 130 and
+        // D = 1000 / (avg / ((align x 130) / 65)), whatever the buffer really lasts.
+        TimingCase{"Pcm8000Block20000", 0x20000, MessageSpec::PcmFormatBlock(8000, 8), 130, 0.25,
+                   8000, 16.25},
+        TimingCase{"Pcm11025x16Block200FF", 0x200FF, MessageSpec::PcmFormatBlock(11025, 16), 130,
+                   0.18141, 11025, 5.896}),
     [](const testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
 
 TEST(PlayerSound, GsmAfterPcmGoesBackTo130) {
@@ -195,10 +201,11 @@ TEST(PlayerDrawing, FirstPictureIsPaintedAndPlayedPicturesFollow) {
   EXPECT_NE(first, last);
 }
 
-// ---- the drawing thread: every picture decoded in order, drawn in step with the sound -------------
+// ---- the drawing thread: every picture decoded in order, drawn in step with the sound
+// -------------
 
 struct SyncResult {
-  std::vector<int> latencies;  // ms from the buffer that made a frame due to its drawing
+  std::vector<int> latencies;     // ms from the buffer that made a frame due to its drawing
   std::vector<int> presentation;  // ms from a drawn frame's own time to its drawing
   int drawn = 0, skipped = 0;
   bool inOrder = true;
@@ -251,7 +258,8 @@ SyncResult PlayAndMeasure(PlayRig& rig, int frames, size_t audioBytes) {
 int Percentile(std::vector<int> values, double p) {
   if (values.empty()) return -1;
   std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())))];
+  return values[std::min(values.size() - 1,
+                         static_cast<size_t>(p * static_cast<double>(values.size())))];
 }
 
 TEST(PlayerSync, OneSecondMessageDrawsEveryDueFrameWithinOneStep) {
@@ -284,11 +292,13 @@ TEST(PlayerSync, TwoMinuteMessage) {
   const int p99 = Percentile(r.latencies, 0.99);
   const int worst = *std::max_element(r.latencies.begin(), r.latencies.end());
   EXPECT_LE(worst, 5);
-  std::printf("sync over 120 s: %d drawn, %d decoded late and not drawn; step latency p50 %d ms, p99 %d ms, "
-              "max %d ms; presentation error p50 %d ms, p99 %d ms, max %d ms\n",
-              r.drawn, r.skipped, Percentile(r.latencies, 0.5), p99, worst, Percentile(r.presentation, 0.5),
-              Percentile(r.presentation, 0.99),
-              *std::max_element(r.presentation.begin(), r.presentation.end()));
+  std::printf(
+      "sync over 120 s: %d drawn, %d decoded late and not drawn; step latency p50 %d ms, p99 %d "
+      "ms, "
+      "max %d ms; presentation error p50 %d ms, p99 %d ms, max %d ms\n",
+      r.drawn, r.skipped, Percentile(r.latencies, 0.5), p99, worst, Percentile(r.presentation, 0.5),
+      Percentile(r.presentation, 0.99),
+      *std::max_element(r.presentation.begin(), r.presentation.end()));
   testing::Test::RecordProperty("latency_p99_ms", p99);
   testing::Test::RecordProperty("presentation_p99_ms", Percentile(r.presentation, 0.99));
 }
@@ -450,7 +460,8 @@ TEST(PlayerVideoOnly, PaintingWhileTheWaveDeviceBoxIsOpenDrawsOnThePlayersOwnCan
     QWidget* modal = QApplication::activeModalWidget();
     ASSERT_NE(modal, nullptr);
     box = modal;
-    text = qobject_cast<QMessageBox*>(modal) ? qobject_cast<QMessageBox*>(modal)->text() : QString();
+    text =
+        qobject_cast<QMessageBox*>(modal) ? qobject_cast<QMessageBox*>(modal)->text() : QString();
     // The player paints while its box is open.
     rig.player->repaint();
     platform::Message paint{platform::WM_PAINT, 0, 0, 0};
@@ -520,18 +531,22 @@ const Bytes kPcm = MessageSpec::PcmFormatBlock(8000, 8);
 
 INSTANTIATE_TEST_SUITE_P(
     Player, UnplayableSound,
-    testing::Combine(testing::Values(UnplayableCase{"GsmRate0", WithField(kGsm, 4, 0, 4)},
-                                     UnplayableCase{"GsmChannels0", WithField(kGsm, 2, 0, 2)},
-                                     UnplayableCase{"GsmAlign0", WithField(kGsm, 12, 0, 2)},
-                                     UnplayableCase{"GsmBytesPerSecond0", WithField(kGsm, 8, 0, 4)},
-                                     UnplayableCase{"PcmRate0", WithField(kPcm, 4, 0, 4)},
-                                     UnplayableCase{"PcmChannels0", WithField(kPcm, 2, 0, 2)},
-                                     UnplayableCase{"PcmAlign0", WithField(kPcm, 12, 0, 2)},
-                                     UnplayableCase{"PcmBytesPerSecond0", WithField(kPcm, 8, 0, 4)},
-                                     UnplayableCase{"PcmAllZero", WithField(WithField(WithField(
-                                         WithField(kPcm, 2, 0, 2), 4, 0, 4), 8, 0, 4), 12, 0, 2)},
-                                     UnplayableCase{"OtherTagAlign0", WithField(WithField(kPcm, 0, 2, 2), 12, 0, 2)}),
-                     testing::Values(0x20000u, 0x20100u, 0x20200u)),
+    testing::Combine(
+        testing::Values(
+            UnplayableCase{"GsmRate0", WithField(kGsm, 4, 0, 4)},
+            UnplayableCase{"GsmChannels0", WithField(kGsm, 2, 0, 2)},
+            UnplayableCase{"GsmAlign0", WithField(kGsm, 12, 0, 2)},
+            UnplayableCase{"GsmBytesPerSecond0", WithField(kGsm, 8, 0, 4)},
+            UnplayableCase{"PcmRate0", WithField(kPcm, 4, 0, 4)},
+            UnplayableCase{"PcmChannels0", WithField(kPcm, 2, 0, 2)},
+            UnplayableCase{"PcmAlign0", WithField(kPcm, 12, 0, 2)},
+            UnplayableCase{"PcmBytesPerSecond0", WithField(kPcm, 8, 0, 4)},
+            UnplayableCase{
+                "PcmAllZero",
+                WithField(WithField(WithField(WithField(kPcm, 2, 0, 2), 4, 0, 4), 8, 0, 4), 12, 0,
+                          2)},
+            UnplayableCase{"OtherTagAlign0", WithField(WithField(kPcm, 0, 2, 2), 12, 0, 2)}),
+        testing::Values(0x20000u, 0x20100u, 0x20200u)),
     [](const testing::TestParamInfo<std::tuple<UnplayableCase, uint32_t>>& info) {
       char version[16];
       std::snprintf(version, sizeof version, "%X", std::get<1>(info.param));
@@ -682,7 +697,8 @@ TEST(PlayerSound, PauseWithCompletionsAlreadyQueuedHoldsThePictures) {
     WaitQuiet(*rig.player);
     rig.card.settle();
   }
-  ASSERT_EQ(VMPlayerProbe::BlocksDone(*rig.player), blocksBefore) << "completions were delivered early";
+  ASSERT_EQ(VMPlayerProbe::BlocksDone(*rig.player), blocksBefore)
+      << "completions were delivered early";
   const int frame = rig.player->VideoFrameIndex();
   const int updatesBefore = rig.updates;
   paused = true;
@@ -706,7 +722,8 @@ TEST(PlayerSound, PauseWithCompletionsAlreadyQueuedHoldsThePictures) {
   EXPECT_GT(rig.player->VideoFrameIndex(), frame + 10);
 }
 
-// ---- completions that are not ours, and events ---------------------------------------------------
+// ---- completions that are not ours, and events
+// ---------------------------------------------------
 
 TEST(PlayerMends, CompletionsNotOursAreIgnored) {
   PlayRig rig;
@@ -773,7 +790,8 @@ TEST(PlayerMends, LoadingAnotherMessageWhilePlayingEndsThePlayback) {
 
 }  // namespace
 
-// ---- a picture height the codec rounds up (352x234 is coded 352x236) ------------------------------
+// ---- a picture height the codec rounds up (352x234 is coded 352x236)
+// ------------------------------
 
 TEST(PlayerDrawing, PictureCodedTallerThanTheHeaderIsDrawnAtTheHeaderSize) {
   constexpr int kWidth = 352, kHeight = 234;
@@ -782,7 +800,8 @@ TEST(PlayerDrawing, PictureCodedTallerThanTheHeaderIsDrawnAtTheHeaderSize) {
   // A vertical ramp, bottom-up rows: a row drawn from the wrong place shows a different level.
   const size_t stride = h263enc::H263Encoder::bgrRowBytes(kWidth);
   std::vector<uint8_t> source(stride * kHeight);
-  for (int row = 0; row < kHeight; ++row) std::memset(source.data() + row * stride, 16 + row * 200 / kHeight, stride);
+  for (int row = 0; row < kHeight; ++row)
+    std::memset(source.data() + row * stride, 16 + row * 200 / kHeight, stride);
   std::vector<Bytes> pictures;
   for (uint32_t i = 0; i < 3; ++i) {
     h263enc::H263Encoder::EncodedPicture out;
@@ -800,9 +819,9 @@ TEST(PlayerDrawing, PictureCodedTallerThanTheHeaderIsDrawnAtTheHeaderSize) {
   ASSERT_EQ(rig.player->Init(rig.player.get()), 1);
   rig.Deliver();
   ASSERT_EQ(VMPlayerProbe::CurrentBitsSize(*rig.player), stride * kHeight);
-  const QImage shown = platform::DrawDib::toImage(platform::BitmapInfoHeader::rgb24(kWidth, kHeight),
-                                                  VMPlayerProbe::CurrentBits(*rig.player),
-                                                  VMPlayerProbe::CurrentBitsSize(*rig.player));
+  const QImage shown = platform::DrawDib::toImage(
+      platform::BitmapInfoHeader::rgb24(kWidth, kHeight), VMPlayerProbe::CurrentBits(*rig.player),
+      VMPlayerProbe::CurrentBitsSize(*rig.player));
   ASSERT_EQ(shown.size(), QSize(kWidth, kHeight));
   // Top-down image: row y holds source row kHeight - 1 - y, within the codec's error.
   for (int y : {0, kHeight / 2, kHeight - 1}) {

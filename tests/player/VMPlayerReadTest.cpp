@@ -43,27 +43,24 @@ TEST_P(ClassCheck, CodeAndCentring) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Player, ClassCheck,
-                         testing::Values(ClassCase{176, 144, 176, 144, 1, 0, 0}, ClassCase{176, 144, 160, 120, 1, 8, 12},
-                                         ClassCase{352, 288, 320, 240, 1, 16, 24},
-                                         ClassCase{640, 480, 640, 480, 1, 0, 0},
-                                         ClassCase{176, 144, 352, 288, -1, 0, 0},
-                                         ClassCase{640, 480, 352, 288, -1, 0, 0},
-                                         ClassCase{640, 480, 320, 240, -1, 0, 0},
-                                         ClassCase{352, 288, 176, 144, -2, 0, 0},
-                                         ClassCase{640, 480, 160, 120, -2, 0, 0},
-                                         ClassCase{176, 144, 640, 480, -4, 0, 0},
-                                         ClassCase{352, 288, 640, 480, -4, 0, 0},
-                                         ClassCase{176, 144, 200, 100, -3, 0, 0},
-                                         ClassCase{176, 144, 0, 144, -3, 0, 0},
-                                         // Any other class accepts every picture; a picture
-                                         // larger than the class is drawn at the origin.
-                                         ClassCase{200, 200, 100, 50, 1, 50, 75}, ClassCase{0, 0, 176, 144, 1, 0, 0}),
-                         [](const testing::TestParamInfo<ClassCase>& info) {
-                           const ClassCase& c = info.param;
-                           return "Class" + std::to_string(c.classW) + "x" + std::to_string(c.classH) + "_Picture" +
-                                  std::to_string(c.w) + "x" + std::to_string(c.h);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Player, ClassCheck,
+    testing::Values(
+        ClassCase{176, 144, 176, 144, 1, 0, 0}, ClassCase{176, 144, 160, 120, 1, 8, 12},
+        ClassCase{352, 288, 320, 240, 1, 16, 24}, ClassCase{640, 480, 640, 480, 1, 0, 0},
+        ClassCase{176, 144, 352, 288, -1, 0, 0}, ClassCase{640, 480, 352, 288, -1, 0, 0},
+        ClassCase{640, 480, 320, 240, -1, 0, 0}, ClassCase{352, 288, 176, 144, -2, 0, 0},
+        ClassCase{640, 480, 160, 120, -2, 0, 0}, ClassCase{176, 144, 640, 480, -4, 0, 0},
+        ClassCase{352, 288, 640, 480, -4, 0, 0}, ClassCase{176, 144, 200, 100, -3, 0, 0},
+        ClassCase{176, 144, 0, 144, -3, 0, 0},
+        // Any other class accepts every picture; a picture
+        // larger than the class is drawn at the origin.
+        ClassCase{200, 200, 100, 50, 1, 50, 75}, ClassCase{0, 0, 176, 144, 1, 0, 0}),
+    [](const testing::TestParamInfo<ClassCase>& info) {
+      const ClassCase& c = info.param;
+      return "Class" + std::to_string(c.classW) + "x" + std::to_string(c.classH) + "_Picture" +
+             std::to_string(c.w) + "x" + std::to_string(c.h);
+    });
 
 TEST(PlayerRead, RefusalByClassKeepsTheMessageLoadedBefore) {
   VMPlayer player;
@@ -108,27 +105,35 @@ TEST_P(Damaged, GivesItsResultAndLoadsNothing) {
 const size_t H = kHeaderOffset;
 INSTANTIATE_TEST_SUITE_P(
     Player, Damaged,
-    testing::Values(
-        DamageCase{"Intact", [](QByteArray&) {}, 1, 0},
-        DamageCase{"VideoOffsetPastEnd", [](QByteArray& m) { Put32(m, H + 8, 0xFFFFFFF0u); }, -3, 1},
-        DamageCase{"VideoLengthPastEnd", [](QByteArray& m) { Put32(m, H + 32, 0x7FFFFFFFu); }, -3, 1},
-        DamageCase{"AudioOffsetPastEnd", [](QByteArray& m) { Put32(m, H + 16, 0xFFFFFFFFu); }, -3, 1},
-        DamageCase{"AudioLengthPastEnd", [](QByteArray& m) { Put32(m, H + 40, 0x7FFFFFF0u); }, -3, 1},
-        DamageCase{"AudioLengthNegative", [](QByteArray& m) { Put32(m, H + 40, 0xFFFFFF00u); }, -3, 1},
-        DamageCase{"FormatBlockSizeHuge", [](QByteArray& m) { Put32(m, static_cast<size_t>(m.size()) - 24, 0xFFFFFFFFu); },
-                   -3, 1},
-        DamageCase{"NoVideoOffset", [](QByteArray& m) { Put32(m, H + 8, 0); }, -1, -1},
-        DamageCase{"NoVideoLength", [](QByteArray& m) { Put32(m, H + 32, 0); }, -1, -1},
-        DamageCase{"WidthZero", [](QByteArray& m) { Put16(m, H, 0); }, -3, 1},
-        DamageCase{"HeaderCutShort", [](QByteArray& m) { m.truncate(H + 40); }, -3, 1},
-        DamageCase{"WidthCutShort", [](QByteArray& m) { m.truncate(H + 1); }, -3, -3}),
+    testing::Values(DamageCase{"Intact", [](QByteArray&) {}, 1, 0},
+                    DamageCase{"VideoOffsetPastEnd",
+                               [](QByteArray& m) { Put32(m, H + 8, 0xFFFFFFF0u); }, -3, 1},
+                    DamageCase{"VideoLengthPastEnd",
+                               [](QByteArray& m) { Put32(m, H + 32, 0x7FFFFFFFu); }, -3, 1},
+                    DamageCase{"AudioOffsetPastEnd",
+                               [](QByteArray& m) { Put32(m, H + 16, 0xFFFFFFFFu); }, -3, 1},
+                    DamageCase{"AudioLengthPastEnd",
+                               [](QByteArray& m) { Put32(m, H + 40, 0x7FFFFFF0u); }, -3, 1},
+                    DamageCase{"AudioLengthNegative",
+                               [](QByteArray& m) { Put32(m, H + 40, 0xFFFFFF00u); }, -3, 1},
+                    DamageCase{"FormatBlockSizeHuge",
+                               [](QByteArray& m) {
+                                 Put32(m, static_cast<size_t>(m.size()) - 24, 0xFFFFFFFFu);
+                               },
+                               -3, 1},
+                    DamageCase{"NoVideoOffset", [](QByteArray& m) { Put32(m, H + 8, 0); }, -1, -1},
+                    DamageCase{"NoVideoLength", [](QByteArray& m) { Put32(m, H + 32, 0); }, -1, -1},
+                    DamageCase{"WidthZero", [](QByteArray& m) { Put16(m, H, 0); }, -3, 1},
+                    DamageCase{"HeaderCutShort", [](QByteArray& m) { m.truncate(H + 40); }, -3, 1},
+                    DamageCase{"WidthCutShort", [](QByteArray& m) { m.truncate(H + 1); }, -3, -3}),
     [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 TEST(PlayerRead, HeaderOffsetOutsideTheMessage) {
   const QByteArray message = BuildMessage(VideoOnly(176, 144));
   VMPlayer player;
   player.SetFormat(176, 144);
-  for (int h : {-1, -68, static_cast<int>(message.size()), static_cast<int>(message.size()) - 1, 0x7FFFFFFF}) {
+  for (int h : {-1, -68, static_cast<int>(message.size()), static_cast<int>(message.size()) - 1,
+                0x7FFFFFFF}) {
     EXPECT_EQ(player.AnalysisFile(message, h), -3) << h;
     EXPECT_EQ(player.AnalysisFileNew(message, h), -3) << h;
   }
@@ -153,14 +158,15 @@ TEST_P(DerivedClass, FromThePicture) {
   EXPECT_FALSE(VMPlayerProbe::HasAudio(player));
 }
 
-INSTANTIATE_TEST_SUITE_P(Player, DerivedClass,
-                         testing::Values(DerivedCase{176, 144, 176, 144}, DerivedCase{160, 120, 176, 144},
-                                         DerivedCase{320, 240, 352, 288}, DerivedCase{352, 288, 352, 288},
-                                         DerivedCase{640, 480, 640, 480}, DerivedCase{368, 240, 368, 240},
-                                         DerivedCase{100, 200, 100, 200}),
-                         [](const testing::TestParamInfo<DerivedCase>& info) {
-                           return "Picture" + std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Player, DerivedClass,
+    testing::Values(DerivedCase{176, 144, 176, 144}, DerivedCase{160, 120, 176, 144},
+                    DerivedCase{320, 240, 352, 288}, DerivedCase{352, 288, 352, 288},
+                    DerivedCase{640, 480, 640, 480}, DerivedCase{368, 240, 368, 240},
+                    DerivedCase{100, 200, 100, 200}),
+    [](const testing::TestParamInfo<DerivedCase>& info) {
+      return "Picture" + std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+    });
 
 TEST(PlayerRead, NewReaderTellsWhetherThereIsSound) {
   MessageSpec parts;
@@ -195,7 +201,7 @@ TEST(PlayerRead, OpenFileResults) {
   file.close();
   VMPlayer player;
   player.SetFormat(176, 144);
-  EXPECT_EQ(player.OpenFile(path, false, kHeaderOffset), 0);   // 1 - 1
+  EXPECT_EQ(player.OpenFile(path, false, kHeaderOffset), 0);  // 1 - 1
   EXPECT_EQ(player.OpenFile(path, true, kHeaderOffset), 0);
   player.SetFormat(352, 288);
   EXPECT_EQ(player.OpenFile(path, false, kHeaderOffset), -3);  // -2 - 1
@@ -216,7 +222,8 @@ TEST(PlayerRead, OpenFileResults) {
 
 QStringList FfprobePictureTypes(const QString& stream) {
   QProcess probe;
-  probe.start("ffprobe", {"-v", "error", "-f", "h263", "-show_entries", "frame=pict_type", "-of", "csv=p=0", stream});
+  probe.start("ffprobe", {"-v", "error", "-f", "h263", "-show_entries", "frame=pict_type", "-of",
+                          "csv=p=0", stream});
   probe.waitForFinished(60000);
   return QString::fromLatin1(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
@@ -226,7 +233,8 @@ TEST(PlayerFrames, SeekPointsAgreeWithFfprobe) {
   QTemporaryDir dir;
   QFile stream(dir.filePath("s.h263"));
   ASSERT_TRUE(stream.open(QIODevice::WriteOnly));
-  for (const Bytes& p : pictures) stream.write(reinterpret_cast<const char*>(p.data()), static_cast<qint64>(p.size()));
+  for (const Bytes& p : pictures)
+    stream.write(reinterpret_cast<const char*>(p.data()), static_cast<qint64>(p.size()));
   stream.close();
   const QStringList types = FfprobePictureTypes(stream.fileName());
   ASSERT_EQ(types.size(), static_cast<qsizetype>(pictures.size()));
@@ -281,19 +289,23 @@ TEST_P(RecordLayouts, WholeRecordsArePlayed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Player, RecordLayouts,
-    testing::Values(
-        RecordCase{"Long", 0x20200, true, [](Bytes&) {}, 6}, RecordCase{"Short", 0x20100, false, [](Bytes&) {}, 6},
-        RecordCase{"ShortVersion0", 0, false, [](Bytes&) {}, 6},
-        RecordCase{"EndsAtZeroLength", 0x20200, true,
-                   [](Bytes& v) {
-                     const uint32_t first = v[0] | v[1] << 8 | v[2] << 16 | static_cast<uint32_t>(v[3]) << 24;
-                     v[first] = v[first + 1] = v[first + 2] = v[first + 3] = 0;
-                   },
-                   1},
-        RecordCase{"LastRecordCut", 0x20200, true, [](Bytes& v) { v.resize(v.size() - 1); }, 5},
-        RecordCase{"FirstLengthHuge", 0x20200, true, [](Bytes& v) { v[3] = 0x7F; }, 0},
-        RecordCase{"FirstLengthBelowHead", 0x20200, true, [](Bytes& v) { v[0] = 3, v[1] = v[2] = v[3] = 0; }, 0},
-        RecordCase{"OnlyZeros", 0x20200, true, [](Bytes& v) { std::fill(v.begin(), v.end(), 0); }, 0}),
+    testing::Values(RecordCase{"Long", 0x20200, true, [](Bytes&) {}, 6},
+                    RecordCase{"Short", 0x20100, false, [](Bytes&) {}, 6},
+                    RecordCase{"ShortVersion0", 0, false, [](Bytes&) {}, 6},
+                    RecordCase{"EndsAtZeroLength", 0x20200, true,
+                               [](Bytes& v) {
+                                 const uint32_t first = v[0] | v[1] << 8 | v[2] << 16 |
+                                                        static_cast<uint32_t>(v[3]) << 24;
+                                 v[first] = v[first + 1] = v[first + 2] = v[first + 3] = 0;
+                               },
+                               1},
+                    RecordCase{"LastRecordCut", 0x20200, true,
+                               [](Bytes& v) { v.resize(v.size() - 1); }, 5},
+                    RecordCase{"FirstLengthHuge", 0x20200, true, [](Bytes& v) { v[3] = 0x7F; }, 0},
+                    RecordCase{"FirstLengthBelowHead", 0x20200, true,
+                               [](Bytes& v) { v[0] = 3, v[1] = v[2] = v[3] = 0; }, 0},
+                    RecordCase{"OnlyZeros", 0x20200, true,
+                               [](Bytes& v) { std::fill(v.begin(), v.end(), 0); }, 0}),
     [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
 
 TEST(PlayerFrames, InitWithoutVideoOrDrawing) {
@@ -305,13 +317,15 @@ TEST(PlayerFrames, InitWithoutVideoOrDrawing) {
   EXPECT_EQ(player.InitExePlayer(), 0);
 }
 
-// ---- the first picture as a bitmap ---------------------------------------------------------------
+// ---- the first picture as a bitmap
+// ---------------------------------------------------------------
 
 TEST(PlayerFirstFrame, MatchesFfmpegDecoding) {
   QTemporaryDir dir;
   const QString bmp = dir.filePath("first.bmp");
   VMPlayer player;
-  ASSERT_TRUE(player.DecompressFirstFrame(QString(CORVANA_TEST_DATA) + "/message/video16.dat", bmp, 176, 144));
+  ASSERT_TRUE(player.DecompressFirstFrame(QString(CORVANA_TEST_DATA) + "/message/video16.dat", bmp,
+                                          176, 144));
   const QImage ours(bmp);
   ASSERT_FALSE(ours.isNull());
   EXPECT_EQ(ours.size(), QSize(176, 144));
@@ -324,12 +338,13 @@ TEST(PlayerFirstFrame, MatchesFfmpegDecoding) {
   stream.close();
   const QString reference = dir.filePath("ffmpeg.bmp");
   QProcess ffmpeg;
-  ffmpeg.start("ffmpeg", {"-nostdin", "-v", "error", "-f", "h263", "-i", stream.fileName(), "-frames:v", "1",
-                          "-pix_fmt", "bgr24", reference});
+  ffmpeg.start("ffmpeg", {"-nostdin", "-v", "error", "-f", "h263", "-i", stream.fileName(),
+                          "-frames:v", "1", "-pix_fmt", "bgr24", reference});
   ASSERT_TRUE(ffmpeg.waitForFinished(60000));
   const QImage theirs(reference);
   ASSERT_FALSE(theirs.isNull());
-  EXPECT_EQ(ours.convertToFormat(QImage::Format_RGB888), theirs.convertToFormat(QImage::Format_RGB888));
+  EXPECT_EQ(ours.convertToFormat(QImage::Format_RGB888),
+            theirs.convertToFormat(QImage::Format_RGB888));
 }
 
 TEST(PlayerFirstFrame, RefusesWhatItCannotRead) {
@@ -345,9 +360,11 @@ TEST(PlayerFirstFrame, RefusesWhatItCannotRead) {
   };
   EXPECT_FALSE(player.DecompressFirstFrame(write(QByteArray("\x10\x00", 2)), bmp, 176, 144));
   // A length past the end of the file.
-  EXPECT_FALSE(player.DecompressFirstFrame(write(QByteArray("\xFF\x7F\x08\x00\0\0\0\0abc", 11)), bmp, 176, 144));
+  EXPECT_FALSE(player.DecompressFirstFrame(write(QByteArray("\xFF\x7F\x08\x00\0\0\0\0abc", 11)),
+                                           bmp, 176, 144));
   // Bytes that are no picture.
-  EXPECT_FALSE(player.DecompressFirstFrame(write(QByteArray("\x10\x00\x08\x00\0\0\0\0abcdefgh", 16)), bmp, 176, 144));
+  EXPECT_FALSE(player.DecompressFirstFrame(
+      write(QByteArray("\x10\x00\x08\x00\0\0\0\0abcdefgh", 16)), bmp, 176, 144));
   EXPECT_FALSE(QFile::exists(bmp));
 }
 

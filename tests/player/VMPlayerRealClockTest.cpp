@@ -59,7 +59,8 @@ class RealRig {
   bool Load(const MessageSpec& parts) {
     player->SetFormat(176, 144);
     stopped = false;
-    return player->AnalysisFile(BuildMessage(parts), kHeaderOffset) == 1 && player->Init(player.get()) == 1;
+    return player->AnalysisFile(BuildMessage(parts), kHeaderOffset) == 1 &&
+           player->Init(player.get()) == 1;
   }
 
   // Stop, with every event raised while it runs or after it counted as late.
@@ -79,7 +80,7 @@ class RealRig {
 
 MessageSpec FivePicturesOneSecond(bool sound) {
   MessageSpec parts;
-  parts.video = CyclingRecords(5);  // 0 .. 266 ms
+  parts.video = CyclingRecords(5);          // 0 .. 266 ms
   if (sound) parts.audio = GsmBytes(2275);  // 17 buffers, 987 ms
   return parts;
 }
@@ -87,7 +88,8 @@ MessageSpec FivePicturesOneSecond(bool sound) {
 // Waits (bounded) on the playing thread until the UI thread has started ending the playback.
 void WaitForNextGeneration(const VMPlayer& player, uint32_t generation) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (VMPlayerProbe::Generation(player) == generation && std::chrono::steady_clock::now() < deadline)
+  while (VMPlayerProbe::Generation(player) == generation &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::yield();
 }
 
@@ -165,7 +167,8 @@ TEST(PlayerRealClock, ReadingAnotherMessageEndsThePlaybackBeforeChangingWhatItDr
     bool newReader;
     uint16_t width, height;
   };
-  const Case cases[] = {{"with the class check", false, 160, 120}, {"deriving the class", true, 352, 288}};
+  const Case cases[] = {{"with the class check", false, 160, 120},
+                        {"deriving the class", true, 352, 288}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RealRig rig;
@@ -180,8 +183,9 @@ TEST(PlayerRealClock, ReadingAnotherMessageEndsThePlaybackBeforeChangingWhatItDr
       inside = true;
       WaitForNextGeneration(*rig.player, generation);
       const VMPlayer& p = *rig.player;
-      seen.push_back({VMPlayerProbe::PictureWidth(p), VMPlayerProbe::PictureHeight(p), VMPlayerProbe::DrawX(p),
-                      VMPlayerProbe::DrawY(p), VMPlayerProbe::ClassWidth(p), VMPlayerProbe::ClassHeight(p)});
+      seen.push_back({VMPlayerProbe::PictureWidth(p), VMPlayerProbe::PictureHeight(p),
+                      VMPlayerProbe::DrawX(p), VMPlayerProbe::DrawY(p),
+                      VMPlayerProbe::ClassWidth(p), VMPlayerProbe::ClassHeight(p)});
     });
     ASSERT_TRUE(rig.Load(FivePicturesOneSecond(true)));
     generation = VMPlayerProbe::Generation(*rig.player);

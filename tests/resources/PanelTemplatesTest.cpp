@@ -37,7 +37,8 @@ TEST(PanelTemplates, SaveExeTemplateIsNestedIntoTheSaveDialog) {
     auto* list = qobject_cast<QComboBox*>(dialog.TemplateControl(1007));
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->isEditable()) << "a drop-down combo box: a list with a field to type into";
-    for (QWidget* control : {static_cast<QWidget*>(album), static_cast<QWidget*>(label), static_cast<QWidget*>(list)}) {
+    for (QWidget* control : {static_cast<QWidget*>(album), static_cast<QWidget*>(label),
+                             static_cast<QWidget*>(list)}) {
       EXPECT_TRUE(control->isVisible());
       EXPECT_GE(control->y(), 0) << "in the band below the standard controls";
     }

@@ -57,13 +57,15 @@ class PanelSnapshot : public testing::Test {
   QString SnapshotFolder() const { return ProgramFolder() + QStringLiteral("Data/Snapshot"); }
   QString Out(const QString& name) const { return root.filePath(name); }
   QStringList Stills() const {
-    return QDir(SnapshotFolder()).entryList({QStringLiteral("*")}, QDir::Files | QDir::Hidden, QDir::Name);
+    return QDir(SnapshotFolder())
+        .entryList({QStringLiteral("*")}, QDir::Files | QDir::Hidden, QDir::Name);
   }
 
   // The panel with live video on, a picture taken, and the frame-rate slider away from the
   // capture component's rate.
   app::TSKYVANE& Create(int sizeClass = 0) {
-    panel = std::make_unique<app::TSKYVANE>(app::PanelSetup(ProgramFolder() + QStringLiteral("Skyvane"), clock));
+    panel = std::make_unique<app::TSKYVANE>(
+        app::PanelSetup(ProgramFolder() + QStringLiteral("Skyvane"), clock));
     panel->FormCreate(panel.get());
     panel->shell.VdoSize = sizeClass;
     capture = panel->CapVideo1->StartUp(1, sizeClass, nullptr, 0, nullptr);
@@ -77,12 +79,13 @@ class PanelSnapshot : public testing::Test {
   // Answers the snapshot dialog: `destination` chosen, then OK (or Cancel), checking that the
   // live picture is frozen meanwhile.
   void AnswerDialog(bool ok, int destination) {
-    user.answerModal(ok ? QDialog::Accepted : QDialog::Rejected, [this, destination](QDialog& dialog) {
-      auto& snap = static_cast<TForm_Snapdlg&>(dialog);
-      snap.RadioGroup_To->setItemIndex(destination);
-      frozenWhileAsked = capture && capture->frozen();
-      busyWhileAsked = panel->snapshot.SnapshotBusy;
-    });
+    user.answerModal(ok ? QDialog::Accepted : QDialog::Rejected,
+                     [this, destination](QDialog& dialog) {
+                       auto& snap = static_cast<TForm_Snapdlg&>(dialog);
+                       snap.RadioGroup_To->setItemIndex(destination);
+                       frozenWhileAsked = capture && capture->frozen();
+                       busyWhileAsked = panel->snapshot.SnapshotBusy;
+                     });
   }
 
   // The state every way out of the action leaves.
@@ -110,14 +113,14 @@ TEST_F(PanelSnapshot, EveryDestinationAndEveryFailureEndsWithLiveVideoRunning) {
   enum class Target { None, SameBytes, Jpeg };
   struct Case {
     const char* name;
-    bool ok;                     // the snapshot dialog ends with OK
-    int destination;             // 0 clipboard, 1 file
+    bool ok;          // the snapshot dialog ends with OK
+    int destination;  // 0 clipboard, 1 file
     Save save;
-    const char* chosenName;      // below the test's folder
+    const char* chosenName;  // below the test's folder
     int filterIndex;
-    const char* target;          // the file expected, below the test's folder
+    const char* target;  // the file expected, below the test's folder
     Target targetKind;
-    const char* box;             // the one box shown, or none
+    const char* box;  // the one box shown, or none
     unsigned icon;
     bool stillWritten;
     bool removeSnapshotFolder = false;
@@ -125,26 +128,30 @@ TEST_F(PanelSnapshot, EveryDestinationAndEveryFailureEndsWithLiveVideoRunning) {
   } cases[] = {
       {"cancelled", false, 0, Save::NotAsked, "", 1, "", Target::None, nullptr, 0, false},
       {"to the clipboard", true, 0, Save::NotAsked, "", 1, "", Target::None, nullptr, 0, true},
-      {"to a file, save cancelled", true, 1, Save::Cancelled, "", 1, "", Target::None, nullptr, 0, true},
-      {"to a BMP file", true, 1, Save::Chosen, "copy.bmp", 1, "copy.bmp", Target::SameBytes, nullptr, 0, true},
-      {"to a BMP file, extension added", true, 1, Save::Chosen, "copy", 1, "copy.bmp", Target::SameBytes, nullptr, 0,
+      {"to a file, save cancelled", true, 1, Save::Cancelled, "", 1, "", Target::None, nullptr, 0,
        true},
-      {"to a JPEG file by the filter", true, 1, Save::Chosen, "snap", 2, "snap.jpg", Target::Jpeg, nullptr, 0, true},
-      {"to a JPEG file by its typed name", true, 1, Save::Chosen, "snap.JPG", 1, "snap.JPG", Target::Jpeg, nullptr, 0,
-       true},
-      {"a BMP file in a missing folder", true, 1, Save::Chosen, "none/copy.bmp", 1, "", Target::None,
-       "Unable to save snapshot to a file !", 0, true},
-      {"a JPEG file in a missing folder", true, 1, Save::Chosen, "none/snap.jpg", 2, "", Target::None,
-       "Can not convert Bitmap to JPEG format", platform::MB_ICONWARNING, true},
-      {"no snapshot folder", true, 0, Save::NotAsked, "", 1, "", Target::None, "Unable to save snapshot to a file !", 0,
-       false, true},
-      {"the still cannot be written", true, 0, Save::NotAsked, "", 1, "", Target::None, "Unable to save snapshot to a file !", 0,
-       false, false, true},
+      {"to a BMP file", true, 1, Save::Chosen, "copy.bmp", 1, "copy.bmp", Target::SameBytes,
+       nullptr, 0, true},
+      {"to a BMP file, extension added", true, 1, Save::Chosen, "copy", 1, "copy.bmp",
+       Target::SameBytes, nullptr, 0, true},
+      {"to a JPEG file by the filter", true, 1, Save::Chosen, "snap", 2, "snap.jpg", Target::Jpeg,
+       nullptr, 0, true},
+      {"to a JPEG file by its typed name", true, 1, Save::Chosen, "snap.JPG", 1, "snap.JPG",
+       Target::Jpeg, nullptr, 0, true},
+      {"a BMP file in a missing folder", true, 1, Save::Chosen, "none/copy.bmp", 1, "",
+       Target::None, "Unable to save snapshot to a file !", 0, true},
+      {"a JPEG file in a missing folder", true, 1, Save::Chosen, "none/snap.jpg", 2, "",
+       Target::None, "Can not convert Bitmap to JPEG format", platform::MB_ICONWARNING, true},
+      {"no snapshot folder", true, 0, Save::NotAsked, "", 1, "", Target::None,
+       "Unable to save snapshot to a file !", 0, false, true},
+      {"the still cannot be written", true, 0, Save::NotAsked, "", 1, "", Target::None,
+       "Unable to save snapshot to a file !", 0, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QDir(ProgramFolder()).removeRecursively();
-    for (const char* name : {"copy.bmp", "snap.jpg", "snap.JPG"}) QFile::remove(Out(QString::fromLatin1(name)));
+    for (const char* name : {"copy.bmp", "snap.jpg", "snap.JPG"})
+      QFile::remove(Out(QString::fromLatin1(name)));
     ASSERT_TRUE(QDir().mkpath(SnapshotFolder()));
     if (c.removeSnapshotFolder) {
       ASSERT_TRUE(QDir(SnapshotFolder()).removeRecursively());
@@ -158,7 +165,8 @@ TEST_F(PanelSnapshot, EveryDestinationAndEveryFailureEndsWithLiveVideoRunning) {
     p.TransparentButton_Snap->setDown(true);
     AnswerDialog(c.ok, c.destination);
     if (c.save == Save::Cancelled) user.cancelFileDialog();
-    if (c.save == Save::Chosen) user.chooseFile(Out(QString::fromLatin1(c.chosenName)), c.filterIndex);
+    if (c.save == Save::Chosen)
+      user.chooseFile(Out(QString::fromLatin1(c.chosenName)), c.filterIndex);
 
     {
       std::optional<stilltest::FileSizeLimit> fullDisk;
@@ -189,24 +197,31 @@ TEST_F(PanelSnapshot, EveryDestinationAndEveryFailureEndsWithLiveVideoRunning) {
       continue;
     }
     ASSERT_EQ(stills.size(), 1) << stills.join(u' ').toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^_sn[0-9A-F]{1,4}\\.bmp$")).match(stills[0]).hasMatch()) << stills[0].toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^_sn[0-9A-F]{1,4}\\.bmp$")).match(stills[0]).hasMatch())
+        << stills[0].toStdString();
     EXPECT_EQ(p.snapshot.SnapshotFile, SnapshotFolder() + u'/' + stills[0]);
     EXPECT_TRUE(p.snapshot.SnapshotPending);
     const QImage still(p.snapshot.SnapshotFile);
     ASSERT_FALSE(still.isNull());
-    EXPECT_EQ(still.convertToFormat(QImage::Format_RGB32), capture->currentPicture().convertToFormat(QImage::Format_RGB32))
+    EXPECT_EQ(still.convertToFormat(QImage::Format_RGB32),
+              capture->currentPicture().convertToFormat(QImage::Format_RGB32))
         << "the still is the picture shown";
 
     if (c.destination == 0) {
       const QImage copied = QGuiApplication::clipboard()->image();
-      EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), still.convertToFormat(QImage::Format_RGB32));
+      EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32),
+                still.convertToFormat(QImage::Format_RGB32));
     } else {
       EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
     }
     const QString target = Out(QString::fromLatin1(c.target));
     switch (c.targetKind) {
-      case Target::None: break;
-      case Target::SameBytes: EXPECT_EQ(ReadAll(target), ReadAll(p.snapshot.SnapshotFile)); break;
+      case Target::None:
+        break;
+      case Target::SameBytes:
+        EXPECT_EQ(ReadAll(target), ReadAll(p.snapshot.SnapshotFile));
+        break;
       case Target::Jpeg: {
         const QImage decoded = stilltest::DecodeWithDjpeg(target, root.path());
         ASSERT_FALSE(decoded.isNull());
@@ -216,8 +231,9 @@ TEST_F(PanelSnapshot, EveryDestinationAndEveryFailureEndsWithLiveVideoRunning) {
         break;
       }
     }
-    EXPECT_EQ(QDir(root.path()).entryList({"*.bmp", "*.jpg", "*.JPG"}, QDir::Files),
-              c.targetKind == Target::None ? QStringList() : QStringList{QString::fromLatin1(c.target)});
+    EXPECT_EQ(
+        QDir(root.path()).entryList({"*.bmp", "*.jpg", "*.JPG"}, QDir::Files),
+        c.targetKind == Target::None ? QStringList() : QStringList{QString::fromLatin1(c.target)});
     panel.reset();
   }
 }
@@ -228,12 +244,14 @@ TEST_F(PanelSnapshot, TheSaveDialogAsksForABitmapOrAJpegAndStartsInTheLastFolder
   p.SaveDialog_SaveDIB.fileName = QStringLiteral("left from another use.exe");
   struct Case {
     const char* name;
-    QString chosen;      // empty: cancelled
+    QString chosen;  // empty: cancelled
     QString startsIn;
   } cases[] = {
       {"first: the snapshot folder", {}, SnapshotFolder()},
-      {"after a cancel, the snapshot folder still", Out(QStringLiteral("elsewhere/one.bmp")), SnapshotFolder()},
-      {"the folder saved to last", Out(QStringLiteral("two.bmp")), Out(QStringLiteral("elsewhere"))},
+      {"after a cancel, the snapshot folder still", Out(QStringLiteral("elsewhere/one.bmp")),
+       SnapshotFolder()},
+      {"the folder saved to last", Out(QStringLiteral("two.bmp")),
+       Out(QStringLiteral("elsewhere"))},
       {"the folder saved to last, once more", {}, root.path()},
   };
   for (const Case& c : cases) {
@@ -249,7 +267,8 @@ TEST_F(PanelSnapshot, TheSaveDialogAsksForABitmapOrAJpegAndStartsInTheLastFolder
     ASSERT_EQ(user.fileDialogs().size(), 1u);
     const platform::FileDialogRequest& asked = user.fileDialogs()[0].request;
     EXPECT_TRUE(user.fileDialogs()[0].save);
-    EXPECT_EQ(asked.filter, QStringLiteral("Bitmap Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg||"));
+    EXPECT_EQ(asked.filter,
+              QStringLiteral("Bitmap Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg||"));
     EXPECT_EQ(asked.defaultExt, QStringLiteral("bmp"));
     EXPECT_TRUE(asked.fileName.isEmpty());
     EXPECT_EQ(QDir(asked.initialDir).canonicalPath(), QDir(c.startsIn).canonicalPath());
@@ -262,8 +281,10 @@ TEST_F(PanelSnapshot, TheSaveDialogAsksForABitmapOrAJpegAndStartsInTheLastFolder
 TEST_F(PanelSnapshot, SnapshotsAddStillsAndLeaveOlderOnesUntouched) {
   // Older stills of every number a short name can have in one hex digit, and a few more.
   QStringList older;
-  for (int n = 1; n <= 0x1F; ++n) older << QStringLiteral("_sn%1.bmp").arg(QString::number(n, 16).toUpper());
-  for (const QString& name : older) ASSERT_TRUE(stilltest::WriteAll(SnapshotFolder() + u'/' + name, "older " + name.toUtf8()));
+  for (int n = 1; n <= 0x1F; ++n)
+    older << QStringLiteral("_sn%1.bmp").arg(QString::number(n, 16).toUpper());
+  for (const QString& name : older)
+    ASSERT_TRUE(stilltest::WriteAll(SnapshotFolder() + u'/' + name, "older " + name.toUtf8()));
 
   app::TSKYVANE& p = Create();
   QStringList made;
@@ -276,7 +297,8 @@ TEST_F(PanelSnapshot, SnapshotsAddStillsAndLeaveOlderOnesUntouched) {
   EXPECT_NE(made[0], made[1]);
   EXPECT_EQ(p.snapshot.SnapshotFile, made[1]);
   EXPECT_EQ(Stills().size(), older.size() + 2);
-  for (const QString& name : older) EXPECT_EQ(ReadAll(SnapshotFolder() + u'/' + name), "older " + name.toUtf8());
+  for (const QString& name : older)
+    EXPECT_EQ(ReadAll(SnapshotFolder() + u'/' + name), "older " + name.toUtf8());
   for (const QString& still : made) EXPECT_FALSE(QImage(still).isNull());
 }
 
@@ -374,7 +396,8 @@ TEST_F(PanelSnapshot, TheDialogsLayoutTextsAndFonts) {
   TForm_Snapdlg& d = *p.Form_Snapdlg;
   const QRect group = d.RadioGroup_To->geometry();
   EXPECT_EQ(group.topLeft(), QPoint(6, 6));
-  const QRect ok = d.BitBtn_OK->geometry(), cancel = d.BitBtn_Cancel->geometry(), help = d.BitBtn_Help->geometry();
+  const QRect ok = d.BitBtn_OK->geometry(), cancel = d.BitBtn_Cancel->geometry(),
+              help = d.BitBtn_Help->geometry();
   EXPECT_EQ(ok.topLeft(), QPoint(group.x() + group.width() + 6, group.y() + 3));
   EXPECT_EQ(cancel.topLeft(), QPoint(ok.x(), ok.y() + ok.height() + 17));
   EXPECT_EQ(help.topLeft(), QPoint(ok.x(), cancel.y() + cancel.height() + 17));
@@ -393,7 +416,8 @@ TEST_F(PanelSnapshot, TheDialogsLayoutTextsAndFonts) {
   EXPECT_EQ(d.BitBtn_Help->text(), QStringLiteral("Help"));
   EXPECT_TRUE(d.BitBtn_OK->isDefault());
   EXPECT_EQ(d.font().family(), QStringLiteral("Arial"));
-  for (QWidget* w : std::initializer_list<QWidget*>{d.RadioGroup_To, d.BitBtn_OK, d.BitBtn_Cancel, d.BitBtn_Help}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{d.RadioGroup_To, d.BitBtn_OK, d.BitBtn_Cancel,
+                                                    d.BitBtn_Help}) {
     EXPECT_EQ(w->font().family(), QStringLiteral("Arial")) << w->objectName().toStdString();
     EXPECT_EQ(w->font().pointSize(), 10) << w->objectName().toStdString();
   }
@@ -407,13 +431,15 @@ TEST_F(PanelSnapshot, TheDialogsLayoutTextsAndFonts) {
 
 TEST_F(PanelSnapshot, TheDialogsButtonsEndItAndHelpOpensThePanelsHelp) {
   ASSERT_TRUE(QDir().mkpath(ProgramFolder()));
-  ASSERT_TRUE(stilltest::WriteAll(ProgramFolder() + QStringLiteral("Skyvane.hlp"), "<h1>Contents</h1>"));
+  ASSERT_TRUE(
+      stilltest::WriteAll(ProgramFolder() + QStringLiteral("Skyvane.hlp"), "<h1>Contents</h1>"));
   app::TSKYVANE& p = Create();
   struct Case {
     const char* name;
     QPushButton* TForm_Snapdlg::*button;
     bool accepted;
-  } cases[] = {{"OK", &TForm_Snapdlg::BitBtn_OK, true}, {"Cancel", &TForm_Snapdlg::BitBtn_Cancel, false}};
+  } cases[] = {{"OK", &TForm_Snapdlg::BitBtn_OK, true},
+               {"Cancel", &TForm_Snapdlg::BitBtn_Cancel, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     user.clearRecords();
@@ -427,7 +453,8 @@ TEST_F(PanelSnapshot, TheDialogsButtonsEndItAndHelpOpensThePanelsHelp) {
     p.snapshot.SnapshotPending = false;
   }
 
-  user.answerModal(QDialog::Rejected, [&](QDialog& d) { static_cast<TForm_Snapdlg&>(d).BitBtn_Help->click(); });
+  user.answerModal(QDialog::Rejected,
+                   [&](QDialog& d) { static_cast<TForm_Snapdlg&>(d).BitBtn_Help->click(); });
   p.TransparentButton_SnapClick(&p);
   auto* help = p.findChild<QTextBrowser*>(QStringLiteral("HelpWindow"));
   ASSERT_NE(help, nullptr);
@@ -438,13 +465,15 @@ TEST_F(PanelSnapshot, TheDialogsButtonsEndItAndHelpOpensThePanelsHelp) {
 
 TEST_F(PanelSnapshot, TheShutterSoundPlaysFromTheProgramFolderAndAMissingOneIsSilent) {
   ASSERT_TRUE(QDir().mkpath(ProgramFolder()));
-  ASSERT_EQ(stilltest::RunTool(QStringLiteral("sox"), {"-n", "-r", "11025", "-b", "16", "-c", "1",
-                                                        ProgramFolder() + QStringLiteral("camera.wav"), "synth", "0.25",
-                                                        "sine", "1200", "vol", "0.4"}),
-            QString());
+  ASSERT_EQ(
+      stilltest::RunTool(QStringLiteral("sox"), {"-n", "-r", "11025", "-b", "16", "-c", "1",
+                                                 ProgramFolder() + QStringLiteral("camera.wav"),
+                                                 "synth", "0.25", "sine", "1200", "vol", "0.4"}),
+      QString());
   std::vector<int16_t> shutter;
   uint32_t rate = 0;
-  ASSERT_TRUE(waveio::WavFile::readMono((ProgramFolder() + QStringLiteral("camera.wav")).toStdString(), shutter, rate));
+  ASSERT_TRUE(waveio::WavFile::readMono(
+      (ProgramFolder() + QStringLiteral("camera.wav")).toStdString(), shutter, rate));
 
   struct Case {
     const char* name;
@@ -462,10 +491,12 @@ TEST_F(PanelSnapshot, TheShutterSoundPlaysFromTheProgramFolderAndAMissingOneIsSi
       app::TSKYVANE& p = Create();
       card.setRecordOutput(true);
       bool playingWhileAsked = false;
-      user.answerModal(QDialog::Rejected,
-                       [&](QDialog&) { playingWhileAsked = p.snapshot.Shutter && p.snapshot.Shutter->playing(); });
+      user.answerModal(QDialog::Rejected, [&](QDialog&) {
+        playingWhileAsked = p.snapshot.Shutter && p.snapshot.Shutter->playing();
+      });
       p.TransparentButton_SnapClick(&p);
-      EXPECT_EQ(playingWhileAsked, c.present) << "the sound starts before the dialog and is not waited for";
+      EXPECT_EQ(playingWhileAsked, c.present)
+          << "the sound starts before the dialog and is not waited for";
       clock.advance(1000);
       ASSERT_TRUE(card.settle());
       platform::ProcessPostedMessages();

@@ -67,9 +67,11 @@ TEST(SoundFilePlayer, PlaysSoxFilesWholeWithoutWaiting) {
 
 TEST(SoundFilePlayer, ANewSoundEndsTheOneStillPlayingAndPlaysWhole) {
   QTemporaryDir dir;
-  ASSERT_EQ(Sox({"-n", "-r", "11025", "-b", "16", "-c", "1", dir.filePath("long.wav"), "synth", "2", "sine", "440"}),
+  ASSERT_EQ(Sox({"-n", "-r", "11025", "-b", "16", "-c", "1", dir.filePath("long.wav"), "synth", "2",
+                 "sine", "440"}),
             QString());
-  ASSERT_EQ(Sox({"-n", "-r", "11025", "-b", "16", "-c", "1", dir.filePath("short.wav"), "synth", "0.2", "sine", "880"}),
+  ASSERT_EQ(Sox({"-n", "-r", "11025", "-b", "16", "-c", "1", dir.filePath("short.wav"), "synth",
+                 "0.2", "sine", "880"}),
             QString());
   std::vector<int16_t> second;
   uint32_t rate = 0;
@@ -84,7 +86,8 @@ TEST(SoundFilePlayer, ANewSoundEndsTheOneStillPlayingAndPlaysWhole) {
     ASSERT_TRUE(card.settle());
     card.setRecordOutput(true);
     ASSERT_TRUE(player.play(dir.filePath("short.wav")));
-    platform::ProcessPostedMessages();  // the first sound's report comes in after the second started
+    platform::ProcessPostedMessages();  // the first sound's report comes in after the second
+                                        // started
     EXPECT_TRUE(player.playing());
     clock.advance(3000);
     ASSERT_TRUE(card.settle());
@@ -107,7 +110,8 @@ TEST(SoundFilePlayer, NothingPlaysForAFileThatIsNotASound) {
   waveio::setSoundCard(&card);
   {
     SoundFilePlayer player;
-    for (const QString& path : {dir.filePath("missing.wav"), dir.filePath("text.wav"), dir.path()}) {
+    for (const QString& path :
+         {dir.filePath("missing.wav"), dir.filePath("text.wav"), dir.path()}) {
       SCOPED_TRACE(path.toStdString());
       EXPECT_FALSE(player.play(path));
       EXPECT_FALSE(player.playing());
@@ -119,7 +123,8 @@ TEST(SoundFilePlayer, NothingPlaysForAFileThatIsNotASound) {
   waveio::setSoundCard(nullptr);
 
   // Without an output device the file is not played either.
-  ASSERT_EQ(Sox({"-n", "-r", "11025", "-b", "16", "-c", "1", dir.filePath("a.wav"), "synth", "0.1", "sine", "440"}),
+  ASSERT_EQ(Sox({"-n", "-r", "11025", "-b", "16", "-c", "1", dir.filePath("a.wav"), "synth", "0.1",
+                 "sine", "440"}),
             QString());
   waveio::VirtualSoundCard silent(clock, waveio::VirtualSoundCard::Options{0, 1, 0, 0});
   waveio::setSoundCard(&silent);

@@ -14,8 +14,8 @@ namespace {
 TEST(StillName, TakesTheFirstFreeNumberAndLeavesOlderStillsAlone) {
   struct Case {
     const char* name;
-    QStringList present;  // files in the folder before
-    const char* expected; // the still's name
+    QStringList present;   // files in the folder before
+    const char* expected;  // the still's name
   } cases[] = {
       {"empty folder", {}, "_sn1.bmp"},
       {"older stills", {"_sn1.bmp", "_sn2.bmp"}, "_sn3.bmp"},
@@ -28,13 +28,15 @@ TEST(StillName, TakesTheFirstFreeNumberAndLeavesOlderStillsAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QTemporaryDir dir;
-    const bool top = QByteArray(c.name).startsWith("at the top") || QByteArray(c.name) == "wraps to 1";
+    const bool top =
+        QByteArray(c.name).startsWith("at the top") || QByteArray(c.name) == "wraps to 1";
     for (const QString& name : c.present) {
       QFile file(dir.filePath(name));
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
       file.write("older " + name.toUtf8());
     }
-    const std::optional<QString> still = CreateStillFile(dir.path(), top ? uint16_t(0xFFFF) : uint16_t(1));
+    const std::optional<QString> still =
+        CreateStillFile(dir.path(), top ? uint16_t(0xFFFF) : uint16_t(1));
     ASSERT_TRUE(still);
     EXPECT_EQ(*still, dir.filePath(QString::fromLatin1(c.expected)));
     EXPECT_TRUE(QFileInfo(*still).isFile());

@@ -30,7 +30,8 @@ QString RunTool(const QString& program, const QStringList& arguments) {
 QImage DecodeWithDjpeg(const QString& jpegPath, const QString& scratchFolder) {
   const QString decoded = QDir(scratchFolder).filePath(QStringLiteral("djpeg-out.ppm"));
   QFile::remove(decoded);
-  if (!RunTool(QStringLiteral("djpeg"), {"-pnm", "-outfile", decoded, jpegPath}).isEmpty()) return {};
+  if (!RunTool(QStringLiteral("djpeg"), {"-pnm", "-outfile", decoded, jpegPath}).isEmpty())
+    return {};
   return QImage(decoded);
 }
 
@@ -40,7 +41,8 @@ double Psnr(const QImage& a, const QImage& b) {
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) {
       const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) squares += double(d) * d;
+      for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+        squares += double(d) * d;
     }
   const double mse = squares / (3.0 * a.width() * a.height());
   return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);

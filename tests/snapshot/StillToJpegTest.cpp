@@ -65,8 +65,9 @@ class StillToJpeg : public testing::Test {
     // A picture of the panel's small size with smooth and sharp parts: a fractal cloud beside
     // colour bars.
     ASSERT_EQ(RunTool(QStringLiteral("convert"),
-                  {"-seed", "7", "-size", "120x144", "plasma:fractal", "(", "-size", "56x144", "xc:red", "xc:lime",
-                   "xc:blue", "xc:white", "-append", "-resize", "56x144!", ")", "+append", Path("picture.png")}),
+                      {"-seed", "7", "-size", "120x144", "plasma:fractal", "(", "-size", "56x144",
+                       "xc:red", "xc:lime", "xc:blue", "xc:white", "-append", "-resize", "56x144!",
+                       ")", "+append", Path("picture.png")}),
               QString());
   }
   QString Path(const QString& name) const { return dir.filePath(name); }
@@ -90,27 +91,40 @@ TEST_F(StillToJpeg, StillsOfEveryBitCountBecomeJpegsOfTheSamePicture) {
     QStringList options;
     const char* format;
     int bitCount;
-    bool coloursUsedZero;  // the colour-table length left to the default of 256
-    int largestDifference; // of the rewritten still against the still, as ImageMagick reads both
+    bool coloursUsedZero;   // the colour-table length left to the default of 256
+    int largestDifference;  // of the rewritten still against the still, as ImageMagick reads both
   } cases[] = {
       {"24-bit", {"-type", "TrueColor"}, "BMP3", 24, false, 0},
-      {"8-bit, colours used 0", {"+dither", "-colors", "256", "-type", "Palette", "-compress", "none"}, "BMP3", 8, true, 0},
-      {"8-bit, colours used 256", {"+dither", "-colors", "256", "-type", "Palette", "-compress", "none"}, "BMP3", 8, false, 0},
+      {"8-bit, colours used 0",
+       {"+dither", "-colors", "256", "-type", "Palette", "-compress", "none"},
+       "BMP3",
+       8,
+       true,
+       0},
+      {"8-bit, colours used 256",
+       {"+dither", "-colors", "256", "-type", "Palette", "-compress", "none"},
+       "BMP3",
+       8,
+       false,
+       0},
       {"16-bit 5-5-5", {"-define", "bmp:subtype=RGB555"}, "BMP", 16, false, 1},
       {"16-bit 5-6-5", {"-define", "bmp:subtype=RGB565"}, "BMP", 16, false, 1},
       {"32-bit", {"-alpha", "set"}, "BMP", 32, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QByteArray still = MakeStill(QStringLiteral("still.bmp"), c.options, QString::fromLatin1(c.format));
+    QByteArray still =
+        MakeStill(QStringLiteral("still.bmp"), c.options, QString::fromLatin1(c.format));
     ASSERT_GT(still.size(), 54);
     ASSERT_EQ(Field16(still, kBitCount), c.bitCount);
     if (c.coloursUsedZero) {
-      ASSERT_EQ(Field32(still, kPixelOffset), 14u + Field32(still, kInfoSize) + 1024u) << "a full colour table";
+      ASSERT_EQ(Field32(still, kPixelOffset), 14u + Field32(still, kInfoSize) + 1024u)
+          << "a full colour table";
       SetField32(still, kColoursUsed, 0);
       ASSERT_TRUE(WriteAll(Path("still.bmp"), still));
     }
-    ASSERT_EQ(RunTool(QStringLiteral("convert"), {Path("still.bmp"), Path("still.ppm")}), QString());
+    ASSERT_EQ(RunTool(QStringLiteral("convert"), {Path("still.bmp"), Path("still.ppm")}),
+              QString());
     const QImage seen(Path("still.ppm"));
     ASSERT_FALSE(seen.isNull());
 
@@ -130,17 +144,19 @@ TEST_F(StillToJpeg, StillsOfEveryBitCountBecomeJpegsOfTheSamePicture) {
     if (c.bitCount == 24) {
       EXPECT_EQ(after, still);
     }
-    ASSERT_EQ(RunTool(QStringLiteral("convert"), {Path("still.bmp"), Path("rewritten.ppm")}), QString());
+    ASSERT_EQ(RunTool(QStringLiteral("convert"), {Path("still.bmp"), Path("rewritten.ppm")}),
+              QString());
     const QImage rewritten(Path("rewritten.ppm"));
     ASSERT_EQ(rewritten.size(), seen.size());
     EXPECT_LE(LargestChannelDifference(seen, rewritten), c.largestDifference);
-    EXPECT_EQ(QDir(dir.path()).entryList({"still.bmp.*", "*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(dir.path()).entryList({"still.bmp.*", "*.tmp"}, QDir::Files | QDir::Hidden),
+              QStringList());
   }
 }
 
 // A hand-made BMP file: `extra` (masks, colour table) follows the 40-byte info header.
-QByteArray Bmp(int32_t width, int32_t height, uint16_t bitCount, uint32_t compression, uint32_t coloursUsed,
-               const QByteArray& extra, const QByteArray& pixels) {
+QByteArray Bmp(int32_t width, int32_t height, uint16_t bitCount, uint32_t compression,
+               uint32_t coloursUsed, const QByteArray& extra, const QByteArray& pixels) {
   QByteArray b(54, '\0');
   b[0] = 'B';
   b[1] = 'M';
@@ -166,7 +182,8 @@ QByteArray Words16(std::initializer_list<uint16_t> words) {
 }
 QByteArray Words32(std::initializer_list<uint32_t> words) {
   QByteArray b;
-  for (uint32_t w : words) b.append(char(w)).append(char(w >> 8)).append(char(w >> 16)).append(char(w >> 24));
+  for (uint32_t w : words)
+    b.append(char(w)).append(char(w >> 8)).append(char(w >> 16)).append(char(w >> 24));
   return b;
 }
 // A colour-table entry: blue, green, red, reserved.
@@ -181,26 +198,30 @@ TEST(StillConversion, SmallStillsConvertExactly) {
   struct Case {
     const char* name;
     QByteArray still;
-    int32_t height;      // as the converted header must keep it
-    QByteArray pixels;   // the converted rows, blue-green-red, padded to four bytes
+    int32_t height;     // as the converted header must keep it
+    QByteArray pixels;  // the converted rows, blue-green-red, padded to four bytes
   } cases[] = {
-      {"8-bit, three colours", Bmp(4, 1, 8, 0, 3, Entry(1, 2, 3) + Entry(10, 20, 30) + Entry(255, 0, 128),
-                                   QByteArray("\x00\x01\x02\x01", 4)),
+      {"8-bit, three colours",
+       Bmp(4, 1, 8, 0, 3, Entry(1, 2, 3) + Entry(10, 20, 30) + Entry(255, 0, 128),
+           QByteArray("\x00\x01\x02\x01", 4)),
        1, QByteArray("\x03\x02\x01\x1e\x14\x0a\x80\x00\xff\x1e\x14\x0a", 12)},
-      {"8-bit, colours used 0 takes 256 entries", Bmp(4, 1, 8, 0, 0, fullTable, QByteArray("\xff\x00\x80\x01", 4)),
-       1, QByteArray("\x7f\x00\xff\x00\xff\x00\x40\x7f\x80\x00\xfe\x01", 12)},
+      {"8-bit, colours used 0 takes 256 entries",
+       Bmp(4, 1, 8, 0, 0, fullTable, QByteArray("\xff\x00\x80\x01", 4)), 1,
+       QByteArray("\x7f\x00\xff\x00\xff\x00\x40\x7f\x80\x00\xfe\x01", 12)},
       {"8-bit, width 3, top-down: rows padded on both sides",
-       Bmp(3, -2, 8, 0, 2, Entry(0, 0, 0) + Entry(255, 255, 255), QByteArray("\x00\x01\x00\xAA\x01\x01\x01\xAA", 8)),
+       Bmp(3, -2, 8, 0, 2, Entry(0, 0, 0) + Entry(255, 255, 255),
+           QByteArray("\x00\x01\x00\xAA\x01\x01\x01\xAA", 8)),
        -2,
-       QByteArray("\x00\x00\x00\xff\xff\xff\x00\x00\x00\x00\x00\x00\xff\xff\xff\xff\xff\xff\xff\xff\xff\x00\x00\x00",
+       QByteArray("\x00\x00\x00\xff\xff\xff\x00\x00\x00\x00\x00\x00\xff\xff\xff\xff\xff\xff\xff\xff"
+                  "\xff\x00\x00\x00",
                   24)},
       {"16-bit 5-5-5", Bmp(4, 1, 16, 0, 0, {}, Words16({0x7FFF, 0x7C00, 0x03E0, 0x0421})), 1,
        QByteArray("\xff\xff\xff\x00\x00\xff\x00\xff\x00\x08\x08\x08", 12)},
-      {"16-bit 5-6-5 masks after the header", Bmp(2, 1, 16, 3, 0, Words32({0xF800, 0x07E0, 0x001F}),
-                                                   Words16({0x07E0, 0x001F})),
-       1, QByteArray("\x00\xff\x00\xff\x00\x00\x00\x00", 8)},
-      {"32-bit drops the fourth byte", Bmp(2, 1, 32, 0, 0, {}, Words32({0x80112233, 0x00FFFFFF})), 1,
-       QByteArray("\x33\x22\x11\xff\xff\xff\x00\x00", 8)},
+      {"16-bit 5-6-5 masks after the header",
+       Bmp(2, 1, 16, 3, 0, Words32({0xF800, 0x07E0, 0x001F}), Words16({0x07E0, 0x001F})), 1,
+       QByteArray("\x00\xff\x00\xff\x00\x00\x00\x00", 8)},
+      {"32-bit drops the fourth byte", Bmp(2, 1, 32, 0, 0, {}, Words32({0x80112233, 0x00FFFFFF})),
+       1, QByteArray("\x33\x22\x11\xff\xff\xff\x00\x00", 8)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,19 +244,25 @@ TEST(StillConversion, SmallStillsConvertExactly) {
 }
 
 TEST_F(StillToJpeg, TruncatedAndLyingStillsAreRefusedAndLeftAlone) {
-  const QByteArray eight = MakeStill(QStringLiteral("s8.bmp"),
-                                     {"+dither", "-colors", "256", "-type", "Palette", "-compress", "none"},
-                                     QStringLiteral("BMP3"));
-  const QByteArray sixteen = MakeStill(QStringLiteral("s16.bmp"), {"-define", "bmp:subtype=RGB555"}, QStringLiteral("BMP"));
-  const QByteArray thirtyTwo = MakeStill(QStringLiteral("s32.bmp"), {"-alpha", "set"}, QStringLiteral("BMP"));
-  const QByteArray twentyFour = MakeStill(QStringLiteral("s24.bmp"), {"-type", "TrueColor"}, QStringLiteral("BMP3"));
-  const QByteArray four = MakeStill(QStringLiteral("s4.bmp"), {"-colors", "16", "-type", "Palette", "-compress", "none"},
-                                    QStringLiteral("BMP3"));
-  const QByteArray rle = MakeStill(QStringLiteral("rle.bmp"), {"+dither", "-colors", "256", "-type", "Palette"},
-                                   QStringLiteral("BMP3"));
+  const QByteArray eight =
+      MakeStill(QStringLiteral("s8.bmp"),
+                {"+dither", "-colors", "256", "-type", "Palette", "-compress", "none"},
+                QStringLiteral("BMP3"));
+  const QByteArray sixteen = MakeStill(QStringLiteral("s16.bmp"), {"-define", "bmp:subtype=RGB555"},
+                                       QStringLiteral("BMP"));
+  const QByteArray thirtyTwo =
+      MakeStill(QStringLiteral("s32.bmp"), {"-alpha", "set"}, QStringLiteral("BMP"));
+  const QByteArray twentyFour =
+      MakeStill(QStringLiteral("s24.bmp"), {"-type", "TrueColor"}, QStringLiteral("BMP3"));
+  const QByteArray four =
+      MakeStill(QStringLiteral("s4.bmp"),
+                {"-colors", "16", "-type", "Palette", "-compress", "none"}, QStringLiteral("BMP3"));
+  const QByteArray rle =
+      MakeStill(QStringLiteral("rle.bmp"), {"+dither", "-colors", "256", "-type", "Palette"},
+                QStringLiteral("BMP3"));
   // ImageMagick's 40-byte-header 16-bit still claims colour masks that are not in the file.
-  const QByteArray noMasks = MakeStill(QStringLiteral("nomasks.bmp"), {"-define", "bmp:subtype=RGB555"},
-                                       QStringLiteral("BMP3"));
+  const QByteArray noMasks = MakeStill(QStringLiteral("nomasks.bmp"),
+                                       {"-define", "bmp:subtype=RGB555"}, QStringLiteral("BMP3"));
   ASSERT_EQ(Field16(eight, kBitCount), 8);
   ASSERT_EQ(Field16(sixteen, kBitCount), 16);
   ASSERT_EQ(Field16(thirtyTwo, kBitCount), 32);
@@ -260,35 +287,45 @@ TEST_F(StillToJpeg, TruncatedAndLyingStillsAreRefusedAndLeftAlone) {
       {"16-bit cut in the pixels", sixteen.chopped(300), StillCheck::Malformed},
       {"32-bit cut in the pixels", thirtyTwo.chopped(3), StillCheck::Malformed},
       {"24-bit cut in the pixels", twentyFour.chopped(1000), StillCheck::Malformed},
-      {"image size beyond the file", with(eight, [](QByteArray& b) { SetField32(b, kImageSize, uint32_t(b.size())); }),
+      {"image size beyond the file",
+       with(eight, [](QByteArray& b) { SetField32(b, kImageSize, uint32_t(b.size())); }),
        StillCheck::Malformed},
-      {"image size below the pixels", with(sixteen, [](QByteArray& b) { SetField32(b, kImageSize, 64); }),
+      {"image size below the pixels",
+       with(sixteen, [](QByteArray& b) { SetField32(b, kImageSize, 64); }), StillCheck::Malformed},
+      {"colours used 300", with(eight, [](QByteArray& b) { SetField32(b, kColoursUsed, 300); }),
        StillCheck::Malformed},
-      {"colours used 300", with(eight, [](QByteArray& b) { SetField32(b, kColoursUsed, 300); }), StillCheck::Malformed},
-      {"colours used 16, indexes above", with(eight, [](QByteArray& b) { SetField32(b, kColoursUsed, 16); }),
+      {"colours used 16, indexes above",
+       with(eight, [](QByteArray& b) { SetField32(b, kColoursUsed, 16); }), StillCheck::Malformed},
+      {"bit count 1", with(eight, [](QByteArray& b) { SetField16(b, kBitCount, 1); }),
        StillCheck::Malformed},
-      {"bit count 1", with(eight, [](QByteArray& b) { SetField16(b, kBitCount, 1); }), StillCheck::Malformed},
-      {"bit count 12", with(sixteen, [](QByteArray& b) { SetField16(b, kBitCount, 12); }), StillCheck::Malformed},
-      {"32 bits claimed over 16-bit pixels", with(sixteen, [](QByteArray& b) { SetField16(b, kBitCount, 32); }),
+      {"bit count 12", with(sixteen, [](QByteArray& b) { SetField16(b, kBitCount, 12); }),
        StillCheck::Malformed},
-      {"huge width", with(eight, [](QByteArray& b) { SetField32(b, kWidth, 0x7FFFFFFF); }), StillCheck::Malformed},
+      {"32 bits claimed over 16-bit pixels",
+       with(sixteen, [](QByteArray& b) { SetField16(b, kBitCount, 32); }), StillCheck::Malformed},
+      {"huge width", with(eight, [](QByteArray& b) { SetField32(b, kWidth, 0x7FFFFFFF); }),
+       StillCheck::Malformed},
       {"negative width", with(eight, [](QByteArray& b) { SetField32(b, kWidth, uint32_t(-176)); }),
        StillCheck::Malformed},
-      {"height 0", with(thirtyTwo, [](QByteArray& b) { SetField32(b, kHeight, 0); }), StillCheck::Malformed},
-      {"pixel offset past the end", with(eight, [](QByteArray& b) { SetField32(b, kPixelOffset, uint32_t(b.size() + 1)); }),
+      {"height 0", with(thirtyTwo, [](QByteArray& b) { SetField32(b, kHeight, 0); }),
        StillCheck::Malformed},
-      {"pixel offset inside the colour table", with(eight, [](QByteArray& b) { SetField32(b, kPixelOffset, 100); }),
+      {"pixel offset past the end",
+       with(eight, [](QByteArray& b) { SetField32(b, kPixelOffset, uint32_t(b.size() + 1)); }),
        StillCheck::Malformed},
-      {"info header longer than the file", with(eight, [](QByteArray& b) { SetField32(b, kInfoSize, 0x10000000); }),
+      {"pixel offset inside the colour table",
+       with(eight, [](QByteArray& b) { SetField32(b, kPixelOffset, 100); }), StillCheck::Malformed},
+      {"info header longer than the file",
+       with(eight, [](QByteArray& b) { SetField32(b, kInfoSize, 0x10000000); }),
        StillCheck::Malformed},
       {"run-length compressed", rle, StillCheck::Malformed},
       {"colour masks missing", noMasks, StillCheck::Malformed},
-      {"a zero colour mask", with(sixteen, [](QByteArray& b) { SetField32(b, 14 + 44, 0); }), StillCheck::Malformed},
+      {"a zero colour mask", with(sixteen, [](QByteArray& b) { SetField32(b, 14 + 44, 0); }),
+       StillCheck::Malformed},
       {"not a BMP file", ReadAll(Path("picture.png")), StillCheck::Malformed},
       {"empty", QByteArray(), StillCheck::Malformed},
   };
-  const std::map<StillCheck, StillJpegOutcome> outcomes{{StillCheck::FourBit, StillJpegOutcome::FourBit},
-                                                        {StillCheck::Malformed, StillJpegOutcome::Malformed}};
+  const std::map<StillCheck, StillJpegOutcome> outcomes{
+      {StillCheck::FourBit, StillJpegOutcome::FourBit},
+      {StillCheck::Malformed, StillJpegOutcome::Malformed}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QByteArray converted("left over");
@@ -305,9 +342,10 @@ TEST_F(StillToJpeg, TruncatedAndLyingStillsAreRefusedAndLeftAlone) {
 using stilltest::FileSizeLimit;
 
 TEST_F(StillToJpeg, ARewriteThatCannotBeWrittenLeavesTheStillAsItWas) {
-  const QByteArray eight = MakeStill(QStringLiteral("still.bmp"),
-                                     {"+dither", "-colors", "256", "-type", "Palette", "-compress", "none"},
-                                     QStringLiteral("BMP3"));
+  const QByteArray eight =
+      MakeStill(QStringLiteral("still.bmp"),
+                {"+dither", "-colors", "256", "-type", "Palette", "-compress", "none"},
+                QStringLiteral("BMP3"));
   ASSERT_EQ(Field16(eight, kBitCount), 8);
   StillJpegOutcome outcome;
   {
@@ -318,7 +356,8 @@ TEST_F(StillToJpeg, ARewriteThatCannotBeWrittenLeavesTheStillAsItWas) {
   EXPECT_EQ(outcome, StillJpegOutcome::RewriteFailed);
   EXPECT_EQ(ReadAll(Path("still.bmp")), eight);
   EXPECT_FALSE(QFile::exists(Path("out.jpg")));
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "only the picture and the still";
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
+      << "only the picture and the still";
 
   // With room again the same still goes through.
   EXPECT_EQ(SaveStillAsJpeg(Path("still.bmp"), Path("out.jpg")), StillJpegOutcome::Written);
@@ -326,7 +365,8 @@ TEST_F(StillToJpeg, ARewriteThatCannotBeWrittenLeavesTheStillAsItWas) {
 
 TEST_F(StillToJpeg, AJpegThatCannotBeWrittenIsReportedAndNothingIsLeft) {
   MakeStill(QStringLiteral("still.bmp"), {"-type", "TrueColor"}, QStringLiteral("BMP3"));
-  EXPECT_EQ(SaveStillAsJpeg(Path("still.bmp"), Path("no/such/folder/out.jpg")), StillJpegOutcome::EncodeFailed);
+  EXPECT_EQ(SaveStillAsJpeg(Path("still.bmp"), Path("no/such/folder/out.jpg")),
+            StillJpegOutcome::EncodeFailed);
   EXPECT_EQ(SaveStillAsJpeg(Path("still.bmp"), QString()), StillJpegOutcome::EncodeFailed);
 }
 

@@ -19,10 +19,16 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const std::optional<QByteArray>& value) : name_(name) {
     if (qEnvironmentVariableIsSet(name)) old_ = qgetenv(name);
-    if (value) qputenv(name, *value); else qunsetenv(name);
+    if (value)
+      qputenv(name, *value);
+    else
+      qunsetenv(name);
   }
   ~ScopedEnv() {
-    if (old_) qputenv(name_, *old_); else qunsetenv(name_);
+    if (old_)
+      qputenv(name_, *old_);
+    else
+      qunsetenv(name_);
   }
 
  private:
@@ -106,7 +112,8 @@ TEST(SuiteSettingsTest, CopiesOutsideTheConfigurationFolderAreIgnored) {
   const ScopedEnv xdg("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   const QByteArray off("[Function]\nSnapshot=0\n");
   // A copy in the program folder (where the test program lies) and in the working directory.
-  const QString programCopy = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Olvenna.ini"));
+  const QString programCopy =
+      QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Olvenna.ini"));
   ASSERT_FALSE(QFileInfo::exists(programCopy));
   write(programCopy, off);
   write(QDir(work.path()).filePath(QStringLiteral("Olvenna.ini")), off);
@@ -125,7 +132,8 @@ TEST(SuiteSettingsTest, ReadingLeavesTheFileByteForByte) {
   const ScopedEnv xdg("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   const QString path = config.filePath(QStringLiteral("Olvenna.ini"));
   // Odd but legal content a rewrite would disturb: comments, spacing, CR LF, no final newline.
-  const QByteArray text("; suite\r\n[Mail]\r\nClient = 2\r\n\r\n[function]\r\n  snapshot = 0 ;x\r\nTail=1");
+  const QByteArray text(
+      "; suite\r\n[Mail]\r\nClient = 2\r\n\r\n[function]\r\n  snapshot = 0 ;x\r\nTail=1");
   write(path, text);
   const QDateTime modified = QFileInfo(path).lastModified();
   ReadSnapshotEnabled();

@@ -37,7 +37,8 @@ inline QString DecodeAttachment(const QString& program, const QStringList& argum
     return end < 0 ? QString() : QUrl(fields.mid(from, end - from)).toLocalFile();
   }
   if (program == QStringLiteral("claws-mail")) return after(QStringLiteral("--attach"));
-  if (program == QStringLiteral("kmail")) return QUrl(after(QStringLiteral("--attach"))).toLocalFile();
+  if (program == QStringLiteral("kmail"))
+    return QUrl(after(QStringLiteral("--attach"))).toLocalFile();
   if (program == QStringLiteral("evolution")) {
     for (const QString& argument : arguments) {
       if (!argument.startsWith(QStringLiteral("mailto:"))) continue;
@@ -64,13 +65,17 @@ class FakeMailDesktop {
 
   FakeMailDesktop() {
     EXPECT_TRUE(root_.isValid());
-    for (const char* dir : {"bin", "config", "data/applications", "system", "log"}) QDir(root_.path()).mkpath(QString::fromLatin1(dir));
-    for (const char* program : {"thunderbird", "claws-mail", "kmail", "evolution", "mystery-mail", "xdg-open"})
+    for (const char* dir : {"bin", "config", "data/applications", "system", "log"})
+      QDir(root_.path()).mkpath(QString::fromLatin1(dir));
+    for (const char* program :
+         {"thunderbird", "claws-mail", "kmail", "evolution", "mystery-mail", "xdg-open"})
       writeRecorder(QString::fromLatin1(program));
     for (const auto& [id, exec] : Entries()) {
       const QString name = id.section(u'.', -2, -2);
       writeFile(QStringLiteral("data/applications/") + id,
-                QStringLiteral("[Desktop Entry]\nType=Application\nName=Fake %1\nExec=%2\n").arg(name, exec).toUtf8());
+                QStringLiteral("[Desktop Entry]\nType=Application\nName=Fake %1\nExec=%2\n")
+                    .arg(name, exec)
+                    .toUtf8());
     }
     setHandler(QString());
     set("PATH", path("bin").toUtf8() + ':' + qgetenv("PATH"));
@@ -83,8 +88,10 @@ class FakeMailDesktop {
 
   ~FakeMailDesktop() {
     for (const auto& [name, value] : saved_) {
-      if (value) qputenv(name.constData(), *value);
-      else qunsetenv(name.constData());
+      if (value)
+        qputenv(name.constData(), *value);
+      else
+        qunsetenv(name.constData());
     }
   }
 
@@ -100,7 +107,8 @@ class FakeMailDesktop {
 
   // Sets an environment variable until the object goes, remembering the old value.
   void set(const char* name, const QByteArray& value) {
-    if (!saved_.count(name)) saved_[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    if (!saved_.count(name))
+      saved_[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
     qputenv(name, value);
   }
 
@@ -111,7 +119,8 @@ class FakeMailDesktop {
     waited.start();
     const QDir log(path("log"));
     while (true) {
-      const QStringList runs = log.entryList({program + QStringLiteral(".*")}, QDir::Files, QDir::Name);
+      const QStringList runs =
+          log.entryList({program + QStringLiteral(".*")}, QDir::Files, QDir::Name);
       for (const QString& run : runs) {
         if (run.endsWith(QStringLiteral(".part"))) continue;
         QFile file(log.filePath(run));
@@ -121,7 +130,8 @@ class FakeMailDesktop {
         QStringList arguments;
         if (bytes.endsWith('\0')) bytes.chop(1);
         if (!bytes.isEmpty())
-          for (const QByteArray& argument : bytes.split('\0')) arguments << QString::fromUtf8(argument);
+          for (const QByteArray& argument : bytes.split('\0'))
+            arguments << QString::fromUtf8(argument);
         return arguments;
       }
       if (waited.elapsed() > waitMs) return std::nullopt;
@@ -131,9 +141,7 @@ class FakeMailDesktop {
   }
 
   // Runs of any recorded program not taken yet.
-  QStringList pendingRuns() const {
-    return QDir(path("log")).entryList(QDir::Files, QDir::Name);
-  }
+  QStringList pendingRuns() const { return QDir(path("log")).entryList(QDir::Files, QDir::Name); }
 
  private:
   void writeFile(const QString& relative, const QByteArray& text) {
@@ -146,10 +154,12 @@ class FakeMailDesktop {
   void writeRecorder(const QString& name) {
     const QString log = path("log");
     writeFile(QStringLiteral("bin/") + name,
-              QStringLiteral("#!/bin/sh\nout='%1'/%2.$$\nprintf '%s\\0' \"$@\" > \"$out.part\" && mv \"$out.part\" \"$out\"\n")
+              QStringLiteral("#!/bin/sh\nout='%1'/%2.$$\nprintf '%s\\0' \"$@\" > \"$out.part\" && "
+                             "mv \"$out.part\" \"$out\"\n")
                   .arg(log, name)
                   .toUtf8());
-    QFile::setPermissions(path(QStringLiteral("bin/") + name), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(path(QStringLiteral("bin/") + name),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
 
   QTemporaryDir root_;

@@ -32,11 +32,23 @@ inline bool Tool(const QString& program, const QStringList& arguments, QString* 
 // A 1 s AVI of the test pattern (pictures from ffmpeg's mpeg4 encoder), with a 440 Hz PCM tone
 // when asked.
 inline bool MakeAvi(const QString& path, int width, int height, bool withSound) {
-  QStringList args{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                   QStringLiteral("testsrc=size=%1x%2:rate=10").arg(width).arg(height)};
-  if (withSound) args << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=11025";
-  args << "-t" << "1" << "-c:v" << "mpeg4";
-  if (withSound) args << "-c:a" << "pcm_s16le" << "-shortest";
+  QStringList args{"-nostdin", "-loglevel",
+                   "error",    "-y",
+                   "-f",       "lavfi",
+                   "-i",       QStringLiteral("testsrc=size=%1x%2:rate=10").arg(width).arg(height)};
+  if (withSound)
+    args << "-f"
+         << "lavfi"
+         << "-i"
+         << "sine=frequency=440:sample_rate=11025";
+  args << "-t"
+       << "1"
+       << "-c:v"
+       << "mpeg4";
+  if (withSound)
+    args << "-c:a"
+         << "pcm_s16le"
+         << "-shortest";
   args << path;
   return Tool("ffmpeg", args);
 }
@@ -44,9 +56,18 @@ inline bool MakeAvi(const QString& path, int width, int height, bool withSound) 
 // A 1 s tone WAV from sox: GSM 6.10 at 8000 Hz, or 16-bit PCM at 11025 Hz.
 inline bool MakeWav(const QString& path, bool gsm) {
   QStringList args{"-n", "-r", gsm ? "8000" : "11025", "-c", "1"};
-  if (gsm) args << "-e" << "gsm-full-rate";
-  else args << "-b" << "16" << "-e" << "signed-integer";
-  args << path << "synth" << "1" << "sine" << "440";
+  if (gsm)
+    args << "-e"
+         << "gsm-full-rate";
+  else
+    args << "-b"
+         << "16"
+         << "-e"
+         << "signed-integer";
+  args << path << "synth"
+       << "1"
+       << "sine"
+       << "440";
   return Tool("sox", args);
 }
 
@@ -72,7 +93,8 @@ class ReadOnlyFolder {
   }
   ~ReadOnlyFolder() {
     if (::geteuid() == 0) SetOverride(true);
-    QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(folder_,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
   bool ok() const { return ok_; }
 
@@ -83,8 +105,10 @@ class ReadOnlyFolder {
     __user_cap_data_struct data[2]{};
     if (::syscall(SYS_capget, &header, data) != 0) return false;
     const uint32_t bits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
-    if (on) data[0].effective |= bits & data[0].permitted;
-    else data[0].effective &= ~bits;
+    if (on)
+      data[0].effective |= bits & data[0].permitted;
+    else
+      data[0].effective &= ~bits;
     return ::syscall(SYS_capset, &header, data) == 0;
   }
 

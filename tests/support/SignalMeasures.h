@@ -11,7 +11,8 @@ namespace corvana::test {
 
 // Signal-to-noise ratio in dB of `decoded` against `original`, over the samples after `skip`,
 // at the best lag in 0..8 samples (a codec may shift the waveform slightly).
-inline double snrDb(const std::vector<int16_t>& original, const std::vector<int16_t>& decoded, std::size_t skip) {
+inline double snrDb(const std::vector<int16_t>& original, const std::vector<int16_t>& decoded,
+                    std::size_t skip) {
   double best = -1e9;
   for (std::size_t lag = 0; lag <= 8; ++lag) {
     double signal = 0, noise = 0;

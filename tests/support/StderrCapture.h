@@ -16,7 +16,8 @@ namespace corvana::test {
 
 // Runs `run` with standard error sent to `file` and gives what was written there; nothing when
 // standard error could not be redirected.
-inline std::optional<std::string> CaptureStderr(const std::string& file, const std::function<void()>& run) {
+inline std::optional<std::string> CaptureStderr(const std::string& file,
+                                                const std::function<void()>& run) {
   std::fflush(stderr);
   const int terminal = dup(STDERR_FILENO);
   if (terminal < 0) return std::nullopt;

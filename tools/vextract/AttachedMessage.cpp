@@ -27,7 +27,8 @@ AttachedMessage FindAttachedMessage(const QString& path) {
     return found;
   }
   found.summary = outcome.summary;
-  found.state = outcome.summary.empty ? AttachedMessage::State::None : AttachedMessage::State::Present;
+  found.state =
+      outcome.summary.empty ? AttachedMessage::State::None : AttachedMessage::State::Present;
   if (found.state == AttachedMessage::State::None) found.file.clear();
   return found;
 }

@@ -14,9 +14,9 @@ namespace vextract {
 struct AttachedMessage {
   enum class State { None, Present, Broken };
   State state = State::None;
-  std::string problem;                 // for Broken: one line
-  QByteArray file;                     // the whole program file (valid for Present)
-  messagefile::MessageSummary summary; // for Present
+  std::string problem;                  // for Broken: one line
+  QByteArray file;                      // the whole program file (valid for Present)
+  messagefile::MessageSummary summary;  // for Present
 };
 
 // The running program's own file.

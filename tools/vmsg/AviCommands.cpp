@@ -38,7 +38,8 @@ bool filesUsable(const QString& in, const QString& out, std::FILE* err) {
 }
 
 // Splits "IN [-o OUT] [--quality Q]" in any order; false with a problem text on bad usage.
-bool parse(const QStringList& args, bool withQuality, QString& in, QString& out, int& quality, std::string& problem) {
+bool parse(const QStringList& args, bool withQuality, QString& in, QString& out, int& quality,
+           std::string& problem) {
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
     if (a == "-o" || (withQuality && a == "--quality")) {
@@ -67,8 +68,10 @@ bool parse(const QStringList& args, bool withQuality, QString& in, QString& out,
       return false;
     }
   }
-  if (in.isEmpty()) problem = "missing input file";
-  else if (out.isEmpty()) problem = "missing -o OUT";
+  if (in.isEmpty())
+    problem = "missing input file";
+  else if (out.isEmpty())
+    problem = "missing -o OUT";
   return problem.empty();
 }
 
@@ -106,7 +109,8 @@ class ProgressBar {
     finish();
   }
   void draw(intptr_t position) {
-    const double part = maximum_ > 0 ? std::clamp(double(position) / double(maximum_), 0.0, 1.0) : 1.0;
+    const double part =
+        maximum_ > 0 ? std::clamp(double(position) / double(maximum_), 0.0, 1.0) : 1.0;
     const int filled = int(part * kBarWidth + 0.5);
     std::fprintf(out_, "\r%s [%s%s] %3d%%", stage_, std::string(size_t(filled), '#').c_str(),
                  std::string(size_t(kBarWidth - filled), '.').c_str(), int(part * 100 + 0.5));
@@ -131,10 +135,12 @@ int convert(const QStringList& args, std::FILE* out, std::FILE* err) {
   // The converter the panel calls, with the player stub beside this program, telling why it
   // refused.
   const ovavicvt::AviConverter converter(ovavicvt::AviConverter::programStub());
-  const platform::Status status = converter.convert(source.toStdString(), name.toStdString(), quality, bar.handle());
+  const platform::Status status =
+      converter.convert(source.toStdString(), name.toStdString(), quality, bar.handle());
   bar.finish();
   if (!status) {
-    std::fprintf(err, "vmsg: cannot convert %s: %s\n", source.constData(), status.error().toLocal8Bit().constData());
+    std::fprintf(err, "vmsg: cannot convert %s: %s\n", source.constData(),
+                 status.error().toLocal8Bit().constData());
     return 1;
   }
   std::fprintf(out, "%s\n", name.constData());
@@ -163,6 +169,8 @@ int RunConvert(const QStringList& arguments, std::FILE* out, std::FILE* err) {
   return convert(arguments.mid(1), out, err);
 }
 
-int RunJpeg(const QStringList& arguments, std::FILE* out, std::FILE* err) { return jpeg(arguments.mid(1), out, err); }
+int RunJpeg(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+  return jpeg(arguments.mid(1), out, err);
+}
 
 }  // namespace vmsg

@@ -25,14 +25,16 @@ bool StatPath(const QString& path, struct stat& st) {
 QString InputProblem(const QString& path) {
   struct stat st {};
   if (!StatPath(path, st) || S_ISREG(st.st_mode)) return {};
-  return S_ISDIR(st.st_mode) ? QStringLiteral("is a folder, not a file") : QStringLiteral("not a regular file");
+  return S_ISDIR(st.st_mode) ? QStringLiteral("is a folder, not a file")
+                             : QStringLiteral("not a regular file");
 }
 
 QString OutputProblem(const QString& output, const QStringList& inputs) {
   struct stat out {};
   if (!StatPath(output, out)) return {};
   if (!S_ISREG(out.st_mode)) {
-    return S_ISDIR(out.st_mode) ? QStringLiteral("is a folder, not a file") : QStringLiteral("not a regular file");
+    return S_ISDIR(out.st_mode) ? QStringLiteral("is a folder, not a file")
+                                : QStringLiteral("not a regular file");
   }
   for (const QString& input : inputs) {
     struct stat in {};
@@ -98,7 +100,8 @@ class PendingOutput {
   }
 
   QString commit() {
-    if (::rename(temporary_.constData(), QFile::encodeName(target_).constData()) != 0) return failure();
+    if (::rename(temporary_.constData(), QFile::encodeName(target_).constData()) != 0)
+      return failure();
     temporary_.clear();
     return {};
   }
@@ -109,8 +112,8 @@ class PendingOutput {
     return path_ + ": cannot write: " + QString::fromLocal8Bit(std::strerror(error));
   }
 
-  QString path_;    // as the user named it
-  QString target_;  // the file that gets replaced
+  QString path_;          // as the user named it
+  QString target_;        // the file that gets replaced
   QByteArray temporary_;  // encoded name of the temporary file; empty when there is none
   int fd_ = -1;
 };
@@ -121,7 +124,8 @@ QString WriteOutputs(const std::vector<OutputFile>& outputs) {
   std::vector<std::unique_ptr<PendingOutput>> pending;
   for (const OutputFile& output : outputs) {
     pending.push_back(std::make_unique<PendingOutput>(output.path));
-    if (const QString problem = pending.back()->write(output.bytes); !problem.isEmpty()) return problem;
+    if (const QString problem = pending.back()->write(output.bytes); !problem.isEmpty())
+      return problem;
   }
   for (const auto& output : pending) {
     if (const QString problem = output->commit(); !problem.isEmpty()) return problem;

@@ -63,12 +63,14 @@ int RunCommandLine(const QStringList& arguments, std::FILE* out, std::FILE* err)
     return 2;
   }
   const QString& name = arguments.first();
-  if (name == QLatin1String("help") || name == QLatin1String("--help") || name == QLatin1String("-h")) {
+  if (name == QLatin1String("help") || name == QLatin1String("--help") ||
+      name == QLatin1String("-h")) {
     std::fputs(Usage().c_str(), out);
     return 0;
   }
   if (const Command* command = FindCommand(name)) return command->run(arguments, out, err);
-  std::fprintf(err, "vmsg: unknown command '%s'\n%s", name.toLocal8Bit().constData(), Usage().c_str());
+  std::fprintf(err, "vmsg: unknown command '%s'\n%s", name.toLocal8Bit().constData(),
+               Usage().c_str());
   return 2;
 }
 

@@ -86,7 +86,8 @@ int frameCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "vmsg frame: %s\n", qPrintable(problem));
     return 1;
   }
-  std::fprintf(out, "%s: picture %u, %dx%d\n", qPrintable(arguments[4]), index, picture.width(), picture.height());
+  std::fprintf(out, "%s: picture %u, %dx%d\n", qPrintable(arguments[4]), index, picture.width(),
+               picture.height());
   return 0;
 }
 
@@ -100,15 +101,16 @@ QSize olderPlayerClass(int width, int height) {
 
 // Plays the message with the older player and the wave player program beside vmsg, in a window
 // of the class size: 0 when it played to its end, 1 with a reason when it cannot play.
-int playWithWavePlayer(const QString& path, const QByteArray& file, const messagefile::MessageSummary& summary,
-                       std::FILE* err) {
+int playWithWavePlayer(const QString& path, const QByteArray& file,
+                       const messagefile::MessageSummary& summary, std::FILE* err) {
   if (summary.empty || summary.frameCount == 0) {
     std::fputs("vmsg play: the message has no pictures\n", err);
     return 1;
   }
   if (summary.audioBytes > 0) {
     const auto& format = summary.audioFormat;
-    if (!format || format->formatTag != 0x31 || format->channels != 1 || format->samplesPerSec != 11025) {
+    if (!format || format->formatTag != 0x31 || format->channels != 1 ||
+        format->samplesPerSec != 11025) {
       std::fputs("vmsg play: the wave player plays only mono GSM 6.10 sound at 11025 Hz\n", err);
       return 1;
     }
@@ -129,14 +131,16 @@ int playWithWavePlayer(const QString& path, const QByteArray& file, const messag
   }
   const int prepared = player.Init(&player);
   if (prepared != 0) {
-    const char* reason = prepared == -1 ? "the wave player _wp.exe cannot be started beside vmsg"
+    const char* reason = prepared == -1   ? "the wave player _wp.exe cannot be started beside vmsg"
                          : prepared == -2 ? "the message has no pictures the older player can read"
                                           : "the pictures cannot be drawn";
     std::fprintf(err, "vmsg play: %s\n", reason);
     return 1;
   }
   player.show();
-  player.OnPlayEnd = [&application](QObject*) { QTimer::singleShot(0, &application, [&] { application.exit(0); }); };
+  player.OnPlayEnd = [&application](QObject*) {
+    QTimer::singleShot(0, &application, [&] { application.exit(0); });
+  };
   if (!player.Play()) {
     std::fputs("vmsg play: the playback cannot start\n", err);
     return 1;
@@ -170,12 +174,15 @@ int playCommand(const QStringList& arguments, std::FILE* err) {
 
 }  // namespace
 
-platform::Status DecodeMessagePicture(std::span<const uint8_t> file, uint32_t index, QImage& picture) {
+platform::Status DecodeMessagePicture(std::span<const uint8_t> file, uint32_t index,
+                                      QImage& picture) {
   const messagefile::CheckOutcome check = messagefile::CheckMessage(file);
   if (!check.ok) return platform::Status::failure(QString::fromStdString(check.problem));
   if (index >= check.summary.frameCount)
     return platform::Status::failure(
-        QStringLiteral("the message has %1 pictures; there is no picture %2").arg(check.summary.frameCount).arg(index));
+        QStringLiteral("the message has %1 pictures; there is no picture %2")
+            .arg(check.summary.frameCount)
+            .arg(index));
 
   const messagefile::MessageReader reader(file);
   const auto video = reader.videoData(check.summary.header);
@@ -187,10 +194,12 @@ platform::Status DecodeMessagePicture(std::span<const uint8_t> file, uint32_t in
     if (!record) break;
     pictures.push_back(record->picture());
   }
-  if (pictures.size() <= index) return platform::Status::failure(QStringLiteral("picture %1 cannot be read").arg(index));
+  if (pictures.size() <= index)
+    return platform::Status::failure(QStringLiteral("picture %1 cannot be read").arg(index));
 
   Decoder decoder;
-  if (decoder.handle() == nullptr) return platform::Status::failure(QStringLiteral("no picture decoder"));
+  if (decoder.handle() == nullptr)
+    return platform::Status::failure(QStringLiteral("no picture decoder"));
   // Start at the nearest picture at or before `index` that needs no predecessor.
   uint32_t start = index;
   for (;; --start) {
@@ -211,17 +220,24 @@ platform::Status DecodeMessagePicture(std::span<const uint8_t> file, uint32_t in
       return platform::Status::failure(QStringLiteral("picture %1 cannot be decoded").arg(i));
   }
   int width = 0, height = 0, rowBytes = 0;
-  if (H263DecompressPictureSize(decoder.handle(), &width, &height, &rowBytes) == 0 || record.output == nullptr)
+  if (H263DecompressPictureSize(decoder.handle(), &width, &height, &rowBytes) == 0 ||
+      record.output == nullptr)
     return platform::Status::failure(QStringLiteral("picture %1 cannot be decoded").arg(index));
   const platform::BitmapInfoHeader header = platform::BitmapInfoHeader::rgb24(width, height);
-  picture = platform::DrawDib::toImage(header, record.output, static_cast<size_t>(rowBytes) * height)
-                .convertToFormat(QImage::Format_RGB888);
-  if (picture.isNull()) return platform::Status::failure(QStringLiteral("picture %1 cannot be converted").arg(index));
+  picture =
+      platform::DrawDib::toImage(header, record.output, static_cast<size_t>(rowBytes) * height)
+          .convertToFormat(QImage::Format_RGB888);
+  if (picture.isNull())
+    return platform::Status::failure(QStringLiteral("picture %1 cannot be converted").arg(index));
   return platform::Status::success();
 }
 
-int RunFrame(const QStringList& arguments, std::FILE* out, std::FILE* err) { return frameCommand(arguments, out, err); }
+int RunFrame(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+  return frameCommand(arguments, out, err);
+}
 
-int RunPlay(const QStringList& arguments, std::FILE*, std::FILE* err) { return playCommand(arguments, err); }
+int RunPlay(const QStringList& arguments, std::FILE*, std::FILE* err) {
+  return playCommand(arguments, err);
+}
 
 }  // namespace vmsg

@@ -15,7 +15,8 @@
 namespace vmsg {
 
 // Decodes picture `index` (0-based) of a message held in memory into a 24-bit image.
-platform::Status DecodeMessagePicture(std::span<const uint8_t> file, uint32_t index, QImage& picture);
+platform::Status DecodeMessagePicture(std::span<const uint8_t> file, uint32_t index,
+                                      QImage& picture);
 
 // Each takes the whole argument list (its name first).
 int RunFrame(const QStringList& arguments, std::FILE* out, std::FILE* err);

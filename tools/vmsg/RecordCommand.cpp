@@ -106,26 +106,31 @@ void MessageRecording::onMessage(platform::Message& message) {
         pictureSize_ = QSize(width, height);
       }
       break;
-    case ovvideo::VM_COMPRESS: ++pictures_; break;
+    case ovvideo::VM_COMPRESS:
+      ++pictures_;
+      break;
     case ovvideo::VM_COMPRESSEND:
       ended_ = true;
       diskFull_ = message.wParam == 0;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
 platform::Status MessageRecording::start(const RecordOptions& options) {
-  if (!folder_.isValid()) return platform::Status::failure(QStringLiteral("cannot make a working folder"));
+  if (!folder_.isValid())
+    return platform::Status::failure(QStringLiteral("cannot make a working folder"));
   VdoCreateBlock block;
   const QByteArray device = options.device.toLocal8Bit();
   block.Flags = VDO_FLAGS_BASE | (options.device.isEmpty() ? VDO_MODE_DEFAULT : VDO_MODE_NAME);
   block.DriverName = options.device.isEmpty() ? nullptr : device.constData();
   capture_ = VdoCreate("", 0x44000000, 0, 0, 0, 0, &parent_, &window_, 0, &block);
   if (capture_ == nullptr) {
-    return platform::Status::failure(options.device.isEmpty()
-                                         ? QStringLiteral("no capture device could be started")
-                                         : QStringLiteral("the capture device \"%1\" could not be started").arg(options.device));
+    return platform::Status::failure(
+        options.device.isEmpty()
+            ? QStringLiteral("no capture device could be started")
+            : QStringLiteral("the capture device \"%1\" could not be started").arg(options.device));
   }
   // The device's own size when it has the message size; otherwise its picture is scaled to it.
   if (!VdoSetVideoSize(capture_, options.size.width(), options.size.height())) {
@@ -137,7 +142,8 @@ platform::Status MessageRecording::start(const RecordOptions& options) {
   sound_ = options.sound;
   const QByteArray folder = folder_.path().toLocal8Bit();
   VdoSetWorkingFolder(capture_, folder.constData());
-  if (!VdoRecord(capture_, static_cast<uint32_t>(options.frameRate), static_cast<uint32_t>(options.quality)))
+  if (!VdoRecord(capture_, static_cast<uint32_t>(options.frameRate),
+                 static_cast<uint32_t>(options.quality)))
     return platform::Status::failure(QStringLiteral("the recording could not be started"));
   return platform::Status::success();
 }
@@ -147,7 +153,8 @@ platform::Status MessageRecording::stop() {
   VdoStop(capture_);
   if (!pumpUntil([this] { return ended_; }, 10000))
     return platform::Status::failure(QStringLiteral("the recording did not end"));
-  if (diskFull_) return platform::Status::failure(QStringLiteral("the disk filled up while recording"));
+  if (diskFull_)
+    return platform::Status::failure(QStringLiteral("the disk filled up while recording"));
   if (pictures_ == 0 || !pictureSize_.isValid())
     return platform::Status::failure(QStringLiteral("the recording holds no pictures"));
   return platform::Status::success();
@@ -157,7 +164,8 @@ platform::Status MessageRecording::assemble(const QString& stub, const QString& 
   int headerOffset = 0;
   const messagefile::MakeResult made = messagefile::MakeMessage(
       stub, workingFile(kVideoFile), sound_ ? workingFile(kAudioFile) : QString(), target,
-      static_cast<uint16_t>(pictureSize_.width()), static_cast<uint16_t>(pictureSize_.height()), headerOffset);
+      static_cast<uint16_t>(pictureSize_.width()), static_cast<uint16_t>(pictureSize_.height()),
+      headerOffset);
   if (made.result == 0) return platform::Status::failure(made.text);
   return platform::Status::success();
 }
@@ -179,9 +187,9 @@ int RunRecordCommand(const QStringList& arguments, std::FILE* out, std::FILE* er
   static char name[] = "vmsg";
   static char* argv[] = {name, nullptr};
   QApplication application(argc, argv);
-  const QString stub = options->stub.isEmpty()
-                           ? QCoreApplication::applicationDirPath() + QStringLiteral("/_VExtract.exe")
-                           : options->stub;
+  const QString stub = options->stub.isEmpty() ? QCoreApplication::applicationDirPath() +
+                                                     QStringLiteral("/_VExtract.exe")
+                                               : options->stub;
 
   MessageRecording recording;
   platform::Status status = recording.start(*options);
@@ -190,8 +198,11 @@ int RunRecordCommand(const QStringList& arguments, std::FILE* out, std::FILE* er
     std::fflush(out);
     platform::Clock& clock = platform::systemClock();
     const uint32_t started = clock.tickCount();
-    pumpUntil([&] { return clock.tickCount() - started >= static_cast<uint32_t>(options->seconds) * 1000u; },
-              (options->seconds + 5) * 1000);
+    pumpUntil(
+        [&] {
+          return clock.tickCount() - started >= static_cast<uint32_t>(options->seconds) * 1000u;
+        },
+        (options->seconds + 5) * 1000);
     status = recording.stop();
   }
   if (status) status = recording.assemble(stub, options->output);
@@ -199,9 +210,9 @@ int RunRecordCommand(const QStringList& arguments, std::FILE* out, std::FILE* er
     std::fprintf(err, "vmsg record: %s\n", qPrintable(status.error()));
     return 1;
   }
-  std::fprintf(out, "%s: %d pictures of %dx%d%s\n", qPrintable(options->output), recording.pictures(),
-               recording.pictureSize().width(), recording.pictureSize().height(),
-               options->sound ? " with sound" : "");
+  std::fprintf(out, "%s: %d pictures of %dx%d%s\n", qPrintable(options->output),
+               recording.pictures(), recording.pictureSize().width(),
+               recording.pictureSize().height(), options->sound ? " with sound" : "");
   return 0;
 }
 

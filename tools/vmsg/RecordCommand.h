@@ -44,7 +44,9 @@ class MessageRecording {
   platform::Status stop();
   platform::Status assemble(const QString& stub, const QString& target);
 
-  QString workingFile(const char* name) const { return folder_.filePath(QString::fromLatin1(name)); }
+  QString workingFile(const char* name) const {
+    return folder_.filePath(QString::fromLatin1(name));
+  }
   QSize pictureSize() const { return pictureSize_; }
   int pictures() const { return pictures_; }
 

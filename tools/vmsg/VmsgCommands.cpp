@@ -129,9 +129,11 @@ class Tool {
     if (s.formatBlockSize) std::fprintf(out_, "format block size: %u\n", *s.formatBlockSize);
     if (s.audioBytes > 0 && s.audioFormat) {
       const AudioFormat& f = *s.audioFormat;
-      std::fprintf(out_, "audio format: tag 0x%04X%s, %u channel(s), %u Hz, %u bytes/s, block %u, %u samples/block\n",
-                   f.formatTag, f.formatTag == messagefile::kFormatTagGsm610 ? " (GSM 6.10)" : "", f.channels,
-                   f.samplesPerSec, f.avgBytesPerSec, f.blockAlign, f.samplesPerBlock);
+      std::fprintf(out_,
+                   "audio format: tag 0x%04X%s, %u channel(s), %u Hz, %u bytes/s, block %u, %u "
+                   "samples/block\n",
+                   f.formatTag, f.formatTag == messagefile::kFormatTagGsm610 ? " (GSM 6.10)" : "",
+                   f.channels, f.samplesPerSec, f.avgBytesPerSec, f.blockAlign, f.samplesPerBlock);
       if (f.avgBytesPerSec > 0) {
         std::fprintf(out_, "audio duration: %llu ms\n",
                      static_cast<unsigned long long>(s.audioBytes) * 1000ULL / f.avgBytesPerSec);
@@ -147,10 +149,12 @@ class Tool {
     const auto outcome = loadChecked(args, data);
     if (!outcome) return args.size() != 1 ? 2 : 1;
     if (outcome->summary.empty) {
-      std::fprintf(out_, "%s: ok (player stub, no message)\n", args.first().toLocal8Bit().constData());
+      std::fprintf(out_, "%s: ok (player stub, no message)\n",
+                   args.first().toLocal8Bit().constData());
     } else {
-      std::fprintf(out_, "%s: ok (%u frames, %u sound bytes)\n", args.first().toLocal8Bit().constData(),
-                   outcome->summary.frameCount, outcome->summary.audioBytes);
+      std::fprintf(out_, "%s: ok (%u frames, %u sound bytes)\n",
+                   args.first().toLocal8Bit().constData(), outcome->summary.frameCount,
+                   outcome->summary.audioBytes);
     }
     return 0;
   }
@@ -170,13 +174,16 @@ class Tool {
     std::map<QString, QString> options;
     QStringList plain;
     std::string problem;
-    if (!parse(args, {"--stub", "--video", "--sound", "--size", "-o"}, options, plain, problem)) return usage(problem);
+    if (!parse(args, {"--stub", "--video", "--sound", "--size", "-o"}, options, plain, problem))
+      return usage(problem);
     if (!plain.isEmpty()) return usage("unexpected argument '" + plain.first().toStdString() + "'");
     for (const char* required : {"--stub", "--video", "--size", "-o"}) {
       if (!options.count(required)) return usage(std::string("missing ") + required);
     }
     const auto size = parseSize(options["--size"]);
-    if (!size) return usage("--size wants WxH with 1..65535 each, got '" + options["--size"].toStdString() + "'");
+    if (!size)
+      return usage("--size wants WxH with 1..65535 each, got '" + options["--size"].toStdString() +
+                   "'");
     for (const char* input : {"--stub", "--video", "--sound"}) {
       if (!options.count(input)) continue;
       if (const QString problem = InputProblem(options[input]); !problem.isEmpty()) {
@@ -185,8 +192,8 @@ class Tool {
     }
     int headerOffset = 0;
     const messagefile::MakeResult result =
-        messagefile::MakeMessage(options["--stub"], options["--video"], options["--sound"], options["-o"],
-                                 size->first, size->second, headerOffset);
+        messagefile::MakeMessage(options["--stub"], options["--video"], options["--sound"],
+                                 options["-o"], size->first, size->second, headerOffset);
     if (!result.ok()) {
       std::string text = result.text.toStdString();
       if (result.boxStringId == messagefile::kStringDiskFull) {
@@ -195,7 +202,8 @@ class Tool {
       return fail(options["-o"], text);
     }
     std::fprintf(out_, "%s: %u bytes of video, %d bytes of sound, header at %u\n",
-                 options["-o"].toLocal8Bit().constData(), result.videoLength, result.audioLength, result.headerOffset);
+                 options["-o"].toLocal8Bit().constData(), result.videoLength, result.audioLength,
+                 result.headerOffset);
     return 0;
   }
 
@@ -233,20 +241,23 @@ class Tool {
     const auto video = reader.videoData(s.header);
     const auto audio = reader.audioData(s.header);
     if (!video || !audio) return fail(plain.first(), "cannot read the data named by the header");
-    if (options.count("--sound") && audio.value.empty()) return fail(plain.first(), "has no sound to extract");
+    if (options.count("--sound") && audio.value.empty())
+      return fail(plain.first(), "has no sound to extract");
     QStringList taken = {plain.first()};  // no output may be the message or the other output
     for (const char* output : {"--video", "--sound"}) {
       if (!options.count(output)) continue;
       QString problem = OutputProblem(options[output], taken);
       if (problem.isEmpty() && taken.size() > 1 &&
-          QFileInfo(options[output]).absoluteFilePath() == QFileInfo(taken.last()).absoluteFilePath()) {
+          QFileInfo(options[output]).absoluteFilePath() ==
+              QFileInfo(taken.last()).absoluteFilePath()) {
         problem = "is also the --video output";
       }
       if (!problem.isEmpty()) return fail(options[output], problem.toStdString());
       taken << options[output];
     }
-    std::vector<OutputFile> outputs = {{options["--video"], QByteArray(reinterpret_cast<const char*>(video.value.data()),
-                                                                       static_cast<qsizetype>(video.value.size()))}};
+    std::vector<OutputFile> outputs = {
+        {options["--video"], QByteArray(reinterpret_cast<const char*>(video.value.data()),
+                                        static_cast<qsizetype>(video.value.size()))}};
     if (options.count("--sound")) {
       const AudioFormat format = s.audioFormat.value_or(messagefile::kGsmFormat);
       outputs.push_back({options["--sound"], waveFile(format, audio.value)});

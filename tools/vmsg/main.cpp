@@ -15,7 +15,9 @@ int main(int argc, char** argv) {
   // The codec libraries keep quiet unless --verbose (anywhere in the command) asks for them.
   avlog::Route();
   if (arguments.removeAll("--verbose") > 0) {
-    avlog::SetListener([](int, const std::string& line) { std::fprintf(stderr, "vmsg: library: %s\n", line.c_str()); });
+    avlog::SetListener([](int, const std::string& line) {
+      std::fprintf(stderr, "vmsg: library: %s\n", line.c_str());
+    });
   }
   return vmsg::RunCommandLine(arguments, stdout, stderr);
 }

@@ -35,7 +35,8 @@ bool TAudeoRecorder::Close() {
   library_.WavRecorderClose();
   opened_ = false;
   // The library's thread has ended; hand over the reports it queued before it did.
-  if (thread() == QThread::currentThread()) QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  if (thread() == QThread::currentThread())
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
   return true;
 }
 
@@ -58,7 +59,8 @@ void TAudeoRecorder::deliver(unsigned int kind, unsigned long size, unsigned lon
 
 // The program's callback for the audio recorder library; `recorder` is the TAudeoRecorder that
 // opened the recording.
-void RecorderCallBack(unsigned int kind, unsigned long recorder, unsigned long size, unsigned long flag) {
+void RecorderCallBack(unsigned int kind, unsigned long recorder, unsigned long size,
+                      unsigned long flag) {
   auto* target = reinterpret_cast<TAudeoRecorder*>(recorder);
   if (target == nullptr) return;
   if (kind != olvvmad::kRecorderProgress && kind != olvvmad::kRecorderError) return;

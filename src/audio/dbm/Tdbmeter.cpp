@@ -131,8 +131,8 @@ const QImage& Tdbmeter::Compose() {
   if (n > 0) {
     const bool horizontal = style_ == dsHorizontal;
     const int size = horizontal ? w : h;  // along the bar
-    const int s = size / n;                // segment length
-    const int c = horizontal ? h : w;      // across the bar
+    const int s = size / n;               // segment length
+    const int c = horizontal ? h : w;     // across the bar
     if (s > sepWidth_) {
       const int lit = LitCount();
       const auto along = [&](int v) { return direction_ == ddLeftUp ? size - v - 1 : v; };

@@ -90,19 +90,19 @@ class Tdbmeter : public QWidget {
   TBevelCut bevelStyle_ = bvLowered;
   uint8_t bevelWidth_ = 1;  // pixels
   QColor greenColor_{0x00, 0xFF, 0x00};
-  int greens_ = 3;       // segments
-  int greenMax_ = 50;    // levels covered by the green zone
+  int greens_ = 3;     // segments
+  int greenMax_ = 50;  // levels covered by the green zone
   QColor greenBack_{0x80, 0x80, 0x80};
   QColor yellowColor_{0xFF, 0xFF, 0x00};
   int yellows_ = 2;
-  int yellowMax_ = 25;   // levels after the green zone
+  int yellowMax_ = 25;  // levels after the green zone
   QColor yellowBack_{0x80, 0x80, 0x80};
   QColor redColor_{0xFF, 0x00, 0x00};
   int reds_ = 1;
-  int redMax_ = 25;      // levels after the yellow zone
+  int redMax_ = 25;  // levels after the yellow zone
   QColor redBack_{0x80, 0x80, 0x80};
   bool showJustOne_ = false;
-  int sepWidth_ = 1;     // pixels
+  int sepWidth_ = 1;  // pixels
   QColor sepColor_{0xC0, 0xC0, 0xC0};
   Tdbmeterstyle style_ = dsHorizontal;
   tdbmeterdirection direction_ = ddRightDown;

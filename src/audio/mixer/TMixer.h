@@ -25,7 +25,8 @@ class TMixer : public QWidget {
 
   using VolumeEvent = std::function<void(QObject* Sender, long Value)>;
 
-  explicit TMixer(QWidget* owner = nullptr, outside::MixerLibrary& library = outside::olvMixerLibrary(),
+  explicit TMixer(QWidget* owner = nullptr,
+                  outside::MixerLibrary& library = outside::olvMixerLibrary(),
                   platform::Clock& clock = platform::systemClock());
   ~TMixer() override;
 
@@ -69,10 +70,10 @@ class TMixer : public QWidget {
   platform::MessageWindow window_;
   std::unique_ptr<platform::Timer> WaveOutTimer;  // polls the output level
   std::unique_ptr<platform::Timer> WaveInTimer;   // polls the input level
-  uint32_t faderRangeSpeaker_ = 0;   // largest speaker value
-  uint32_t faderRangeMic_ = 0;       // largest microphone value
-  uint32_t meterRangeWaveIn_ = 0;    // largest input level
-  uint32_t meterRangeWaveOut_ = 0;   // largest output level
+  uint32_t faderRangeSpeaker_ = 0;                // largest speaker value
+  uint32_t faderRangeMic_ = 0;                    // largest microphone value
+  uint32_t meterRangeWaveIn_ = 0;                 // largest input level
+  uint32_t meterRangeWaveOut_ = 0;                // largest output level
   bool mixerOpened_ = false;
   bool monitorWaveOut_ = false;
   bool monitorWaveIn_ = false;

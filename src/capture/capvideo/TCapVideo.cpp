@@ -30,11 +30,15 @@ struct HeapFree {
 TCapVideo::TCapVideo(QWidget* owner) : QWidget(owner) {
   window_.map().on(platform::WM_PAINT, [this](platform::Message& m) { WM_Paint(m); });
   window_.map().on(ovvideo::VM_VIDEOFRAME, [this](platform::Message& m) { VMVideoFrame(m); });
-  window_.map().on(ovvideo::VM_VIDEOFORMATCHANGED, [this](platform::Message& m) { VM_VideoFormatChanged(m); });
-  window_.map().on(ovvideo::VM_VIDEOFORMATNOTSUPPORT, [this](platform::Message& m) { VM_VideoFormatNotSupport(m); });
-  window_.map().on(ovvideo::VM_FORMATNOTCHANGE, [this](platform::Message& m) { VM_FormatNotChange(m); });
+  window_.map().on(ovvideo::VM_VIDEOFORMATCHANGED,
+                   [this](platform::Message& m) { VM_VideoFormatChanged(m); });
+  window_.map().on(ovvideo::VM_VIDEOFORMATNOTSUPPORT,
+                   [this](platform::Message& m) { VM_VideoFormatNotSupport(m); });
+  window_.map().on(ovvideo::VM_FORMATNOTCHANGE,
+                   [this](platform::Message& m) { VM_FormatNotChange(m); });
   window_.map().on(ovvideo::VM_TIMER, [this](platform::Message& m) { VMTimer(m); });
-  window_.map().on(ovvideo::VM_COMPRESSBEGIN, [this](platform::Message& m) { VM_CompressBegin(m); });
+  window_.map().on(ovvideo::VM_COMPRESSBEGIN,
+                   [this](platform::Message& m) { VM_CompressBegin(m); });
   window_.map().on(ovvideo::VM_COMPRESS, [this](platform::Message& m) { VM_Compress(m); });
   window_.map().on(ovvideo::VM_COMPRESSEND, [this](platform::Message& m) { VM_CompressEnd(m); });
   window_.map().on(ovvideo::VM_SNAPSHOT, [this](platform::Message& m) { VM_Snapshot(m); });
@@ -86,7 +90,8 @@ void TCapVideo::ExportAt(int width, int height) {
 // copy, or a library call that throws on the way, leaves PBitmapInfo null.
 void TCapVideo::CopyFormat() {
   try {
-    const uint32_t size = ExportOn ? VdoGetExportFormatSize(CaptureWindow) : VdoGetVideoFormatSize(CaptureWindow);
+    const uint32_t size =
+        ExportOn ? VdoGetExportFormatSize(CaptureWindow) : VdoGetVideoFormatSize(CaptureWindow);
     if (size < sizeof(ovvideo::BitmapInfoHeader)) return;
     std::unique_ptr<ovvideo::BitmapInfoHeader, HeapFree> copy(
         static_cast<ovvideo::BitmapInfoHeader*>(std::calloc(1, size)));
@@ -156,8 +161,8 @@ void TCapVideo::ClassifyDeviceFormat(int width, int height) {
   }
 }
 
-HCAPWND TCapVideo::StartUp(unsigned long mode, int sizeClass, const char* driverName, unsigned int deviceIndex,
-                           QWidget* drawPanel) {
+HCAPWND TCapVideo::StartUp(unsigned long mode, int sizeClass, const char* driverName,
+                           unsigned int deviceIndex, QWidget* drawPanel) {
   CreateBlock.SizeClass = sizeClass;
   if (CaptureWindow) return CaptureWindow;
   try {
@@ -184,8 +189,8 @@ void TCapVideo::AbandonStart() {
   FConnected = false;
 }
 
-HCAPWND TCapVideo::StartCapture(unsigned long mode, const char* driverName, unsigned int deviceIndex,
-                                QWidget* drawPanel) {
+HCAPWND TCapVideo::StartCapture(unsigned long mode, const char* driverName,
+                                unsigned int deviceIndex, QWidget* drawPanel) {
   CreateBlock.SuggestFormat = -1;
   FEnableVideoStream = false;
   ExportOn = false;
@@ -407,7 +412,8 @@ void TCapVideo::VM_VideoFormatChanged(platform::Message& message) {
     int width, height, suggest, exportWidth, exportHeight;
   };
   static constexpr Accepted accepted[] = {
-      {160, 120, 1, 176, 144}, {176, 144, 2, 0, 0}, {320, 240, 4, 352, 288}, {352, 288, 5, 0, 0}, {640, 480, 6, 0, 0},
+      {160, 120, 1, 176, 144}, {176, 144, 2, 0, 0}, {320, 240, 4, 352, 288},
+      {352, 288, 5, 0, 0},     {640, 480, 6, 0, 0},
   };
   const Accepted* match = nullptr;
   for (const Accepted& a : accepted) {
@@ -450,7 +456,8 @@ void TCapVideo::VM_FormatNotChange(platform::Message& message) {
 void TCapVideo::VMTimer(platform::Message& message) { message.result = FDisableRedraw ? 1 : 0; }
 
 void TCapVideo::VM_CompressBegin(platform::Message& message) {
-  if (OnCompressBegin) OnCompressBegin(this, message.wParam, static_cast<uintptr_t>(message.lParam));
+  if (OnCompressBegin)
+    OnCompressBegin(this, message.wParam, static_cast<uintptr_t>(message.lParam));
 }
 
 void TCapVideo::VM_Compress(platform::Message& message) {
@@ -459,13 +466,16 @@ void TCapVideo::VM_Compress(platform::Message& message) {
   // the recording's size (wParam is the compressed size), and the drawing checks them against
   // that too.
   const QSize recorded = CaptureWindow ? CaptureWindow->recordingSize() : QSize();
-  const bool formatMatches = FPBitmapInfo && recorded == QSize(FPBitmapInfo->biWidth, FPBitmapInfo->biHeight);
+  const bool formatMatches =
+      FPBitmapInfo && recorded == QSize(FPBitmapInfo->biWidth, FPBitmapInfo->biHeight);
   if (FEnableSelfDraw && DrawDibHandle && formatMatches && DrawPanel && message.lParam != 0) {
     const int w = FPBitmapInfo->biWidth;
     const int h = FPBitmapInfo->biHeight;
-    const size_t bytes = platform::BitmapInfoHeader::rgb24(recorded.width(), recorded.height()).imageSize();
-    if (DrawDibHandle->draw(DrawPanel, 0, 0, w, h, *FPBitmapInfo, reinterpret_cast<const void*>(message.lParam),
-                            bytes, 0, 0, w, h, platform::DDF_BACKGROUNDPAL)) {
+    const size_t bytes =
+        platform::BitmapInfoHeader::rgb24(recorded.width(), recorded.height()).imageSize();
+    if (DrawDibHandle->draw(DrawPanel, 0, 0, w, h, *FPBitmapInfo,
+                            reinterpret_cast<const void*>(message.lParam), bytes, 0, 0, w, h,
+                            platform::DDF_BACKGROUNDPAL)) {
       DrawnOn = DrawPanel;
     }
   }

@@ -21,17 +21,18 @@ class TCapVideo : public QWidget {
   Q_OBJECT
  public:
   // Frame events carry the size and the address of the picture bits.
-  using TVideoFrameEvent = std::function<void(QObject* Sender, uintptr_t lSize, uintptr_t lpBuffer)>;
+  using TVideoFrameEvent =
+      std::function<void(QObject* Sender, uintptr_t lSize, uintptr_t lpBuffer)>;
 
-  static constexpr uint32_t kCreateFlags = 0xC0010;  // ORed into the start mode
+  static constexpr uint32_t kCreateFlags = 0xC0010;      // ORed into the start mode
   static constexpr uint32_t kCaptureStyle = 0x44000000;  // WS_CHILD | WS_CLIPSIBLINGS
 
   explicit TCapVideo(QWidget* owner = nullptr);
   ~TCapVideo() override;
 
   // Operations. StartUp gives null and Connect false when a library call throws.
-  HCAPWND StartUp(unsigned long mode, int sizeClass, const char* driverName, unsigned int deviceIndex,
-                  QWidget* drawPanel);
+  HCAPWND StartUp(unsigned long mode, int sizeClass, const char* driverName,
+                  unsigned int deviceIndex, QWidget* drawPanel);
   bool Connect(bool connect, QWidget* drawPanel);
   bool ShutDown();
   bool SupportSourceDlg();
@@ -56,7 +57,9 @@ class TCapVideo : public QWidget {
 
   // Published properties.
   uint32_t Quality() const { return FQuality; }
-  void Quality(uint32_t value) { FQuality = value; }  // 1..100, handed to the library at record start
+  void Quality(uint32_t value) {
+    FQuality = value;
+  }  // 1..100, handed to the library at record start
   const ovvideo::BitmapInfoHeader* PBitmapInfo() const { return FPBitmapInfo; }
   bool QueryDrawCaps() const { return FQueryDrawCaps; }
   bool SupportCIF() const { return FSupportCIF; }
@@ -115,7 +118,8 @@ class TCapVideo : public QWidget {
   void VM_DiskFullFunc(platform::Message& message);
 
   // The steps of StartUp and Connect; library calls in them may throw, which their callers catch.
-  HCAPWND StartCapture(unsigned long mode, const char* driverName, unsigned int deviceIndex, QWidget* drawPanel);
+  HCAPWND StartCapture(unsigned long mode, const char* driverName, unsigned int deviceIndex,
+                       QWidget* drawPanel);
   void AbandonStart();
   bool ConnectCapture(QWidget* drawPanel);
   bool DisconnectCapture();

@@ -21,10 +21,10 @@ extern "C" {
 
 namespace {
 
-constexpr qint64 kLargestWav = qint64(256) << 20;      // bytes read from a WAV file
-constexpr size_t kLargestSound = size_t(512) << 20;    // bytes of an AVI's decoded sound
-constexpr int kBufferMs = 50;                          // sound per written buffer
-constexpr size_t kBuffersAhead = 8;                    // buffers kept written ahead
+constexpr qint64 kLargestWav = qint64(256) << 20;    // bytes read from a WAV file
+constexpr size_t kLargestSound = size_t(512) << 20;  // bytes of an AVI's decoded sound
+constexpr int kBufferMs = 50;                        // sound per written buffer
+constexpr size_t kBuffersAhead = 8;                  // buffers kept written ahead
 
 int64_t RoundMs(double ms) { return static_cast<int64_t>(std::llround(ms)); }
 
@@ -85,8 +85,10 @@ class TMediaPlayer::VideoDecoder {
       return false;
     }
     streamStart_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
-    frameMs_ = rate.num > 0 && rate.den > 0 ? std::max(1, int(RoundMs(1000.0 * rate.den / rate.num))) : 66;
+    const AVRational rate =
+        stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    frameMs_ =
+        rate.num > 0 && rate.den > 0 ? std::max(1, int(RoundMs(1000.0 * rate.den / rate.num))) : 66;
     return true;
   }
 
@@ -97,7 +99,8 @@ class TMediaPlayer::VideoDecoder {
     if (format_->duration > 0 && format_->duration != AV_NOPTS_VALUE)
       return int(RoundMs(format_->duration / 1000.0));
     AVStream* stream = format_->streams[index_];
-    if (stream->duration > 0) return int(av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000}));
+    if (stream->duration > 0)
+      return int(av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000}));
     return 0;
   }
   const QImage& picture() const { return image_; }
@@ -140,7 +143,8 @@ class TMediaPlayer::VideoDecoder {
         const int64_t pts = pending_->best_effort_timestamp;
         int ms = lastMs_ < 0 ? 0 : lastMs_ + frameMs_;
         if (pts != AV_NOPTS_VALUE)
-          ms = int(av_rescale_q(pts - streamStart_, format_->streams[index_]->time_base, AVRational{1, 1000}));
+          ms = int(av_rescale_q(pts - streamStart_, format_->streams[index_]->time_base,
+                                AVRational{1, 1000}));
         if (ms <= lastMs_) ms = lastMs_ + 1;
         pendingMs_ = lastMs_ = std::max(ms, 0);
         havePending_ = true;
@@ -154,16 +158,19 @@ class TMediaPlayer::VideoDecoder {
         flushed_ = true;
         continue;
       }
-      if (packet_->stream_index == index_) avcodec_send_packet(codec_, packet_);  // damaged ones are skipped
+      if (packet_->stream_index == index_)
+        avcodec_send_packet(codec_, packet_);  // damaged ones are skipped
       av_packet_unref(packet_);
     }
   }
 
   void convert() {
-    scaler_ = sws_getCachedContext(scaler_, current_->width, current_->height, AVPixelFormat(current_->format),
-                                   width_, height_, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    scaler_ = sws_getCachedContext(scaler_, current_->width, current_->height,
+                                   AVPixelFormat(current_->format), width_, height_,
+                                   AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler_) return;
-    if (image_.size() != QSize(width_, height_)) image_ = QImage(width_, height_, QImage::Format_RGB888);
+    if (image_.size() != QSize(width_, height_))
+      image_ = QImage(width_, height_, QImage::Format_RGB888);
     uint8_t* planes[4] = {image_.bits(), nullptr, nullptr, nullptr};
     int strides[4] = {int(image_.bytesPerLine()), 0, 0, 0};
     sws_scale(scaler_, current_->data, current_->linesize, 0, current_->height, planes, strides);
@@ -187,7 +194,8 @@ class TMediaPlayer::VideoDecoder {
   QImage image_;
 };
 
-// ---- what an open file holds ----------------------------------------------------------------------
+// ---- what an open file holds
+// ----------------------------------------------------------------------
 
 struct TMediaPlayer::Media {
   int lengthMs = 0;
@@ -197,7 +205,9 @@ struct TMediaPlayer::Media {
   std::unique_ptr<VideoDecoder> video;
 
   uint64_t frames() const { return format.framesIn(sound.size()); }
-  int framesToMs(uint64_t frames) const { return int(RoundMs(frames * 1000.0 / format.nSamplesPerSec)); }
+  int framesToMs(uint64_t frames) const {
+    return int(RoundMs(frames * 1000.0 / format.nSamplesPerSec));
+  }
   // Sample frames per block: 320 for GSM 6.10, 1 for PCM.
   uint64_t framesPerBlock() const { return format.isGsm610() ? 320 : 1; }
 };
@@ -211,7 +221,8 @@ struct TMediaPlayer::SoundBuffer {
 namespace {
 
 // The sound of a WAV file image: its format and its data cut to whole blocks.
-bool ReadWav(const QByteArray& image, waveio::WaveFormat& format, std::vector<uint8_t>& sound, QString& error) {
+bool ReadWav(const QByteArray& image, waveio::WaveFormat& format, std::vector<uint8_t>& sound,
+             QString& error) {
   waveio::WavFile::Layout layout;
   const auto* bytes = reinterpret_cast<const uint8_t*>(image.constData());
   if (!waveio::WavFile::parse(bytes, size_t(image.size()), layout)) {
@@ -241,16 +252,16 @@ bool DecodeSound(const QByteArray& path, waveio::WaveFormat& format, std::vector
   int index = -1;
   const AVCodec* decoder = nullptr;
   if (frame && packet && avformat_find_stream_info(input, nullptr) >= 0 &&
-      (index = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0)) >= 0 && decoder &&
-      (codec = avcodec_alloc_context3(decoder)) &&
+      (index = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0)) >= 0 &&
+      decoder && (codec = avcodec_alloc_context3(decoder)) &&
       avcodec_parameters_to_context(codec, input->streams[index]->codecpar) >= 0 &&
       avcodec_open2(codec, decoder, nullptr) >= 0 && codec->sample_rate > 0) {
     const int channels = codec->ch_layout.nb_channels >= 2 ? 2 : 1;
     const int rate = std::clamp(codec->sample_rate, 8000, 96000);
     AVChannelLayout layout;
     av_channel_layout_default(&layout, channels);
-    if (swr_alloc_set_opts2(&resampler, &layout, AV_SAMPLE_FMT_S16, rate, &codec->ch_layout, codec->sample_fmt,
-                            codec->sample_rate, 0, nullptr) >= 0 &&
+    if (swr_alloc_set_opts2(&resampler, &layout, AV_SAMPLE_FMT_S16, rate, &codec->ch_layout,
+                            codec->sample_fmt, codec->sample_rate, 0, nullptr) >= 0 &&
         swr_init(resampler) >= 0) {
       format = waveio::WaveFormat::pcm(uint32_t(rate), 16, uint16_t(channels));
       ok = true;
@@ -265,7 +276,8 @@ bool DecodeSound(const QByteArray& path, waveio::WaveFormat& format, std::vector
         }
         sound.resize(at + bytes);
         uint8_t* out = sound.data() + at;
-        const int got = swr_convert(resampler, &out, room, const_cast<const uint8_t**>(data), count);
+        const int got =
+            swr_convert(resampler, &out, room, const_cast<const uint8_t**>(data), count);
         sound.resize(at + size_t(std::max(got, 0)) * format.nBlockAlign);
       };
       auto drain = [&] {
@@ -335,8 +347,10 @@ bool TMediaPlayer::CutPending(bool armed, TMPNotifyValues& value) {
 }
 
 void TMediaPlayer::Finish(bool armed, bool cut, TMPNotifyValues cutValue) {
-  if (cut) RaiseNotify(cutValue);
-  else if (armed) RaiseNotify(TMPNotifyValues::nvSuccessful);
+  if (cut)
+    RaiseNotify(cutValue);
+  else if (armed)
+    RaiseNotify(TMPNotifyValues::nvSuccessful);
 }
 
 void TMediaPlayer::RaiseNotify(TMPNotifyValues value) {
@@ -370,7 +384,8 @@ bool TMediaPlayer::Open() {
     auto video = std::make_unique<VideoDecoder>();
     if (video->open(path, error_)) {
       media->hasSound = DecodeSound(path, media->format, media->sound);
-      media->lengthMs = std::max(video->lengthMs(), media->hasSound ? media->framesToMs(media->frames()) : 0);
+      media->lengthMs =
+          std::max(video->lengthMs(), media->hasSound ? media->framesToMs(media->frames()) : 0);
       media->video = std::move(video);
       ok = true;
     }
@@ -381,8 +396,10 @@ bool TMediaPlayer::Open() {
   } else if (error_.isEmpty()) {
     error_ = QStringLiteral("cannot play %1").arg(fileName_);
   }
-  if (cut) RaiseNotify(cutValue);
-  else if (armed) RaiseNotify(ok ? TMPNotifyValues::nvSuccessful : TMPNotifyValues::nvFailure);
+  if (cut)
+    RaiseNotify(cutValue);
+  else if (armed)
+    RaiseNotify(ok ? TMPNotifyValues::nvSuccessful : TMPNotifyValues::nvFailure);
   return ok;
 }
 
@@ -509,16 +526,19 @@ void TMediaPlayer::StartRun(int fromMs) {
   baseMs_ = fromMs;
   if (media_->hasSound) {
     const uint64_t perBlock = media_->framesPerBlock();
-    const uint64_t frame = uint64_t(fromMs) * media_->format.nSamplesPerSec / 1000 / perBlock * perBlock;
+    const uint64_t frame =
+        uint64_t(fromMs) * media_->format.nSamplesPerSec / 1000 / perBlock * perBlock;
     nextByte_ = size_t(frame / perBlock * media_->format.nBlockAlign);
     if (nextByte_ < media_->sound.size() &&
-        waveio::WaveOut::open(device_, waveio::WAVE_MAPPER, media_->format, nullptr) == waveio::WaveResult::Ok) {
+        waveio::WaveOut::open(device_, waveio::WAVE_MAPPER, media_->format, nullptr) ==
+            waveio::WaveResult::Ok) {
       baseMs_ = media_->framesToMs(frame);
       framesReturned_ = 0;
       FillSound();
     } else {
       device_.reset();
-      if (nextByte_ < media_->sound.size()) error_ = QStringLiteral("the sound device did not open");
+      if (nextByte_ < media_->sound.size())
+        error_ = QStringLiteral("the sound device did not open");
     }
   }
   startTick_ = clock_.tickCount();
@@ -595,8 +615,10 @@ void TMediaPlayer::ShowPictureAt(int ms) {
   const bool changed = media_->video->showAt(ms);
   if (!display_ || media_->video->picture().isNull()) return;
   platform::DrawDibCanvas* canvas = platform::DrawDibCanvas::of(display_);
-  if (!canvas) canvas = new platform::DrawDibCanvas(display_);
-  else if (!changed) return;
+  if (!canvas)
+    canvas = new platform::DrawDibCanvas(display_);
+  else if (!changed)
+    return;
   const QImage& picture = media_->video->picture();
   canvas->put(picture, picture.rect(), picture.rect());
 }

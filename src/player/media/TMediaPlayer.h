@@ -32,13 +32,22 @@
 class TMediaPlayer : public QObject {
   Q_OBJECT
  public:
-  enum class TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
+  enum class TMPModes {
+    mpNotReady,
+    mpStopped,
+    mpPlaying,
+    mpRecording,
+    mpSeeking,
+    mpPaused,
+    mpOpen
+  };
   enum class TMPNotifyValues { nvSuccessful, nvSuperseded, nvAborted, nvFailure };
 
   // How often a playing player looks at its sound and draws the picture due (ms).
   static constexpr uint32_t kTickMs = 10;
 
-  explicit TMediaPlayer(QObject* parent = nullptr, platform::Clock& clock = platform::systemClock());
+  explicit TMediaPlayer(QObject* parent = nullptr,
+                        platform::Clock& clock = platform::systemClock());
   ~TMediaPlayer() override;
 
   QString FileName() const { return fileName_; }
@@ -113,10 +122,10 @@ class TMediaPlayer : public QObject {
 
   // The current run (while playing or paused with a run).
   bool running_ = false;
-  int positionMs_ = 0;        // position while no run exists
-  int baseMs_ = 0;            // where the run started
-  uint32_t startTick_ = 0;    // clock tick at baseMs_ (moved on by pauses)
-  uint32_t pausedTick_ = 0;   // tick when the run was paused
+  int positionMs_ = 0;                       // position while no run exists
+  int baseMs_ = 0;                           // where the run started
+  uint32_t startTick_ = 0;                   // clock tick at baseMs_ (moved on by pauses)
+  uint32_t pausedTick_ = 0;                  // tick when the run was paused
   std::unique_ptr<waveio::WaveOut> device_;  // the run's sound device; null: timed by the clock
   size_t nextByte_ = 0;                      // next sound byte to write
   uint64_t framesReturned_ = 0;              // sound frames of the run the device has finished

@@ -61,7 +61,9 @@ int CheckOlderClass(uint16_t width, uint16_t height, int classWidth, int classHe
 
 // Half the room left around a picture in its class; 0 when the picture is larger.
 int CentreOffset(int classSize, int pictureSize) {
-  return classSize > pictureSize ? static_cast<int>(static_cast<uint32_t>(classSize - pictureSize) >> 1) : 0;
+  return classSize > pictureSize
+             ? static_cast<int>(static_cast<uint32_t>(classSize - pictureSize) >> 1)
+             : 0;
 }
 
 }  // namespace
@@ -122,7 +124,8 @@ int MyPlayer::AnalysisFile(const QByteArray& stream, int headerOffset) {
   const auto audioOffset = reader.u32(h + 16);
   const auto audioLength = reader.i32(h + 40);
   const auto version = reader.u32(h + messagefile::kVersionField);
-  if (!videoOffset || !videoLength || !audioOffset || !audioLength || !version || *audioLength < 0) return -3;
+  if (!videoOffset || !videoLength || !audioOffset || !audioLength || !version || *audioLength < 0)
+    return -3;
   const bool video = *videoOffset != 0 && *videoLength != 0;
   const bool sound = video && *audioOffset != 0 && *audioLength != 0;
   std::optional<std::span<const uint8_t>> videoBytes, audioBytes;
@@ -151,7 +154,8 @@ int MyPlayer::AnalysisFile(const QByteArray& stream, int headerOffset) {
 }
 
 bool MyPlayer::MakeVideoFile(const QByteArray& stream, int64_t offset, int64_t size) {
-  if (offset < 0 || size < 0 || offset > stream.size() || size > stream.size() - offset) return false;
+  if (offset < 0 || size < 0 || offset > stream.size() || size > stream.size() - offset)
+    return false;
   const auto* base = reinterpret_cast<const uint8_t*>(stream.constData()) + offset;
   EndPlayingThread();
   ReleaseFrames();
@@ -159,7 +163,8 @@ bool MyPlayer::MakeVideoFile(const QByteArray& stream, int64_t offset, int64_t s
   return true;
 }
 
-void MyPlayer::MakeLPAV(const QByteArray& video, int64_t videoSize, const QByteArray* audio, int64_t audioSize) {
+void MyPlayer::MakeLPAV(const QByteArray& video, int64_t videoSize, const QByteArray* audio,
+                        int64_t audioSize) {
   EndPlayingThread();
   ReleaseFrames();
   auto fill = [](std::vector<uint8_t>& block, const QByteArray& from, int64_t size) {
@@ -203,7 +208,8 @@ int MyPlayer::Init(QWidget* dc) {
     std::lock_guard lock(work_);
     if (!DrawDib.open()) return -3;
     BitmapHeader = platform::BitmapInfoHeader::rgb24(ClassWidth, ClassHeight);
-    DrawDib.begin(BitmapHeader, ClassWidth, ClassHeight, ClassWidth, ClassHeight, platform::DDF_BACKGROUNDPAL);
+    DrawDib.begin(BitmapHeader, ClassWidth, ClassHeight, ClassWidth, ClassHeight,
+                  platform::DDF_BACKGROUNDPAL);
   }
   InitVideoFrame();
   if (FrameCount == 0) return -2;
@@ -214,27 +220,33 @@ int MyPlayer::Init(QWidget* dc) {
 intptr_t MyPlayer::SendToWavePlayer(uint32_t message, uintptr_t wParam) {
   const platform::RemoteWindow window = WaveWindow;
   if (platform::IsLocalWindow(window)) return platform::SendMessage(window, message, wParam, 0);
-  return std::async(std::launch::async, [window, message, wParam] {
-           return platform::SendMessage(window, message, wParam, 0);
-         }).get();
+  return std::async(std::launch::async,
+                    [window, message, wParam] {
+                      return platform::SendMessage(window, message, wParam, 0);
+                    })
+      .get();
 }
 
 intptr_t MyPlayer::SendSoundToWavePlayer(const platform::CopyData& data) {
   const platform::RemoteWindow window = WaveWindow;
   if (platform::IsLocalWindow(window)) return platform::SendCopyData(window, data);
-  return std::async(std::launch::async, [window, &data] { return platform::SendCopyData(window, data); }).get();
+  return std::async(std::launch::async,
+                    [window, &data] { return platform::SendCopyData(window, data); })
+      .get();
 }
 
 bool MyPlayer::RegisterReportWindow() {
   if (reportHandle_ != 0) return true;
-  if (!platform::RegisterWindow(&window_, QString::fromLatin1(wp::kReportWindowClass), {})) return false;
+  if (!platform::RegisterWindow(&window_, QString::fromLatin1(wp::kReportWindowClass), {}))
+    return false;
   reportHandle_ = platform::WindowHandleValue(&window_);
   return reportHandle_ != 0;
 }
 
 int MyPlayer::StartWavePlayer() {
   if (!RegisterReportWindow()) return -1;
-  const QString program = outside::CompanionPath(programFolder_, QString::fromLatin1(wp::kProgramName));
+  const QString program =
+      outside::CompanionPath(programFolder_, QString::fromLatin1(wp::kProgramName));
   if (program.isEmpty()) return -1;
   const QByteArray path = QFile::encodeName(program);
   const QByteArray folder = QFile::encodeName(programFolder_);
@@ -259,8 +271,9 @@ int MyPlayer::StartWavePlayer() {
     int status = 0;
     const bool died = waitpid(pid, &status, WNOHANG) == pid;
     if (died) _m_pi = ProcessInformation();
-    const bool overdue = clock_.tickCount() - startTick >= kWindowWaitMs ||
-                         std::chrono::steady_clock::now() - realStart >= std::chrono::milliseconds(kWindowWaitMs);
+    const bool overdue =
+        clock_.tickCount() - startTick >= kWindowWaitMs ||
+        std::chrono::steady_clock::now() - realStart >= std::chrono::milliseconds(kWindowWaitMs);
     if (died || overdue) {
       EndWavePlayerProcess();
       return -1;
@@ -293,7 +306,8 @@ int MyPlayer::WalkFrames() {
       if (record->pictureOffset < 8 || record->pictureOffset > record->length) break;
       picture = record->record.subspan(record->pictureOffset);
     }
-    Frames.push_back(MyFrame{picture.data(), static_cast<uint32_t>(picture.size()), record->timeMs});
+    Frames.push_back(
+        MyFrame{picture.data(), static_cast<uint32_t>(picture.size()), record->timeMs});
   }
   return static_cast<int>(Frames.size());
 }
@@ -335,11 +349,12 @@ void MyPlayer::DrawCurrent(QWidget* target) {
   const uint8_t* bits = CurrentBits.load();
   if (bits == nullptr || target == nullptr || !DrawDib.isOpen()) return;
   // The picture is drawn at its own size, centred in the class.
-  const platform::BitmapInfoHeader picture = platform::BitmapInfoHeader::rgb24(PictureWidth, PictureHeight);
+  const platform::BitmapInfoHeader picture =
+      platform::BitmapInfoHeader::rgb24(PictureWidth, PictureHeight);
   if (!picture.valid() || static_cast<size_t>(PictureRowBytes) != picture.stride()) return;
-  DrawDib.draw(target, CentreOffset(ClassWidth, PictureWidth), CentreOffset(ClassHeight, PictureHeight), PictureWidth,
-               PictureHeight, picture, bits, picture.imageSize(), 0, 0, PictureWidth, PictureHeight,
-               platform::DDF_BACKGROUNDPAL);
+  DrawDib.draw(target, CentreOffset(ClassWidth, PictureWidth),
+               CentreOffset(ClassHeight, PictureHeight), PictureWidth, PictureHeight, picture, bits,
+               picture.imageSize(), 0, 0, PictureWidth, PictureHeight, platform::DDF_BACKGROUNDPAL);
 }
 
 void MyPlayer::EndDecoder() {
@@ -386,7 +401,8 @@ bool MyPlayer::Play() {
 void MyPlayer::WatchWavePlayer() {
   if (_m_pi.dwProcessId > 0) {
     int status = 0;
-    if (waitpid(_m_pi.dwProcessId, &status, WNOHANG) == _m_pi.dwProcessId) _m_pi = ProcessInformation();
+    if (waitpid(_m_pi.dwProcessId, &status, WNOHANG) == _m_pi.dwProcessId)
+      _m_pi = ProcessInformation();
   }
   if (!WaveWindow.isNull() && platform::IsWindow(WaveWindow)) return;
   watch_->setEnabled(false);
@@ -457,7 +473,8 @@ void MyPlayer::SyncVideoFrame(uint32_t clockTimeMs) {
   if (FrameIndex.load() < FrameCount - 1) return;
   // The last picture is shown.
   _bDONE = true;
-  if (!SoundMode() && !EndReported.exchange(true)) platform::PostMessage(&window_, PM_PLAYEND, generation_.load(), 0);
+  if (!SoundMode() && !EndReported.exchange(true))
+    platform::PostMessage(&window_, PM_PLAYEND, generation_.load(), 0);
   EndDecoder();
   DrawDib.close();
 }
@@ -512,7 +529,8 @@ void MyPlayer::WM_Paint(platform::Message&) {
   DrawCurrent(this);
 }
 
-bool MyPlayer::DecompressFirstFrame(const QString& videoFile, const QString& pictureFile, int width, int height) {
+bool MyPlayer::DecompressFirstFrame(const QString& videoFile, const QString& pictureFile, int width,
+                                    int height) {
   std::lock_guard lock(DecodeRecordLock());
   return player::DecompressFirstFrame(videoFile, pictureFile, width, height, _cpDecoder);
 }

@@ -40,13 +40,13 @@ struct ProcessInformation {
 };
 
 // Process-wide run state: only the instance constructed last plays.
-extern std::atomic<bool> _bDONE;                     // playback over (or not started)
-extern std::atomic<bool> _bPAUSE;                    // video-only playback paused
-extern std::atomic<uint32_t> _dwPAUSE_START_TIME;    // tick count when the pause began
-extern std::atomic<uint32_t> _dwPAUSE_TIME;          // ms of pauses ended, not yet taken by the thread
-extern std::atomic<MyPlayer*> _myplayer;             // the instance constructed last
-extern ProcessInformation _m_pi;                     // the wave player started by Init (UI thread)
-extern H263DecodeRecord _cpDecoder;                  // the decode record of every decode
+extern std::atomic<bool> _bDONE;                   // playback over (or not started)
+extern std::atomic<bool> _bPAUSE;                  // video-only playback paused
+extern std::atomic<uint32_t> _dwPAUSE_START_TIME;  // tick count when the pause began
+extern std::atomic<uint32_t> _dwPAUSE_TIME;  // ms of pauses ended, not yet taken by the thread
+extern std::atomic<MyPlayer*> _myplayer;     // the instance constructed last
+extern ProcessInformation _m_pi;             // the wave player started by Init (UI thread)
+extern H263DecodeRecord _cpDecoder;          // the decode record of every decode
 
 // One entry of the frame table.
 struct MyFrame {
@@ -60,7 +60,8 @@ class MyPlayer : public QWidget {
  public:
   static constexpr uint32_t MM_WAVECLOSE = 956;  // the wave player's sound ended or stopped
   static constexpr uint32_t MM_WAVEDONE = 957;   // wParam: sound blocks played
-  static constexpr uint32_t PM_PLAYEND = platform::WM_USER + 23;  // the playing thread reached the end
+  static constexpr uint32_t PM_PLAYEND =
+      platform::WM_USER + 23;  // the playing thread reached the end
   static constexpr uint32_t kThreadSleepMs = 20;
   static constexpr uint32_t kWindowWaitMs = 5000;  // longest wait for the wave player's window
   static constexpr uint32_t kWatchMs = 250;        // how often a playing wave player is looked at
@@ -81,7 +82,8 @@ class MyPlayer : public QWidget {
   bool MakeVideoFile(const QByteArray& stream, int64_t offset, int64_t size);
   // Video (and sound, when `audio` is given) from the start of raw data streams, zero-filled to
   // the sizes given; records in the current (32-bit) layout.
-  void MakeLPAV(const QByteArray& video, int64_t videoSize, const QByteArray* audio, int64_t audioSize);
+  void MakeLPAV(const QByteArray& video, int64_t videoSize, const QByteArray* audio,
+                int64_t audioSize);
   // 0 prepared; -1 the wave player cannot be started or its window does not come; -2 no video
   // (or not one whole frame); -3 drawing cannot open.
   int Init(QWidget* dc);
@@ -96,7 +98,8 @@ class MyPlayer : public QWidget {
   void DestroyWave();
   void SyncVideoFrame(uint32_t clockTimeMs);
   // Writes the first picture of a raw video data file as a width x height BMP.
-  bool DecompressFirstFrame(const QString& videoFile, const QString& pictureFile, int width, int height);
+  bool DecompressFirstFrame(const QString& videoFile, const QString& pictureFile, int width,
+                            int height);
   static void ThreadProc(MyPlayer* player);
 
   // ---- what owners and tests read
@@ -141,11 +144,11 @@ class MyPlayer : public QWidget {
   platform::MessageWindow window_;
   uint64_t reportHandle_ = 0;
   std::unique_ptr<platform::Timer> watch_;
-  std::mutex work_;  // the decoder, the current picture and DrawDib
+  std::mutex work_;                      // the decoder, the current picture and DrawDib
   std::atomic<uint32_t> generation_{0};  // playback number; thread events of older ones are dropped
   bool Prepared = false;
   bool SoundStarted = false;  // Play handed the sound over since the last Init: reports count
-  uint32_t Version = 0;  // the header's format version: the record layout
+  uint32_t Version = 0;       // the header's format version: the record layout
 
   // ---- fields (in the component's order)
   std::vector<uint8_t> VideoData;

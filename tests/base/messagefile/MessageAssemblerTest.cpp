@@ -47,8 +47,8 @@ class MessageAssembler : public ::testing::Test {
   QString path(const QString& name) const { return dir_.filePath(name); }
 
   MakeResult make(const QString& sound, const QString& target, const QString& video = {}) {
-    return MakeMessage(stubPath_, video.isEmpty() ? messagetest::DataFile("video.dat") : video, sound, target, 176,
-                       144, headerOffset_);
+    return MakeMessage(stubPath_, video.isEmpty() ? messagetest::DataFile("video.dat") : video,
+                       sound, target, 176, 144, headerOffset_);
   }
 
   static constexpr uint32_t kH = 304;
@@ -85,17 +85,20 @@ TEST_F(MessageAssembler, WritesStubVideoSoundAndFormatBlock) {
   // Every other byte of the stub copy is the stub's own.
   for (uint32_t i = 0; i < s; ++i) {
     const uint32_t r = i - kH;
-    const bool field = i >= kH && (r < 4 || (r >= 8 && r < 12) || (r >= 16 && r < 20) || (r >= 32 && r < 36) ||
-                                   (r >= 40 && r < 44) || (r >= 56 && r < 60));
+    const bool field =
+        i >= kH && (r < 4 || (r >= 8 && r < 12) || (r >= 16 && r < 20) || (r >= 32 && r < 36) ||
+                    (r >= 40 && r < 44) || (r >= 56 && r < 60));
     if (!field) {
       ASSERT_EQ(out[i], stub_[i]) << "stub byte " << i;
     }
   }
   // Appended parts.
   EXPECT_EQ(Bytes(out.begin() + s, out.begin() + s + v), video_);
-  EXPECT_EQ(Bytes(out.begin() + s + v, out.begin() + s + v + a), Bytes(wav_.begin() + 48, wav_.end()));
+  EXPECT_EQ(Bytes(out.begin() + s + v, out.begin() + s + v + a),
+            Bytes(wav_.begin() + 48, wav_.end()));
   EXPECT_EQ(Get32(out, s + v + a), 20u);
-  EXPECT_EQ(Bytes(out.begin() + s + v + a + 4, out.end()), Bytes(kGsmFormatBlock.begin(), kGsmFormatBlock.end()));
+  EXPECT_EQ(Bytes(out.begin() + s + v + a + 4, out.end()),
+            Bytes(kGsmFormatBlock.begin(), kGsmFormatBlock.end()));
 
   EXPECT_EQ(result.stubSize, s);
   EXPECT_EQ(result.videoLength, v);
@@ -159,7 +162,8 @@ TEST_F(MessageAssembler, OverwritesAnExistingTarget) {
   ASSERT_TRUE(messagetest::WriteBytes(target, Bytes(10, 0x77)));
   ASSERT_EQ(make(messagetest::DataFile("sound.wav"), path("link.exe")).result, 1);
   EXPECT_TRUE(QFileInfo(path("link.exe")).isSymLink());
-  EXPECT_EQ(messagetest::ReadBytes(target).size(), stub_.size() + video_.size() + wav_.size() - 48 + 24);
+  EXPECT_EQ(messagetest::ReadBytes(target).size(),
+            stub_.size() + video_.size() + wav_.size() - 48 + 24);
 }
 
 TEST_F(MessageAssembler, KeepsTheStubsModeSoAMessageRuns) {
@@ -208,24 +212,36 @@ TEST_F(MessageAssembler, FailuresReturnZeroAndLeaveNoTarget) {
   const QString target = path("t.exe");
   const Row rows[] = {
       {"name of 259 characters is fine", stubPath_, longName, wav, target, 1, "", false, 0},
-      {"video name of 260 characters", stubPath_, tooLong, wav, target, 0, kTextNameTooLong, false, 0},
-      {"sound name of 260 characters", stubPath_, video, tooLong, target, 0, kTextNameTooLong, false, 0},
+      {"video name of 260 characters", stubPath_, tooLong, wav, target, 0, kTextNameTooLong, false,
+       0},
+      {"sound name of 260 characters", stubPath_, video, tooLong, target, 0, kTextNameTooLong,
+       false, 0},
       {"missing video", stubPath_, path("none.dat"), wav, target, 0, kTextCannotCombine, false, 0},
-      {"missing sound", stubPath_, video, path("none.wav"), target, 0, kTextCannotCombine, false, 0},
-      {"sound length past its end", stubPath_, video, path("lying.wav"), target, 0, kTextReadSound, false, 0},
-      {"sound length all ones", stubPath_, video, path("huge.wav"), target, 0, kTextReadSound, false, 0},
-      {"missing stub", path("none.exe"), video, wav, target, 0, kTextWriteFile, true, kStringDiskFull},
-      {"target folder missing", stubPath_, video, wav, path("no/such/t.exe"), 0, kTextWriteFile, true,
+      {"missing sound", stubPath_, video, path("none.wav"), target, 0, kTextCannotCombine, false,
+       0},
+      {"sound length past its end", stubPath_, video, path("lying.wav"), target, 0, kTextReadSound,
+       false, 0},
+      {"sound length all ones", stubPath_, video, path("huge.wav"), target, 0, kTextReadSound,
+       false, 0},
+      {"missing stub", path("none.exe"), video, wav, target, 0, kTextWriteFile, true,
        kStringDiskFull},
-      {"target is a folder", stubPath_, video, wav, path("adir"), 0, kTextWriteFile, true, kStringDiskFull},
-      {"target is the stub", stubPath_, video, wav, stubPath_, 0, kTextWriteFile, true, kStringDiskFull},
-      {"target is the video", stubPath_, path("copy.dat"), wav, path("copy.dat"), 0, kTextCannotCombine, false, 0},
-      {"stub without marker", path("nomarker.exe"), video, wav, target, 0, kTextNoHeaderArea, true, 0},
-      {"header area cut short", path("tight.exe"), video, wav, target, 0, kTextNoHeaderArea, true, 0},
+      {"target folder missing", stubPath_, video, wav, path("no/such/t.exe"), 0, kTextWriteFile,
+       true, kStringDiskFull},
+      {"target is a folder", stubPath_, video, wav, path("adir"), 0, kTextWriteFile, true,
+       kStringDiskFull},
+      {"target is the stub", stubPath_, video, wav, stubPath_, 0, kTextWriteFile, true,
+       kStringDiskFull},
+      {"target is the video", stubPath_, path("copy.dat"), wav, path("copy.dat"), 0,
+       kTextCannotCombine, false, 0},
+      {"stub without marker", path("nomarker.exe"), video, wav, target, 0, kTextNoHeaderArea, true,
+       0},
+      {"header area cut short", path("tight.exe"), video, wav, target, 0, kTextNoHeaderArea, true,
+       0},
       {"video is a FIFO", stubPath_, path("fifo"), wav, target, 0, kTextCannotCombine, false, 0},
       {"sound is a FIFO", stubPath_, video, path("fifo"), target, 0, kTextCannotCombine, false, 0},
       {"video is a device", stubPath_, "/dev/zero", wav, target, 0, kTextCannotCombine, false, 0},
-      {"stub is a FIFO", path("fifo"), video, wav, target, 0, kTextWriteFile, true, kStringDiskFull},
+      {"stub is a FIFO", path("fifo"), video, wav, target, 0, kTextWriteFile, true,
+       kStringDiskFull},
   };
   const Bytes oldTarget(1000, 0x5A);
   ASSERT_TRUE(messagetest::WriteBytes(path("copy.dat"), video_));
@@ -240,7 +256,8 @@ TEST_F(MessageAssembler, FailuresReturnZeroAndLeaveNoTarget) {
       ASSERT_TRUE(messagetest::WriteBytes(path("copy.dat"), video_));
       const Bytes stubBefore = messagetest::ReadBytes(stubPath_);
       headerOffset_ = 7;
-      const MakeResult result = MakeMessage(row.stub, row.video, row.sound, row.target, 176, 144, headerOffset_);
+      const MakeResult result =
+          MakeMessage(row.stub, row.video, row.sound, row.target, 176, 144, headerOffset_);
       EXPECT_EQ(result.result, row.result);
       EXPECT_EQ(result.text, QString(row.text));
       EXPECT_EQ(result.showBox, row.box);
@@ -294,12 +311,14 @@ ChildReport MakeWithFileSizeLimit(const QString& stub, const QString& video, con
     report.headerOffset = headerOffset;
     const QByteArray text = result.text.toUtf8().left(sizeof(report.text) - 1);
     std::copy(text.begin(), text.end(), report.text);
-    const bool sent = ::write(fds[1], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
+    const bool sent =
+        ::write(fds[1], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
     ::_exit(sent ? 0 : 1);
   }
   ::close(fds[1]);
   ChildReport report;
-  const bool received = pid > 0 && ::read(fds[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
+  const bool received =
+      pid > 0 && ::read(fds[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
   ::close(fds[0]);
   int status = 0;
   if (pid > 0) ::waitpid(pid, &status, 0);
@@ -367,8 +386,8 @@ TEST_F(MessageAssembler, WriteFailuresLeaveTheOldTargetOrNone) {
 TEST_F(MessageAssembler, StubWithoutMarkerKeepsTheHeaderOffset) {
   ASSERT_TRUE(messagetest::WriteBytes(path("plain.exe"), Bytes(1000, 0xAA)));
   headerOffset_ = 42;
-  const MakeResult result =
-      MakeMessage(path("plain.exe"), messagetest::DataFile("video.dat"), {}, path("t.exe"), 176, 144, headerOffset_);
+  const MakeResult result = MakeMessage(path("plain.exe"), messagetest::DataFile("video.dat"), {},
+                                        path("t.exe"), 176, 144, headerOffset_);
   EXPECT_EQ(result.result, 0);
   EXPECT_EQ(headerOffset_, 42);
   EXPECT_FALSE(QFile::exists(path("t.exe")));

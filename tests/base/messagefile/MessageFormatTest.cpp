@@ -33,24 +33,20 @@ TEST_P(ScanTable, FindsTheHeaderAfterTheFirstAcceptedMarker) {
 
 INSTANTIATE_TEST_SUITE_P(
     MessageMarker, ScanTable,
-    ::testing::Values(
-        ScanCase{"Bare", "VDIM", 4u},
-        ScanCase{"AfterText", "xyzVDIMabc", 7u},
-        ScanCase{"PrefixE", "VEDIM", 5u},
-        ScanCase{"PrefixEx", "..VExDIM", 8u},
-        ScanCase{"PrefixExtrac", "VExtracDIM", 10u},
-        ScanCase{"WholeExtractIsNoMarker", "VExtractDIM", std::nullopt},
-        ScanCase{"WholeExtractThenLaterMarker", "VExtractDIM..VExtDIM", 20u},
-        ScanCase{"FirstOfTwo", "VDIM VEDIM", 4u},
-        ScanCase{"BrokenPrefix", "VExDtDIM", std::nullopt},
-        ScanCase{"LowerCase", "vdim", std::nullopt},
-        ScanCase{"NoV", "DIM", std::nullopt},
-        ScanCase{"Cut", "VDI", std::nullopt},
-        ScanCase{"CutAfterPrefix", "VExtr", std::nullopt},
-        // The byte that ends a prefix is not looked at again as a new "V".
-        ScanCase{"PrefixEndsAtV", "VVDIM", std::nullopt},
-        ScanCase{"PrefixEndsAtVThenMarker", "VVDIM VDIM", 10u},
-        ScanCase{"Empty", "", std::nullopt}),
+    ::testing::Values(ScanCase{"Bare", "VDIM", 4u}, ScanCase{"AfterText", "xyzVDIMabc", 7u},
+                      ScanCase{"PrefixE", "VEDIM", 5u}, ScanCase{"PrefixEx", "..VExDIM", 8u},
+                      ScanCase{"PrefixExtrac", "VExtracDIM", 10u},
+                      ScanCase{"WholeExtractIsNoMarker", "VExtractDIM", std::nullopt},
+                      ScanCase{"WholeExtractThenLaterMarker", "VExtractDIM..VExtDIM", 20u},
+                      ScanCase{"FirstOfTwo", "VDIM VEDIM", 4u},
+                      ScanCase{"BrokenPrefix", "VExDtDIM", std::nullopt},
+                      ScanCase{"LowerCase", "vdim", std::nullopt},
+                      ScanCase{"NoV", "DIM", std::nullopt}, ScanCase{"Cut", "VDI", std::nullopt},
+                      ScanCase{"CutAfterPrefix", "VExtr", std::nullopt},
+                      // The byte that ends a prefix is not looked at again as a new "V".
+                      ScanCase{"PrefixEndsAtV", "VVDIM", std::nullopt},
+                      ScanCase{"PrefixEndsAtVThenMarker", "VVDIM VDIM", 10u},
+                      ScanCase{"Empty", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MessageScan, LooksOnlyAtTheFirst200000Bytes) {
@@ -58,8 +54,8 @@ TEST(MessageScan, LooksOnlyAtTheFirst200000Bytes) {
     size_t mIndex;  // where the "M" of "VDIM" lies
     std::optional<uint32_t> header;
   };
-  for (const Row& row : {Row{199999, 200000u}, Row{200000, std::nullopt}, Row{200001, std::nullopt},
-                         Row{3, 4u}}) {
+  for (const Row& row :
+       {Row{199999, 200000u}, Row{200000, std::nullopt}, Row{200001, std::nullopt}, Row{3, 4u}}) {
     Bytes bytes(row.mIndex + 50, 0x20);
     bytes[row.mIndex - 3] = 'V';
     bytes[row.mIndex - 2] = 'D';
@@ -146,7 +142,8 @@ TEST(MessageFormatBlock, IsTheGsmRecordSoxWritesToo) {
   const Bytes wav = messagetest::ReadBytes(messagetest::DataFile("sound.wav"));
   ASSERT_GE(wav.size(), 40u);
   ASSERT_EQ(messagetest::Get32(wav, 16), 20u);
-  EXPECT_EQ(Bytes(kGsmFormatBlock.begin(), kGsmFormatBlock.end()), Bytes(wav.begin() + 20, wav.begin() + 40));
+  EXPECT_EQ(Bytes(kGsmFormatBlock.begin(), kGsmFormatBlock.end()),
+            Bytes(wav.begin() + 20, wav.begin() + 40));
 
   const auto decoded = DecodeAudioFormat(kGsmFormatBlock);
   ASSERT_TRUE(decoded.has_value());
@@ -183,15 +180,19 @@ TEST(MessageSoundBuffers, SizeAndDurationByVersionAndTag) {
       {"PCM 22050 16-bit stereo", pcm22050x16, kVersionFormatTiming, 2560, 29.0249},
       {"PCM timed as GSM below 0x20100", pcm8000, kVersionFormatBlock, 130, 0.25},
       {"other tag", other, kVersionCurrent, 130, 8125.0},
-      {"rate 0", with(pcm8000, [](AudioFormat& f) { f.samplesPerSec = 0; }), kVersionCurrent, std::nullopt, 0},
-      {"fewer bytes than samples", with(pcm8000, [](AudioFormat& f) { f.avgBytesPerSec = 7999; }), kVersionCurrent,
+      {"rate 0", with(pcm8000, [](AudioFormat& f) { f.samplesPerSec = 0; }), kVersionCurrent,
        std::nullopt, 0},
-      {"GSM align 0", with(kGsmFormat, [](AudioFormat& f) { f.blockAlign = 0; }), kVersionCurrent, std::nullopt, 0},
-      {"GSM 0 bytes per second", with(kGsmFormat, [](AudioFormat& f) { f.avgBytesPerSec = 0; }), kVersionCurrent,
-       std::nullopt, 0},
-      {"other tag align 0", with(other, [](AudioFormat& f) { f.blockAlign = 0; }), kVersionCurrent, std::nullopt, 0},
-      {"PCM buffer too large", with(pcm8000, [](AudioFormat& f) { f.avgBytesPerSec = 8000u * 4096; }),
+      {"fewer bytes than samples", with(pcm8000, [](AudioFormat& f) { f.avgBytesPerSec = 7999; }),
        kVersionCurrent, std::nullopt, 0},
+      {"GSM align 0", with(kGsmFormat, [](AudioFormat& f) { f.blockAlign = 0; }), kVersionCurrent,
+       std::nullopt, 0},
+      {"GSM 0 bytes per second", with(kGsmFormat, [](AudioFormat& f) { f.avgBytesPerSec = 0; }),
+       kVersionCurrent, std::nullopt, 0},
+      {"other tag align 0", with(other, [](AudioFormat& f) { f.blockAlign = 0; }), kVersionCurrent,
+       std::nullopt, 0},
+      {"PCM buffer too large",
+       with(pcm8000, [](AudioFormat& f) { f.avgBytesPerSec = 8000u * 4096; }), kVersionCurrent,
+       std::nullopt, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -205,26 +206,31 @@ TEST(MessageSoundBuffers, SizeAndDurationByVersionAndTag) {
     EXPECT_NEAR(timing->ms, row.ms, 0.001);
   }
   // Each zero field is named, first the rate, then channels, block align, bytes per second.
-  EXPECT_EQ(UnplayableSound(with(kGsmFormat, [](AudioFormat& f) { f.samplesPerSec = 0; }), kVersionCurrent),
+  EXPECT_EQ(UnplayableSound(with(kGsmFormat, [](AudioFormat& f) { f.samplesPerSec = 0; }),
+                            kVersionCurrent),
             "the sound format has a sample rate of 0");
-  EXPECT_EQ(UnplayableSound(with(kGsmFormat, [](AudioFormat& f) { f.channels = 0; }), kVersionCurrent),
-            "the sound format has 0 channels");
-  EXPECT_EQ(UnplayableSound(with(kGsmFormat, [](AudioFormat& f) { f.blockAlign = 0; }), kVersionCurrent),
-            "the sound format has a block align of 0");
-  EXPECT_EQ(UnplayableSound(with(kGsmFormat, [](AudioFormat& f) { f.avgBytesPerSec = 0; }), kVersionCurrent),
+  EXPECT_EQ(
+      UnplayableSound(with(kGsmFormat, [](AudioFormat& f) { f.channels = 0; }), kVersionCurrent),
+      "the sound format has 0 channels");
+  EXPECT_EQ(
+      UnplayableSound(with(kGsmFormat, [](AudioFormat& f) { f.blockAlign = 0; }), kVersionCurrent),
+      "the sound format has a block align of 0");
+  EXPECT_EQ(UnplayableSound(with(kGsmFormat, [](AudioFormat& f) { f.avgBytesPerSec = 0; }),
+                            kVersionCurrent),
             "the sound format has 0 average bytes per second");
   EXPECT_FALSE(UnplayableSound(kGsmFormat, kVersionCurrent).has_value());
 }
 
 TEST(MessageClassCheck, TableOfClasses) {
   const ClassCase rows[] = {
-      {176, 144, 176, 144, 1},  {176, 144, 160, 120, 1},  {176, 144, 320, 240, -1}, {176, 144, 352, 288, -1},
-      {176, 144, 640, 480, -4}, {176, 144, 100, 100, -3}, {176, 144, 0, 0, -3},
-      {352, 288, 352, 288, 1},  {352, 288, 320, 240, 1},  {352, 288, 176, 144, -2}, {352, 288, 160, 120, -2},
-      {352, 288, 640, 480, -4}, {352, 288, 368, 240, -3},
-      {640, 480, 640, 480, 1},  {640, 480, 176, 144, -2}, {640, 480, 160, 120, -2}, {640, 480, 352, 288, -1},
-      {640, 480, 320, 240, -1}, {640, 480, 800, 600, -3},
-      {368, 240, 368, 240, 1},  {368, 240, 176, 144, 1},  {0, 0, 0, 0, 1},
+      {176, 144, 176, 144, 1},  {176, 144, 160, 120, 1},  {176, 144, 320, 240, -1},
+      {176, 144, 352, 288, -1}, {176, 144, 640, 480, -4}, {176, 144, 100, 100, -3},
+      {176, 144, 0, 0, -3},     {352, 288, 352, 288, 1},  {352, 288, 320, 240, 1},
+      {352, 288, 176, 144, -2}, {352, 288, 160, 120, -2}, {352, 288, 640, 480, -4},
+      {352, 288, 368, 240, -3}, {640, 480, 640, 480, 1},  {640, 480, 176, 144, -2},
+      {640, 480, 160, 120, -2}, {640, 480, 352, 288, -1}, {640, 480, 320, 240, -1},
+      {640, 480, 800, 600, -3}, {368, 240, 368, 240, 1},  {368, 240, 176, 144, 1},
+      {0, 0, 0, 0, 1},
   };
   for (const ClassCase& row : rows) {
     EXPECT_EQ(CheckPictureClass(row.width, row.height, row.classWidth, row.classHeight), row.code)

@@ -149,7 +149,8 @@ TEST(MessageReader, FormatBlockSizeLargerThanTheFile) {
     Bytes bytes = good.bytes;
     Put32(bytes, good.audioOffset + 65, f);
     const MessageReader reader(bytes);
-    EXPECT_EQ(reader.formatBlock(reader.header(kH).value).error, ReadError::FormatBlockOutOfRange) << f;
+    EXPECT_EQ(reader.formatBlock(reader.header(kH).value).error, ReadError::FormatBlockOutOfRange)
+        << f;
   }
   // A shorter block reads, but has no format record in it.
   Bytes bytes = good.bytes;
@@ -205,16 +206,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WalkCase{"Empty", {}, kB32, 0, ReadError::None},
         WalkCase{"OneRecord", Record32(0, Bytes(5, 9)), kB32, 1, ReadError::None},
-        WalkCase{"TwoRecords", Concat({Record32(0, Bytes(5, 9)), Record32(66, Bytes(3, 9))}), kB32, 2,
-                 ReadError::None},
+        WalkCase{"TwoRecords", Concat({Record32(0, Bytes(5, 9)), Record32(66, Bytes(3, 9))}), kB32,
+                 2, ReadError::None},
         WalkCase{"HeadOnlyRecord", Record32(0, {}), kB32, 1, ReadError::None},
-        WalkCase{"ZeroLengthEnds", Concat({Record32(0, Bytes(5, 9)), Bytes(4, 0), Bytes(20, 0xEE)}), kB32, 1,
+        WalkCase{"ZeroLengthEnds", Concat({Record32(0, Bytes(5, 9)), Bytes(4, 0), Bytes(20, 0xEE)}),
+                 kB32, 1, ReadError::None},
+        WalkCase{"ZeroBytesCutShort", Concat({Record32(0, Bytes(5, 9)), Bytes(3, 0)}), kB32, 1,
                  ReadError::None},
-        WalkCase{"ZeroBytesCutShort", Concat({Record32(0, Bytes(5, 9)), Bytes(3, 0)}), kB32, 1, ReadError::None},
         WalkCase{"LengthFieldCutShort", Concat({Record32(0, Bytes(5, 9)), Bytes{1, 0}}), kB32, 1,
                  ReadError::FrameHeadTruncated},
-        WalkCase{"LengthBelowHead", Bytes{7, 0, 0, 0, 0, 0, 0, 0}, kB32, 0, ReadError::FrameTooShort},
-        WalkCase{"LengthPastEnd", Bytes{100, 0, 0, 0, 0, 0, 0, 0, 1, 2}, kB32, 0, ReadError::FrameOutOfRange},
+        WalkCase{"LengthBelowHead", Bytes{7, 0, 0, 0, 0, 0, 0, 0}, kB32, 0,
+                 ReadError::FrameTooShort},
+        WalkCase{"LengthPastEnd", Bytes{100, 0, 0, 0, 0, 0, 0, 0, 1, 2}, kB32, 0,
+                 ReadError::FrameOutOfRange},
         WalkCase{"LengthAllOnes", Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 1}, kB32, 0,
                  ReadError::FrameOutOfRange},
         WalkCase{"HeadCutShort", Bytes{12, 0, 0, 0, 0}, kB32, 0, ReadError::FrameHeadTruncated},
@@ -222,11 +226,13 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"Short16", Bytes{10, 0, 8, 0, 0, 0, 0, 0, 1, 2, 0, 0}, kB16, 1, ReadError::None},
         WalkCase{"Short16ReadAs32", Bytes{10, 0, 8, 0, 0, 0, 0, 0, 1, 2, 0, 0}, kB32, 0,
                  ReadError::FrameOutOfRange},
-        WalkCase{"Short16PastEnd", Bytes{0xFF, 0xFF, 8, 0, 0, 0, 0, 0}, kB16, 0, ReadError::FrameOutOfRange}),
+        WalkCase{"Short16PastEnd", Bytes{0xFF, 0xFF, 8, 0, 0, 0, 0, 0}, kB16, 0,
+                 ReadError::FrameOutOfRange}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MessageFrames, SixteenBitRecordsKeepThePictureOffset) {
-  const Bytes video{12, 0, 10, 0, 5, 0, 0, 0, 1, 2, 3, 4, 14, 0, 20, 0, 9, 0, 0, 0, 5, 6, 7, 8, 9, 10};
+  const Bytes video{12, 0,  10, 0, 5, 0, 0, 0, 1, 2, 3, 4, 14,
+                    0,  20, 0,  9, 0, 0, 0, 5, 6, 7, 8, 9, 10};
   FrameWalker walker(video, FrameLengthWidth::Bits16);
   const auto first = walker.next();
   ASSERT_TRUE(first.has_value());
@@ -234,7 +240,8 @@ TEST(MessageFrames, SixteenBitRecordsKeepThePictureOffset) {
   EXPECT_EQ(first->timeMs, 5u);
   EXPECT_EQ(Bytes(first->picture().begin(), first->picture().end()), (Bytes{1, 2, 3, 4}));
   ASSERT_TRUE(first->pictureAtOffset().has_value());
-  EXPECT_EQ(Bytes(first->pictureAtOffset()->begin(), first->pictureAtOffset()->end()), (Bytes{3, 4}));
+  EXPECT_EQ(Bytes(first->pictureAtOffset()->begin(), first->pictureAtOffset()->end()),
+            (Bytes{3, 4}));
   const auto second = walker.next();
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(second->offset, 12u);
@@ -286,8 +293,8 @@ TEST(MessageFrames, FfmpegPicturesComeBackWhole) {
     const QString h263 = dir.filePath("pictures.h263");
     ASSERT_TRUE(messagetest::WriteBytes(h263, stream));
     const messagetest::ProgramRun probe = messagetest::Run(
-        "ffprobe", {"-v", "error", "-f", "h263", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                    "stream=width,height,nb_read_frames", "-of", "csv=p=0", h263});
+        "ffprobe", {"-v", "error", "-f", "h263", "-count_frames", "-select_streams", "v:0",
+                    "-show_entries", "stream=width,height,nb_read_frames", "-of", "csv=p=0", h263});
     ASSERT_EQ(probe.exitCode, 0) << probe.err.toStdString();
     EXPECT_EQ(probe.out.trimmed(), QString("176,144,%1").arg(count));
   }
@@ -307,7 +314,9 @@ TEST(MessageCheck, NamesTheFirstProblem) {
   ASSERT_GT(wav.size(), 48u);
   const Bytes gsm(wav.begin() + 48, wav.end());
   // Where the format record lies: after the sound and its 32-bit size.
-  const auto record = [&](const Built& b) { return static_cast<size_t>(b.audioOffset + gsm.size() + 4); };
+  const auto record = [&](const Built& b) {
+    return static_cast<size_t>(b.audioOffset + gsm.size() + 4);
+  };
   const auto pcm = [&](Built& b, uint32_t rate, uint32_t perSecond, uint16_t align, uint16_t bits) {
     Put16(b.bytes, record(b), kFormatTagPcm);
     Put32(b.bytes, record(b) + 4, rate);
@@ -318,19 +327,22 @@ TEST(MessageCheck, NamesTheFirstProblem) {
   const std::vector<CheckCase> rows = {
       {"good", [](Built&) {}, true, ""},
       {"no marker", [](Built& b) { b.bytes[103] = 'X'; }, false, "no message marker"},
-      {"time goes back", [](Built& b) { Put32(b.bytes, b.videoOffset + 4, 0xFFFF); },
-       false, "before the previous frame"},
+      {"time goes back", [](Built& b) { Put32(b.bytes, b.videoOffset + 4, 0xFFFF); }, false,
+       "before the previous frame"},
       {"frame runs past", [](Built& b) { Put32(b.bytes, b.videoOffset, 0x7FFFFFFF); }, false,
        "runs past the end of the video data"},
-      {"video past end", [](Built& b) { Put32(b.bytes, kH + kVideoLengthField, 0xFFFFFFFF); }, false,
-       "video data runs past"},
-      {"half a GSM block", [&](Built& b) { b = BuildMessage(video, Bytes(64, 1), kVersionCurrent); }, false,
+      {"video past end", [](Built& b) { Put32(b.bytes, kH + kVideoLengthField, 0xFFFFFFFF); },
+       false, "video data runs past"},
+      {"half a GSM block",
+       [&](Built& b) { b = BuildMessage(video, Bytes(64, 1), kVersionCurrent); }, false,
        "not a whole number of 65-byte blocks"},
       {"empty stub", [](Built& b) { b.bytes = messagetest::SyntheticStub(100); }, true, ""},
       // Sound formats no player can time or play.
-      {"sample rate 0", [&](Built& b) { Put32(b.bytes, record(b) + 4, 0); }, false, "sample rate of 0"},
+      {"sample rate 0", [&](Built& b) { Put32(b.bytes, record(b) + 4, 0); }, false,
+       "sample rate of 0"},
       {"no channels", [&](Built& b) { Put16(b.bytes, record(b) + 2, 0); }, false, "0 channels"},
-      {"block align 0", [&](Built& b) { Put16(b.bytes, record(b) + 12, 0); }, false, "block align of 0"},
+      {"block align 0", [&](Built& b) { Put16(b.bytes, record(b) + 12, 0); }, false,
+       "block align of 0"},
       {"no bytes per second", [&](Built& b) { Put32(b.bytes, record(b) + 8, 0); }, false,
        "0 average bytes per second"},
       {"PCM all zero",
@@ -340,15 +352,17 @@ TEST(MessageCheck, NamesTheFirstProblem) {
          for (uint32_t at : {4u, 8u}) Put32(b.bytes, record(b) + at, 0);
        },
        false, "sample rate of 0"},
-      {"PCM with fewer bytes per second than samples",
-       [&](Built& b) { pcm(b, 8000, 4000, 1, 8); }, false, "no size"},
+      {"PCM with fewer bytes per second than samples", [&](Built& b) { pcm(b, 8000, 4000, 1, 8); },
+       false, "no size"},
       {"PCM 8000 Hz 8-bit", [&](Built& b) { pcm(b, 8000, 8000, 1, 8); }, true, ""},
       {"PCM 22050 Hz 16-bit", [&](Built& b) { pcm(b, 22050, 44100, 2, 16); }, false,
        "not a whole number of 2-byte blocks"},
-      {"PCM block align 0 before 0x20100", [&](Built& b) {
+      {"PCM block align 0 before 0x20100",
+       [&](Built& b) {
          pcm(b, 8000, 8000, 0, 8);
          Put32(b.bytes, kH + kVersionField, kVersionFormatBlock);
-       }, false, "block align of 0"},
+       },
+       false, "block align of 0"},
       {"no sound at all leaves the format unread",
        [&](Built& b) { b = BuildMessage(video, Bytes(), kVersionCurrent); }, true, ""},
   };

@@ -40,7 +40,8 @@ TEST(CursorResourceTest, PictureWithItsHotSpot) {
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Cursors")));
     const QImage picture = drawnCursor(c.hotX, c.hotY);
-    ASSERT_TRUE(picture.save(folder.filePath(QStringLiteral("Cursors/") + QString::fromLatin1(c.fileName)), "PNG"));
+    ASSERT_TRUE(picture.save(
+        folder.filePath(QStringLiteral("Cursors/") + QString::fromLatin1(c.fileName)), "PNG"));
     const QCursor cursor = LoadCursorResource(folder.path(), QString::fromLatin1(c.asked));
     ASSERT_EQ(cursor.shape(), Qt::BitmapCursor);
     EXPECT_EQ(cursor.hotSpot(), c.expectedHotSpot);
@@ -78,13 +79,15 @@ TEST(CursorResourceTest, FallsBackToQtHandsWhenThePictureIsMissingOrBroken) {
 TEST(CursorResourceTest, TheBuildDrawsBothCursors) {
   for (const char* name : {"MYHAND", "MYDRAG"}) {
     SCOPED_TRACE(name);
-    const QString path = CursorResourcePath(QStringLiteral(CORVANA_PANEL_DIR), QString::fromLatin1(name));
+    const QString path =
+        CursorResourcePath(QStringLiteral(CORVANA_PANEL_DIR), QString::fromLatin1(name));
     QImage picture;
     ASSERT_TRUE(picture.load(path, "PNG")) << path.toStdString();
     EXPECT_GE(picture.width(), 16);
     EXPECT_LE(picture.width(), 64);
     EXPECT_TRUE(picture.hasAlphaChannel());
-    const QCursor cursor = LoadCursorResource(QStringLiteral(CORVANA_PANEL_DIR), QString::fromLatin1(name));
+    const QCursor cursor =
+        LoadCursorResource(QStringLiteral(CORVANA_PANEL_DIR), QString::fromLatin1(name));
     EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
     EXPECT_FALSE(picture.text(QStringLiteral("HotSpotX")).isEmpty());
   }

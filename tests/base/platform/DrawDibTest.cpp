@@ -85,7 +85,8 @@ TEST_F(DrawDibTest, PictureAppearsAtItsPlaceInBothRowOrders) {
   for (bool bottomUp : {true, false}) {
     TestPicture picture(3, 2, bottomUp);  // width 3: each stored row carries padding
     ASSERT_TRUE(dib_.begin(picture.header, 3, 2, 3, 2));
-    ASSERT_TRUE(dib_.draw(&target_, 10, 20, 3, 2, picture.header, picture.bits.data(), picture.bits.size(), 0, 0, 3, 2));
+    ASSERT_TRUE(dib_.draw(&target_, 10, 20, 3, 2, picture.header, picture.bits.data(),
+                          picture.bits.size(), 0, 0, 3, 2));
     const QImage image = shown();
     for (int y = 0; y < 2; ++y) {
       for (int x = 0; x < 3; ++x) {
@@ -101,15 +102,20 @@ TEST_F(DrawDibTest, PictureAppearsAtItsPlaceInBothRowOrders) {
 
 TEST_F(DrawDibTest, PictureIsStretchedToTheDestinationAndCutToTheSource) {
   TestPicture picture(2, 2, true);
-  ASSERT_TRUE(dib_.draw(&target_, 0, 0, 4, 4, picture.header, picture.bits.data(), picture.bits.size(), 0, 0, 2, 2));
+  ASSERT_TRUE(dib_.draw(&target_, 0, 0, 4, 4, picture.header, picture.bits.data(),
+                        picture.bits.size(), 0, 0, 2, 2));
   // One source pixel (the bottom-right) shown 3x3 somewhere else.
-  ASSERT_TRUE(dib_.draw(&target_, 50, 50, 3, 3, picture.header, picture.bits.data(), picture.bits.size(), 1, 1, 1, 1));
+  ASSERT_TRUE(dib_.draw(&target_, 50, 50, 3, 3, picture.header, picture.bits.data(),
+                        picture.bits.size(), 1, 1, 1, 1));
   const QImage image = shown();
   for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(image.pixel(x, y), TestPicture::colour(x / 2, y / 2) | 0xFF000000u) << x << "," << y;
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(image.pixel(x, y), TestPicture::colour(x / 2, y / 2) | 0xFF000000u)
+          << x << "," << y;
   }
   for (int y = 0; y < 3; ++y) {
-    for (int x = 0; x < 3; ++x) EXPECT_EQ(image.pixel(50 + x, 50 + y), TestPicture::colour(1, 1) | 0xFF000000u);
+    for (int x = 0; x < 3; ++x)
+      EXPECT_EQ(image.pixel(50 + x, 50 + y), TestPicture::colour(1, 1) | 0xFF000000u);
   }
 }
 
@@ -117,7 +123,8 @@ TEST_F(DrawDibTest, DrawFromAWorkerAppearsWhenTheUiThreadRuns) {
   TestPicture picture(4, 3, true);
   bool drawn = false;
   std::thread worker([&] {
-    drawn = dib_.draw(&target_, 30, 40, 4, 3, picture.header, picture.bits.data(), picture.bits.size(), 0, 0, 4, 3);
+    drawn = dib_.draw(&target_, 30, 40, 4, 3, picture.header, picture.bits.data(),
+                      picture.bits.size(), 0, 0, 4, 3);
     picture.bits.assign(picture.bits.size(), 0);  // the caller's buffer is reused at once
   });
   worker.join();
@@ -126,13 +133,15 @@ TEST_F(DrawDibTest, DrawFromAWorkerAppearsWhenTheUiThreadRuns) {
   QCoreApplication::sendPostedEvents();
   const QImage image = shown();
   for (int y = 0; y < 3; ++y) {
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(image.pixel(30 + x, 40 + y), TestPicture::colour(x, y) | 0xFF000000u);
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(image.pixel(30 + x, 40 + y), TestPicture::colour(x, y) | 0xFF000000u);
   }
 }
 
 TEST_F(DrawDibTest, LastPictureIsRepaintedOnDemandAndLaterPicturesReplaceIt) {
   TestPicture first(2, 2, true);
-  ASSERT_TRUE(dib_.draw(&target_, 5, 5, 2, 2, first.header, first.bits.data(), first.bits.size(), 0, 0, 2, 2));
+  ASSERT_TRUE(dib_.draw(&target_, 5, 5, 2, 2, first.header, first.bits.data(), first.bits.size(), 0,
+                        0, 2, 2));
   target_.hide();
   target_.resize(200, 150);
   target_.show();
@@ -141,10 +150,13 @@ TEST_F(DrawDibTest, LastPictureIsRepaintedOnDemandAndLaterPicturesReplaceIt) {
 
   TestPicture second(2, 2, false);
   std::vector<uint8_t> white(second.bits.size(), 0xFF);
-  ASSERT_TRUE(dib_.draw(&target_, 5, 5, 2, 2, second.header, white.data(), white.size(), 0, 0, 2, 2));
+  ASSERT_TRUE(
+      dib_.draw(&target_, 5, 5, 2, 2, second.header, white.data(), white.size(), 0, 0, 2, 2));
   EXPECT_EQ(shown().pixel(6, 6), qRgb(255, 255, 255));
-  ASSERT_TRUE(dib_.draw(&target_, 150, 100, 2, 2, first.header, first.bits.data(), first.bits.size(), 0, 0, 2, 2));
-  EXPECT_EQ(shown().pixel(150, 100), TestPicture::colour(0, 0) | 0xFF000000u) << "in the grown part";
+  ASSERT_TRUE(dib_.draw(&target_, 150, 100, 2, 2, first.header, first.bits.data(),
+                        first.bits.size(), 0, 0, 2, 2));
+  EXPECT_EQ(shown().pixel(150, 100), TestPicture::colour(0, 0) | 0xFF000000u)
+      << "in the grown part";
 
   DrawDibCanvas::of(&target_)->clear();
   EXPECT_EQ(shown().pixel(6, 6), qRgb(0, 0, 0));
@@ -162,7 +174,8 @@ class PaintingPlayer : public QWidget {
     ++paints;
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    dib->draw(this, 1, 1, 2, 2, picture->header, picture->bits.data(), picture->bits.size(), 0, 0, 2, 2);
+    dib->draw(this, 1, 1, 2, 2, picture->header, picture->bits.data(), picture->bits.size(), 0, 0,
+              2, 2);
   }
 };
 
@@ -186,7 +199,8 @@ TEST_F(DrawDibTest, RefusesWhatItCannotDraw) {
   const auto* bits = picture.bits.data();
   const size_t size = picture.bits.size();
   EXPECT_FALSE(dib_.draw(nullptr, 0, 0, 4, 4, picture.header, bits, size, 0, 0, 4, 4));
-  EXPECT_FALSE(dib_.draw(&target_, 0, 0, 4, 4, picture.header, bits, size - 1, 0, 0, 4, 4)) << "too few bytes";
+  EXPECT_FALSE(dib_.draw(&target_, 0, 0, 4, 4, picture.header, bits, size - 1, 0, 0, 4, 4))
+      << "too few bytes";
   EXPECT_FALSE(dib_.draw(&target_, 0, 0, 4, 4, picture.header, nullptr, size, 0, 0, 4, 4));
   EXPECT_FALSE(dib_.draw(&target_, 0, 0, 0, 4, picture.header, bits, size, 0, 0, 4, 4));
   BitmapInfoHeader eightBit = picture.header;
@@ -207,7 +221,8 @@ TEST_F(DrawDibTest, OtherChildrenOfTheWidgetAreNeverTakenForItsCanvas) {
   child.resize(10, 10);
   EXPECT_EQ(DrawDibCanvas::of(&target_), nullptr);
   TestPicture picture(2, 2, true);
-  ASSERT_TRUE(dib_.draw(&target_, 3, 4, 2, 2, picture.header, picture.bits.data(), picture.bits.size(), 0, 0, 2, 2));
+  ASSERT_TRUE(dib_.draw(&target_, 3, 4, 2, 2, picture.header, picture.bits.data(),
+                        picture.bits.size(), 0, 0, 2, 2));
   DrawDibCanvas* canvas = DrawDibCanvas::of(&target_);
   ASSERT_NE(canvas, nullptr);
   EXPECT_NE(static_cast<QWidget*>(canvas), static_cast<QWidget*>(&box));
@@ -222,7 +237,8 @@ TEST_F(DrawDibTest, WidgetDestroyedBeforeAQueuedPictureArrives) {
   doomed->resize(10, 10);
   TestPicture picture(2, 2, true);
   std::thread worker([&] {
-    EXPECT_TRUE(dib_.draw(doomed, 0, 0, 2, 2, picture.header, picture.bits.data(), picture.bits.size(), 0, 0, 2, 2));
+    EXPECT_TRUE(dib_.draw(doomed, 0, 0, 2, 2, picture.header, picture.bits.data(),
+                          picture.bits.size(), 0, 0, 2, 2));
   });
   worker.join();
   delete doomed;

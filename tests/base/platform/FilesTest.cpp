@@ -31,7 +31,9 @@ QStringList listing(const QString& folder) {
 // Runs the body with the current directory set to `folder`, restoring it afterwards.
 class CurrentDirectory {
  public:
-  explicit CurrentDirectory(const QString& folder) : previous_(QDir::currentPath()) { QDir::setCurrent(folder); }
+  explicit CurrentDirectory(const QString& folder) : previous_(QDir::currentPath()) {
+    QDir::setCurrent(folder);
+  }
   ~CurrentDirectory() { QDir::setCurrent(previous_); }
 
  private:
@@ -45,23 +47,39 @@ TEST(FilesTest, WildcardMatching) {
     bool expected;
   };
   const Case cases[] = {
-      {"*.tmp", "a.tmp", true},         {"*.tmp", "a.tmp.x", false},     {"*.tmp", ".tmp", true},
-      {"*.tmp", "A.TMP", true},         {"ovAudio.*", "ovAudio.wav", true}, {"ovAudio.*", "ovaudio.DAT", true},
-      {"ovAudio.*", "ovAudio", true},   {"ovAudio.*", "ovAudioX.wav", false}, {"_*.wav", "_m_1A.wav", true},
-      {"_*.wav", "m_1.wav", false},     {"x?.bmp", "x1.bmp", true},      {"x?.bmp", "x.bmp", false},
-      {"x?.bmp", "x12.bmp", false},     {"*", "anything", true},         {"a*b*c", "aXbYbZc", true},
-      {"a*b*c", "aXbYcZ", false},       {"ovAviFile.dat", "ovAviFile.dat", true}, {"ovAviFile.dat", "ovAviFile.da", false},
-      {"**x", "x", true},               {"", "", true},                  {"?", "", false},
+      {"*.tmp", "a.tmp", true},
+      {"*.tmp", "a.tmp.x", false},
+      {"*.tmp", ".tmp", true},
+      {"*.tmp", "A.TMP", true},
+      {"ovAudio.*", "ovAudio.wav", true},
+      {"ovAudio.*", "ovaudio.DAT", true},
+      {"ovAudio.*", "ovAudio", true},
+      {"ovAudio.*", "ovAudioX.wav", false},
+      {"_*.wav", "_m_1A.wav", true},
+      {"_*.wav", "m_1.wav", false},
+      {"x?.bmp", "x1.bmp", true},
+      {"x?.bmp", "x.bmp", false},
+      {"x?.bmp", "x12.bmp", false},
+      {"*", "anything", true},
+      {"a*b*c", "aXbYbZc", true},
+      {"a*b*c", "aXbYcZ", false},
+      {"ovAviFile.dat", "ovAviFile.dat", true},
+      {"ovAviFile.dat", "ovAviFile.da", false},
+      {"**x", "x", true},
+      {"", "", true},
+      {"?", "", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(WildcardMatch(QString::fromLatin1(c.pattern), QString::fromLatin1(c.name)), c.expected)
+    EXPECT_EQ(WildcardMatch(QString::fromLatin1(c.pattern), QString::fromLatin1(c.name)),
+              c.expected)
         << c.pattern << " vs " << c.name;
   }
 }
 
 TEST(FilesTest, DeleteMatchingFilesInTheCurrentDirectory) {
   QTemporaryDir dir;
-  for (const char* name : {"a.tmp", "b.tmp", "ovAudio.wav", "ovAudio.dat", "_x.wav", "keep.wav", "keep.txt"})
+  for (const char* name :
+       {"a.tmp", "b.tmp", "ovAudio.wav", "ovAudio.dat", "_x.wav", "keep.wav", "keep.txt"})
     touch(dir.filePath(name));
   QDir(dir.path()).mkdir("folder.tmp");
   CurrentDirectory inside(dir.path());
@@ -70,8 +88,9 @@ TEST(FilesTest, DeleteMatchingFilesInTheCurrentDirectory) {
     const char* pattern;
     bool expected;
   };
-  const Step steps[] = {{"*.tmp", true}, {"*.tmp", true} /* the folder still matches */, {"ovAviFile.dat", false},
-                        {"ovAudio.*", true}, {"_*.wav", true}, {"_*.wav", false}};
+  const Step steps[] = {{"*.tmp", true},          {"*.tmp", true} /* the folder still matches */,
+                        {"ovAviFile.dat", false}, {"ovAudio.*", true},
+                        {"_*.wav", true},         {"_*.wav", false}};
   for (const Step& s : steps) EXPECT_EQ(DeleteMatchingFiles(s.pattern), s.expected) << s.pattern;
   EXPECT_EQ(listing(dir.path()), (QStringList{"folder.tmp", "keep.txt", "keep.wav"}));
 }
@@ -109,12 +128,14 @@ TEST(FilesTest, UniqueFilesNeverTakeAnExistingName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QTemporaryDir dir;
-    for (const QString& name : c.present) ASSERT_TRUE(paneltest::WriteAll(dir.filePath(name), name.toUtf8()));
+    for (const QString& name : c.present)
+      ASSERT_TRUE(paneltest::WriteAll(dir.filePath(name), name.toUtf8()));
     const auto made = CreateUniqueFile(dir.path(), c.prefix, c.extension, 1);
     ASSERT_TRUE(made.has_value());
     EXPECT_EQ(*made, dir.filePath(c.expected));
     EXPECT_EQ(QFileInfo(*made).size(), 0);
-    for (const QString& name : c.present) EXPECT_EQ(paneltest::ReadAll(dir.filePath(name)), name.toUtf8());
+    for (const QString& name : c.present)
+      EXPECT_EQ(paneltest::ReadAll(dir.filePath(name)), name.toUtf8());
     QStringList expected = c.present;
     expected << c.expected;
     expected.sort();
@@ -137,7 +158,8 @@ TEST(FilesTest, TemporaryNamesAreNewEmptyFiles) {
   EXPECT_EQ(*second, dir.path() + "/_sn1B.tmp");
   touch(dir.filePath("_m_FFFF.tmp"));
   EXPECT_EQ(CreateTempFileName(dir.path(), "_m_", 0xFFFF).value_or(""), dir.path() + "/_m_1.tmp");
-  EXPECT_EQ(CreateTempFileName(dir.path(), "ab").value_or("").left(dir.path().size() + 3), dir.path() + "/ab");
+  EXPECT_EQ(CreateTempFileName(dir.path(), "ab").value_or("").left(dir.path().size() + 3),
+            dir.path() + "/ab");
 
   const auto random = CreateTempFileName(dir.path(), "_f_audio");
   ASSERT_TRUE(random.has_value());
@@ -163,11 +185,13 @@ TEST(FilesTest, TemporaryNameFailsCleanly) {
 
 TEST(FilesTest, TemporaryNameFailsWhenEveryNumberIsTaken) {
   // 65535 files: in memory where the machine offers a memory file system.
-  QTemporaryDir dir(QFileInfo("/dev/shm").isWritable() ? QStringLiteral("/dev/shm/corvana-names-XXXXXX")
-                                                        : QDir::tempPath() + "/corvana-names-XXXXXX");
+  QTemporaryDir dir(QFileInfo("/dev/shm").isWritable()
+                        ? QStringLiteral("/dev/shm/corvana-names-XXXXXX")
+                        : QDir::tempPath() + "/corvana-names-XXXXXX");
   ASSERT_TRUE(dir.isValid());
   for (unsigned n = 1; n <= 0xFFFF; ++n) {
-    const QByteArray path = QFile::encodeName(dir.filePath("_sn" + QString::number(n, 16).toUpper() + ".tmp"));
+    const QByteArray path =
+        QFile::encodeName(dir.filePath("_sn" + QString::number(n, 16).toUpper() + ".tmp"));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     ASSERT_GE(fd, 0);
     ::close(fd);
@@ -192,12 +216,14 @@ TEST(FilesTest, CaseInsensitiveResolution) {
       {"ctrlBmp\\KNOB.bmp", "CtrlBmp/Knob.BMP"},
       {"CTRLBMP/sub", "CtrlBmp/Sub"},
       {"Ovmail.exe", "OvMail.exe"},
-      {"ctrlBmp/new.bmp", "CtrlBmp/new.bmp"},    // not there: kept as written below the found folder
+      {"ctrlBmp/new.bmp", "CtrlBmp/new.bmp"},  // not there: kept as written below the found folder
       {"Missing/Knob.bmp", "Missing/Knob.bmp"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ResolveCaseInsensitive(dir.path(), c.relative), dir.path() + "/" + c.expected) << c.relative;
-    EXPECT_EQ(ResolveCaseInsensitive(dir.path() + "/", c.relative), dir.path() + "/" + c.expected) << c.relative;
+    EXPECT_EQ(ResolveCaseInsensitive(dir.path(), c.relative), dir.path() + "/" + c.expected)
+        << c.relative;
+    EXPECT_EQ(ResolveCaseInsensitive(dir.path() + "/", c.relative), dir.path() + "/" + c.expected)
+        << c.relative;
   }
 }
 
@@ -229,7 +255,8 @@ TEST(FilesTest, ExecuteBitsFollowReadBits) {
   using P = QFileDevice;
   EXPECT_EQ(WithExecute(P::ReadOwner | P::WriteOwner | P::ReadOther),
             P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadOther | P::ExeOther);
-  EXPECT_EQ(WithExecute(P::ReadUser | P::ReadGroup), P::ReadUser | P::ExeUser | P::ReadGroup | P::ExeGroup);
+  EXPECT_EQ(WithExecute(P::ReadUser | P::ReadGroup),
+            P::ReadUser | P::ExeUser | P::ReadGroup | P::ExeGroup);
   EXPECT_EQ(WithExecute(P::WriteOwner), P::WriteOwner);
 }
 
@@ -243,7 +270,7 @@ TEST(FilesTest, CopyGivesTheSourcePermissionsAndExecuteBitsToMessages) {
     mode_t expectedMode;
   };
   const Case cases[] = {
-      {"copy.exe", 0600, 0700}, {"copy.EXE", 0644, 0755}, {"copy.avi", 0600, 0600},
+      {"copy.exe", 0600, 0700},     {"copy.EXE", 0644, 0755}, {"copy.avi", 0600, 0600},
       {"copy.exe.wav", 0644, 0644}, {"stub.bmp", 0755, 0755}, {"copy.Exe", 0640, 0750},
   };
   for (const Case& c : cases) {
@@ -271,7 +298,8 @@ TEST(FilesTest, CopyOntoItselfIsRefused) {
   touch(source, "the only copy");
   ASSERT_TRUE(QDir().mkpath(dir.filePath("sub")));
   ASSERT_TRUE(QFile::link(source, dir.filePath("link.avi")));
-  for (const QString& target : {source, dir.filePath("sub/../clip.avi"), dir.filePath("link.avi")}) {
+  for (const QString& target :
+       {source, dir.filePath("sub/../clip.avi"), dir.filePath("link.avi")}) {
     SCOPED_TRACE(target.toStdString());
     const Status status = CopyFileOverwrite(source, target);
     EXPECT_FALSE(status.ok());
@@ -322,7 +350,8 @@ TEST(FilesTest, StartProgramReportsWhyItCouldNotStart) {
       {dir.path(), kStartBadFormat},
       {"no-such-program-anywhere-in-path", kStartFileNotFound},
   };
-  for (const Case& c : cases) EXPECT_EQ(StartProgram(c.program), c.expected) << c.program.toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(StartProgram(c.program), c.expected) << c.program.toStdString();
 }
 
 TEST(FilesTest, StartProgramPassesArgumentsWithoutAShell) {

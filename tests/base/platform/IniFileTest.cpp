@@ -60,14 +60,14 @@ TEST_F(IniFileTest, ReadsIntegersByTheValueRules) {
     int expected;
   };
   const Case cases[] = {
-      {"VideoSetup", "VdoSize", 0, 1},                  // hexadecimal
-      {"videosetup", "VDOSIZE", 0, 1},                  // case of section and key ignored
-      {"VideoSetup", "CompressQuality", 68, 250},       // spaces around key and value
-      {"VideoSetup", "FrameRate", 15, 15},              // not an integer: default
+      {"VideoSetup", "VdoSize", 0, 1},             // hexadecimal
+      {"videosetup", "VDOSIZE", 0, 1},             // case of section and key ignored
+      {"VideoSetup", "CompressQuality", 68, 250},  // spaces around key and value
+      {"VideoSetup", "FrameRate", 15, 15},         // not an integer: default
       {"VideoSetup", "MailClient", 0, -2},
       {"VideoSetup", "Hex", 0, 255},
       {"VideoSetup", "Wrap", 0, -1},
-      {"VideoSetup", "TooBig", 9, 9},                   // beyond 32 bits: default
+      {"VideoSetup", "TooBig", 9, 9},  // beyond 32 bits: default
       {"VideoSetup", "Smallest", 0, INT32_MIN},
       {"VideoSetup", "Plus", 0, 7},
       {"VideoSetup", "Trailing", 3, 3},
@@ -76,11 +76,12 @@ TEST_F(IniFileTest, ReadsIntegersByTheValueRules) {
       {"VideoSetup", "Missing", 68, 68},
       {"Vpanel", "RecordTimeLimit", 0, 5},
       {"NoSection", "VdoSize", 42, 42},
-      {"VideoSetup", "Later", 0, 0},                    // only the first of two same sections counts
-      {"VideoSetup", "Path", 8, 8},                     // a key of another section
+      {"VideoSetup", "Later", 0, 0},  // only the first of two same sections counts
+      {"VideoSetup", "Path", 8, 8},   // a key of another section
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ini.readInteger(c.section, c.key, c.defaultValue), c.expected) << c.section << "/" << c.key;
+    EXPECT_EQ(ini.readInteger(c.section, c.key, c.defaultValue), c.expected)
+        << c.section << "/" << c.key;
   }
 }
 
@@ -93,15 +94,13 @@ TEST_F(IniFileTest, ReadsBooleansAsIntegers) {
     bool expected;
   };
   const Case cases[] = {
-      {"ShowSetup", true, true},    // "yes" is no integer: default
-      {"ShowSetup", false, false},
-      {"RecordExe", true, false},
-      {"VdoSize", false, true},
-      {"MailClient", false, true},  // any nonzero is true
-      {"Missing", true, true},
-      {"Missing", false, false},
+      {"ShowSetup", true, true},  // "yes" is no integer: default
+      {"ShowSetup", false, false}, {"RecordExe", true, false},
+      {"VdoSize", false, true},    {"MailClient", false, true},  // any nonzero is true
+      {"Missing", true, true},     {"Missing", false, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(ini.readBool("VideoSetup", c.key, c.defaultValue), c.expected) << c.key;
+  for (const Case& c : cases)
+    EXPECT_EQ(ini.readBool("VideoSetup", c.key, c.defaultValue), c.expected) << c.key;
 }
 
 TEST_F(IniFileTest, ReadsTextsTrimmedAndCut) {
@@ -211,9 +210,9 @@ TEST_F(IniFileTest, OddFilesGiveDefaultsOrTheirOneValue) {
   const Case cases[] = {
       {QByteArray(), -1},
       {"[", -1},
-      {"[S", -1},                      // header without ']' names section "S"
+      {"[S", -1},  // header without ']' names section "S"
       {"[S\nK=4", 4},
-      {"[S]\n=5\nK", -1},             // a line with an empty key, a line without '='
+      {"[S]\n=5\nK", -1},  // a line with an empty key, a line without '='
       {"[S]\r\r\nK=6\r", 6},
       {QByteArray("[S]\nK=7\0junk", 13), -1},
       {"[S]]\nK=8", 8},
@@ -237,14 +236,29 @@ TEST(IniFileParseTest, IntegerRule) {
     std::optional<int> expected;
   };
   const Case cases[] = {
-      {"0", 0},           {"42", 42},          {"-42", -42},          {"0x1A", 26},
-      {"0X1a", 26},       {"-0x10", -16},      {"2147483647", INT32_MAX}, {"2147483648", std::nullopt},
-      {"-2147483649", std::nullopt}, {"0x100000000", std::nullopt}, {"0x80000000", INT32_MIN},
-      {"", std::nullopt}, {"-", std::nullopt}, {"0x", std::nullopt},  {"$1F", std::nullopt},
-      {"1.5", std::nullopt}, {"true", std::nullopt}, {" 1", std::nullopt}, {"0x1g", std::nullopt},
+      {"0", 0},
+      {"42", 42},
+      {"-42", -42},
+      {"0x1A", 26},
+      {"0X1a", 26},
+      {"-0x10", -16},
+      {"2147483647", INT32_MAX},
+      {"2147483648", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"0x100000000", std::nullopt},
+      {"0x80000000", INT32_MIN},
+      {"", std::nullopt},
+      {"-", std::nullopt},
+      {"0x", std::nullopt},
+      {"$1F", std::nullopt},
+      {"1.5", std::nullopt},
+      {"true", std::nullopt},
+      {" 1", std::nullopt},
+      {"0x1g", std::nullopt},
       {"007", 7},
   };
-  for (const Case& c : cases) EXPECT_EQ(IniFile::parseInteger(QString::fromLatin1(c.text)), c.expected) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(IniFile::parseInteger(QString::fromLatin1(c.text)), c.expected) << c.text;
 }
 
 }  // namespace

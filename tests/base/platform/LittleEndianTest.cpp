@@ -13,7 +13,8 @@
 namespace {
 
 TEST(LittleEndian, ThirtyTwoBitValuesMatchQtAndRoundTrip) {
-  const uint32_t values[] = {0u, 1u, 0x12345678u, 0x80000000u, 0xFF00FF00u, 0x00FF00FFu, 0xFFFFFFFFu, 0x7F80807Fu};
+  const uint32_t values[] = {0u,          1u,          0x12345678u, 0x80000000u,
+                             0xFF00FF00u, 0x00FF00FFu, 0xFFFFFFFFu, 0x7F80807Fu};
   for (uint32_t v : values) {
     SCOPED_TRACE(v);
     std::array<uint8_t, 4> ours{};
@@ -41,7 +42,8 @@ TEST(LittleEndian, SixteenBitValuesMatchQtAndRoundTrip) {
     EXPECT_EQ(ours, qt);
     EXPECT_EQ(platform::GetLe16(qt.data()), v);
     // A signed sample read through the unsigned value keeps its sign.
-    EXPECT_EQ(static_cast<int16_t>(platform::GetLe16(qt.data())), qFromLittleEndian<int16_t>(qt.data()));
+    EXPECT_EQ(static_cast<int16_t>(platform::GetLe16(qt.data())),
+              qFromLittleEndian<int16_t>(qt.data()));
     std::vector<uint8_t> appended;
     platform::AppendLe16(appended, v);
     EXPECT_EQ(appended, std::vector<uint8_t>(qt.begin(), qt.end()));

@@ -24,15 +24,12 @@ TEST(ManualClockTest, TickCountMovesOnlyWhenAdvancedAndWraps) {
 TEST(ManualClockTest, TimersFireEachTimeTheirIntervalPasses) {
   struct Case {
     uint32_t interval;
-    std::vector<uint32_t> steps;     // successive advance() amounts
+    std::vector<uint32_t> steps;      // successive advance() amounts
     std::vector<int> firedAfterStep;  // total count after each step
   };
   const Case cases[] = {
-      {10, {9, 1, 25}, {0, 1, 3}},
-      {1, {1, 5}, {1, 6}},
-      {1000, {999, 1, 2000}, {0, 1, 3}},
-      {10, {100}, {10}},
-      {0, {1000}, {0}},  // a zero interval never fires
+      {10, {9, 1, 25}, {0, 1, 3}}, {1, {1, 5}, {1, 6}}, {1000, {999, 1, 2000}, {0, 1, 3}},
+      {10, {100}, {10}},           {0, {1000}, {0}},  // a zero interval never fires
   };
   for (const Case& c : cases) {
     ManualClock clock;
@@ -107,8 +104,14 @@ TEST(ManualClockTest, SleeperWakesWhenItsTimeIsPassed) {
 TEST(ManualClockTest, SeveralSleepersWakeInTurn) {
   ManualClock clock;
   std::atomic<int> awake{0};
-  std::thread shortSleeper([&] { clock.sleepFor(10ms); ++awake; });
-  std::thread longSleeper([&] { clock.sleepFor(30ms); ++awake; });
+  std::thread shortSleeper([&] {
+    clock.sleepFor(10ms);
+    ++awake;
+  });
+  std::thread longSleeper([&] {
+    clock.sleepFor(30ms);
+    ++awake;
+  });
   ASSERT_TRUE(clock.waitForSleepers(2, kSafety));
   clock.advance(10);
   shortSleeper.join();

@@ -25,7 +25,8 @@ void pumpUntil(const std::atomic<bool>& done) {
 TEST(MessageWindowTest, DispatchGoesToMappedHandlerOrFallback) {
   MessageWindow window;
   std::vector<uint32_t> fallbackSeen;
-  window.map().on(kFirst, [](Message& m) { m.result = static_cast<intptr_t>(m.wParam) + m.lParam; });
+  window.map().on(kFirst,
+                  [](Message& m) { m.result = static_cast<intptr_t>(m.wParam) + m.lParam; });
   window.map().on(kSecond, [](Message& m) { m.result = -1; });
   window.setFallback([&](Message& m) {
     fallbackSeen.push_back(m.msg);
@@ -38,7 +39,8 @@ TEST(MessageWindowTest, DispatchGoesToMappedHandlerOrFallback) {
     intptr_t l;
     intptr_t expected;
   };
-  const Case cases[] = {{kFirst, 40, 2, 42}, {kSecond, 0, 0, -1}, {kUnmapped, 5, 6, 77}, {WM_PAINT, 0, 0, 77}};
+  const Case cases[] = {
+      {kFirst, 40, 2, 42}, {kSecond, 0, 0, -1}, {kUnmapped, 5, 6, 77}, {WM_PAINT, 0, 0, 77}};
   for (const Case& c : cases) {
     EXPECT_EQ(SendMessage(&window, c.msg, c.w, c.l), c.expected) << "message " << c.msg;
   }
@@ -71,7 +73,8 @@ TEST(MessageWindowTest, PostedMessagesWaitForTheUiThreadAndArriveInOrder) {
 
   constexpr int kCount = 200;
   std::thread worker([&] {
-    for (int i = 0; i < kCount; ++i) EXPECT_TRUE(PostMessage(&window, kFirst, static_cast<uintptr_t>(i), 0));
+    for (int i = 0; i < kCount; ++i)
+      EXPECT_TRUE(PostMessage(&window, kFirst, static_cast<uintptr_t>(i), 0));
   });
   worker.join();
   EXPECT_TRUE(order.empty()) << "a posted message must not run on the posting thread";

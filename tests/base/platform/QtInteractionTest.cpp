@@ -50,7 +50,9 @@ TEST(QtInteractionTest, MessageBoxShowsTextCaptionIconAndButtonsAndGivesTheButto
       ASSERT_NE(box->button(c.press), nullptr);
       box->button(c.press)->click();
     });
-    EXPECT_EQ(userInteraction().messageBox(nullptr, "Recording failed.", "Corvana Video Panel", c.flags), c.expected);
+    EXPECT_EQ(
+        userInteraction().messageBox(nullptr, "Recording failed.", "Corvana Video Panel", c.flags),
+        c.expected);
     EXPECT_EQ(text, "Recording failed.");
     EXPECT_EQ(caption, "Corvana Video Panel");
     EXPECT_EQ(icon, c.icon);

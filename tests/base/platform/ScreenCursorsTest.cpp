@@ -63,9 +63,12 @@ TEST(ScreenCursorsTest, BoundWidgetsFollowAReplacement) {
     QWidget* widget;
     QCursor expected;
   };
-  const Case afterHand[] = {{picture, hand}, {setupPicture, hand},
-                            {slider, QCursor(Qt::ClosedHandCursor)}, {plain, QCursor(Qt::IBeamCursor)}};
-  for (const Case& c : afterHand) EXPECT_TRUE(sameCursor(c.widget->cursor(), c.expected)) << c.widget;
+  const Case afterHand[] = {{picture, hand},
+                            {setupPicture, hand},
+                            {slider, QCursor(Qt::ClosedHandCursor)},
+                            {plain, QCursor(Qt::IBeamCursor)}};
+  for (const Case& c : afterHand)
+    EXPECT_TRUE(sameCursor(c.widget->cursor(), c.expected)) << c.widget;
 
   // Binding again moves the widget: the old index no longer reaches it.
   table.bind(setupPicture, 112);
@@ -73,9 +76,12 @@ TEST(ScreenCursorsTest, BoundWidgetsFollowAReplacement) {
   EXPECT_EQ(setupPicture->cursor().shape(), Qt::ClosedHandCursor);
   table.set(111, QCursor(Qt::CrossCursor));
   table.set(112, QCursor(Qt::SizeAllCursor));
-  const Case afterMove[] = {{picture, QCursor(Qt::CrossCursor)}, {setupPicture, QCursor(Qt::SizeAllCursor)},
-                            {slider, QCursor(Qt::SizeAllCursor)}, {plain, QCursor(Qt::IBeamCursor)}};
-  for (const Case& c : afterMove) EXPECT_TRUE(sameCursor(c.widget->cursor(), c.expected)) << c.widget;
+  const Case afterMove[] = {{picture, QCursor(Qt::CrossCursor)},
+                            {setupPicture, QCursor(Qt::SizeAllCursor)},
+                            {slider, QCursor(Qt::SizeAllCursor)},
+                            {plain, QCursor(Qt::IBeamCursor)}};
+  for (const Case& c : afterMove)
+    EXPECT_TRUE(sameCursor(c.widget->cursor(), c.expected)) << c.widget;
 
   // An unbound widget keeps what it shows (a busy cursor, say) through a replacement.
   table.unbind(picture);

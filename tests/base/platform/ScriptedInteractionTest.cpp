@@ -32,7 +32,8 @@ TEST(ScriptedInteractionTest, BoxesTakeQueuedAnswersInOrderAndAreRecorded) {
       {"error", MB_OK | MB_ICONERROR, IDOK, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(user.messageBox(&owner, c.text, "Corvana Video Panel", c.flags), c.expected) << c.text.toStdString();
+    EXPECT_EQ(user.messageBox(&owner, c.text, "Corvana Video Panel", c.flags), c.expected)
+        << c.text.toStdString();
   }
 
   ASSERT_EQ(user.boxes().size(), std::size(cases));

@@ -25,7 +25,9 @@ TEST(StringTableTest, SampleOfHeldTexts) {
       {76, "Please change your video format to half size (320x240 or 352x288)."},
       {77, "Please change the video format to one-fourth size (160x120 or 176x144)."},
       {78, "This file format is not supported. Unable to open the file."},
-      {83, "You have more than one capture device installed in your system. Please select one as your default."},
+      {83,
+       "You have more than one capture device installed in your system. Please select one as your "
+       "default."},
       {86, "Use Olvenna's Send Mail"},
       {90, "Converting the AVI file's audio data to an Olvenna's self-executable file (*.exe)..."},
       {91, "Converting the AVI file's video data to an Olvenna's self-executable file (*.exe)."},
@@ -37,7 +39,8 @@ TEST(StringTableTest, SampleOfHeldTexts) {
 }
 
 TEST(StringTableTest, IdsNotHeldGiveEmptyText) {
-  for (int id : {-1, 0, 21, 22, 98, 99, 100, 1000}) EXPECT_TRUE(LoadStr(id).isEmpty()) << "id " << id;
+  for (int id : {-1, 0, 21, 22, 98, 99, 100, 1000})
+    EXPECT_TRUE(LoadStr(id).isEmpty()) << "id " << id;
 }
 
 TEST(StringTableTest, HeldTextsAreTrimmedAndWithinTheRange) {

@@ -20,7 +20,8 @@ namespace {
 std::optional<QByteArray> RunTool(const QString& program, const QStringList& arguments) {
   QProcess p;
   p.start(program, arguments);
-  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
+  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    return std::nullopt;
   return p.readAllStandardOutput();
 }
 
@@ -39,9 +40,11 @@ QByteArray FormatChunk(const QByteArray& wav) {
 // ffprobe's key=value lines of the first stream.
 std::map<std::string, std::string> Probe(const QString& file) {
   std::map<std::string, std::string> fields;
-  const auto out = RunTool(QStringLiteral("ffprobe"),
-                       QStringList{"-v", "error", "-show_entries", "stream=codec_tag,sample_rate,channels,bits_per_sample,bit_rate",
-                        "-of", "default=nw=1", file});
+  const auto out =
+      RunTool(QStringLiteral("ffprobe"),
+              QStringList{"-v", "error", "-show_entries",
+                          "stream=codec_tag,sample_rate,channels,bits_per_sample,bit_rate", "-of",
+                          "default=nw=1", file});
   if (!out) return fields;
   for (const QByteArray& line : out->split('\n')) {
     const qsizetype eq = line.indexOf('=');
@@ -61,28 +64,30 @@ TEST(WaveFormatRecord, ReadsWhatFfprobeReportsForFfmpegFiles) {
     std::size_t length;        // of the record ffmpeg writes
     uint16_t samplesPerBlock;  // the first extra field, when there is one
   } cases[] = {
-      {"pcm_s16le", 22050, 1, 16, 0},
-      {"pcm_u8", 8000, 2, 16, 0},
-      {"gsm_ms", 8000, 1, 20, 320},
-      {"adpcm_ima_wav", 11025, 1, 20, 2041},
-      {"pcm_s24le", 44100, 2, 40, 24},  // the extensible form: its first extra field is the valid bits
+      {"pcm_s16le", 22050, 1, 16, 0},  {"pcm_u8", 8000, 2, 16, 0},
+      {"gsm_ms", 8000, 1, 20, 320},    {"adpcm_ima_wav", 11025, 1, 20, 2041},
+      {"pcm_s24le", 44100, 2, 40, 24},  // the extensible form: its first extra field is the valid
+                                        // bits
   };
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codec);
     const QString file = dir.filePath(QString::fromLatin1(c.codec) + QStringLiteral(".wav"));
-    ASSERT_TRUE(RunTool(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y", "-f", "lavfi", "-i",
-                                               QStringLiteral("sine=frequency=440:sample_rate=%1:duration=0.2").arg(c.rate),
-                                               "-ac", QString::number(c.channels), "-c:a", c.codec, file}));
+    ASSERT_TRUE(RunTool(
+        QStringLiteral("ffmpeg"),
+        QStringList{"-v", "error", "-y", "-f", "lavfi", "-i",
+                    QStringLiteral("sine=frequency=440:sample_rate=%1:duration=0.2").arg(c.rate),
+                    "-ac", QString::number(c.channels), "-c:a", c.codec, file}));
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QByteArray chunk = FormatChunk(in.readAll());
     auto probe = Probe(file);
     ASSERT_FALSE(probe.empty());
 
-    const auto r = platform::ReadWaveFormatRecord(reinterpret_cast<const uint8_t*>(chunk.constData()),
-                                                  static_cast<std::size_t>(chunk.size()));
+    const auto r =
+        platform::ReadWaveFormatRecord(reinterpret_cast<const uint8_t*>(chunk.constData()),
+                                       static_cast<std::size_t>(chunk.size()));
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->length, c.length);
     EXPECT_EQ(std::to_string(r->samplesPerSec), probe["sample_rate"]);
@@ -118,7 +123,7 @@ TEST(WaveFormatRecord, ACutRecordHoldsOnlyItsFields) {
     bool read;
     uint16_t bits, extra, perBlock;
   } cases[] = {
-      {13, false, 0, 0, 0}, {14, true, 0, 0, 0}, {15, true, 0, 0, 0}, {16, true, 7, 0, 0},
+      {13, false, 0, 0, 0}, {14, true, 0, 0, 0}, {15, true, 0, 0, 0},   {16, true, 7, 0, 0},
       {18, true, 7, 2, 0},  {19, true, 7, 2, 0}, {20, true, 7, 2, 320},
   };
   for (const Case& c : cases) {

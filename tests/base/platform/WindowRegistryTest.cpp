@@ -37,7 +37,8 @@ class WindowRegistryTest : public testing::Test {
   }
   void TearDown() override { SetRuntimeFolder(QString()); }
 
-  std::unique_ptr<PeerProcess> startWindow(const QString& className, const QString& title, bool minimized = false) {
+  std::unique_ptr<PeerProcess> startWindow(const QString& className, const QString& title,
+                                           bool minimized = false) {
     QStringList arguments{"window", folder_.path(), className, title};
     if (minimized) arguments << "minimized";
     auto peer = std::make_unique<PeerProcess>(arguments);
@@ -45,7 +46,9 @@ class WindowRegistryTest : public testing::Test {
     return peer;
   }
 
-  QStringList registryFiles() const { return QDir(folder_.path()).entryList(QDir::Files | QDir::System, QDir::Name); }
+  QStringList registryFiles() const {
+    return QDir(folder_.path()).entryList(QDir::Files | QDir::System, QDir::Name);
+  }
 
   QTemporaryDir folder_;
 };
@@ -59,14 +62,19 @@ TEST_F(WindowRegistryTest, FindsAWindowOfAnotherProcessByClassOrTitle) {
     QString expectedClass;  // empty: no window
   };
   const Case cases[] = {
-      {"TSKYVANE", "", "TSKYVANE"},        {"tskyvane", "", "TSKYVANE"},
-      {"", "Wave-Player", "TWavePlayer"},  {"", "wave-player", "TWavePlayer"},
-      {"TSKYVANE", "Corvana", "TSKYVANE"}, {"TSKYVANE", "Wave-Player", ""},
-      {"TOVMAIL", "", ""},                 {"", "Nobody", ""},
+      {"TSKYVANE", "", "TSKYVANE"},
+      {"tskyvane", "", "TSKYVANE"},
+      {"", "Wave-Player", "TWavePlayer"},
+      {"", "wave-player", "TWavePlayer"},
+      {"TSKYVANE", "Corvana", "TSKYVANE"},
+      {"TSKYVANE", "Wave-Player", ""},
+      {"TOVMAIL", "", ""},
+      {"", "Nobody", ""},
   };
   for (const Case& c : cases) {
     const RemoteWindow found = FindWindow(c.className, c.title);
-    EXPECT_EQ(found.className(), c.expectedClass) << c.className.toStdString() << "/" << c.title.toStdString();
+    EXPECT_EQ(found.className(), c.expectedClass)
+        << c.className.toStdString() << "/" << c.title.toStdString();
     EXPECT_EQ(found.isNull(), c.expectedClass.isEmpty());
   }
   EXPECT_FALSE(FindWindow("", "").isNull());
@@ -86,7 +94,8 @@ TEST_F(WindowRegistryTest, SendMessageReturnsTheReplyFromTheUiThread) {
     intptr_t l;
     intptr_t expected;
   };
-  const Case cases[] = {{1, 2, 4}, {100, -50, 150}, {0, -7, -7}, {uintptr_t(1) << 40, 0, intptr_t(1) << 41}};
+  const Case cases[] = {
+      {1, 2, 4}, {100, -50, 150}, {0, -7, -7}, {uintptr_t(1) << 40, 0, intptr_t(1) << 41}};
   for (const Case& c : cases) EXPECT_EQ(SendMessage(panel, kAdd, c.w, c.l), c.expected);
   EXPECT_EQ(SendMessage(panel, WM_USER + 99, 1, 1), 0) << "unmapped message";
 }
@@ -112,7 +121,8 @@ TEST_F(WindowRegistryTest, CopyDataDeliversTheBytesAndReturnsTheReply) {
   big.bytes.resize(3 << 20);
   for (size_t i = 0; i < big.bytes.size(); ++i) big.bytes[i] = static_cast<uint8_t>(i * 7 + 1);
   EXPECT_EQ(SendCopyData(panel, big), static_cast<intptr_t>(big.bytes.size()) * 1000 + 259);
-  for (size_t i : {size_t(0), size_t(12345), big.bytes.size() - 1}) EXPECT_EQ(SendMessage(panel, kByte, i, 0), big.bytes[i]);
+  for (size_t i : {size_t(0), size_t(12345), big.bytes.size() - 1})
+    EXPECT_EQ(SendMessage(panel, kByte, i, 0), big.bytes[i]);
 
   CopyData empty;
   empty.dwData = 260;
@@ -254,7 +264,8 @@ TEST_F(WindowRegistryTest, MalformedRequestsAreRefusedAndTheWindowKeepsWorking) 
           // The window closes the connection without answering.
           while (socket.state() == QLocalSocket::ConnectedState && socket.bytesAvailable() == 0)
             socket.waitForReadyRead(100);
-          disconnected = socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0;
+          disconnected =
+              socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0;
         }
       }
       done = true;
@@ -299,7 +310,8 @@ TEST(RuntimeFolderTest, CreatedPrivate) {
   EXPECT_EQ(*made, folder);
   const auto permissions = QFileInfo(folder).permissions();
   EXPECT_TRUE(permissions & QFileDevice::ExeOwner);
-  EXPECT_FALSE(permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+  EXPECT_FALSE(permissions &
+               (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
 }
 
 }  // namespace
@@ -334,7 +346,8 @@ TEST_F(WindowRegistryTest, HandleValuesNameWindowsAcrossProcesses) {
   EXPECT_EQ(WindowFromHandleValue(peerValue).className(), "TSKYVANE");
   EXPECT_EQ(WindowFromHandleValue(peerValue).title(), "Corvana");
   EXPECT_EQ(WindowHandleValue(panel), peerValue);
-  const uintptr_t otherValue = static_cast<uintptr_t>(SendMessage(FindWindow("TOVMAIL", ""), kOwnHandle, 0, 0));
+  const uintptr_t otherValue =
+      static_cast<uintptr_t>(SendMessage(FindWindow("TOVMAIL", ""), kOwnHandle, 0, 0));
   EXPECT_NE(otherValue, peerValue);
   EXPECT_NE(otherValue, own);
   EXPECT_EQ(WindowFromHandleValue(otherValue).className(), "TOVMAIL");
@@ -364,7 +377,8 @@ TEST_F(WindowRegistryTest, HandleValuesNameWindowsAcrossProcesses) {
   peer->kill();
   EXPECT_TRUE(WindowFromHandleValue(peerValue).isNull()) << "a killed window's value names nothing";
   UnregisterWindow(&tester);
-  EXPECT_TRUE(WindowFromHandleValue(own).isNull()) << "an unregistered window's value names nothing";
+  EXPECT_TRUE(WindowFromHandleValue(own).isNull())
+      << "an unregistered window's value names nothing";
   EXPECT_EQ(WindowHandleValue(&tester), 0u);
 }
 

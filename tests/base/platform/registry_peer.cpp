@@ -32,8 +32,10 @@ int runWindow(int argc, char** argv) {
   SetRuntimeFolder(QString::fromLocal8Bit(argv[2]));
   QWidget frame;
   frame.resize(100, 80);
-  if (argc > 5 && std::strcmp(argv[5], "minimized") == 0) frame.showMinimized();
-  else frame.show();
+  if (argc > 5 && std::strcmp(argv[5], "minimized") == 0)
+    frame.showMinimized();
+  else
+    frame.show();
 
   MessageWindow window;
   std::vector<uint8_t> lastCopy;
@@ -42,7 +44,9 @@ int runWindow(int argc, char** argv) {
     const intptr_t value = static_cast<intptr_t>(m.wParam) * 2 + m.lParam;
     m.result = QThread::currentThread() == qApp->thread() ? value : -value;
   });
-  window.map().on(WM_USER + 11, [&](Message& m) { m.result = m.wParam < lastCopy.size() ? lastCopy[m.wParam] : -1; });
+  window.map().on(WM_USER + 11, [&](Message& m) {
+    m.result = m.wParam < lastCopy.size() ? lastCopy[m.wParam] : -1;
+  });
   window.map().on(WM_USER + 12, [](Message& m) {
     const RemoteWindow tester = FindWindow("TESTER", "");
     m.result = tester ? platform::SendMessage(tester, WM_USER + 20, m.wParam, 0) + 1 : -1;
@@ -53,16 +57,23 @@ int runWindow(int argc, char** argv) {
   });
   window.map().on(WM_USER + 14, [](Message& m) {
     const RemoteWindow target = WindowFromHandleValue(m.wParam);
-    m.result = target ? platform::SendMessage(target, WM_USER + 20, static_cast<uintptr_t>(m.lParam), 0) + 1 : -1;
+    m.result =
+        target
+            ? platform::SendMessage(target, WM_USER + 20, static_cast<uintptr_t>(m.lParam), 0) + 1
+            : -1;
   });
-  window.map().on(WM_USER + 15, [&](Message& m) { m.result = static_cast<intptr_t>(lastCopySender); });
-  window.map().on(WM_USER + 16, [&](Message& m) { m.result = static_cast<intptr_t>(WindowHandleValue(&window)); });
+  window.map().on(WM_USER + 15,
+                  [&](Message& m) { m.result = static_cast<intptr_t>(lastCopySender); });
+  window.map().on(WM_USER + 16, [&](Message& m) {
+    m.result = static_cast<intptr_t>(WindowHandleValue(&window));
+  });
   window.onCopyData([&](const CopyData& data) {
     lastCopy = data.bytes;
     lastCopySender = data.wParam;
     return static_cast<intptr_t>(data.cbData()) * 1000 + data.dwData;
   });
-  const Status registered = RegisterWindow(&window, QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]), &frame);
+  const Status registered = RegisterWindow(&window, QString::fromLocal8Bit(argv[3]),
+                                           QString::fromLocal8Bit(argv[4]), &frame);
   if (!registered) {
     std::printf("failed %s\n", registered.error().toLocal8Bit().constData());
     return 1;
@@ -88,6 +99,8 @@ int runLock(char** argv) {
 int main(int argc, char** argv) {
   if (argc >= 5 && std::strcmp(argv[1], "window") == 0) return runWindow(argc, argv);
   if (argc == 4 && std::strcmp(argv[1], "lock") == 0) return runLock(argv);
-  std::fprintf(stderr, "usage: registry_peer window <folder> <class> <title> [minimized] | lock <folder> <name>\n");
+  std::fprintf(
+      stderr,
+      "usage: registry_peer window <folder> <class> <title> [minimized] | lock <folder> <name>\n");
   return 2;
 }

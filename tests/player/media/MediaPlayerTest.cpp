@@ -32,7 +32,8 @@ using Value = TMediaPlayer::TMPNotifyValues;
 std::string Scratch(const std::string& name) { return avitest::scratchDir() + "/media_" + name; }
 
 // A WAV made by sox from a 440 Hz tone ("" when sox failed).
-std::string SoxWav(const std::string& name, const std::vector<std::string>& format, double seconds) {
+std::string SoxWav(const std::string& name, const std::vector<std::string>& format,
+                   double seconds) {
   const std::string path = Scratch(name);
   std::vector<std::string> argv = {"sox", "-n"};
   argv.insert(argv.end(), format.begin(), format.end());
@@ -55,8 +56,10 @@ double ProbeMs(const std::string& path) {
     const auto bytes = avitest::readAll(out);
     std::string line;
     for (char c : bytes) {
-      if (c == '\n') result.push_back(std::exchange(line, std::string()));
-      else line += c;
+      if (c == '\n')
+        result.push_back(std::exchange(line, std::string()));
+      else
+        line += c;
     }
     return result;
   };
@@ -129,7 +132,18 @@ void PrintTo(const Rig::Note& note, std::ostream* os) {
 
 // ---- notifications ------------------------------------------------------------------------------
 
-enum class Op { Play, PlayArmed, Pause, PauseArmed, Stop, StopArmed, Close, CloseArmed, Step300, RunToEnd };
+enum class Op {
+  Play,
+  PlayArmed,
+  Pause,
+  PauseArmed,
+  Stop,
+  StopArmed,
+  Close,
+  CloseArmed,
+  Step300,
+  RunToEnd
+};
 
 struct NotifyCase {
   const char* name;
@@ -141,30 +155,48 @@ TEST(MediaPlayerNotify, EachOperationNotifiesAsArmed) {
   const std::string wav = PcmWav();
   ASSERT_FALSE(wav.empty());
   const NotifyCase cases[] = {
-      {"a play notifies at its end", {Op::PlayArmed, Op::RunToEnd}, {{Value::nvSuccessful, Mode::mpStopped}}},
+      {"a play notifies at its end",
+       {Op::PlayArmed, Op::RunToEnd},
+       {{Value::nvSuccessful, Mode::mpStopped}}},
       {"an unarmed play says nothing", {Op::Play, Op::RunToEnd}, {}},
-      {"stop cuts the play", {Op::PlayArmed, Op::Step300, Op::Stop}, {{Value::nvAborted, Mode::mpStopped}}},
-      {"an armed stop supersedes it", {Op::PlayArmed, Op::Step300, Op::StopArmed},
+      {"stop cuts the play",
+       {Op::PlayArmed, Op::Step300, Op::Stop},
+       {{Value::nvAborted, Mode::mpStopped}}},
+      {"an armed stop supersedes it",
+       {Op::PlayArmed, Op::Step300, Op::StopArmed},
        {{Value::nvSuperseded, Mode::mpStopped}}},
-      {"pause cuts the play, seen paused", {Op::PlayArmed, Op::Step300, Op::Pause},
+      {"pause cuts the play, seen paused",
+       {Op::PlayArmed, Op::Step300, Op::Pause},
        {{Value::nvAborted, Mode::mpPaused}}},
-      {"an armed resume notifies at the end", {Op::PlayArmed, Op::Pause, Op::PlayArmed, Op::RunToEnd},
+      {"an armed resume notifies at the end",
+       {Op::PlayArmed, Op::Pause, Op::PlayArmed, Op::RunToEnd},
        {{Value::nvAborted, Mode::mpPaused}, {Value::nvSuccessful, Mode::mpStopped}}},
       {"pause as resume takes the armed notification",
        {Op::PlayArmed, Op::Step300, Op::Pause, Op::PauseArmed, Op::RunToEnd},
        {{Value::nvAborted, Mode::mpPaused}, {Value::nvSuccessful, Mode::mpStopped}}},
-      {"an unarmed resume ends silently", {Op::PlayArmed, Op::Pause, Op::Play, Op::RunToEnd},
+      {"an unarmed resume ends silently",
+       {Op::PlayArmed, Op::Pause, Op::Play, Op::RunToEnd},
        {{Value::nvAborted, Mode::mpPaused}}},
-      {"close cuts the play", {Op::PlayArmed, Op::Step300, Op::Close}, {{Value::nvAborted, Mode::mpNotReady}}},
-      {"an armed close supersedes it", {Op::PlayArmed, Op::CloseArmed}, {{Value::nvSuperseded, Mode::mpNotReady}}},
-      {"a second armed play supersedes the first", {Op::PlayArmed, Op::Step300, Op::PlayArmed, Op::RunToEnd},
+      {"close cuts the play",
+       {Op::PlayArmed, Op::Step300, Op::Close},
+       {{Value::nvAborted, Mode::mpNotReady}}},
+      {"an armed close supersedes it",
+       {Op::PlayArmed, Op::CloseArmed},
+       {{Value::nvSuperseded, Mode::mpNotReady}}},
+      {"a second armed play supersedes the first",
+       {Op::PlayArmed, Op::Step300, Op::PlayArmed, Op::RunToEnd},
        {{Value::nvSuperseded, Mode::mpPlaying}, {Value::nvSuccessful, Mode::mpStopped}}},
-      {"an armed stop with nothing playing", {Op::StopArmed}, {{Value::nvSuccessful, Mode::mpStopped}}},
-      {"an armed pause of an unarmed play", {Op::Play, Op::Step300, Op::PauseArmed},
-       {{Value::nvSuccessful, Mode::mpPaused}}},
-      {"notify is for one operation only", {Op::StopArmed, Op::Play, Op::Step300, Op::Stop},
+      {"an armed stop with nothing playing",
+       {Op::StopArmed},
        {{Value::nvSuccessful, Mode::mpStopped}}},
-      {"an armed stop of a paused player", {Op::PlayArmed, Op::Pause, Op::StopArmed},
+      {"an armed pause of an unarmed play",
+       {Op::Play, Op::Step300, Op::PauseArmed},
+       {{Value::nvSuccessful, Mode::mpPaused}}},
+      {"notify is for one operation only",
+       {Op::StopArmed, Op::Play, Op::Step300, Op::Stop},
+       {{Value::nvSuccessful, Mode::mpStopped}}},
+      {"an armed stop of a paused player",
+       {Op::PlayArmed, Op::Pause, Op::StopArmed},
        {{Value::nvAborted, Mode::mpPaused}, {Value::nvSuccessful, Mode::mpStopped}}},
   };
   for (const NotifyCase& c : cases) {
@@ -174,16 +206,40 @@ TEST(MediaPlayerNotify, EachOperationNotifiesAsArmed) {
     for (Op op : c.ops) {
       TMediaPlayer& p = *rig.player;
       switch (op) {
-        case Op::Play: p.Play(); break;
-        case Op::PlayArmed: p.SetNotify(true); p.Play(); break;
-        case Op::Pause: p.Pause(); break;
-        case Op::PauseArmed: p.SetNotify(true); p.Pause(); break;
-        case Op::Stop: p.Stop(); break;
-        case Op::StopArmed: p.SetNotify(true); p.Stop(); break;
-        case Op::Close: p.Close(); break;
-        case Op::CloseArmed: p.SetNotify(true); p.Close(); break;
-        case Op::Step300: rig.Step(300); break;
-        case Op::RunToEnd: EXPECT_LT(rig.RunToEnd(), 2000u); break;
+        case Op::Play:
+          p.Play();
+          break;
+        case Op::PlayArmed:
+          p.SetNotify(true);
+          p.Play();
+          break;
+        case Op::Pause:
+          p.Pause();
+          break;
+        case Op::PauseArmed:
+          p.SetNotify(true);
+          p.Pause();
+          break;
+        case Op::Stop:
+          p.Stop();
+          break;
+        case Op::StopArmed:
+          p.SetNotify(true);
+          p.Stop();
+          break;
+        case Op::Close:
+          p.Close();
+          break;
+        case Op::CloseArmed:
+          p.SetNotify(true);
+          p.Close();
+          break;
+        case Op::Step300:
+          rig.Step(300);
+          break;
+        case Op::RunToEnd:
+          EXPECT_LT(rig.RunToEnd(), 2000u);
+          break;
       }
       EXPECT_FALSE(p.Notify()) << "an operation takes the armed notification";
     }
@@ -215,15 +271,20 @@ std::vector<FileCase> MediaFiles() {
     return avitest::makeAvi(r);
   };
   return {
-      {"PCM 16-bit mono 11025 Hz", SoxWav("pcm16m.wav", {"-r", "11025", "-c", "1", "-b", "16"}, 2.5), true, false},
-      {"PCM 16-bit stereo 44100 Hz", SoxWav("pcm16s.wav", {"-r", "44100", "-c", "2", "-b", "16"}, 1.3), true, false},
-      {"PCM 8-bit mono 8000 Hz", SoxWav("pcm8.wav", {"-r", "8000", "-c", "1", "-b", "8"}, 1.7), true, false},
-      {"GSM 6.10 8000 Hz", SoxWav("gsm8000.wav", {"-r", "8000", "-c", "1", "-e", "gsm-full-rate"}, 2.0), true, false},
-      {"GSM 6.10 11025 Hz", SoxWav("gsm11025.wav", {"-r", "11025", "-c", "1", "-e", "gsm-full-rate"}, 1.2), true,
-       false},
+      {"PCM 16-bit mono 11025 Hz",
+       SoxWav("pcm16m.wav", {"-r", "11025", "-c", "1", "-b", "16"}, 2.5), true, false},
+      {"PCM 16-bit stereo 44100 Hz",
+       SoxWav("pcm16s.wav", {"-r", "44100", "-c", "2", "-b", "16"}, 1.3), true, false},
+      {"PCM 8-bit mono 8000 Hz", SoxWav("pcm8.wav", {"-r", "8000", "-c", "1", "-b", "8"}, 1.7),
+       true, false},
+      {"GSM 6.10 8000 Hz",
+       SoxWav("gsm8000.wav", {"-r", "8000", "-c", "1", "-e", "gsm-full-rate"}, 2.0), true, false},
+      {"GSM 6.10 11025 Hz",
+       SoxWav("gsm11025.wav", {"-r", "11025", "-c", "1", "-e", "gsm-full-rate"}, 1.2), true, false},
       {"AVI 176x144 without sound", avi("mjpeg", 176, 144, 15, 2.0, 0, 1), false, true},
       {"AVI 320x240 with 22050 Hz sound", avi("mpeg4", 320, 240, 10, 1.5, 22050, 1), true, true},
-      {"AVI with stereo sound longer than its pictures", avi("mjpeg", 160, 120, 15, 2.0, 11025, 2, 1.0), true, true},
+      {"AVI with stereo sound longer than its pictures",
+       avi("mjpeg", 160, 120, 15, 2.0, 11025, 2, 1.0), true, true},
   };
 }
 
@@ -382,8 +443,16 @@ TEST(MediaPlayerPictures, TheDisplayShowsTheFramesFfmpegDecodes) {
   } cases[] = {
       {"a position forward", 12, [](Rig& r) { r.player->SetPosition(1200); }},
       {"a position back", 3, [](Rig& r) { r.player->SetPosition(300); }},
-      {"the start when playing", 0, [](Rig& r) { r.player->SetPosition(0); r.player->Play(); }},
-      {"played on the sound clock", 21, [](Rig& r) { r.Step(2120); r.player->Pause(); }},
+      {"the start when playing", 0,
+       [](Rig& r) {
+         r.player->SetPosition(0);
+         r.player->Play();
+       }},
+      {"played on the sound clock", 21,
+       [](Rig& r) {
+         r.Step(2120);
+         r.player->Pause();
+       }},
       {"far ahead while paused", 27, [](Rig& r) { r.player->SetPosition(2750); }},
   };
   const QImage other = FfmpegFrame(avi, 17);
@@ -396,7 +465,8 @@ TEST(MediaPlayerPictures, TheDisplayShowsTheFramesFfmpegDecodes) {
     ASSERT_NE(canvas, nullptr);
     const double near = Difference(canvas->contents(), wanted);
     EXPECT_LT(near, 3.0);
-    EXPECT_GT(Difference(canvas->contents(), other), near + 5.0) << "the frames differ enough to tell";
+    EXPECT_GT(Difference(canvas->contents(), other), near + 5.0)
+        << "the frames differ enough to tell";
   }
 }
 
@@ -442,8 +512,9 @@ TEST(MediaPlayerRealClock, OperationsInAnyOrderKeepThePlayerWhole) {
   recipe.fps = 15;
   recipe.seconds = 1.0;
   recipe.sampleRate = 11025;
-  const std::vector<std::string> files = {avitest::makeAvi(recipe), PcmWav(),
-                                          SoxWav("gsm8000.wav", {"-r", "8000", "-c", "1", "-e", "gsm-full-rate"}, 2.0)};
+  const std::vector<std::string> files = {
+      avitest::makeAvi(recipe), PcmWav(),
+      SoxWav("gsm8000.wav", {"-r", "8000", "-c", "1", "-e", "gsm-full-rate"}, 2.0)};
   for (const std::string& f : files) ASSERT_FALSE(f.empty());
   QWidget display;
   display.resize(176, 144);
@@ -465,11 +536,21 @@ TEST(MediaPlayerRealClock, OperationsInAnyOrderKeepThePlayerWhole) {
         player->SetFileName(QString::fromStdString(files[random.bounded(int(files.size()))]));
         EXPECT_TRUE(player->Open());
         break;
-      case 1: player->Play(); break;
-      case 2: player->Pause(); break;
-      case 3: player->Stop(); break;
-      case 4: player->SetPosition(random.bounded(2500)); break;
-      case 5: player->Close(); break;
+      case 1:
+        player->Play();
+        break;
+      case 2:
+        player->Pause();
+        break;
+      case 3:
+        player->Stop();
+        break;
+      case 4:
+        player->SetPosition(random.bounded(2500));
+        break;
+      case 5:
+        player->Close();
+        break;
       case 6:  // a fresh player dropped while it plays
         player->SetFileName(QString::fromStdString(files[0]));
         player->Open();
@@ -481,8 +562,10 @@ TEST(MediaPlayerRealClock, OperationsInAnyOrderKeepThePlayerWhole) {
     }
     EXPECT_GE(player->Position(), 0);
     EXPECT_LE(player->Position(), player->Length());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(random.bounded(40));
-    while (std::chrono::steady_clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(random.bounded(40));
+    while (std::chrono::steady_clock::now() < until)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
   player.reset();
   EXPECT_GT(operations, 20);

@@ -28,8 +28,10 @@ std::vector<QImage> DrawEveryFrame(MyPlayer& player) {
   std::vector<QImage> drawn;
   const auto& frames = MyPlayerProbe::Frames(player);
   for (size_t k = 0; k < frames.size(); ++k) {
-    if (k == 0) MyPlayerProbe::Draw(player);
-    else player.SyncVideoFrame(frames[k].Time);
+    if (k == 0)
+      MyPlayerProbe::Draw(player);
+    else
+      player.SyncVideoFrame(frames[k].Time);
     QCoreApplication::sendPostedEvents();
     const platform::DrawDibCanvas* canvas = platform::DrawDibCanvas::of(&player);
     drawn.push_back(canvas ? canvas->contents().copy() : QImage());
@@ -71,13 +73,17 @@ TEST_P(PicturesMatchFfmpeg, InEveryFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OldPlayer, PicturesMatchFfmpeg,
-                         testing::Values(PictureCase{"Version0", 0, false}, PictureCase{"Version1", 1, false},
+                         testing::Values(PictureCase{"Version0", 0, false},
+                                         PictureCase{"Version1", 1, false},
                                          PictureCase{"Current", 0x20200, true}),
-                         [](const testing::TestParamInfo<PictureCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<PictureCase>& info) {
+                           return info.param.name;
+                         });
 
 // A 160x120 picture in the 176x144 class: drawn at its own size at (8, 12), nothing around it.
 TEST(OldPlayerPictures, SmallerPictureIsCentredInItsClass) {
-  const std::vector<Bytes> pictures = SplitPictures(ReadData(QString(CORVANA_TEST_DATA) + "/h263/qqvga-plus.h263"));
+  const std::vector<Bytes> pictures =
+      SplitPictures(ReadData(QString(CORVANA_TEST_DATA) + "/h263/qqvga-plus.h263"));
   ASSERT_GE(pictures.size(), 2u);
   const std::vector<QImage> reference = FfmpegDecode(pictures, 160, 120);
   ASSERT_EQ(reference.size(), pictures.size()) << "ffmpeg could not decode the pictures";
@@ -87,7 +93,8 @@ TEST(OldPlayerPictures, SmallerPictureIsCentredInItsClass) {
   parts.width = 160;
   parts.height = 120;
   std::vector<uint32_t> times;
-  for (size_t k = 0; k < pictures.size(); ++k) times.push_back(static_cast<uint32_t>(k * 1000 / 15));
+  for (size_t k = 0; k < pictures.size(); ++k)
+    times.push_back(static_cast<uint32_t>(k * 1000 / 15));
   parts.video = Records(pictures, times);
   ASSERT_TRUE(rig.Load(parts));
   const std::vector<QImage> drawn = DrawEveryFrame(*rig.player);
@@ -100,10 +107,12 @@ TEST(OldPlayerPictures, SmallerPictureIsCentredInItsClass) {
     lowest = std::min(lowest, psnr);
     // Inside the picture everything is drawn; around it nothing.
     for (const QPoint inside : {QPoint(8, 12), QPoint(167, 131), QPoint(88, 72)})
-      EXPECT_EQ(qAlpha(drawn[k].pixel(inside)), 255) << "frame " << k << " at " << inside.x() << "," << inside.y();
-    for (const QPoint outside : {QPoint(7, 12), QPoint(8, 11), QPoint(168, 131), QPoint(167, 132), QPoint(0, 0),
-                                 QPoint(175, 143)})
-      EXPECT_EQ(qAlpha(drawn[k].pixel(outside)), 0) << "frame " << k << " at " << outside.x() << "," << outside.y();
+      EXPECT_EQ(qAlpha(drawn[k].pixel(inside)), 255)
+          << "frame " << k << " at " << inside.x() << "," << inside.y();
+    for (const QPoint outside : {QPoint(7, 12), QPoint(8, 11), QPoint(168, 131), QPoint(167, 132),
+                                 QPoint(0, 0), QPoint(175, 143)})
+      EXPECT_EQ(qAlpha(drawn[k].pixel(outside)), 0)
+          << "frame " << k << " at " << outside.x() << "," << outside.y();
   }
   RecordProperty("lowest_psnr_db", QString::number(lowest, 'f', 1).toStdString());
 }

@@ -77,9 +77,12 @@ TEST_P(FramesOnTheTickClock, ShowTheFrameDueAtTheLastLook) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OldPlayer, FramesOnTheTickClock,
-                         testing::Values(TimeCase{"At0", 0}, TimeCase{"At19", 19}, TimeCase{"At67", 67},
-                                         TimeCase{"At140", 140}, TimeCase{"At500", 500}, TimeCase{"At900", 900}),
-                         [](const testing::TestParamInfo<TimeCase>& info) { return info.param.name; });
+                         testing::Values(TimeCase{"At0", 0}, TimeCase{"At19", 19},
+                                         TimeCase{"At67", 67}, TimeCase{"At140", 140},
+                                         TimeCase{"At500", 500}, TimeCase{"At900", 900}),
+                         [](const testing::TestParamInfo<TimeCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST(OldPlayerVideoOnly, EndsOnceAfterTheLastFrame) {
   OldPlayRig rig;
@@ -155,28 +158,37 @@ TEST_P(PlayUnprepared, ReturnsFalseAndStartsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     OldPlayer, PlayUnprepared,
-    testing::Values(
-        UnpreparedCase{"NothingLoaded", [](OldPlayRig&) {}},
-        UnpreparedCase{"LoadedWithoutInit",
-                       [](OldPlayRig& rig) {
-                         rig.player->SetFormat(176, 144);
-                         ASSERT_EQ(rig.player->AnalysisFile(BuildMessage(WithSound(5, 650)), kHeaderOffset), 1);
-                       }},
-        UnpreparedCase{"ReloadedAfterInit",
-                       [](OldPlayRig& rig) {
-                         ASSERT_TRUE(rig.Load(WithSound(5, 650)));
-                         ASSERT_EQ(rig.player->AnalysisFile(BuildMessage(WithSound(5, 650)), kHeaderOffset), 1);
-                       }},
-        UnpreparedCase{"PlayedOnce",
-                       [](OldPlayRig& rig) {
-                         ASSERT_TRUE(rig.Load(WithSound(5, 650)));
-                         ASSERT_TRUE(rig.player->Play());
-                         rig.player->Stop();
-                       }},
-        UnpreparedCase{"InitFailed", [](OldPlayRig& rig) { ASSERT_EQ(rig.player->Init(rig.player.get()), -2); }}),
-    [](const testing::TestParamInfo<UnpreparedCase>& info) { return corvana::test::testName(info.param.name); });
+    testing::Values(UnpreparedCase{"NothingLoaded", [](OldPlayRig&) {}},
+                    UnpreparedCase{"LoadedWithoutInit",
+                                   [](OldPlayRig& rig) {
+                                     rig.player->SetFormat(176, 144);
+                                     ASSERT_EQ(rig.player->AnalysisFile(
+                                                   BuildMessage(WithSound(5, 650)), kHeaderOffset),
+                                               1);
+                                   }},
+                    UnpreparedCase{"ReloadedAfterInit",
+                                   [](OldPlayRig& rig) {
+                                     ASSERT_TRUE(rig.Load(WithSound(5, 650)));
+                                     ASSERT_EQ(rig.player->AnalysisFile(
+                                                   BuildMessage(WithSound(5, 650)), kHeaderOffset),
+                                               1);
+                                   }},
+                    UnpreparedCase{"PlayedOnce",
+                                   [](OldPlayRig& rig) {
+                                     ASSERT_TRUE(rig.Load(WithSound(5, 650)));
+                                     ASSERT_TRUE(rig.player->Play());
+                                     rig.player->Stop();
+                                   }},
+                    UnpreparedCase{"InitFailed",
+                                   [](OldPlayRig& rig) {
+                                     ASSERT_EQ(rig.player->Init(rig.player.get()), -2);
+                                   }}),
+    [](const testing::TestParamInfo<UnpreparedCase>& info) {
+      return corvana::test::testName(info.param.name);
+    });
 
-// ---- sound mode with a stand-in wave player ------------------------------------------------------
+// ---- sound mode with a stand-in wave player
+// ------------------------------------------------------
 
 TEST(OldPlayerSound, HandsTheSoundOverInOrder) {
   OldPlayRig rig;
@@ -184,8 +196,8 @@ TEST(OldPlayerSound, HandsTheSoundOverInOrder) {
   ASSERT_TRUE(rig.Load(parts));
   EXPECT_EQ(rig.fake->Ids(), (std::vector<uint32_t>{wp::kReset}));
   ASSERT_TRUE(rig.player->Play());
-  EXPECT_EQ(rig.fake->Ids(),
-            (std::vector<uint32_t>{wp::kReset, wp::kReportWindow, platform::WM_COPYDATA, wp::kPlay}));
+  EXPECT_EQ(rig.fake->Ids(), (std::vector<uint32_t>{wp::kReset, wp::kReportWindow,
+                                                    platform::WM_COPYDATA, wp::kPlay}));
   ASSERT_EQ(rig.fake->copies.size(), 1u);
   EXPECT_EQ(rig.fake->copies[0].dwData, wp::kSoundData);
   EXPECT_EQ(rig.fake->copies[0].bytes, parts.audio);
@@ -223,8 +235,9 @@ TEST_P(SoundReports, MoveThePictureOneFramePerReport) {
 
 // Report n stands for trunc(n x 29.0308) ms; frames are at k * 1000 / 15 ms.
 INSTANTIATE_TEST_SUITE_P(OldPlayer, SoundReports,
-                         testing::Values(ReportCase{1, 0}, ReportCase{2, 0}, ReportCase{3, 1}, ReportCase{5, 2},
-                                         ReportCase{10, 4}, ReportCase{33, 14}, ReportCase{35, 14}),
+                         testing::Values(ReportCase{1, 0}, ReportCase{2, 0}, ReportCase{3, 1},
+                                         ReportCase{5, 2}, ReportCase{10, 4}, ReportCase{33, 14},
+                                         ReportCase{35, 14}),
                          [](const testing::TestParamInfo<ReportCase>& info) {
                            return "Blocks" + std::to_string(info.param.blocks);
                          });

@@ -24,8 +24,8 @@ void Append32(Bytes& out, uint32_t v) {
 // An older record: 16-bit length, the picture offset field `pictureAt` (with `fill`, filler bytes
 // between the head and the picture put it there), `length` overriding the true length when
 // non-zero.
-void Record16(Bytes& out, const Bytes& picture, uint32_t time, uint16_t pictureAt = 8, uint16_t length = 0,
-              bool fill = true) {
+void Record16(Bytes& out, const Bytes& picture, uint32_t time, uint16_t pictureAt = 8,
+              uint16_t length = 0, bool fill = true) {
   const size_t filler = fill && pictureAt > 8 ? pictureAt - 8 : 0;
   Append16(out, length != 0 ? length : static_cast<uint16_t>(8 + filler + picture.size()));
   Append16(out, pictureAt);
@@ -40,7 +40,9 @@ void Record32(Bytes& out, const Bytes& picture, uint32_t time, uint32_t length =
   out.insert(out.end(), picture.begin(), picture.end());
 }
 
-const Bytes& Picture(int k) { return FfmpegPictures()[static_cast<size_t>(k) % FfmpegPictures().size()]; }
+const Bytes& Picture(int k) {
+  return FfmpegPictures()[static_cast<size_t>(k) % FfmpegPictures().size()];
+}
 uint32_t TimeOf(int k) { return static_cast<uint32_t>(k * 1000 / 15); }
 
 // ---- the class check ----------------------------------------------------------------------------
@@ -71,22 +73,28 @@ TEST_P(SizeTable, GivesTheCodeAndARefusalChangesNothing) {
   parts.video = CyclingRecords(15);
   parts.audio = GsmBytes(650);
   EXPECT_EQ(rig.player->AnalysisFile(BuildMessage(parts), kHeaderOffset), c.code);
-  EXPECT_EQ(MyPlayerProbe::VideoBytes(*rig.player), c.code == 1 ? parts.video.size() : before.video.size());
+  EXPECT_EQ(MyPlayerProbe::VideoBytes(*rig.player),
+            c.code == 1 ? parts.video.size() : before.video.size());
   EXPECT_EQ(MyPlayerProbe::AudioBytes(*rig.player), c.code == 1 ? parts.audio.size() : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     OldPlayer, SizeTable,
-    testing::Values(SizeCase{"Small_Small", 176, 144, 176, 144, 1}, SizeCase{"Small_Qqvga", 176, 144, 160, 120, 1},
-                    SizeCase{"Small_Cif", 176, 144, 352, 288, -1}, SizeCase{"Small_Qvga", 176, 144, 320, 240, -1},
-                    SizeCase{"Small_Vga", 176, 144, 640, 480, -3}, SizeCase{"Small_Odd", 176, 144, 200, 100, -3},
-                    SizeCase{"Small_Zero", 176, 144, 0, 0, -3}, SizeCase{"Big_Big", 352, 288, 352, 288, 1},
-                    SizeCase{"Big_Qvga", 352, 288, 320, 240, 1}, SizeCase{"Big_Qcif", 352, 288, 176, 144, -2},
-                    SizeCase{"Big_Qqvga", 352, 288, 160, 120, -2}, SizeCase{"Big_Vga", 352, 288, 640, 480, -3},
-                    SizeCase{"Big_Odd", 352, 288, 352, 289, -3}, SizeCase{"Vga_Vga", 640, 480, 640, 480, 1},
-                    SizeCase{"Vga_Qcif", 640, 480, 176, 144, 1}, SizeCase{"Vga_Cif", 640, 480, 352, 288, 1},
-                    SizeCase{"Vga_Odd", 640, 480, 123, 45, 1}),
-    [](const testing::TestParamInfo<SizeCase>& info) { return corvana::test::testName(info.param.name); });
+    testing::Values(
+        SizeCase{"Small_Small", 176, 144, 176, 144, 1},
+        SizeCase{"Small_Qqvga", 176, 144, 160, 120, 1},
+        SizeCase{"Small_Cif", 176, 144, 352, 288, -1},
+        SizeCase{"Small_Qvga", 176, 144, 320, 240, -1},
+        SizeCase{"Small_Vga", 176, 144, 640, 480, -3},
+        SizeCase{"Small_Odd", 176, 144, 200, 100, -3}, SizeCase{"Small_Zero", 176, 144, 0, 0, -3},
+        SizeCase{"Big_Big", 352, 288, 352, 288, 1}, SizeCase{"Big_Qvga", 352, 288, 320, 240, 1},
+        SizeCase{"Big_Qcif", 352, 288, 176, 144, -2}, SizeCase{"Big_Qqvga", 352, 288, 160, 120, -2},
+        SizeCase{"Big_Vga", 352, 288, 640, 480, -3}, SizeCase{"Big_Odd", 352, 288, 352, 289, -3},
+        SizeCase{"Vga_Vga", 640, 480, 640, 480, 1}, SizeCase{"Vga_Qcif", 640, 480, 176, 144, 1},
+        SizeCase{"Vga_Cif", 640, 480, 352, 288, 1}, SizeCase{"Vga_Odd", 640, 480, 123, 45, 1}),
+    [](const testing::TestParamInfo<SizeCase>& info) {
+      return corvana::test::testName(info.param.name);
+    });
 
 // ---- damaged headers --------------------------------------------------------------------------
 
@@ -142,19 +150,25 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"CutBeforeHeight", [](QByteArray& m) { m.truncate(H + 3); }, -3, false},
         DamageCase{"CutInsideOffsets", [](QByteArray& m) { m.truncate(H + 20); }, -3, false},
         DamageCase{"CutBeforeVersion", [](QByteArray& m) { m.truncate(H + 58); }, -3, false},
-        DamageCase{"VideoPastTheEnd", [](QByteArray& m) { Put32(m, H + 32, static_cast<uint32_t>(m.size())); }, -3,
+        DamageCase{"VideoPastTheEnd",
+                   [](QByteArray& m) { Put32(m, H + 32, static_cast<uint32_t>(m.size())); }, -3,
                    false},
-        DamageCase{"VideoOffsetPastTheEnd", [](QByteArray& m) { Put32(m, H + 8, static_cast<uint32_t>(m.size()) + 1); },
+        DamageCase{"VideoOffsetPastTheEnd",
+                   [](QByteArray& m) { Put32(m, H + 8, static_cast<uint32_t>(m.size()) + 1); }, -3,
+                   false},
+        DamageCase{"SoundPastTheEnd", [](QByteArray& m) { Put32(m, H + 40, 0x7FFFFFF0u); }, -3,
+                   false},
+        DamageCase{"SoundOffsetPastTheEnd", [](QByteArray& m) { Put32(m, H + 16, 0xFFFFFFF0u); },
                    -3, false},
-        DamageCase{"SoundPastTheEnd", [](QByteArray& m) { Put32(m, H + 40, 0x7FFFFFF0u); }, -3, false},
-        DamageCase{"SoundOffsetPastTheEnd", [](QByteArray& m) { Put32(m, H + 16, 0xFFFFFFF0u); }, -3, false},
-        DamageCase{"NegativeSoundLength", [](QByteArray& m) { Put32(m, H + 40, static_cast<uint32_t>(-130)); }, -3,
-                   false},
+        DamageCase{"NegativeSoundLength",
+                   [](QByteArray& m) { Put32(m, H + 40, static_cast<uint32_t>(-130)); }, -3, false},
         DamageCase{"NoVideoOffset", [](QByteArray& m) { Put32(m, H + 8, 0); }, -1, false},
         DamageCase{"NoVideoLength", [](QByteArray& m) { Put32(m, H + 32, 0); }, -1, false},
         DamageCase{"NoSoundLength", [](QByteArray& m) { Put32(m, H + 40, 0); }, 1, false},
         DamageCase{"NoSoundOffset", [](QByteArray& m) { Put32(m, H + 16, 0); }, 1, false}),
-    [](const testing::TestParamInfo<DamageCase>& info) { return corvana::test::testName(info.param.name); });
+    [](const testing::TestParamInfo<DamageCase>& info) {
+      return corvana::test::testName(info.param.name);
+    });
 
 TEST(OldPlayerRead, NegativeHeaderOffsetIsUnreadable) {
   OldPlayRig rig;
@@ -171,9 +185,9 @@ struct LayoutCase {
   const char* name;
   uint32_t version;
   std::function<Bytes()> video;
-  int init;         // Init's result
-  int frames;       // frames in the table when prepared
-  uint16_t firstAt; // where frame 0's picture starts in its record
+  int init;          // Init's result
+  int frames;        // frames in the table when prepared
+  uint16_t firstAt;  // where frame 0's picture starts in its record
 };
 
 class RecordLayouts : public testing::TestWithParam<LayoutCase> {};
@@ -199,7 +213,8 @@ TEST_P(RecordLayouts, TakeEachPictureWhereItsRecordSays) {
     const Bytes& picture = Picture(k);
     EXPECT_EQ(frames[static_cast<size_t>(k)].Time, TimeOf(k)) << "frame " << k;
     ASSERT_EQ(frames[static_cast<size_t>(k)].Length, picture.size()) << "frame " << k;
-    EXPECT_EQ(std::memcmp(frames[static_cast<size_t>(k)].Data, picture.data(), picture.size()), 0) << "frame " << k;
+    EXPECT_EQ(std::memcmp(frames[static_cast<size_t>(k)].Data, picture.data(), picture.size()), 0)
+        << "frame " << k;
   }
   EXPECT_EQ(frames[0].Data - MyPlayerProbe::VideoStart(*rig.player), c.firstAt);
   // Frame 0 is decoded and ready to be painted.
@@ -219,21 +234,27 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"Later32Bit", 0x30000, [] { return CyclingRecords(6); }, 0, 6, 8},
         LayoutCase{"Version0_16Bit", 0, [] { return CyclingRecords(15, false); }, 0, 15, 8},
         LayoutCase{"Version1_16Bit", 1, [] { return CyclingRecords(15, false); }, 0, 15, 8},
-        LayoutCase{"Version20100_16Bit", 0x20100, [] { return CyclingRecords(15, false); }, 0, 15, 8},
+        LayoutCase{"Version20100_16Bit", 0x20100, [] { return CyclingRecords(15, false); }, 0, 15,
+                   8},
         LayoutCase{"PictureAt12", 1,
-                   [] { return Older(15, [](Bytes& out, int k) { Record16(out, Picture(k), TimeOf(k), 12); }); }, 0,
-                   15, 12},
+                   [] {
+                     return Older(
+                         15, [](Bytes& out, int k) { Record16(out, Picture(k), TimeOf(k), 12); });
+                   },
+                   0, 15, 12},
         LayoutCase{"PictureInsideTheHeadEndsTheWalk", 1,
                    [] {
-                     return Older(6, [](Bytes& out, int k) { Record16(out, Picture(k), TimeOf(k), k == 3 ? 4 : 8); });
+                     return Older(6, [](Bytes& out, int k) {
+                       Record16(out, Picture(k), TimeOf(k), k == 3 ? 4 : 8);
+                     });
                    },
                    0, 3, 8},
         LayoutCase{"PicturePastTheRecordEndsTheWalk", 1,
                    [] {
                      return Older(6, [](Bytes& out, int k) {
                        const uint16_t length = static_cast<uint16_t>(8 + Picture(k).size());
-                       Record16(out, Picture(k), TimeOf(k), k == 2 ? static_cast<uint16_t>(length + 1) : 8, 0,
-                                false);
+                       Record16(out, Picture(k), TimeOf(k),
+                                k == 2 ? static_cast<uint16_t>(length + 1) : 8, 0, false);
                      });
                    },
                    0, 2, 8},
@@ -253,7 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
                    0, 4, 8},
         LayoutCase{"TooShortEndsTheWalk", 0x20200,
                    [] {
-                     return Older(6, [](Bytes& out, int k) { Record32(out, Picture(k), TimeOf(k), k == 1 ? 5 : 0); });
+                     return Older(6, [](Bytes& out, int k) {
+                       Record32(out, Picture(k), TimeOf(k), k == 1 ? 5 : 0);
+                     });
                    },
                    0, 1, 8},
         LayoutCase{"FirstLengthZero", 0x20200,
@@ -273,9 +296,15 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    -2, 0, 8},
         LayoutCase{"FirstTooShort", 0x20200,
-                   [] { return Older(2, [](Bytes& out, int k) { Record32(out, Picture(k), TimeOf(k), k == 0 ? 3 : 0); }); },
+                   [] {
+                     return Older(2, [](Bytes& out, int k) {
+                       Record32(out, Picture(k), TimeOf(k), k == 0 ? 3 : 0);
+                     });
+                   },
                    -2, 0, 8}),
-    [](const testing::TestParamInfo<LayoutCase>& info) { return corvana::test::testName(info.param.name); });
+    [](const testing::TestParamInfo<LayoutCase>& info) {
+      return corvana::test::testName(info.param.name);
+    });
 
 // A picture of 64 KiB or more needs the 32-bit length: read in the older layout its record
 // would be cut short.
@@ -301,8 +330,10 @@ TEST(OldPlayerRead, RawDataIsTakenAsFarAsItReaches) {
   OldPlayRig rig;
   const Bytes video = CyclingRecords(5);
   const Bytes sound = GsmBytes(650);
-  const QByteArray videoStream(reinterpret_cast<const char*>(video.data()), static_cast<qsizetype>(video.size()));
-  const QByteArray soundStream(reinterpret_cast<const char*>(sound.data()), static_cast<qsizetype>(sound.size()));
+  const QByteArray videoStream(reinterpret_cast<const char*>(video.data()),
+                               static_cast<qsizetype>(video.size()));
+  const QByteArray soundStream(reinterpret_cast<const char*>(sound.data()),
+                               static_cast<qsizetype>(sound.size()));
   rig.player->SetFormat(176, 144);
   // Longer than the stream: zero-filled, and the zero after the last record ends the walk.
   rig.player->MakeLPAV(videoStream, videoStream.size() + 100, &soundStream, 325);

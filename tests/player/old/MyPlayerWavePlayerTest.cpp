@@ -22,7 +22,8 @@ using corvana::test::PumpUntil;
 class RealWavePlayer : public testing::Test {
  protected:
   void SetUp() override {
-    player = std::make_unique<MyPlayer>(nullptr, platform::systemClock(), QString(CORVANA_PANEL_DIR));
+    player =
+        std::make_unique<MyPlayer>(nullptr, platform::systemClock(), QString(CORVANA_PANEL_DIR));
     player->resize(176, 144);
     player->OnPlayEnd = [this](QObject*) {
       ++playEnds;

@@ -18,7 +18,8 @@
 
 namespace {
 
-[[maybe_unused]] testing::Environment* const registry = testing::AddGlobalTestEnvironment(new corvana::test::PrivateWindowRegistry);
+[[maybe_unused]] testing::Environment* const registry =
+    testing::AddGlobalTestEnvironment(new corvana::test::PrivateWindowRegistry);
 
 }  // namespace
 
@@ -29,8 +30,8 @@ FakeWavePlayer::FakeWavePlayer() {
     received.push_back(platform::Message{platform::WM_COPYDATA, data.dwData, 0, 0});
     return intptr_t{1};
   });
-  const platform::Status registered =
-      platform::RegisterWindow(&window, QStringLiteral("TWavePlayer"), QString::fromLatin1(wp::kWindowTitle));
+  const platform::Status registered = platform::RegisterWindow(
+      &window, QStringLiteral("TWavePlayer"), QString::fromLatin1(wp::kWindowTitle));
   if (!registered) ADD_FAILURE() << registered.error().toStdString();
 }
 
@@ -40,8 +41,7 @@ void FakeWavePlayer::Unregister() { platform::UnregisterWindow(&window); }
 
 platform::RemoteWindow FakeWavePlayer::Reports() const {
   for (auto it = received.rbegin(); it != received.rend(); ++it) {
-    if (it->msg == wp::kReportWindow)
-      return platform::WindowFromHandleValue(it->wParam);
+    if (it->msg == wp::kReportWindow) return platform::WindowFromHandleValue(it->wParam);
   }
   return {};
 }
@@ -96,7 +96,8 @@ bool OldPlayRig::Load(const MessageSpec& parts) {
 
 void OldPlayRig::Deliver() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!MyPlayerProbe::Quiet(*player) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  while (!MyPlayerProbe::Quiet(*player) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
   QCoreApplication::sendPostedEvents();
   platform::ProcessPostedMessages();
 }
@@ -140,10 +141,11 @@ std::vector<QImage> FfmpegDecode(const std::vector<Bytes>& pictures, int width, 
     file.write(reinterpret_cast<const char*>(picture.data()), static_cast<qint64>(picture.size()));
   file.close();
   QProcess ffmpeg;
-  ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                                          QStringLiteral("-f"), QStringLiteral("h263"), QStringLiteral("-i"), input,
-                                          QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
-                                          QStringLiteral("rgb24"), QStringLiteral("-")});
+  ffmpeg.start(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                QStringLiteral("-f"), QStringLiteral("h263"), QStringLiteral("-i"), input,
+                QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                QStringLiteral("rgb24"), QStringLiteral("-")});
   if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) return {};
   const QByteArray raw = ffmpeg.readAllStandardOutput();
   const qsizetype frameBytes = static_cast<qsizetype>(width) * height * 3;

@@ -29,7 +29,8 @@ std::vector<int16_t> readRaw16(const std::string& path) {
   const std::vector<uint8_t> bytes = readBytes(path);
   std::vector<int16_t> samples(bytes.size() / 2);
   for (size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+    samples[i] =
+        static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
   }
   return samples;
 }
@@ -37,7 +38,8 @@ std::vector<int16_t> readRaw16(const std::string& path) {
 std::vector<int16_t> tone(double hz, double amplitude, uint32_t rate, size_t count) {
   std::vector<int16_t> samples(count);
   for (size_t n = 0; n < count; ++n) {
-    samples[n] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * n / rate)));
+    samples[n] = static_cast<int16_t>(
+        std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * n / rate)));
   }
   return samples;
 }
@@ -77,7 +79,8 @@ TEST_P(SoxGsmFiles, DecodeToTheSamplesSoxDecodes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SoxGsmFiles,
-                         ::testing::Values(SoxFile{"sweep11025_gsm.wav", "sweep11025_gsm.raw", 11025},
+                         ::testing::Values(SoxFile{"sweep11025_gsm.wav", "sweep11025_gsm.raw",
+                                                   11025},
                                            SoxFile{"tone8000_gsm.wav", "tone8000_gsm.raw", 8000}),
                          [](const auto& info) { return corvana::test::testName(info.param.wav); });
 
@@ -192,7 +195,8 @@ TEST(Gsm610Wav, HeaderLayoutHasTheLengthAtByte44AndDataAt48) {
   EXPECT_EQ(std::memcmp(h.data() + 36 + 4, "data", 4), 0);
   EXPECT_EQ(h[44] | (h[45] << 8) | (h[46] << 16) | (h[47] << 24), 130);
   // The format record: tag 0x31, mono, 11025 Hz, 2239 bytes/s, block 65, 0 bits, cbSize 2, 320.
-  const uint8_t record[] = {0x31, 0, 1, 0, 0x11, 0x2B, 0, 0, 0xBF, 0x08, 0, 0, 65, 0, 0, 0, 2, 0, 0x40, 0x01};
+  const uint8_t record[] = {0x31, 0, 1,  0, 0x11, 0x2B, 0, 0, 0xBF, 0x08,
+                            0,    0, 65, 0, 0,    0,    2, 0, 0x40, 0x01};
   EXPECT_EQ(std::memcmp(h.data() + 20, record, sizeof(record)), 0);
 
   std::vector<uint8_t> file = h;
@@ -214,8 +218,8 @@ TEST(Gsm610Wav, SoxDecodesOurFileToTheSamplesWeDecode) {
     ASSERT_TRUE(gsm610::Gsm610Wav::writeFile(wavPath, input.data(), input.size(), rate));
 
     QProcess sox;
-    sox.start("sox", {QString::fromStdString(wavPath), "-t", "raw", "-e", "signed-integer", "-b", "16", "-L",
-                      QString::fromStdString(rawPath)});
+    sox.start("sox", {QString::fromStdString(wavPath), "-t", "raw", "-e", "signed-integer", "-b",
+                      "16", "-L", QString::fromStdString(rawPath)});
     ASSERT_TRUE(sox.waitForFinished(60000));
     ASSERT_EQ(sox.exitCode(), 0) << sox.readAllStandardError().toStdString();
 
@@ -245,21 +249,37 @@ TEST_P(Gsm610WavRefuses, MalformedLayouts) {
   EXPECT_FALSE(gsm610::Gsm610Wav::parse(file.data(), file.size(), info));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Gsm610WavRefuses,
-    ::testing::Values(
-        Malformed{"NotRiff", [](std::vector<uint8_t>& f) { f[0] = 'X'; }},
-        Malformed{"NotWave", [](std::vector<uint8_t>& f) { f[8] = 'X'; }},
-        Malformed{"PcmTag", [](std::vector<uint8_t>& f) { f[20] = 1; }},
-        Malformed{"Stereo", [](std::vector<uint8_t>& f) { f[22] = 2; }},
-        Malformed{"BlockOf64", [](std::vector<uint8_t>& f) { f[32] = 64; }},
-        Malformed{"OtherSamplesPerBlock", [](std::vector<uint8_t>& f) { f[38] = 0x41; }},
-        Malformed{"ZeroRate", [](std::vector<uint8_t>& f) { f[24] = f[25] = f[26] = f[27] = 0; }},
-        Malformed{"FormatChunkPastEnd", [](std::vector<uint8_t>& f) { f[16] = 0xFF; f[17] = 0xFF; }},
-        Malformed{"NoDataChunk", [](std::vector<uint8_t>& f) { f[40] = 'x'; }},
-        Malformed{"CutInsideFormat", [](std::vector<uint8_t>& f) { f.resize(30); }},
-        Malformed{"Empty", [](std::vector<uint8_t>& f) { f.clear(); }}),
-    [](const ::testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Gsm610WavRefuses,
+                         ::testing::Values(Malformed{"NotRiff",
+                                                     [](std::vector<uint8_t>& f) { f[0] = 'X'; }},
+                                           Malformed{"NotWave",
+                                                     [](std::vector<uint8_t>& f) { f[8] = 'X'; }},
+                                           Malformed{"PcmTag",
+                                                     [](std::vector<uint8_t>& f) { f[20] = 1; }},
+                                           Malformed{"Stereo",
+                                                     [](std::vector<uint8_t>& f) { f[22] = 2; }},
+                                           Malformed{"BlockOf64",
+                                                     [](std::vector<uint8_t>& f) { f[32] = 64; }},
+                                           Malformed{"OtherSamplesPerBlock",
+                                                     [](std::vector<uint8_t>& f) { f[38] = 0x41; }},
+                                           Malformed{"ZeroRate",
+                                                     [](std::vector<uint8_t>& f) {
+                                                       f[24] = f[25] = f[26] = f[27] = 0;
+                                                     }},
+                                           Malformed{"FormatChunkPastEnd",
+                                                     [](std::vector<uint8_t>& f) {
+                                                       f[16] = 0xFF;
+                                                       f[17] = 0xFF;
+                                                     }},
+                                           Malformed{"NoDataChunk",
+                                                     [](std::vector<uint8_t>& f) { f[40] = 'x'; }},
+                                           Malformed{"CutInsideFormat",
+                                                     [](std::vector<uint8_t>& f) { f.resize(30); }},
+                                           Malformed{"Empty",
+                                                     [](std::vector<uint8_t>& f) { f.clear(); }}),
+                         [](const ::testing::TestParamInfo<Malformed>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(Gsm610Wav, DataLengthIsClippedToTheBytesPresent) {
   std::vector<uint8_t> file = gsm610::Gsm610Wav::header(8000, 6500);

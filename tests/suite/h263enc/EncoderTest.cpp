@@ -21,13 +21,13 @@ using h263test::Bytes;
 // Top-down raw frames from ffmpeg's test source: "bgr24" or "yuv420p".
 Bytes sourceFrames(int width, int height, int count, const std::string& format) {
   const std::string path = h263test::scratchFolder("h263enc") + "/source-" + std::to_string(width) +
-                           "x" + std::to_string(height) + "-" + std::to_string(count) + "." + format;
+                           "x" + std::to_string(height) + "-" + std::to_string(count) + "." +
+                           format;
   Bytes frames;
-  if (h263test::runTool({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                         "testsrc2=size=" + std::to_string(width) + "x" + std::to_string(height) +
-                             ":rate=15",
-                         "-frames:v", std::to_string(count), "-f", "rawvideo", "-pix_fmt", format,
-                         path}) != 0 ||
+  if (h263test::runTool(
+          {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+           "testsrc2=size=" + std::to_string(width) + "x" + std::to_string(height) + ":rate=15",
+           "-frames:v", std::to_string(count), "-f", "rawvideo", "-pix_fmt", format, path}) != 0 ||
       !h263test::readFile(path, frames))
     return {};
   return frames;
@@ -71,8 +71,8 @@ Encoded encodeBgr(const H263Encoder::Settings& settings, int count, const Bytes&
     const Bytes picture = bottomUp(source.data() + frameBytes * static_cast<std::size_t>(i),
                                    settings.width, settings.height);
     H263Encoder::EncodedPicture out;
-    const platform::Status status =
-        encoder.encodeBgr(picture.data(), picture.size(), static_cast<std::uint32_t>(i) * stepMs, out);
+    const platform::Status status = encoder.encodeBgr(picture.data(), picture.size(),
+                                                      static_cast<std::uint32_t>(i) * stepMs, out);
     EXPECT_TRUE(status.ok()) << name << " picture " << i << ": " << status.error().toStdString();
     result.stream.insert(result.stream.end(), out.data.begin(), out.data.end());
     result.pictures.push_back(std::move(out));
@@ -93,10 +93,10 @@ struct SizeCase {
 std::ostream& operator<<(std::ostream& os, const SizeCase& c) { return os << c.name; }
 
 const SizeCase kSizes[] = {
-    {"sqcif", 128, 96, true, 96},        {"qcif", 176, 144, true, 144},
-    {"cif", 352, 288, true, 288},        {"cif4", 704, 576, true, 576},
-    {"qqvga", 160, 120, false, 120},     {"qvga", 320, 240, false, 240},
-    {"w352h234", 352, 234, false, 236},  {"vga", 640, 480, false, 480},
+    {"sqcif", 128, 96, true, 96},       {"qcif", 176, 144, true, 144},
+    {"cif", 352, 288, true, 288},       {"cif4", 704, 576, true, 576},
+    {"qqvga", 160, 120, false, 120},    {"qvga", 320, 240, false, 240},
+    {"w352h234", 352, 234, false, 236}, {"vga", 640, 480, false, 480},
 };
 
 class H263EncoderSizes : public ::testing::TestWithParam<SizeCase> {};
@@ -136,7 +136,8 @@ TEST_P(H263EncoderSizes, FfmpegReadsWhatIsWritten) {
   // ffprobe agrees on the types; ffmpeg decodes pictures close to the source.
   const std::vector<char> types = h263test::probePictureTypes(e.path);
   ASSERT_EQ(types.size(), e.pictures.size());
-  for (std::size_t i = 0; i < types.size(); ++i) EXPECT_EQ(types[i] == 'I', e.pictures[i].intra) << i;
+  for (std::size_t i = 0; i < types.size(); ++i)
+    EXPECT_EQ(types[i] == 'I', e.pictures[i].intra) << i;
   Bytes decoded;
   ASSERT_TRUE(h263test::ffmpegDecode(e.path, "bgr24", decoded));
   const std::size_t codedBytes = static_cast<std::size_t>(c.width) * c.codedHeight * 3;
@@ -144,12 +145,14 @@ TEST_P(H263EncoderSizes, FfmpegReadsWhatIsWritten) {
   ASSERT_EQ(decoded.size(), codedBytes * e.pictures.size());
   const std::size_t skip = static_cast<std::size_t>(c.codedHeight - c.height) * c.width * 3;
   for (std::size_t i = 0; i < e.pictures.size(); ++i) {
-    const double quality = psnr(decoded.data() + i * codedBytes + skip, source.data() + i * frameBytes, frameBytes);
+    const double quality =
+        psnr(decoded.data() + i * codedBytes + skip, source.data() + i * frameBytes, frameBytes);
     EXPECT_GT(quality, 25.0) << "picture " << i;
     if (skip != 0) {
       // The added rows are above the picture: reading from the top of the coded picture instead
       // would be clearly worse.
-      const double shifted = psnr(decoded.data() + i * codedBytes, source.data() + i * frameBytes, frameBytes);
+      const double shifted =
+          psnr(decoded.data() + i * codedBytes, source.data() + i * frameBytes, frameBytes);
       EXPECT_GT(quality, shifted + 3.0) << "picture " << i;
     }
   }
@@ -180,10 +183,14 @@ TEST(H263EncoderSettings, RefusesSizesAndRatesItCannotCode) {
     int width, height, frameRate;
   };
   const Case refused[] = {
-      {"width not a multiple of 4", 174, 144, 15}, {"odd height", 176, 143, 15},
-      {"too narrow", 12, 144, 15},                 {"too wide", 2052, 144, 15},
-      {"too tall", 176, 1154, 15},                 {"no frame rate", 176, 144, 0},
-      {"frame rate too high", 176, 144, 61},       {"zero size", 0, 0, 15},
+      {"width not a multiple of 4", 174, 144, 15},
+      {"odd height", 176, 143, 15},
+      {"too narrow", 12, 144, 15},
+      {"too wide", 2052, 144, 15},
+      {"too tall", 176, 1154, 15},
+      {"no frame rate", 176, 144, 0},
+      {"frame rate too high", 176, 144, 61},
+      {"zero size", 0, 0, 15},
   };
   H263Encoder encoder;
   for (const Case& c : refused) {
@@ -204,10 +211,13 @@ TEST(H263EncoderSettings, RefusesSizesAndRatesItCannotCode) {
   s.quality = 0;  // the controller's slider reaches 0
   ASSERT_TRUE(encoder.open(s).ok());
   EXPECT_EQ(encoder.settings().quality, 1);
-  EXPECT_FALSE(encoder.encodeBgr(picture.data(), picture.size() - 1, 0, out).ok()) << "short picture";
+  EXPECT_FALSE(encoder.encodeBgr(picture.data(), picture.size() - 1, 0, out).ok())
+      << "short picture";
   EXPECT_FALSE(encoder.encodeBgr(nullptr, picture.size(), 0, out).ok()) << "no picture";
   EXPECT_FALSE(encoder.encodeYuv420(nullptr, 176, nullptr, 88, nullptr, 88, 0, out).ok());
-  EXPECT_FALSE(encoder.encodeYuv420(picture.data(), 100, picture.data(), 88, picture.data(), 88, 0, out).ok())
+  EXPECT_FALSE(
+      encoder.encodeYuv420(picture.data(), 100, picture.data(), 88, picture.data(), 88, 0, out)
+          .ok())
       << "luma stride below the width";
   EXPECT_TRUE(encoder.encodeBgr(picture.data(), picture.size(), 0, out).ok()) << "still usable";
   EXPECT_TRUE(out.intra);
@@ -268,13 +278,18 @@ TEST(H263EncoderIntra, IntraPicturesAtLeastEveryTwoSeconds) {
     s.height = 96;
     s.frameRate = c.frameRate;
     EXPECT_EQ(H263Encoder::intraInterval(c.frameRate), 2 * c.frameRate);
-    const Encoded e = encodeBgr(s, c.count, source, std::string("intra") + std::to_string(c.frameRate) + "-" + std::to_string(c.stepMs), c.stepMs);
+    const Encoded e = encodeBgr(
+        s, c.count, source,
+        std::string("intra") + std::to_string(c.frameRate) + "-" + std::to_string(c.stepMs),
+        c.stepMs);
     const std::vector<char> types = h263test::probePictureTypes(e.path);
     ASSERT_EQ(types.size(), static_cast<std::size_t>(c.count)) << c.what;
     for (int i = 0; i < c.count; ++i) {
       const bool intraExpected = i % c.expectedInterval == 0;
-      EXPECT_EQ(e.pictures[static_cast<std::size_t>(i)].intra, intraExpected) << c.what << " picture " << i;
-      EXPECT_EQ(types[static_cast<std::size_t>(i)] == 'I', intraExpected) << c.what << " picture " << i;
+      EXPECT_EQ(e.pictures[static_cast<std::size_t>(i)].intra, intraExpected)
+          << c.what << " picture " << i;
+      EXPECT_EQ(types[static_cast<std::size_t>(i)] == 'I', intraExpected)
+          << c.what << " picture " << i;
     }
   }
 }
@@ -290,9 +305,12 @@ TEST(H263EncoderIntra, RequestedIntraPicture) {
   std::vector<bool> intra;
   for (int i = 0; i < 6; ++i) {
     if (i == 3) encoder.requestIntra();
-    const Bytes picture = bottomUp(source.data() + static_cast<std::size_t>(i) * 128 * 96 * 3, 128, 96);
+    const Bytes picture =
+        bottomUp(source.data() + static_cast<std::size_t>(i) * 128 * 96 * 3, 128, 96);
     H263Encoder::EncodedPicture out;
-    ASSERT_TRUE(encoder.encodeBgr(picture.data(), picture.size(), static_cast<std::uint32_t>(i) * 66, out).ok());
+    ASSERT_TRUE(
+        encoder.encodeBgr(picture.data(), picture.size(), static_cast<std::uint32_t>(i) * 66, out)
+            .ok());
     intra.push_back(out.intra);
   }
   EXPECT_EQ(intra, (std::vector<bool>{true, false, false, true, false, false}));
@@ -314,8 +332,10 @@ TEST(H263EncoderInput, PlanarYuvPictures) {
   for (int i = 0; i < count; ++i) {
     const std::uint8_t* y = source.data() + frameBytes * static_cast<std::size_t>(i);
     H263Encoder::EncodedPicture out;
-    ASSERT_TRUE(encoder.encodeYuv420(y, width, y + lumaBytes, width / 2, y + lumaBytes * 5 / 4,
-                                     width / 2, static_cast<std::uint32_t>(i) * 66, out).ok());
+    ASSERT_TRUE(encoder
+                    .encodeYuv420(y, width, y + lumaBytes, width / 2, y + lumaBytes * 5 / 4,
+                                  width / 2, static_cast<std::uint32_t>(i) * 66, out)
+                    .ok());
     stream.insert(stream.end(), out.data.begin(), out.data.end());
   }
   const std::string path = h263test::scratchFolder("h263enc") + "/yuv.h263";
@@ -325,8 +345,10 @@ TEST(H263EncoderInput, PlanarYuvPictures) {
   ASSERT_EQ(decoded.size(), source.size());
   for (int i = 0; i < count; ++i) {
     const std::size_t at = frameBytes * static_cast<std::size_t>(i);
-    EXPECT_GT(psnr(decoded.data() + at, source.data() + at, lumaBytes), 30.0) << "luma of picture " << i;
-    EXPECT_GT(psnr(decoded.data() + at + lumaBytes, source.data() + at + lumaBytes, lumaBytes / 2), 30.0)
+    EXPECT_GT(psnr(decoded.data() + at, source.data() + at, lumaBytes), 30.0)
+        << "luma of picture " << i;
+    EXPECT_GT(psnr(decoded.data() + at + lumaBytes, source.data() + at + lumaBytes, lumaBytes / 2),
+              30.0)
         << "chroma of picture " << i;
   }
 }

@@ -26,7 +26,8 @@ TEST(DesktopEntryTest, ExecSplitsByTheQuotingRules) {
       {"mail \"a \\\"b\\\" \\`c\\` \\$d \\\\e\"", {"mail", "a \"b\" `c` $d \\e"}},
       {"mail --ratio=100%% --file=%f", {"mail", "--ratio=100%", "--file="}},
       {"mail %i %k %d %D %n %N %v %m", {"mail"}},
-      {"flatpak run --file-forwarding org.x.Mail @@u %U @@", {"flatpak", "run", "--file-forwarding", "org.x.Mail"}},
+      {"flatpak run --file-forwarding org.x.Mail @@u %U @@",
+       {"flatpak", "run", "--file-forwarding", "org.x.Mail"}},
       {"flatpak run app @@ %F @@", {"flatpak", "run", "app"}},
       {"mail \"@@\" \"\"", {"mail", "@@", ""}},
       {"mail %z", {"mail", "%z"}},
@@ -57,10 +58,13 @@ TEST(DesktopEntryTest, EntriesAreFoundByIdInFolderOrder) {
     file.write(text);
   };
   // The system folder holds an entry of the same id as the user's: the user's wins.
-  write("system/applications/thunderbird.desktop", "[Desktop Entry]\nName=System\nExec=system-bird %u\n");
-  write("system/applications/vendor/app.desktop", "[Desktop Entry]\nName=Nested\nExec=nested-app\n");
+  write("system/applications/thunderbird.desktop",
+        "[Desktop Entry]\nName=System\nExec=system-bird %u\n");
+  write("system/applications/vendor/app.desktop",
+        "[Desktop Entry]\nName=Nested\nExec=nested-app\n");
   write("system/applications/only-system.desktop",
-        "# comment\n[Other Group]\nExec=wrong\n[Desktop Entry]\nName=Only\\sSystem\nExec=sys\\stool --x\n[Next]\nExec=later\n");
+        "# comment\n[Other Group]\nExec=wrong\n[Desktop "
+        "Entry]\nName=Only\\sSystem\nExec=sys\\stool --x\n[Next]\nExec=later\n");
   write("data/applications/no-exec.desktop", "[Desktop Entry]\nName=Nothing\n");
   write("data/applications/no-group.desktop", "Exec=loose\n");
 
@@ -87,7 +91,8 @@ TEST(DesktopEntryTest, EntriesAreFoundByIdInFolderOrder) {
     EXPECT_EQ(entry->exec, QString::fromUtf8(c.exec)) << c.id;
     EXPECT_EQ(entry->id, QString::fromUtf8(c.id));
   }
-  EXPECT_EQ(ApplicationFolders(), (QStringList{desktop.path("data/applications"), desktop.path("system/applications")}));
+  EXPECT_EQ(ApplicationFolders(),
+            (QStringList{desktop.path("data/applications"), desktop.path("system/applications")}));
 }
 
 }  // namespace

@@ -63,9 +63,12 @@ TEST(MailCopiesTest, RefusedFilesLeaveNothing) {
   const QString mail = root.filePath("Data/Mail");
   write(root.filePath("real.exe"), "x");
   QDir().mkpath(root.filePath("folder.exe"));
-  const QString cases[] = {root.filePath("missing.exe"), root.filePath("folder.exe"), QStringLiteral("relative.exe"), QString()};
-  for (const QString& file : cases) EXPECT_FALSE(MakeMailCopy(file, mail).has_value()) << file.toStdString();
-  EXPECT_TRUE(QDir(mail).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+  const QString cases[] = {root.filePath("missing.exe"), root.filePath("folder.exe"),
+                           QStringLiteral("relative.exe"), QString()};
+  for (const QString& file : cases)
+    EXPECT_FALSE(MakeMailCopy(file, mail).has_value()) << file.toStdString();
+  EXPECT_TRUE(
+      QDir(mail).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST(MailCopiesTest, OldCopiesGoByWhenTheyCame) {

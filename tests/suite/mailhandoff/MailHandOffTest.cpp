@@ -45,7 +45,8 @@ TEST_F(MailHandOffTest, KnownClientsGetTheCopyAttached) {
     EXPECT_FALSE(result.noClient);
     EXPECT_TRUE(result.note.isEmpty()) << result.note.toStdString();
     EXPECT_TRUE(result.copy.startsWith(desktop_.path("Mail") + u'/'));
-    EXPECT_TRUE(result.how.startsWith(QStringLiteral("attached in Fake "))) << result.how.toStdString();
+    EXPECT_TRUE(result.how.startsWith(QStringLiteral("attached in Fake ")))
+        << result.how.toStdString();
     const std::optional<QStringList> run = desktop_.takeRun(QString::fromUtf8(c.program));
     ASSERT_TRUE(run.has_value());
     EXPECT_EQ(QStringList(QString::fromUtf8(c.program)) + *run, result.command);
@@ -53,7 +54,8 @@ TEST_F(MailHandOffTest, KnownClientsGetTheCopyAttached) {
         << run->join(u'|').toStdString();
     EXPECT_EQ(QFile(result.copy).size(), QFile(file_).size());
   }
-  EXPECT_TRUE(desktop_.takeRun(QStringLiteral("xdg-open"), 0) == std::nullopt) << "nothing shown for known clients";
+  EXPECT_TRUE(desktop_.takeRun(QStringLiteral("xdg-open"), 0) == std::nullopt)
+      << "nothing shown for known clients";
 }
 
 TEST_F(MailHandOffTest, AnotherClientGetsAComposeWindowTheFileShownAndThePath) {
@@ -65,7 +67,8 @@ TEST_F(MailHandOffTest, AnotherClientGetsAComposeWindowTheFileShownAndThePath) {
   EXPECT_EQ(result.copy, desktop_.path("Mail/it's a,b.exe"));
   const std::optional<QStringList> compose = desktop_.takeRun(QStringLiteral("mystery-mail"));
   ASSERT_TRUE(compose.has_value());
-  EXPECT_EQ(*compose, QStringList({"--new", "mailto:?subject=Sound%20message"})) << "no path in the compose command";
+  EXPECT_EQ(*compose, QStringList({"--new", "mailto:?subject=Sound%20message"}))
+      << "no path in the compose command";
   const std::optional<QStringList> shown = desktop_.takeRun(QStringLiteral("xdg-open"));
   ASSERT_TRUE(shown.has_value()) << "without a file manager on the bus its folder opens";
   EXPECT_EQ(*shown, QStringList(desktop_.path("Mail")));
@@ -94,9 +97,11 @@ TEST_F(MailHandOffTest, SubjectsByExtension) {
     const char* file;
     QString subject;
   };
-  const Case cases[] = {{"/a/_m_1C.exe", kVideoSubject},   {"/a/_m_2A7.wav", kSoundSubject}, {"/a/_sn1.bmp", kSnapshotSubject},
-                        {"/a/still.JPG", kSnapshotSubject}, {"/a/movie.avi", QString()},     {"/a/noext", QString()}};
-  for (const Case& c : cases) EXPECT_EQ(SubjectForFile(QString::fromUtf8(c.file)), c.subject) << c.file;
+  const Case cases[] = {{"/a/_m_1C.exe", kVideoSubject},   {"/a/_m_2A7.wav", kSoundSubject},
+                        {"/a/_sn1.bmp", kSnapshotSubject}, {"/a/still.JPG", kSnapshotSubject},
+                        {"/a/movie.avi", QString()},       {"/a/noext", QString()}};
+  for (const Case& c : cases)
+    EXPECT_EQ(SubjectForFile(QString::fromUtf8(c.file)), c.subject) << c.file;
 }
 
 }  // namespace

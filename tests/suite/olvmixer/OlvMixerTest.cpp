@@ -168,8 +168,8 @@ TEST_F(MixerTest, MetersFollowTheOpenWaveDevices) {
   EXPECT_EQ(olvmixer::MixerGetValue(3), 0u);
 
   std::unique_ptr<waveio::WaveIn> in;
-  ASSERT_EQ(waveio::WaveIn::open(in, 0, waveio::WaveFormat::pcm(8000, 16), [](const uint8_t*, uint32_t) {},
-                                 0, card),
+  ASSERT_EQ(waveio::WaveIn::open(
+                in, 0, waveio::WaveFormat::pcm(8000, 16), [](const uint8_t*, uint32_t) {}, 0, card),
             waveio::WaveResult::Ok);
   ASSERT_EQ(in->start(), waveio::WaveResult::Ok);
   std::unique_ptr<waveio::WaveOut> out;

@@ -54,7 +54,8 @@ bool waitForReports(size_t count) {
 }  // namespace
 
 // This test program's own callback, as the panel provides one.
-void RecorderCallBack(unsigned int kind, unsigned long recorder, unsigned long size, unsigned long flag) {
+void RecorderCallBack(unsigned int kind, unsigned long recorder, unsigned long size,
+                      unsigned long flag) {
   std::lock_guard lock(reportsMutex);
   reports.push_back({kind, recorder, size, flag});
 }

@@ -52,7 +52,8 @@ Bytes rawYuv(const AVFrame& frame) {
     const int rows = plane == 0 ? frame.height : (frame.height + 1) / 2;
     const int columns = plane == 0 ? frame.width : (frame.width + 1) / 2;
     for (int y = 0; y < rows; ++y) {
-      const std::uint8_t* row = frame.data[plane] + static_cast<std::ptrdiff_t>(y) * frame.linesize[plane];
+      const std::uint8_t* row =
+          frame.data[plane] + static_cast<std::ptrdiff_t>(y) * frame.linesize[plane];
       raw.insert(raw.end(), row, row + columns);
     }
   }
@@ -101,7 +102,8 @@ TEST(BgrPictureConverter, EveryWidthWritesItsPictureAndNothingAfterIt) {
       if (buffer[size + i] != kGuard) lastTouched = i + 1;
     EXPECT_EQ(lastTouched, 0u) << "bytes written after the picture";
     for (int row = 0; row < height; ++row) {
-      const std::uint8_t* ours = buffer.data() + static_cast<std::size_t>(rowBytes) * (height - 1 - row);
+      const std::uint8_t* ours =
+          buffer.data() + static_cast<std::size_t>(rowBytes) * (height - 1 - row);
       const std::uint8_t* theirs = reference.data() + static_cast<std::size_t>(width) * 3 * row;
       ASSERT_EQ(std::memcmp(ours, theirs, static_cast<std::size_t>(width) * 3), 0)
           << "picture row " << row << " differs from ffmpeg's";

@@ -33,20 +33,35 @@ const std::vector<StreamCase> kStreams = {
     {"qcif_baseline_mv4", nullptr, 176, 144, 8, {"-c:v", "h263", "-g", "4", "-flags", "+mv4"}},
     {"qvga_plus", nullptr, 320, 240, 8, {"-c:v", "h263p", "-g", "5"}},
     {"vga_plus", nullptr, 640, 480, 5, {"-c:v", "h263p", "-g", "3"}},
-    {"qcif_plus_options", nullptr, 176, 144, 8,
+    {"qcif_plus_options",
+     nullptr,
+     176,
+     144,
+     8,
      {"-c:v", "h263p", "-g", "4", "-umv", "1", "-aiv", "1", "-obmc", "1", "-flags", "+aic+loop"}},
-    {"qcif_plus_slices", nullptr, 176, 144, 6,
+    {"qcif_plus_slices",
+     nullptr,
+     176,
+     144,
+     6,
      {"-c:v", "h263p", "-g", "3", "-structured_slices", "1", "-slices", "4"}},
 };
 
 std::string streamPath(const StreamCase& c) {
   if (c.fixture != nullptr) return std::string(CORVANA_TEST_DATA) + "/h263/" + c.fixture;
   const std::string path = h263test::scratchFolder("ov263d") + "/" + c.name + ".h263";
-  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f",
-                                   "lavfi", "-i",
-                                   "testsrc2=size=" + std::to_string(c.width) + "x" +
-                                       std::to_string(c.height) + ":rate=15",
-                                   "-frames:v", std::to_string(c.frames)};
+  std::vector<std::string> args = {
+      "ffmpeg",
+      "-hide_banner",
+      "-loglevel",
+      "error",
+      "-y",
+      "-f",
+      "lavfi",
+      "-i",
+      "testsrc2=size=" + std::to_string(c.width) + "x" + std::to_string(c.height) + ":rate=15",
+      "-frames:v",
+      std::to_string(c.frames)};
   args.insert(args.end(), c.codec.begin(), c.codec.end());
   args.push_back(path);
   return h263test::runTool(args) == 0 ? path : std::string();
@@ -58,7 +73,8 @@ void expectSamePixels(const std::uint8_t* ours, int width, int height, const std
   const std::size_t rowBytes = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
   for (int row = 0; row < height; ++row) {
     const std::uint8_t* a = ours + rowBytes * static_cast<std::size_t>(height - 1 - row);
-    const std::uint8_t* b = theirs + static_cast<std::size_t>(width) * 3 * static_cast<std::size_t>(row);
+    const std::uint8_t* b =
+        theirs + static_cast<std::size_t>(width) * 3 * static_cast<std::size_t>(row);
     if (std::memcmp(a, b, static_cast<std::size_t>(width) * 3) != 0) {
       int column = 0;
       while (a[column] == b[column]) ++column;
@@ -147,7 +163,8 @@ TEST_P(Ov263DStreams, HeaderPassThenDecodeMatchFfprobeAndFfmpeg) {
     // The picture before stays as it was for one more decode.
     if (previousOutput != nullptr) {
       EXPECT_NE(record.output, previousOutput);
-      EXPECT_EQ(std::memcmp(previousOutput, previous.data(), previous.size()), 0) << "picture " << i;
+      EXPECT_EQ(std::memcmp(previousOutput, previous.data(), previous.size()), 0)
+          << "picture " << i;
     }
     previousOutput = record.output;
     previous.assign(record.output, record.output + static_cast<std::size_t>(rowBytes) * height);
@@ -198,9 +215,9 @@ TEST(Ov263DWidths, EveryCustomWidthDecodesToFfmpegsPixels) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     SCOPED_TRACE(size);
     const std::string path = folder + "/" + size + ".h263";
-    ASSERT_EQ(h263test::runTool({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
-                                 "-i", "testsrc2=size=" + size + ":rate=15", "-frames:v", "3",
-                                 "-c:v", "h263p", "-g", "3", path}),
+    ASSERT_EQ(h263test::runTool({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f",
+                                 "lavfi", "-i", "testsrc2=size=" + size + ":rate=15", "-frames:v",
+                                 "3", "-c:v", "h263p", "-g", "3", path}),
               0);
     Bytes stream, reference;
     ASSERT_TRUE(h263test::readFile(path, stream));
@@ -237,10 +254,12 @@ TEST(Ov263DApi, RefusesWhatItCannotDo) {
   H263Handle handle = H263DecompressBegin(0);
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(H263Decompress(handle, nullptr), 0);
-  EXPECT_EQ(H263DecompressPictureSize(handle, nullptr, nullptr, nullptr), 0) << "nothing decoded yet";
+  EXPECT_EQ(H263DecompressPictureSize(handle, nullptr, nullptr, nullptr), 0)
+      << "nothing decoded yet";
 
   Bytes stream;
-  ASSERT_TRUE(h263test::readFile(std::string(CORVANA_TEST_DATA) + "/h263/qcif-baseline.h263", stream));
+  ASSERT_TRUE(
+      h263test::readFile(std::string(CORVANA_TEST_DATA) + "/h263/qcif-baseline.h263", stream));
   const std::vector<Bytes> pictures = h263test::splitPictures(stream);
   ASSERT_FALSE(pictures.empty());
 
@@ -279,8 +298,10 @@ TEST(Ov263DApi, RecordKeepsItsWordNumbering) {
   EXPECT_EQ(offsetof(H263DecodeRecord, mode), 0u);
   EXPECT_EQ(offsetof(H263DecodeRecord, input), alignof(const void*) > 4 ? sizeof(void*) : 4u);
   EXPECT_EQ(offsetof(H263DecodeRecord, output), offsetof(H263DecodeRecord, input) + sizeof(void*));
-  EXPECT_EQ(offsetof(H263DecodeRecord, inputLength), offsetof(H263DecodeRecord, output) + sizeof(void*));
-  EXPECT_EQ(offsetof(H263DecodeRecord, needsPrevious), offsetof(H263DecodeRecord, inputLength) + 8 * 4);
+  EXPECT_EQ(offsetof(H263DecodeRecord, inputLength),
+            offsetof(H263DecodeRecord, output) + sizeof(void*));
+  EXPECT_EQ(offsetof(H263DecodeRecord, needsPrevious),
+            offsetof(H263DecodeRecord, inputLength) + 8 * 4);
   EXPECT_EQ(offsetof(H263DecodeRecord, word12), offsetof(H263DecodeRecord, needsPrevious) + 4);
   H263DecodeRecord fresh;
   EXPECT_EQ(fresh.mode, 312u);
@@ -293,7 +314,8 @@ namespace {
 
 TEST(Ov263DApi, ChangeOfPictureSizeKeepsThePreviousPictureReadable) {
   Bytes qcif, qqvga;
-  ASSERT_TRUE(h263test::readFile(std::string(CORVANA_TEST_DATA) + "/h263/qcif-baseline.h263", qcif));
+  ASSERT_TRUE(
+      h263test::readFile(std::string(CORVANA_TEST_DATA) + "/h263/qcif-baseline.h263", qcif));
   ASSERT_TRUE(h263test::readFile(std::string(CORVANA_TEST_DATA) + "/h263/qqvga-plus.h263", qqvga));
   const Bytes first = h263test::splitPictures(qcif).at(0);
   const Bytes second = h263test::splitPictures(qqvga).at(0);

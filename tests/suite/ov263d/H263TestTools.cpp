@@ -34,7 +34,8 @@ int runTool(const std::vector<std::string>& argv, std::string* output) {
   if (spawned == 0) {
     char buffer[65536];
     ssize_t n = 0;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+      text.append(buffer, static_cast<std::size_t>(n));
   }
   close(pipeFds[0]);
   if (spawned != 0) return -1;

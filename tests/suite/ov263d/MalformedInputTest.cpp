@@ -23,7 +23,8 @@ struct Fixture {
 
 const Fixture kFixtures[] = {{"qcif-baseline.h263", 176, 144}, {"qqvga-plus.h263", 160, 120}};
 
-int run(H263Handle handle, std::uint32_t mode, const Bytes& input, H263DecodeRecord* out = nullptr) {
+int run(H263Handle handle, std::uint32_t mode, const Bytes& input,
+        H263DecodeRecord* out = nullptr) {
   // An exact heap copy: nothing valid lies after it.
   std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[input.size() + (input.empty() ? 1 : 0)]);
   if (!input.empty()) std::memcpy(copy.get(), input.data(), input.size());
@@ -49,7 +50,8 @@ class Ov263DMalformed : public ::testing::TestWithParam<Fixture> {
     // The first picture decoded on a fresh handle: what a recovered handle must give again.
     H263DecodeRecord record;
     ASSERT_EQ(run(handle_, H263_MODE_DECODE, pictures_[0], &record), 1);
-    const std::size_t size = static_cast<std::size_t>((GetParam().width * 3 + 3) / 4 * 4) * GetParam().height;
+    const std::size_t size =
+        static_cast<std::size_t>((GetParam().width * 3 + 3) / 4 * 4) * GetParam().height;
     firstPicture_.assign(record.output, record.output + size);
   }
   void TearDown() override { H263DecompressEnd(handle_); }
@@ -134,7 +136,8 @@ TEST_P(Ov263DMalformed, HeaderPassRefusesWhatDoesNotStartAPicture) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, Ov263DMalformed, ::testing::ValuesIn(kFixtures),
                          [](const auto& info) {
                            std::string name = info.param.file;
-                           for (auto& ch : name) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           for (auto& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return name;
                          });
 

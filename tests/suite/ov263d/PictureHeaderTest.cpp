@@ -37,14 +37,15 @@ class BitWriter {
 
 BitWriter baseline(std::uint32_t format, std::uint32_t coding, std::uint32_t pb = 0) {
   BitWriter w;
-  w.put(0x20, 22).put(0x17, 8);            // PSC, TR
-  w.put(2, 2).put(0, 3).put(format, 3);    // PTYPE 1-8
-  w.put(coding, 1).put(0, 3).put(pb, 1);   // PTYPE 9-13
-  return w.put(5, 5).put(0, 1);            // PQUANT, CPM
+  w.put(0x20, 22).put(0x17, 8);           // PSC, TR
+  w.put(2, 2).put(0, 3).put(format, 3);   // PTYPE 1-8
+  w.put(coding, 1).put(0, 3).put(pb, 1);  // PTYPE 9-13
+  return w.put(5, 5).put(0, 1);           // PQUANT, CPM
 }
 
 // PLUSPTYPE with OPPTYPE when `ufep` is 1.
-BitWriter plus(std::uint32_t ufep, std::uint32_t format, std::uint32_t code, std::uint32_t cpm = 0) {
+BitWriter plus(std::uint32_t ufep, std::uint32_t format, std::uint32_t code,
+               std::uint32_t cpm = 0) {
   BitWriter w;
   w.put(0x20, 22).put(0x42, 8);
   w.put(2, 2).put(0, 3).put(7, 3);
@@ -116,22 +117,44 @@ TEST(Ov263DPictureHeader, RefusesForbiddenReservedAndShortHeaders) {
       {"no start code", std::vector<std::uint8_t>(32, 0x55)},
       {"forbidden format 0", baseline(0, 0).bytes()},
       {"reserved format 6", baseline(6, 0).bytes()},
-      {"PTYPE bit 2 set", BitWriter().put(0x20, 22).put(0, 8).put(3, 2).put(0, 3).put(2, 3).put(0, 8).bytes()},
-      {"PTYPE bit 1 clear", BitWriter().put(0x20, 22).put(0, 8).put(0, 2).put(0, 3).put(2, 3).put(0, 8).bytes()},
+      {"PTYPE bit 2 set",
+       BitWriter().put(0x20, 22).put(0, 8).put(3, 2).put(0, 3).put(2, 3).put(0, 8).bytes()},
+      {"PTYPE bit 1 clear",
+       BitWriter().put(0x20, 22).put(0, 8).put(0, 2).put(0, 3).put(2, 3).put(0, 8).bytes()},
       {"PB in intra picture", baseline(2, 0, 1).bytes()},
       {"UFEP reserved", plus(2, 3, 0).bytes()},
       {"OPPTYPE format forbidden", plus(1, 0, 0).bytes()},
       {"OPPTYPE format reserved", plus(1, 7, 0).bytes()},
       {"MPPTYPE reserved 6", plus(0, 0, 6).bytes()},
       {"MPPTYPE reserved 7", plus(0, 0, 7).bytes()},
-      {"OPPTYPE marker wrong",
-       BitWriter().put(0x20, 22).put(0, 8).put(2, 2).put(0, 3).put(7, 3).put(1, 3).put(3, 3)
-           .put(0, 11).put(0x0, 4).put(0, 3).put(0, 3).put(1, 3).bytes()},
-      {"MPPTYPE marker wrong",
-       BitWriter().put(0x20, 22).put(0, 8).put(2, 2).put(0, 3).put(7, 3).put(0, 3).put(1, 3)
-           .put(0, 3).put(0, 3).bytes()},
+      {"OPPTYPE marker wrong", BitWriter()
+                                   .put(0x20, 22)
+                                   .put(0, 8)
+                                   .put(2, 2)
+                                   .put(0, 3)
+                                   .put(7, 3)
+                                   .put(1, 3)
+                                   .put(3, 3)
+                                   .put(0, 11)
+                                   .put(0x0, 4)
+                                   .put(0, 3)
+                                   .put(0, 3)
+                                   .put(1, 3)
+                                   .bytes()},
+      {"MPPTYPE marker wrong", BitWriter()
+                                   .put(0x20, 22)
+                                   .put(0, 8)
+                                   .put(2, 2)
+                                   .put(0, 3)
+                                   .put(7, 3)
+                                   .put(0, 3)
+                                   .put(1, 3)
+                                   .put(0, 3)
+                                   .put(0, 3)
+                                   .bytes()},
       {"custom format zero height", plus(1, 6, 0).put(1, 4).put(79, 9).put(1, 1).put(0, 9).bytes()},
-      {"custom format marker clear", plus(1, 6, 0).put(1, 4).put(79, 9).put(0, 1).put(60, 9).bytes()},
+      {"custom format marker clear",
+       plus(1, 6, 0).put(1, 4).put(79, 9).put(0, 1).put(60, 9).bytes()},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(H263PictureHeader::parse(c.data.data(), c.data.size()).has_value()) << c.name;
@@ -149,7 +172,8 @@ TEST(Ov263DPictureHeader, EveryCutShortHeaderIsRefused) {
   for (const auto& full : headers) {
     ASSERT_TRUE(H263PictureHeader::parse(full.data(), full.size()).has_value());
     for (std::size_t cut = 0; cut + 1 < full.size(); ++cut) {
-      const std::vector<std::uint8_t> shorter(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
+      const std::vector<std::uint8_t> shorter(full.begin(),
+                                              full.begin() + static_cast<std::ptrdiff_t>(cut));
       EXPECT_FALSE(H263PictureHeader::parse(shorter.data(), shorter.size()).has_value())
           << "cut at " << cut << " of " << full.size();
     }
@@ -163,7 +187,8 @@ TEST(Ov263DPictureHeader, ReadsFfmpegStreamsSizes) {
     int width;
     int height;
   };
-  const Case cases[] = {{"qcif-baseline.h263", false, 176, 144}, {"qqvga-plus.h263", true, 160, 120}};
+  const Case cases[] = {{"qcif-baseline.h263", false, 176, 144},
+                        {"qqvga-plus.h263", true, 160, 120}};
   for (const Case& c : cases) {
     h263test::Bytes stream;
     ASSERT_TRUE(h263test::readFile(std::string(CORVANA_TEST_DATA) + "/h263/" + c.file, stream));

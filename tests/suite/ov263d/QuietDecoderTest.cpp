@@ -32,7 +32,8 @@ void decodeDamaged(const std::vector<Bytes>& pictures) {
 
 TEST(Ov263DQuiet, DamagedPicturesSayNothingOnTheTerminal) {
   Bytes stream;
-  ASSERT_TRUE(h263test::readFile(std::string(CORVANA_TEST_DATA) + "/h263/qcif-baseline.h263", stream));
+  ASSERT_TRUE(
+      h263test::readFile(std::string(CORVANA_TEST_DATA) + "/h263/qcif-baseline.h263", stream));
   const auto pictures = h263test::splitPictures(stream);
   ASSERT_GE(pictures.size(), 2u);
 

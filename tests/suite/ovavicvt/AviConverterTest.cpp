@@ -42,7 +42,9 @@ class RecordingWindow {
   };
   RecordingWindow() {
     for (uint32_t id = ovavicvt::kVideoStageStart; id <= ovavicvt::kSoundStageDone; ++id)
-      window_.map().on(id, [this](platform::Message& m) { entries.push_back({m.msg, m.wParam, m.lParam}); });
+      window_.map().on(id, [this](platform::Message& m) {
+        entries.push_back({m.msg, m.wParam, m.lParam});
+      });
   }
   platform::WindowHandle handle() { return &window_; }
   std::vector<Entry> entries;
@@ -74,7 +76,6 @@ double fraction(const std::string& text) {
   return std::stod(text.substr(0, slash)) / std::stod(text.substr(slash + 1));
 }
 
-
 // Checks the progress messages: a whole video stage, then a whole sound stage exactly when the
 // AVI has sound, nothing else.
 void expectStages(const std::vector<RecordingWindow::Entry>& e, bool withSound, size_t pictures) {
@@ -104,7 +105,8 @@ void expectStages(const std::vector<RecordingWindow::Entry>& e, bool withSound, 
     ++i;
   };
   stage(ovavicvt::kVideoStageStart, ovavicvt::kVideoProgress, ovavicvt::kVideoStageDone, pictures);
-  if (withSound) stage(ovavicvt::kSoundStageStart, ovavicvt::kSoundProgress, ovavicvt::kSoundStageDone, 0);
+  if (withSound)
+    stage(ovavicvt::kSoundStageStart, ovavicvt::kSoundProgress, ovavicvt::kSoundStageDone, 0);
   EXPECT_EQ(i, e.size()) << "messages after the last stage";
 }
 
@@ -120,7 +122,8 @@ class ConvertFfmpegAvi : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
   const Case& c = GetParam();
-  for (const std::string& encoder : {c.avi.codec, c.avi.sampleRate ? c.avi.soundCodec : std::string()}) {
+  for (const std::string& encoder :
+       {c.avi.codec, c.avi.sampleRate ? c.avi.soundCodec : std::string()}) {
     if (!encoder.empty() && !avitest::haveEncoder(encoder))
       GTEST_SKIP() << "this ffmpeg has no " << encoder << " encoder to make the AVI with";
   }
@@ -150,8 +153,8 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
   auto video = probeValues({"-count_frames", "-select_streams", "v:0", "-show_entries",
                             "stream=nb_read_frames,nb_frames,r_frame_rate,start_time", avi});
   auto source = probeValues({"-show_entries", "format=start_time", avi});
-  ASSERT_TRUE(video.count("nb_read_frames") && video.count("nb_frames") && video.count("r_frame_rate") &&
-              source.count("start_time"));
+  ASSERT_TRUE(video.count("nb_read_frames") && video.count("nb_frames") &&
+              video.count("r_frame_rate") && source.count("start_time"));
   const size_t aviPictures = std::stoul(video["nb_read_frames"]);
   const double frameSeconds = 1.0 / fraction(video["r_frame_rate"]);
   const double firstSeconds = std::stod(video["start_time"]) - std::stod(source["start_time"]);
@@ -168,7 +171,8 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
   size_t k = 0;
   while (auto frame = walker.next()) {
     ASSERT_LT(k, aviPictures);
-    EXPECT_NEAR(double(frame->timeMs), (firstSeconds + double(k) * frameSeconds) * 1000.0, 1.0) << "picture " << k;
+    EXPECT_NEAR(double(frame->timeMs), (firstSeconds + double(k) * frameSeconds) * 1000.0, 1.0)
+        << "picture " << k;
     auto picture = frame->picture();
     h263.insert(h263.end(), picture.begin(), picture.end());
     ++k;
@@ -180,22 +184,25 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
   std::string raw = target + ".h263";
   ASSERT_TRUE(avitest::writeAll(raw, h263));
   std::string out = raw + ".txt";
-  ASSERT_TRUE(avitest::run({"ffprobe", "-v", "error", "-f", "h263", "-count_frames", "-show_entries",
-                            "stream=width,height,nb_read_frames", "-of", "csv=p=0", raw},
-                           out));
+  ASSERT_TRUE(
+      avitest::run({"ffprobe", "-v", "error", "-f", "h263", "-count_frames", "-show_entries",
+                    "stream=width,height,nb_read_frames", "-of", "csv=p=0", raw},
+                   out));
   auto probed = avitest::readAll(out);
-  EXPECT_EQ(std::string(probed.begin(), probed.end()),
-            std::to_string(c.messageWidth) + "," + std::to_string(c.messageHeight) + "," +
-                std::to_string(aviPictures) + "\n");
+  EXPECT_EQ(std::string(probed.begin(), probed.end()), std::to_string(c.messageWidth) + "," +
+                                                           std::to_string(c.messageHeight) + "," +
+                                                           std::to_string(aviPictures) + "\n");
   // The first picture shows the AVI's first frame: its luma against ffmpeg's own scaling of that
   // frame to the message size.
   {
     std::string ours = raw + ".y", theirs = raw + ".ref.y";
     std::string size = std::to_string(c.messageWidth) + ":" + std::to_string(c.messageHeight);
-    ASSERT_TRUE(avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "h263", "-i", raw,
-                              "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuv420p", ours}));
-    ASSERT_TRUE(avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", avi, "-frames:v", "1",
-                              "-vf", "scale=" + size, "-f", "rawvideo", "-pix_fmt", "yuv420p", theirs}));
+    ASSERT_TRUE(
+        avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "h263", "-i", raw,
+                      "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuv420p", ours}));
+    ASSERT_TRUE(
+        avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", avi, "-frames:v", "1",
+                      "-vf", "scale=" + size, "-f", "rawvideo", "-pix_fmt", "yuv420p", theirs}));
     auto a = avitest::readAll(ours), b = avitest::readAll(theirs);
     size_t luma = size_t(c.messageWidth) * c.messageHeight;
     ASSERT_GE(a.size(), luma);
@@ -215,11 +222,12 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
     ASSERT_TRUE(summary.audioFormat.has_value());
     EXPECT_EQ(*summary.audioFormat, messagefile::kGsmFormat);
     EXPECT_EQ(summary.audioBytes % gsm610::kBlockBytes, 0u);
-    double seconds = double(summary.audioBytes) / gsm610::kBlockBytes * gsm610::kBlockSamples / 11025.0;
+    double seconds =
+        double(summary.audioBytes) / gsm610::kBlockBytes * gsm610::kBlockSamples / 11025.0;
     // The AVI's sound length as ffmpeg decodes it.
     std::string aviPcm = target + ".avi.pcm";
-    ASSERT_TRUE(avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", avi, "-vn", "-f", "s16le",
-                              "-ac", "1", aviPcm}));
+    ASSERT_TRUE(avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", avi, "-vn",
+                              "-f", "s16le", "-ac", "1", aviPcm}));
     double aviSeconds = double(fs::file_size(aviPcm)) / 2 / c.avi.sampleRate;
     fs::remove(aviPcm);
     EXPECT_GE(seconds, aviSeconds - 0.01);
@@ -231,8 +239,8 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
     wav.insert(wav.end(), audio.value.begin(), audio.value.end());
     std::string wavPath = target + ".wav", pcmPath = target + ".pcm";
     ASSERT_TRUE(avitest::writeAll(wavPath, wav));
-    ASSERT_TRUE(avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", wavPath, "-f", "s16le",
-                              "-ac", "1", pcmPath}));
+    ASSERT_TRUE(avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", wavPath, "-f",
+                              "s16le", "-ac", "1", pcmPath}));
     auto pcm = avitest::readAll(pcmPath);
     ASSERT_EQ(pcm.size() / 2, summary.audioBytes / gsm610::kBlockBytes * gsm610::kBlockSamples);
     double energy = 0;
@@ -276,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{{"mjpeg", 176, 144, 24, 1.0, 11025, 1, "adpcm_ima_wav"}, 176, 144},
                       // One picture with seconds of sound.
                       Case{{"mjpeg", 176, 144, 1, 3.0, 22050, 1, "pcm_s16le", 0, 1.0}, 176, 144},
-                      Case{{"libx264", 176, 144, 1, 3.0, 44100, 2, "libmp3lame", 0, 1.0}, 176, 144}),
+                      Case{
+                          {"libx264", 176, 144, 1, 3.0, 44100, 2, "libmp3lame", 0, 1.0}, 176, 144}),
     [](const auto& info) {
       std::string n = info.param.avi.name();
       for (char& ch : n)
@@ -288,9 +297,10 @@ TEST(ConvertedMessageSize, KeepsTheShownSizesAndPicksAClassOtherwise) {
   struct Row {
     int w, h, mw, mh;
   };
-  const Row rows[] = {{160, 120, 160, 120}, {176, 144, 176, 144}, {320, 240, 320, 240}, {352, 288, 352, 288},
-                      {640, 480, 640, 480}, {128, 96, 176, 144},  {176, 100, 176, 144}, {200, 150, 352, 288},
-                      {352, 240, 352, 288}, {368, 240, 640, 480}, {1280, 720, 640, 480}};
+  const Row rows[] = {{160, 120, 160, 120}, {176, 144, 176, 144}, {320, 240, 320, 240},
+                      {352, 288, 352, 288}, {640, 480, 640, 480}, {128, 96, 176, 144},
+                      {176, 100, 176, 144}, {200, 150, 352, 288}, {352, 240, 352, 288},
+                      {368, 240, 640, 480}, {1280, 720, 640, 480}};
   for (const auto& r : rows) {
     EXPECT_EQ(ovavicvt::MessageSize::forPicture(r.w, r.h), (ovavicvt::MessageSize{r.mw, r.mh}))
         << r.w << "x" << r.h;
@@ -300,7 +310,8 @@ TEST(ConvertedMessageSize, KeepsTheShownSizesAndPicksAClassOtherwise) {
 // Nothing of a failed conversion stays in the target's folder.
 std::vector<std::string> folderEntries(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -336,7 +347,8 @@ TEST(AviConverter, FailuresLeaveNoTargetAndSendNoStageEnd) {
     fs::remove(target);
     auto before = folderEntries(folder);
     RecordingWindow window;
-    EXPECT_FALSE(ovavicvt::AviConverter(row.stub).convert(row.source, target, 50, window.handle()).ok());
+    EXPECT_FALSE(
+        ovavicvt::AviConverter(row.stub).convert(row.source, target, 50, window.handle()).ok());
     EXPECT_EQ(folderEntries(folder), before);
     // An existing target is kept as it was.
     ASSERT_TRUE(avitest::writeAll(target, {'o', 'l', 'd'}));
@@ -344,7 +356,8 @@ TEST(AviConverter, FailuresLeaveNoTargetAndSendNoStageEnd) {
     EXPECT_EQ(avitest::readAll(target), (std::vector<unsigned char>{'o', 'l', 'd'}));
   }
   // A target in a folder that does not exist.
-  EXPECT_FALSE(ovavicvt::AviConverter(kStub).convert(good, folder + "/none/out.exe", 50, nullptr).ok());
+  EXPECT_FALSE(
+      ovavicvt::AviConverter(kStub).convert(good, folder + "/none/out.exe", 50, nullptr).ok());
 }
 
 TEST(AviConverter, AviCutInItsMediaDataConvertsThePicturesThatAreThere) {
@@ -370,7 +383,8 @@ TEST(AviConvertExe, UsesTheStubBesideTheProgram) {
   std::string avi = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 0, 1});
   std::string target = avitest::scratchDir() + "/exe_entry.exe";
   fs::remove(target);
-  ASSERT_TRUE(fs::exists(ovavicvt::AviConverter::programStub())) << ovavicvt::AviConverter::programStub();
+  ASSERT_TRUE(fs::exists(ovavicvt::AviConverter::programStub()))
+      << ovavicvt::AviConverter::programStub();
   RecordingWindow window;
   EXPECT_NE(AviConvertExe(avi.c_str(), target.c_str(), 100, window.handle()), 0);
   auto outcome = messagefile::CheckMessage(avitest::readAll(target));

@@ -40,26 +40,27 @@ TEST(AviMediaReader, EveryWidthGivesAlignedPlanesOfFfmpegsScaling) {
     ASSERT_TRUE(reader.open(avi, false).ok());
     std::vector<uint8_t> luma;
     int pictures = 0;
-    const auto status = reader.readAll(width, height, [&](const ovavicvt::AviMediaReader::Picture& p) {
-      ++pictures;
-      EXPECT_TRUE(aligned(p.y, p.yStride, alignment)) << "luma stride " << p.yStride;
-      EXPECT_TRUE(aligned(p.u, p.uStride, alignment)) << "blue stride " << p.uStride;
-      EXPECT_TRUE(aligned(p.v, p.vStride, alignment)) << "red stride " << p.vStride;
-      EXPECT_GE(p.yStride, width);
-      EXPECT_GE(p.uStride, width / 2);
-      for (int row = 0; row < height; ++row)
-        luma.insert(luma.end(), p.y + static_cast<std::ptrdiff_t>(row) * p.yStride,
-                    p.y + static_cast<std::ptrdiff_t>(row) * p.yStride + width);
-      return platform::Status::success();
-    });
+    const auto status =
+        reader.readAll(width, height, [&](const ovavicvt::AviMediaReader::Picture& p) {
+          ++pictures;
+          EXPECT_TRUE(aligned(p.y, p.yStride, alignment)) << "luma stride " << p.yStride;
+          EXPECT_TRUE(aligned(p.u, p.uStride, alignment)) << "blue stride " << p.uStride;
+          EXPECT_TRUE(aligned(p.v, p.vStride, alignment)) << "red stride " << p.vStride;
+          EXPECT_GE(p.yStride, width);
+          EXPECT_GE(p.uStride, width / 2);
+          for (int row = 0; row < height; ++row)
+            luma.insert(luma.end(), p.y + static_cast<std::ptrdiff_t>(row) * p.yStride,
+                        p.y + static_cast<std::ptrdiff_t>(row) * p.yStride + width);
+          return platform::Status::success();
+        });
     ASSERT_TRUE(status.ok()) << status.error().toStdString();
     ASSERT_EQ(pictures, 1);
 
     const std::string reference = folder + "/reader-" + size + ".y";
-    ASSERT_TRUE(avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", avi, "-vf",
-                              "scale=" + std::to_string(width) + ":" + std::to_string(height) +
-                                  ":flags=bicubic",
-                              "-f", "rawvideo", "-pix_fmt", "yuv420p", reference}));
+    ASSERT_TRUE(avitest::run(
+        {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", avi, "-vf",
+         "scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=bicubic", "-f",
+         "rawvideo", "-pix_fmt", "yuv420p", reference}));
     const std::vector<unsigned char> theirs = avitest::readAll(reference);
     ASSERT_EQ(theirs.size(), luma.size() * 3 / 2);
     int worst = 0;

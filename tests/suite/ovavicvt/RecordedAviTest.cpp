@@ -61,7 +61,8 @@ class RecordedAvi : public ::testing::TestWithParam<Recording> {
     for (int i = 0; i < r.pictures; ++i) {
       for (size_t b = 0; b < picture.size(); ++b) picture[b] = uint8_t(b * 7 + i * 13);
       uint32_t compressed = 0;
-      if (!recorder.addPicture(picture.data(), picture.size(), uint32_t(i * 100), compressed)) return "";
+      if (!recorder.addPicture(picture.data(), picture.size(), uint32_t(i * 100), compressed))
+        return "";
       clock.advance(100);
       card.settle();
     }
@@ -80,7 +81,8 @@ TEST_P(RecordedAvi, ReadsBackAndConverts) {
   EXPECT_EQ(size[0], r.width);
   EXPECT_EQ(size[1], r.height);
   EXPECT_EQ((CheckAviAdo(avi.c_str()) & 0xFF) != 0, r.audio);
-  EXPECT_EQ((CheckAviAdo(avi.c_str()) & 0xFF) != 0, !avitest::probe(avi, "a", "codec_name").empty());
+  EXPECT_EQ((CheckAviAdo(avi.c_str()) & 0xFF) != 0,
+            !avitest::probe(avi, "a", "codec_name").empty());
 
   std::array<uint8_t, MediaRecord::kSize> record{};
   ASSERT_NE(GetWexlo(avi.c_str(), record.data()), 0);
@@ -90,14 +92,16 @@ TEST_P(RecordedAvi, ReadsBackAndConverts) {
     return v;
   };
   EXPECT_EQ(word(MediaRecord::kVideoFrames), uint32_t(r.pictures));
-  EXPECT_EQ(std::to_string(word(MediaRecord::kVideoFrames)), avitest::probe(avi, "v", "nb_read_packets"));
+  EXPECT_EQ(std::to_string(word(MediaRecord::kVideoFrames)),
+            avitest::probe(avi, "v", "nb_read_packets"));
   EXPECT_EQ(word(MediaRecord::kSoundBlocks) != 0, r.audio);
   if (r.audio) {
     EXPECT_EQ(word(MediaRecord::kSampleRate), 11025u);
   }
   EXPECT_EQ(word(MediaRecord::kClockFactor), 1000u);
   // Its length in seconds by the panel's clock formula, from a position in milliseconds.
-  double seconds = double(word(MediaRecord::kVideoMs)) * word(MediaRecord::kClockFactor) / 1000000.0;
+  double seconds =
+      double(word(MediaRecord::kVideoMs)) * word(MediaRecord::kClockFactor) / 1000000.0;
   EXPECT_NEAR(seconds, r.pictures / 10.0, 0.001);
 
   std::string target = (dir.path() + "/recorded.exe").toStdString();
@@ -112,10 +116,12 @@ TEST_P(RecordedAvi, ReadsBackAndConverts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, RecordedAvi,
-                         ::testing::Values(Recording{176, 144, 12, true}, Recording{320, 240, 8, false},
+                         ::testing::Values(Recording{176, 144, 12, true},
+                                           Recording{320, 240, 8, false},
                                            Recording{160, 120, 10, true}),
                          [](const auto& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height) +
                                   (info.param.audio ? "_sound" : "_silent");
                          });
 

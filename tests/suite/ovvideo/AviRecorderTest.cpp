@@ -23,8 +23,12 @@ namespace {
 // ffprobe's "key=value" lines for one stream ("v:0", "a:0") or the container ("" ).
 std::map<QString, QString> Probe(const QString& path, const QString& stream) {
   QStringList args{"-v", "error", "-count_packets", "-of", "default=noprint_wrappers=1"};
-  if (stream.isEmpty()) args << "-show_entries" << "format=duration";
-  else args << "-select_streams" << stream << "-show_entries" << "stream=nb_frames,nb_read_packets,duration";
+  if (stream.isEmpty())
+    args << "-show_entries"
+         << "format=duration";
+  else
+    args << "-select_streams" << stream << "-show_entries"
+         << "stream=nb_frames,nb_read_packets,duration";
   args << path;
   QString out;
   std::map<QString, QString> values;
@@ -70,7 +74,8 @@ TEST_F(AviRecorderFullDisk, KeepsAnAviThatKnowsItsLength) {
     settings.size = QSize(kWidth, kHeight);
     settings.frameRate = kRate;
     settings.audio = c.audio;
-    settings.space = std::make_shared<ovvideo::DiskSpace>(c.fileSizeLimit ? int64_t(1) << 30 : c.bytes);
+    settings.space =
+        std::make_shared<ovvideo::DiskSpace>(c.fileSizeLimit ? int64_t(1) << 30 : c.bytes);
     int accepted = 0;
     bool finished = true;
     {
@@ -86,7 +91,9 @@ TEST_F(AviRecorderFullDisk, KeepsAnAviThatKnowsItsLength) {
       for (int i = 0; i < 600 && !recorder.writeFailed(); ++i) {
         for (uint8_t& b : picture) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
         uint32_t compressed = 0;
-        if (recorder.addPicture(picture.data(), picture.size(), uint32_t(i * 1000 / kRate), compressed)) ++accepted;
+        if (recorder.addPicture(picture.data(), picture.size(), uint32_t(i * 1000 / kRate),
+                                compressed))
+          ++accepted;
         clock.advance(1000 / kRate);
         card.settle();
       }

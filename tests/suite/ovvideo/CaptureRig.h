@@ -55,7 +55,7 @@ struct MessageLog {
     uint32_t msg = 0;
     uintptr_t wParam = 0;
     intptr_t lParam = 0;
-    int width = 0;   // of the format at lParam (0x4003, 0x400C, 0x4028)
+    int width = 0;  // of the format at lParam (0x4003, 0x400C, 0x4028)
     int height = 0;
     std::vector<uint8_t> bits;  // copy of the picture bits (0x4000, 0x4029): their first bytes
   };
@@ -68,7 +68,8 @@ struct MessageLog {
   MessageLog() {
     window.setFallback([this](platform::Message& m) {
       Entry e{m.msg, m.wParam, m.lParam, 0, 0, {}};
-      const bool format = m.msg == ovvideo::VM_VIDEOFORMATCHANGED || m.msg == ovvideo::VM_FORMATNOTCHANGE ||
+      const bool format = m.msg == ovvideo::VM_VIDEOFORMATCHANGED ||
+                          m.msg == ovvideo::VM_FORMATNOTCHANGE ||
                           m.msg == ovvideo::VM_COMPRESSBEGIN;
       if (format && m.lParam != 0) {
         int32_t w = 0, h = 0;

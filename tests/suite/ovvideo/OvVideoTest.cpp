@@ -68,7 +68,8 @@ QString RunTool(const QString& program, const QStringList& args) {
 
 class OvVideoTest : public ::testing::Test {
  protected:
-  HCAPWND Create(QSize deviceSize, uint32_t mode = VDO_MODE_DEFAULT, const char* name = nullptr, uint32_t index = 0) {
+  HCAPWND Create(QSize deviceSize, uint32_t mode = VDO_MODE_DEFAULT, const char* name = nullptr,
+                 uint32_t index = 0) {
     rig.devices.testPattern().size = deviceSize;
     VdoCreateBlock block;
     block.Flags = mode | VDO_FLAGS_BASE;
@@ -339,9 +340,9 @@ TEST_F(OvVideoTest, CompressedRecordingWritesDecodableRecordsAndSound) {
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));
   out.write(stream);
   out.close();
-  const QString counted = RunTool("ffprobe", {"-v", "error", "-f", "h263", "-count_frames", "-select_streams", "v:0",
-                                              "-show_entries", "stream=nb_read_frames,width,height", "-of", "csv=p=0",
-                                              raw});
+  const QString counted = RunTool(
+      "ffprobe", {"-v", "error", "-f", "h263", "-count_frames", "-select_streams", "v:0",
+                  "-show_entries", "stream=nb_read_frames,width,height", "-of", "csv=p=0", raw});
   EXPECT_EQ(counted, QString("352,288,%1").arg(records.size()));
 
   // The sound: a GSM WAV with its length at byte 44, two seconds of it.
@@ -356,8 +357,9 @@ TEST_F(OvVideoTest, CompressedRecordingWritesDecodableRecordsAndSound) {
   EXPECT_EQ((sound.size() - 48) % 65, 0);
   const double seconds = (sound.size() - 48) / 65.0 * 320.0 / 11025.0;
   EXPECT_NEAR(seconds, 2.0, 0.1);
-  const QString duration = RunTool("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,sample_rate",
-                                               "-of", "csv=p=0", rig.file("ovAudio.dat")});
+  const QString duration =
+      RunTool("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,sample_rate", "-of",
+                          "csv=p=0", rig.file("ovAudio.dat")});
   EXPECT_EQ(duration, "gsm_ms,11025");
   VdoDestroy(h);
 }
@@ -410,7 +412,8 @@ TEST_F(OvVideoTest, RecordsEveryPictureSizeTheClassesUse) {
     const QImage current = h->currentPicture().convertToFormat(QImage::Format_RGB32);
     const int scale = c.stretch ? 2 : 1;
     for (QPoint p : {QPoint(5, 5), QPoint(picture.width() / 2, picture.height() / 3)}) {
-      EXPECT_EQ(shown.pixel(p * scale + QPoint(scale / 2, scale / 2)), current.pixel(p)) << p.x() << "," << p.y();
+      EXPECT_EQ(shown.pixel(p * scale + QPoint(scale / 2, scale / 2)), current.pixel(p))
+          << p.x() << "," << p.y();
     }
     VdoDestroy(h);
   }
@@ -421,7 +424,7 @@ TEST_F(OvVideoTest, RecordingWithoutSoundWritesNoSoundFile) {
   ASSERT_NE(h, nullptr);
   VdoEnableAudioStream(h, false);
   ASSERT_TRUE(VdoRecord(h, 15, 50));
-  EXPECT_FALSE(VdoRecord(h, 15, 50));  // one recording at a time
+  EXPECT_FALSE(VdoRecord(h, 15, 50));          // one recording at a time
   EXPECT_FALSE(VdoSetVideoSize(h, 160, 120));  // no size change while recording
   rig.run(500);
   ASSERT_TRUE(VdoStop(h));
@@ -497,9 +500,10 @@ TEST_F(OvVideoTest, AviRecordingHasPicturesAndSound) {
   const int pictures = log.count(ovvideo::VM_COMPRESS);
   EXPECT_GE(pictures, 20);
   const QString avi = rig.file("ovAVIFile.avi");
-  EXPECT_EQ(RunTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
-                                "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0", avi}),
-            QString("mjpeg,320,240,%1").arg(pictures));
+  EXPECT_EQ(
+      RunTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                          "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0", avi}),
+      QString("mjpeg,320,240,%1").arg(pictures));
   EXPECT_EQ(RunTool("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
                                 "stream=codec_name,sample_rate,channels", "-of", "csv=p=0", avi}),
             "pcm_s16le,11025,1");

@@ -36,7 +36,8 @@ std::vector<unsigned char> rgbByDjpeg(const std::string& path, int& width, int& 
   // "P6\n<w> <h>\n255\n" then the pixels.
   int maxval = 0, consumed = 0;
   std::string head(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 64));
-  if (std::sscanf(head.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &consumed) != 3) return {};
+  if (std::sscanf(head.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &consumed) != 3)
+    return {};
   return std::vector<unsigned char>(bytes.begin() + consumed + 1, bytes.end());
 }
 
@@ -51,7 +52,8 @@ TEST_P(Bitmap2JpegSizes, DecodesToTheBmpPixelsAtQuality100) {
   auto [w, h] = GetParam();
   std::string bmp = avitest::makeBmp(w, h, "bgr24");
   ASSERT_FALSE(bmp.empty());
-  std::string jpeg = avitest::scratchDir() + "/out_" + std::to_string(w) + "x" + std::to_string(h) + ".jpg";
+  std::string jpeg =
+      avitest::scratchDir() + "/out_" + std::to_string(w) + "x" + std::to_string(h) + ".jpg";
   std::remove(jpeg.c_str());
   ASSERT_NE(Bitmap2Jpeg(bmp.c_str(), jpeg.c_str(), 100), 0);
 
@@ -75,10 +77,11 @@ TEST_P(Bitmap2JpegSizes, DecodesToTheBmpPixelsAtQuality100) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, Bitmap2JpegSizes,
-                         ::testing::Values(Size{176, 144}, Size{352, 288}, Size{640, 480}, Size{33, 17},
-                                           Size{1, 1}),
+                         ::testing::Values(Size{176, 144}, Size{352, 288}, Size{640, 480},
+                                           Size{33, 17}, Size{1, 1}),
                          [](const auto& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
                          });
 
 TEST(Bitmap2Jpeg, TopDownBmpGivesTheSamePicture) {
@@ -130,7 +133,13 @@ TEST(Bitmap2Jpeg, RefusesWhatIsNotA24BitBmp) {
       variant("cut", [](auto& b) { b.resize(b.size() - 10); }),
       variant("header_only", [](auto& b) { b.resize(54); }),
       variant("not_bm", [](auto& b) { b[0] = 'X'; }),
-      variant("huge_width", [](auto& b) { b[18] = 0xFF; b[19] = 0xFF; b[20] = 0xFF; b[21] = 0x7F; }),
+      variant("huge_width",
+              [](auto& b) {
+                b[18] = 0xFF;
+                b[19] = 0xFF;
+                b[20] = 0xFF;
+                b[21] = 0x7F;
+              }),
       variant("zero_height", [](auto& b) { std::fill(&b[22], &b[26], 0); }),
       variant("offset_past_end", [](auto& b) { b[13] = 0x7F; }),
       variant("compressed", [](auto& b) { b[30] = 1; }),
@@ -156,7 +165,8 @@ TEST(Bitmap2Jpeg, RefusesWhatIsNotA24BitBmp) {
   EXPECT_EQ(Bitmap2Jpeg(good.c_str(), nullptr, 100), 0);
   // Nothing but the kept target is left in the folder by the failed writes.
   std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    left.push_back(entry.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"refused.jpg"});
 }
 

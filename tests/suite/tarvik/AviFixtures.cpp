@@ -23,22 +23,26 @@ std::string AviRecipe::name() const {
   if (bFrames) s << "_bf" << bFrames;
   if (videoSeconds > 0) s << "_video" << int(videoSeconds * 1000) << "ms";
   if (sampleRate) {
-    s << "_" << (soundCodec == "pcm_s16le" ? std::string("pcm") : soundCodec) << sampleRate << "c" << channels;
+    s << "_" << (soundCodec == "pcm_s16le" ? std::string("pcm") : soundCodec) << sampleRate << "c"
+      << channels;
   }
   return s.str() + ".avi";
 }
 
-bool run(const std::vector<std::string>& argv, const std::string& stdoutFile, const std::string& stderrFile) {
+bool run(const std::vector<std::string>& argv, const std::string& stdoutFile,
+         const std::string& stderrFile) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, stdoutFile.empty() ? "/dev/null" : stdoutFile.c_str(),
+  posix_spawn_file_actions_addopen(&actions, 1,
+                                   stdoutFile.empty() ? "/dev/null" : stdoutFile.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!stderrFile.empty())
-    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -93,11 +97,12 @@ std::string makeAvi(const AviRecipe& recipe) {
   std::string dur = std::to_string(recipe.seconds);
   std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
   if (!recipe.codec.empty()) {
-    argv.insert(argv.end(), {"-f", "lavfi", "-i",
-                             "testsrc2=size=" + std::to_string(recipe.width) + "x" +
-                                 std::to_string(recipe.height) + ":rate=" + std::to_string(recipe.fps) +
-                                 ":duration=" +
-                                 std::to_string(recipe.videoSeconds > 0 ? recipe.videoSeconds : recipe.seconds)});
+    argv.insert(
+        argv.end(),
+        {"-f", "lavfi", "-i",
+         "testsrc2=size=" + std::to_string(recipe.width) + "x" + std::to_string(recipe.height) +
+             ":rate=" + std::to_string(recipe.fps) + ":duration=" +
+             std::to_string(recipe.videoSeconds > 0 ? recipe.videoSeconds : recipe.seconds)});
   }
   if (recipe.sampleRate) {
     argv.insert(argv.end(), {"-f", "lavfi", "-i",
@@ -105,7 +110,8 @@ std::string makeAvi(const AviRecipe& recipe) {
                                  ":duration=" + dur});
   }
   if (recipe.codec == "mjpeg") argv.insert(argv.end(), {"-c:v", "mjpeg", "-q:v", "4"});
-  if (recipe.codec == "rawvideo") argv.insert(argv.end(), {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
+  if (recipe.codec == "rawvideo")
+    argv.insert(argv.end(), {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
   if (recipe.codec == "mpeg4")
     argv.insert(argv.end(), {"-c:v", "mpeg4", "-q:v", "4", "-bf", std::to_string(recipe.bFrames)});
   if (recipe.codec == "libx264")
@@ -118,14 +124,16 @@ std::string makeAvi(const AviRecipe& recipe) {
 }
 
 std::string makeBmp(int width, int height, const std::string& pixelFormat) {
-  std::string path = scratchDir() + "/pattern_" + std::to_string(width) + "x" + std::to_string(height) +
-                     "_" + pixelFormat + ".bmp";
-  return makeOnce(path, {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                         "testsrc2=size=320x240,scale=" + std::to_string(width) + ":" + std::to_string(height),
-                         "-frames:v", "1", "-pix_fmt", pixelFormat, "-f", "image2", "-c:v", "bmp"});
+  std::string path = scratchDir() + "/pattern_" + std::to_string(width) + "x" +
+                     std::to_string(height) + "_" + pixelFormat + ".bmp";
+  return makeOnce(
+      path, {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+             "testsrc2=size=320x240,scale=" + std::to_string(width) + ":" + std::to_string(height),
+             "-frames:v", "1", "-pix_fmt", pixelFormat, "-f", "image2", "-c:v", "bmp"});
 }
 
-std::string probe(const std::string& path, const std::string& streamType, const std::string& entry) {
+std::string probe(const std::string& path, const std::string& streamType,
+                  const std::string& entry) {
   std::string out = scratchDir() + "/probe" + std::to_string(getpid()) + ".txt";
   if (!run({"ffprobe", "-v", "error", "-select_streams", streamType + ":0", "-count_packets",
             "-show_entries", "stream=" + entry, "-of", "default=noprint_wrappers=1:nokey=1", path},

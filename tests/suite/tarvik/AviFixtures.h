@@ -11,17 +11,17 @@ namespace avitest {
 struct AviRecipe {
   // "mjpeg", "rawvideo" (bgr24), "mpeg4" or "libx264" (ffmpeg's encoder names); "" for no video
   std::string codec = "mjpeg";
-  int width = 176;              // pixels
+  int width = 176;  // pixels
   int height = 144;
   int fps = 15;
   double seconds = 1.0;
-  int sampleRate = 0;           // Hz; 0 for no sound stream
+  int sampleRate = 0;  // Hz; 0 for no sound stream
   int channels = 1;
   std::string soundCodec = "pcm_s16le";  // ffmpeg's encoder name
-  int bFrames = 0;              // mpeg4 and libx264: most B-frames in a row
-  double videoSeconds = 0;      // pictures for this long (0: as long as `seconds`)
+  int bFrames = 0;                       // mpeg4 and libx264: most B-frames in a row
+  double videoSeconds = 0;               // pictures for this long (0: as long as `seconds`)
 
-  std::string name() const;     // file name that says all of the above
+  std::string name() const;  // file name that says all of the above
 };
 
 inline void PrintTo(const AviRecipe& recipe, std::ostream* os) { *os << recipe.name(); }

@@ -48,18 +48,20 @@ TEST_P(TarvikOnFfmpegAvi, ReportsSizeAndSoundAsFfprobeSees) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, TarvikOnFfmpegAvi,
-    ::testing::Values(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 0, 1}, AviRecipe{"mjpeg", 160, 120, 10, 1.0, 8000, 1},
-                      AviRecipe{"mjpeg", 352, 288, 15, 1.0, 22050, 2}, AviRecipe{"mjpeg", 640, 480, 5, 1.0, 11025, 1},
-                      AviRecipe{"rawvideo", 320, 240, 5, 1.0, 0, 1}, AviRecipe{"rawvideo", 176, 144, 10, 1.0, 44100, 1},
-                      AviRecipe{"mjpeg", 200, 150, 12, 1.0, 16000, 1}),
-    [](const auto& info) {
-      std::string n = info.param.name();
-      for (char& c : n)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Sizes, TarvikOnFfmpegAvi,
+                         ::testing::Values(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 0, 1},
+                                           AviRecipe{"mjpeg", 160, 120, 10, 1.0, 8000, 1},
+                                           AviRecipe{"mjpeg", 352, 288, 15, 1.0, 22050, 2},
+                                           AviRecipe{"mjpeg", 640, 480, 5, 1.0, 11025, 1},
+                                           AviRecipe{"rawvideo", 320, 240, 5, 1.0, 0, 1},
+                                           AviRecipe{"rawvideo", 176, 144, 10, 1.0, 44100, 1},
+                                           AviRecipe{"mjpeg", 200, 150, 12, 1.0, 16000, 1}),
+                         [](const auto& info) {
+                           std::string n = info.param.name();
+                           for (char& c : n)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });
 
 TEST(Tarvik, SoundOnlyAviHasSoundButNoPictureSize) {
   std::string path = avitest::makeAvi(AviRecipe{"", 0, 0, 0, 1.0, 11025, 1});
@@ -88,8 +90,10 @@ size_t find(const std::vector<unsigned char>& b, const char* tag) {
 
 const BadFile kBadFiles[] = {
     {"empty", [](const auto&) { return std::vector<unsigned char>{}; }},
-    {"riff_only", [](const auto& g) { return std::vector<unsigned char>(g.begin(), g.begin() + 12); }},
-    {"cut_in_headers", [](const auto& g) { return std::vector<unsigned char>(g.begin(), g.begin() + 100); }},
+    {"riff_only",
+     [](const auto& g) { return std::vector<unsigned char>(g.begin(), g.begin() + 12); }},
+    {"cut_in_headers",
+     [](const auto& g) { return std::vector<unsigned char>(g.begin(), g.begin() + 100); }},
     {"wave_file",
      [](const auto& g) {
        auto b = g;
@@ -226,7 +230,8 @@ TEST(Tarvik, StreamFormatAtTheVeryEndOfTheHeaderList) {
     EXPECT_EQ(info->pictureWidth(), c.width);
     EXPECT_EQ(info->pictureHeight(), c.height);
     // The same bytes as a file, as the panel reads them.
-    const std::string path = avitest::scratchDir() + "/strf_at_end_" + std::to_string(c.formatBytes) + ".avi";
+    const std::string path =
+        avitest::scratchDir() + "/strf_at_end_" + std::to_string(c.formatBytes) + ".avi";
     ASSERT_TRUE(avitest::writeAll(path, bytes));
     const auto fromFile = tarvik::AviHeaderReader::readFile(path);
     ASSERT_TRUE(fromFile);

@@ -51,9 +51,12 @@ class AlsaNullDevice : public ::testing::Test {
 TEST_F(AlsaNullDevice, WaveOutReturnsBuffersInOrderAndResetReturnsTheRest) {
   platform::MessageWindow window;
   std::vector<WaveHeader*> done;
-  window.map().on(waveio::MM_WOM_DONE, [&](platform::Message& m) { done.push_back(reinterpret_cast<WaveHeader*>(m.lParam)); });
+  window.map().on(waveio::MM_WOM_DONE, [&](platform::Message& m) {
+    done.push_back(reinterpret_cast<WaveHeader*>(m.lParam));
+  });
   std::unique_ptr<WaveOut> device;
-  ASSERT_EQ(WaveOut::open(device, waveio::WAVE_MAPPER, WaveFormat::gsm610(8000), &window, card_), WaveResult::Ok);
+  ASSERT_EQ(WaveOut::open(device, waveio::WAVE_MAPPER, WaveFormat::gsm610(8000), &window, card_),
+            WaveResult::Ok);
 
   std::vector<std::vector<uint8_t>> data(4, std::vector<uint8_t>(130, 0));
   std::vector<WaveHeader> headers(4);
@@ -87,14 +90,15 @@ TEST_F(AlsaNullDevice, WaveInDeliversBlocks) {
   std::condition_variable arrived;
   size_t blocks = 0;
   std::unique_ptr<WaveIn> device;
-  ASSERT_EQ(WaveIn::open(device, 0, WaveFormat::gsm610(11025),
-                         [&](const uint8_t*, uint32_t bytes) {
-                           EXPECT_EQ(bytes, 65u);
-                           std::lock_guard lock(mutex);
-                           ++blocks;
-                           arrived.notify_all();
-                         },
-                         65, card_),
+  ASSERT_EQ(WaveIn::open(
+                device, 0, WaveFormat::gsm610(11025),
+                [&](const uint8_t*, uint32_t bytes) {
+                  EXPECT_EQ(bytes, 65u);
+                  std::lock_guard lock(mutex);
+                  ++blocks;
+                  arrived.notify_all();
+                },
+                65, card_),
             WaveResult::Ok);
   ASSERT_EQ(device->start(), WaveResult::Ok);
   {

@@ -63,7 +63,8 @@ TEST(SoundSystem, AnInjectedCardIsUsedUntilTakenAway) {
   EXPECT_EQ(waveio::waveOutGetNumDevs(), 0u);
   waveio::HWAVEOUT handle = nullptr;
   const waveio::WaveFormat gsm = waveio::WaveFormat::gsm610();
-  EXPECT_EQ(waveio::waveOutOpen(&handle, waveio::WAVE_MAPPER, &gsm, nullptr), waveio::WaveResult::BadDeviceId);
+  EXPECT_EQ(waveio::waveOutOpen(&handle, waveio::WAVE_MAPPER, &gsm, nullptr),
+            waveio::WaveResult::BadDeviceId);
   EXPECT_EQ(handle, nullptr);
   waveio::setSoundCard(nullptr);
   EXPECT_NE(&waveio::soundCard(), &none);

@@ -19,7 +19,9 @@ void ensureApp() {
   static QCoreApplication app(argc, argv);
 }
 
-std::string dataPath(const std::string& name) { return std::string(CORVANA_TEST_DATA) + "/sound/" + name; }
+std::string dataPath(const std::string& name) {
+  return std::string(CORVANA_TEST_DATA) + "/sound/" + name;
+}
 
 std::vector<uint8_t> readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -30,7 +32,8 @@ std::vector<int16_t> readRaw16(const std::string& path) {
   const std::vector<uint8_t> bytes = readBytes(path);
   std::vector<int16_t> samples(bytes.size() / 2);
   for (size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+    samples[i] =
+        static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
   }
   return samples;
 }
@@ -39,7 +42,8 @@ std::vector<int16_t> tone(double hz, double amplitude, uint32_t rate, size_t cou
   std::vector<int16_t> samples(count);
   for (size_t i = 0; i < count; ++i) {
     const double n = static_cast<double>(first + i);
-    samples[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * n / rate)));
+    samples[i] = static_cast<int16_t>(
+        std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * n / rate)));
   }
   return samples;
 }

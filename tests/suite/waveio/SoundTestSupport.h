@@ -16,7 +16,8 @@ std::vector<uint8_t> readBytes(const std::string& path);
 std::vector<int16_t> readRaw16(const std::string& path);
 
 // A sine of `hz` with peak `amplitude`, sample n = amplitude x sin(2 pi hz n / rate), rounded.
-std::vector<int16_t> tone(double hz, double amplitude, uint32_t rate, size_t count, size_t first = 0);
+std::vector<int16_t> tone(double hz, double amplitude, uint32_t rate, size_t count,
+                          size_t first = 0);
 
 // Runs sox with the arguments (no shell); true when it exits with 0.
 bool runSox(const std::vector<std::string>& arguments);

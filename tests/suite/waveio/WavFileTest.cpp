@@ -39,7 +39,8 @@ TEST_P(WavFileReads, AsSoxReadsIt) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::string raw = dir.filePath("sox.raw").toStdString();
-  std::vector<std::string> args = {dataPath(c.file), "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", raw};
+  std::vector<std::string> args = {
+      dataPath(c.file), "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", raw};
   args.insert(args.end(), c.soxOptions.begin(), c.soxOptions.end());
   ASSERT_TRUE(soundtest::runSox(args));
 
@@ -51,11 +52,12 @@ TEST_P(WavFileReads, AsSoxReadsIt) {
 }
 
 // The stereo file holds the same tone in both channels, so the mono mix equals sox's channel 1.
-INSTANTIATE_TEST_SUITE_P(Files, WavFileReads,
-                         ::testing::Values(SoxCase{"sweep11025_gsm.wav", 0x31, 1, 11025, {}},
-                                           SoxCase{"tone8000_pcm8.wav", 1, 1, 8000, {}},
-                                           SoxCase{"tone22050_stereo16.wav", 1, 2, 22050, {"remix", "1"}}),
-                         [](const auto& info) { return corvana::test::testName(info.param.file); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, WavFileReads,
+    ::testing::Values(SoxCase{"sweep11025_gsm.wav", 0x31, 1, 11025, {}},
+                      SoxCase{"tone8000_pcm8.wav", 1, 1, 8000, {}},
+                      SoxCase{"tone22050_stereo16.wav", 1, 2, 22050, {"remix", "1"}}),
+    [](const auto& info) { return corvana::test::testName(info.param.file); });
 
 struct Damage {
   const char* name;
@@ -80,7 +82,8 @@ TEST_P(WavFileRefuses, Malformed) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WavFileRefuses,
     ::testing::Values(Damage{"NotRiff", [](std::vector<uint8_t>& b) { b[0] = 'R' + 1; }},
-                      Damage{"FormatLengthPastEnd", [](std::vector<uint8_t>& b) { b[16] = b[17] = b[18] = 0xFF; }},
+                      Damage{"FormatLengthPastEnd",
+                             [](std::vector<uint8_t>& b) { b[16] = b[17] = b[18] = 0xFF; }},
                       Damage{"NoFormat", [](std::vector<uint8_t>& b) { b[12] = 'x'; }},
                       Damage{"UnsupportedTag", [](std::vector<uint8_t>& b) { b[20] = 2; }},
                       Damage{"CutBeforeData", [](std::vector<uint8_t>& b) { b.resize(36); }},

@@ -10,8 +10,9 @@ namespace {
 using waveio::WaveFormat;
 
 TEST(WaveFormat, GsmRecordIsTheTwentyByteFormatBlock) {
-  const std::vector<uint8_t> expected = {0x31, 0x00, 0x01, 0x00, 0x11, 0x2B, 0x00, 0x00, 0xBF, 0x08,
-                                         0x00, 0x00, 0x41, 0x00, 0x00, 0x00, 0x02, 0x00, 0x40, 0x01};
+  const std::vector<uint8_t> expected = {0x31, 0x00, 0x01, 0x00, 0x11, 0x2B, 0x00,
+                                         0x00, 0xBF, 0x08, 0x00, 0x00, 0x41, 0x00,
+                                         0x00, 0x00, 0x02, 0x00, 0x40, 0x01};
   EXPECT_EQ(WaveFormat::gsm610(11025).bytes(), expected);
   WaveFormat parsed;
   ASSERT_TRUE(WaveFormat::parse(expected.data(), expected.size(), parsed));
@@ -63,7 +64,9 @@ WaveFormat with(WaveFormat f, void (*change)(WaveFormat&)) {
 
 class WaveFormatSupport : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P(WaveFormatSupport, Decides) { EXPECT_EQ(GetParam().format.supported(), GetParam().supported); }
+TEST_P(WaveFormatSupport, Decides) {
+  EXPECT_EQ(GetParam().format.supported(), GetParam().supported);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WaveFormatSupport,
@@ -72,20 +75,37 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Pcm16Stereo44100", WaveFormat::pcm(44100, 16, 2), true},
         FormatCase{"Gsm11025", WaveFormat::gsm610(11025), true},
         FormatCase{"Gsm8000", WaveFormat::gsm610(8000), true},
-        FormatCase{"GsmWithoutExtra", with(WaveFormat::gsm610(), [](WaveFormat& f) { f.cbSize = 0; f.wSamplesPerBlock = 0; }), true},
-        FormatCase{"AdpcmTag", with(WaveFormat::pcm(11025, 16), [](WaveFormat& f) { f.wFormatTag = 2; }), false},
-        FormatCase{"Pcm12Bits", with(WaveFormat::pcm(11025, 16), [](WaveFormat& f) { f.wBitsPerSample = 12; }), false},
-        FormatCase{"PcmWrongAlign", with(WaveFormat::pcm(11025, 16), [](WaveFormat& f) { f.nBlockAlign = 1; }), false},
+        FormatCase{"GsmWithoutExtra",
+                   with(WaveFormat::gsm610(),
+                        [](WaveFormat& f) {
+                          f.cbSize = 0;
+                          f.wSamplesPerBlock = 0;
+                        }),
+                   true},
+        FormatCase{"AdpcmTag",
+                   with(WaveFormat::pcm(11025, 16), [](WaveFormat& f) { f.wFormatTag = 2; }),
+                   false},
+        FormatCase{"Pcm12Bits",
+                   with(WaveFormat::pcm(11025, 16), [](WaveFormat& f) { f.wBitsPerSample = 12; }),
+                   false},
+        FormatCase{"PcmWrongAlign",
+                   with(WaveFormat::pcm(11025, 16), [](WaveFormat& f) { f.nBlockAlign = 1; }),
+                   false},
         FormatCase{"PcmThreeChannels", WaveFormat::pcm(11025, 16, 3), false},
         FormatCase{"PcmZeroRate", WaveFormat::pcm(0, 16), false},
-        FormatCase{"GsmStereo", with(WaveFormat::gsm610(), [](WaveFormat& f) { f.nChannels = 2; }), false},
-        FormatCase{"GsmBlock64", with(WaveFormat::gsm610(), [](WaveFormat& f) { f.nBlockAlign = 64; }), false},
-        FormatCase{"Gsm160PerBlock", with(WaveFormat::gsm610(), [](WaveFormat& f) { f.wSamplesPerBlock = 160; }), false}),
+        FormatCase{"GsmStereo", with(WaveFormat::gsm610(), [](WaveFormat& f) { f.nChannels = 2; }),
+                   false},
+        FormatCase{"GsmBlock64",
+                   with(WaveFormat::gsm610(), [](WaveFormat& f) { f.nBlockAlign = 64; }), false},
+        FormatCase{"Gsm160PerBlock",
+                   with(WaveFormat::gsm610(), [](WaveFormat& f) { f.wSamplesPerBlock = 160; }),
+                   false}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST(WaveResult, EveryResultHasAText) {
-  for (auto r : {waveio::WaveResult::Ok, waveio::WaveResult::BadDeviceId, waveio::WaveResult::BadFormat,
-                 waveio::WaveResult::StillPlaying, waveio::WaveResult::Unprepared}) {
+  for (auto r :
+       {waveio::WaveResult::Ok, waveio::WaveResult::BadDeviceId, waveio::WaveResult::BadFormat,
+        waveio::WaveResult::StillPlaying, waveio::WaveResult::Unprepared}) {
     EXPECT_STRNE(waveio::waveResultText(r), "unknown sound error");
   }
 }

@@ -65,12 +65,14 @@ class WaveInTest : public ::testing::Test {
   }
 
   void open(const WaveFormat& format, uint32_t blockBytes) {
-    ASSERT_EQ(WaveIn::open(device_, waveio::WAVE_MAPPER, format,
-                           [this](const uint8_t* data, uint32_t bytes) {
-                             std::lock_guard lock(mutex_);
-                             blocks_.push_back(Block{std::vector<uint8_t>(data, data + bytes), clock_.tickCount()});
-                           },
-                           blockBytes, card_),
+    ASSERT_EQ(WaveIn::open(
+                  device_, waveio::WAVE_MAPPER, format,
+                  [this](const uint8_t* data, uint32_t bytes) {
+                    std::lock_guard lock(mutex_);
+                    blocks_.push_back(
+                        Block{std::vector<uint8_t>(data, data + bytes), clock_.tickCount()});
+                  },
+                  blockBytes, card_),
               WaveResult::Ok);
   }
 
@@ -96,7 +98,8 @@ class WaveInTest : public ::testing::Test {
     const std::vector<uint8_t> bytes = allBytes();
     std::vector<int16_t> samples(bytes.size() / 2);
     for (size_t i = 0; i < samples.size(); ++i) {
-      samples[i] = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+      samples[i] =
+          static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
     }
     return samples;
   }
@@ -130,8 +133,10 @@ TEST_F(WaveInTest, OpenTestsFailWithoutInputDevicesOrForOtherFormats) {
   VirtualSoundCard none(clock_, VirtualSoundCard::Options{1, 0, 0, 0});
   std::unique_ptr<WaveIn> device;
   EXPECT_EQ(WaveIn::deviceCount(none), 0u);
-  EXPECT_EQ(WaveIn::open(device, 0xFFFFFFFFu, panelPcmTest(), {}, 0, none), WaveResult::BadDeviceId);
-  EXPECT_EQ(WaveIn::open(device, 0xFFFFFFFFu, panelGsmTest(), {}, 0, none), WaveResult::BadDeviceId);
+  EXPECT_EQ(WaveIn::open(device, 0xFFFFFFFFu, panelPcmTest(), {}, 0, none),
+            WaveResult::BadDeviceId);
+  EXPECT_EQ(WaveIn::open(device, 0xFFFFFFFFu, panelGsmTest(), {}, 0, none),
+            WaveResult::BadDeviceId);
   WaveFormat stereoGsm = panelGsmTest();
   stereoGsm.nChannels = 2;
   EXPECT_EQ(WaveIn::open(device, 0, stereoGsm, {}, 0, card_), WaveResult::BadFormat);
@@ -162,7 +167,8 @@ TEST_F(WaveInTest, Delivers16BitBlocksOfTheToneAtTheRealRate) {
   advance(1000);
 
   const std::vector<Block> got = blocks();
-  const uint64_t expectedBlocks = (uint64_t{11025} / 110 * 110) / blockFrames;  // 1 s of 10 ms pieces
+  const uint64_t expectedBlocks =
+      (uint64_t{11025} / 110 * 110) / blockFrames;  // 1 s of 10 ms pieces
   ASSERT_EQ(got.size(), expectedBlocks);
   for (size_t j = 0; j < got.size(); ++j) {
     SCOPED_TRACE(j);
@@ -234,8 +240,8 @@ TEST_F(WaveInTest, FileSourcePlaysTheFileThenSilence) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::string raw = dir.filePath("left.raw").toStdString();
-  ASSERT_TRUE(soundtest::runSox({soundtest::dataPath("tone22050_stereo16.wav"), "-t", "raw", "-e", "signed-integer",
-                                 "-b", "16", "-L", raw, "remix", "1"}));
+  ASSERT_TRUE(soundtest::runSox({soundtest::dataPath("tone22050_stereo16.wav"), "-t", "raw", "-e",
+                                 "signed-integer", "-b", "16", "-L", raw, "remix", "1"}));
   const std::vector<int16_t> expected = soundtest::readRaw16(raw);  // 0.5 s
 
   open(WaveFormat::pcm(22050, 16, 1), 0);
@@ -243,7 +249,9 @@ TEST_F(WaveInTest, FileSourcePlaysTheFileThenSilence) {
   advance(800, 10);
   const std::vector<int16_t> samples = allSamples16();
   ASSERT_GT(samples.size(), expected.size());
-  EXPECT_EQ(std::vector<int16_t>(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected);
+  EXPECT_EQ(std::vector<int16_t>(samples.begin(),
+                                 samples.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+            expected);
   for (size_t i = expected.size(); i < samples.size(); ++i) ASSERT_EQ(samples[i], 0);
 }
 
@@ -283,12 +291,13 @@ TEST_F(WaveInTest, StartDropsThePartBlockGatheredBeforeTheStop) {
 TEST_F(WaveInTest, HandlerMayStopTheDevice) {
   WaveIn* self = nullptr;
   int calls = 0;
-  ASSERT_EQ(WaveIn::open(device_, 0, WaveFormat::pcm(8000, 16, 1),
-                         [&](const uint8_t*, uint32_t) {
-                           ++calls;
-                           self->stop();
-                         },
-                         160, card_),
+  ASSERT_EQ(WaveIn::open(
+                device_, 0, WaveFormat::pcm(8000, 16, 1),
+                [&](const uint8_t*, uint32_t) {
+                  ++calls;
+                  self->stop();
+                },
+                160, card_),
             WaveResult::Ok);
   self = device_.get();
   ASSERT_EQ(device_->start(), WaveResult::Ok);

@@ -122,7 +122,9 @@ TEST_P(WaveOutRate, ReturnsBuffersInOrderAtTheFormatsRate) {
   const uint64_t frames = c.format.framesIn(c.bufferBytes);
   ASSERT_GT(frames, 0u);
   constexpr int kBuffers = 4;
-  for (int i = 0; i < kBuffers; ++i) write(add(std::vector<uint8_t>(c.bufferBytes, c.format.isPcm() && c.format.wBitsPerSample == 8 ? 128 : 0)));
+  for (int i = 0; i < kBuffers; ++i)
+    write(add(std::vector<uint8_t>(c.bufferBytes,
+                                   c.format.isPcm() && c.format.wBitsPerSample == 8 ? 128 : 0)));
   EXPECT_EQ(device_->queuedCount(), size_t{kBuffers});
 
   const uint32_t last = endTick(kStart, frames * kBuffers, c.format.nSamplesPerSec);
@@ -230,7 +232,9 @@ TEST_P(WaveOutReset, ReturnsEveryQueuedBufferAtOnceInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(States, WaveOutReset,
                          ::testing::Values(ResetCase{"Playing", false}, ResetCase{"Paused", true}),
-                         [](const ::testing::TestParamInfo<ResetCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ResetCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(WaveOutTest, PlaysAgainAfterReset) {
   open(WaveFormat::pcm(8000, 8, 1));
@@ -307,12 +311,18 @@ TEST_P(WaveOutRefuses, FormatsItCannotPlay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, WaveOutRefuses,
-    ::testing::Values(
-        RefusedCase{"Adpcm", changed(WaveFormat::pcm(11025, 16), [](WaveFormat& f) { f.wFormatTag = 2; })},
-        RefusedCase{"MuLaw", changed(WaveFormat::pcm(8000, 8), [](WaveFormat& f) { f.wFormatTag = 7; })},
-        RefusedCase{"GsmStereo", changed(WaveFormat::gsm610(), [](WaveFormat& f) { f.nChannels = 2; })},
-        RefusedCase{"Pcm24Bits", changed(WaveFormat::pcm(44100, 16), [](WaveFormat& f) { f.wBitsPerSample = 24; f.nBlockAlign = 3; })},
-        RefusedCase{"PcmNoRate", WaveFormat::pcm(0, 16)}),
+    ::testing::Values(RefusedCase{"Adpcm", changed(WaveFormat::pcm(11025, 16),
+                                                   [](WaveFormat& f) { f.wFormatTag = 2; })},
+                      RefusedCase{"MuLaw", changed(WaveFormat::pcm(8000, 8),
+                                                   [](WaveFormat& f) { f.wFormatTag = 7; })},
+                      RefusedCase{"GsmStereo", changed(WaveFormat::gsm610(),
+                                                       [](WaveFormat& f) { f.nChannels = 2; })},
+                      RefusedCase{"Pcm24Bits", changed(WaveFormat::pcm(44100, 16),
+                                                       [](WaveFormat& f) {
+                                                         f.wBitsPerSample = 24;
+                                                         f.nBlockAlign = 3;
+                                                       })},
+                      RefusedCase{"PcmNoRate", WaveFormat::pcm(0, 16)}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST(WaveOutDevices, NoDevicesAndUnknownDevicesAreRefused) {
@@ -320,7 +330,8 @@ TEST(WaveOutDevices, NoDevicesAndUnknownDevicesAreRefused) {
   VirtualSoundCard none(clock, VirtualSoundCard::Options{0, 0, 0, 0});
   std::unique_ptr<WaveOut> device;
   EXPECT_EQ(WaveOut::deviceCount(none), 0u);
-  EXPECT_EQ(WaveOut::open(device, waveio::WAVE_MAPPER, WaveFormat::gsm610(), nullptr, none), WaveResult::BadDeviceId);
+  EXPECT_EQ(WaveOut::open(device, waveio::WAVE_MAPPER, WaveFormat::gsm610(), nullptr, none),
+            WaveResult::BadDeviceId);
   EXPECT_EQ(device, nullptr);
 
   VirtualSoundCard one(clock);
@@ -366,7 +377,8 @@ TEST_F(WaveOutTest, PlaysWhatSoxDecodesFromAGsmFile) {
   ASSERT_EQ(done_.size(), count);
   const std::vector<int16_t> played = card_.recordedOutput();
   ASSERT_EQ(played.size(), count * 640);
-  EXPECT_EQ(played, std::vector<int16_t>(sox.begin(), sox.begin() + static_cast<std::ptrdiff_t>(count * 640)));
+  EXPECT_EQ(played, std::vector<int16_t>(sox.begin(),
+                                         sox.begin() + static_cast<std::ptrdiff_t>(count * 640)));
   // Uninterrupted: the last buffer came back when all the sound had been heard.
   EXPECT_EQ(done_.back().tick, endTick(kStart, count * 640, info.samplesPerSec));
 }
@@ -426,7 +438,11 @@ TEST_F(WaveOutTest, TraditionalCallsOnTheChosenCard) {
   EXPECT_EQ(waveio::waveOutUnprepareHeader(handle, &a.header), WaveResult::Ok);
   EXPECT_EQ(waveio::waveOutClose(handle), WaveResult::Ok);
 
-  const WaveFormat refused = [] { WaveFormat f = WaveFormat::pcm(8000, 16); f.wFormatTag = 0x55; return f; }();
+  const WaveFormat refused = [] {
+    WaveFormat f = WaveFormat::pcm(8000, 16);
+    f.wFormatTag = 0x55;
+    return f;
+  }();
   EXPECT_EQ(waveio::waveOutOpen(&handle, 0, &refused, &window_), WaveResult::BadFormat);
   EXPECT_EQ(handle, nullptr);
   EXPECT_EQ(waveio::waveOutWrite(nullptr, &a.header), WaveResult::InvalidHandle);

@@ -44,17 +44,21 @@ TEST_P(WexloOnFfmpegAvi, FillsTheRecordAsFfprobeSeesTheFile) {
   bool hasVideo = !recipe.codec.empty();
   bool hasSound = recipe.sampleRate != 0;
   // Content present: the words at 4 and 8.
-  EXPECT_NE(r.word(MediaRecord::kVideoFrames) != 0 || r.word(MediaRecord::kSoundBlocks) != 0, false);
+  EXPECT_NE(r.word(MediaRecord::kVideoFrames) != 0 || r.word(MediaRecord::kSoundBlocks) != 0,
+            false);
   EXPECT_EQ(r.word(MediaRecord::kVideoFrames) != 0, hasVideo);
   EXPECT_EQ(r.word(MediaRecord::kSoundBlocks) != 0, hasSound);
   if (hasVideo) {
-    EXPECT_EQ(std::to_string(r.word(MediaRecord::kVideoFrames)), avitest::probe(path, "v", "nb_read_packets"));
+    EXPECT_EQ(std::to_string(r.word(MediaRecord::kVideoFrames)),
+              avitest::probe(path, "v", "nb_read_packets"));
     EXPECT_EQ(std::to_string(r.word(MediaRecord::kWidth)), avitest::probe(path, "v", "width"));
     EXPECT_EQ(std::to_string(r.word(MediaRecord::kHeight)), avitest::probe(path, "v", "height"));
   }
   if (hasSound) {
-    EXPECT_EQ(std::to_string(r.word(MediaRecord::kSampleRate)), avitest::probe(path, "a", "sample_rate"));
-    EXPECT_EQ(std::to_string(r.word(MediaRecord::kChannels)), avitest::probe(path, "a", "channels"));
+    EXPECT_EQ(std::to_string(r.word(MediaRecord::kSampleRate)),
+              avitest::probe(path, "a", "sample_rate"));
+    EXPECT_EQ(std::to_string(r.word(MediaRecord::kChannels)),
+              avitest::probe(path, "a", "channels"));
   }
   EXPECT_EQ(r.word(MediaRecord::kFileSizeLow), avitest::readAll(path).size());
 

@@ -22,7 +22,8 @@ namespace {
 
 using corvana::test::PumpUntil;
 
-[[maybe_unused]] testing::Environment* const registry = testing::AddGlobalTestEnvironment(new corvana::test::PrivateWindowRegistry);
+[[maybe_unused]] testing::Environment* const registry =
+    testing::AddGlobalTestEnvironment(new corvana::test::PrivateWindowRegistry);
 
 // 35 GSM 6.10 blocks (1.016 s) of a sox-made tone.
 std::vector<uint8_t> Sound() {
@@ -45,15 +46,19 @@ class WavePlayerProgram : public testing::Test {
     // the window the handle value names, never to it.
     decoy.setFallback([this](platform::Message& m) { decoyReceived.push_back(m.msg); });
     ASSERT_TRUE(platform::RegisterWindow(&decoy, QString::fromLatin1(wp::kReportWindowClass), {}));
-    reports.setFallback([this](platform::Message& m) { received.push_back(Report{m.msg, m.wParam, clock.elapsed()}); });
-    ASSERT_TRUE(platform::RegisterWindow(&reports, QStringLiteral("AnyClass"), QStringLiteral("any title")));
+    reports.setFallback([this](platform::Message& m) {
+      received.push_back(Report{m.msg, m.wParam, clock.elapsed()});
+    });
+    ASSERT_TRUE(platform::RegisterWindow(&reports, QStringLiteral("AnyClass"),
+                                         QStringLiteral("any title")));
     handle = platform::WindowHandleValue(&reports);
     ASSERT_NE(handle, 0u);
     program.setProgram(QString(CORVANA_PANEL_DIR) + "/" + wp::kProgramName);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start();
     ASSERT_TRUE(program.waitForStarted(10000));
-    ASSERT_TRUE(PumpUntil([&] { return !(window = platform::FindWindow({}, wp::kWindowTitle)).isNull(); }, 10000));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !(window = platform::FindWindow({}, wp::kWindowTitle)).isNull(); }, 10000));
     Send(wp::kReset);
     Send(wp::kReportWindow, static_cast<uintptr_t>(handle));
   }
@@ -68,8 +73,9 @@ class WavePlayerProgram : public testing::Test {
   // Requests go from a helper thread, as the player sends them: this thread never handles the
   // reports in the middle of its own request.
   void Send(uint32_t message, uintptr_t wParam = 0) {
-    std::async(std::launch::async, [this, message, wParam] { platform::SendMessage(window, message, wParam, 0); })
-        .get();
+    std::async(std::launch::async, [this, message, wParam] {
+      platform::SendMessage(window, message, wParam, 0);
+    }).get();
   }
   void HandOver(const std::vector<uint8_t>& sound) {
     platform::CopyData data;
@@ -174,8 +180,11 @@ TEST_P(NothingToPlay, EndsAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WavePlayer, NothingToPlay,
-                         testing::Values(ShortCase{"Empty", 0, false}, ShortCase{"ShortOfABlock", 64, false},
+                         testing::Values(ShortCase{"Empty", 0, false},
+                                         ShortCase{"ShortOfABlock", 64, false},
                                          ShortCase{"ResetAfterTheSound", 650, true}),
-                         [](const testing::TestParamInfo<ShortCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<ShortCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST(VExtractStub, HeaderAreaLiesInItsOwnDataNote) {
   ASSERT_FALSE(sections.empty());
   const Section* holder = nullptr;
   for (const Section& section : sections) {
-    if (section.offset <= static_cast<uint64_t>(h) - 4 && static_cast<uint64_t>(h) + 60 <= section.offset + section.size) {
+    if (section.offset <= static_cast<uint64_t>(h) - 4 &&
+        static_cast<uint64_t>(h) + 60 <= section.offset + section.size) {
       holder = &section;
     }
   }
@@ -85,7 +86,8 @@ QString ShortMessage(const QTemporaryDir& dir, int& h, bool withSound = true) {
   const Bytes video = messagetest::ReadBytes(messagetest::DataFile("video.dat"));
   size_t cut = 0;
   for (int i = 0; i < 5; ++i) cut += messagetest::Get32(video, cut);
-  messagetest::WriteBytes(dir.filePath("video.dat"), Bytes(video.begin(), video.begin() + static_cast<long>(cut)));
+  messagetest::WriteBytes(dir.filePath("video.dat"),
+                          Bytes(video.begin(), video.begin() + static_cast<long>(cut)));
   Bytes wav = messagetest::ReadBytes(messagetest::DataFile("sound.wav"));
   wav.resize(48 + 390);
   messagetest::Put32(wav, 4, static_cast<uint32_t>(wav.size() - 8));
@@ -93,15 +95,16 @@ QString ShortMessage(const QTemporaryDir& dir, int& h, bool withSound = true) {
   messagetest::WriteBytes(dir.filePath("sound.wav"), wav);
   const QString target = dir.filePath("hello.exe");
   const auto result = messagefile::MakeMessage(kStub, dir.filePath("video.dat"),
-                                               withSound ? dir.filePath("sound.wav") : QString(), target, 176, 144, h);
+                                               withSound ? dir.filePath("sound.wav") : QString(),
+                                               target, 176, 144, h);
   EXPECT_EQ(result.result, 1) << result.text.toStdString();
   return target;
 }
 
 // Runs a message with the built-in sound card (no device needed, plays at the real rate). A run
 // that outlasts `limitMs` is killed and reported as crashed, with "timed out" as its error.
-messagetest::ProgramRun RunMessage(const QString& program, const QStringList& arguments, const QString& platform,
-                                   int limitMs = -1) {
+messagetest::ProgramRun RunMessage(const QString& program, const QStringList& arguments,
+                                   const QString& platform, int limitMs = -1) {
   messagetest::RunLimits limits;
   limits.timeoutMs = limitMs;
   // Leaks inside the system's display libraries are not ours (sanitizer builds only).
@@ -137,7 +140,8 @@ TEST(VExtractStub, MessageWithoutSoundPlaysItsPicturesToTheEnd) {
 }
 
 TEST(VExtractStub, PlaysUnderXvfb) {
-  if (QStandardPaths::findExecutable("xvfb-run").isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (QStandardPaths::findExecutable("xvfb-run").isEmpty())
+    GTEST_SKIP() << "xvfb-run is not installed";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   int h = 0;
@@ -173,9 +177,11 @@ TEST(VExtractStub, UnplayableSoundFormatIsRefusedAtOnce) {
     const char* reason;
   };
   const Case cases[] = {
-      {"sample rate 0", [](Bytes& b, size_t at) { messagetest::Put32(b, at + 4, 0); }, "sample rate of 0"},
+      {"sample rate 0", [](Bytes& b, size_t at) { messagetest::Put32(b, at + 4, 0); },
+       "sample rate of 0"},
       {"no channels", [](Bytes& b, size_t at) { messagetest::Put16(b, at + 2, 0); }, "0 channels"},
-      {"block align 0", [](Bytes& b, size_t at) { messagetest::Put16(b, at + 12, 0); }, "block align of 0"},
+      {"block align 0", [](Bytes& b, size_t at) { messagetest::Put16(b, at + 12, 0); },
+       "block align of 0"},
       {"no bytes per second", [](Bytes& b, size_t at) { messagetest::Put32(b, at + 8, 0); },
        "0 average bytes per second"},
       {"PCM all zero",
@@ -193,8 +199,9 @@ TEST(VExtractStub, UnplayableSoundFormatIsRefusedAtOnce) {
   int h = 0;
   const QString good = ShortMessage(dir, h);
   const Bytes original = messagetest::ReadBytes(good);
-  const size_t record = messagetest::Get32(original, static_cast<size_t>(h) + messagefile::kAudioOffsetField) +
-                        messagetest::Get32(original, static_cast<size_t>(h) + messagefile::kAudioLengthField) + 4;
+  const size_t record =
+      messagetest::Get32(original, static_cast<size_t>(h) + messagefile::kAudioOffsetField) +
+      messagetest::Get32(original, static_cast<size_t>(h) + messagefile::kAudioLengthField) + 4;
   ASSERT_EQ(Bytes(original.begin() + static_cast<long>(record), original.end()),
             Bytes(messagefile::kGsmFormatBlock.begin(), messagefile::kGsmFormatBlock.end()));
   for (const Case& c : cases) {

@@ -24,9 +24,9 @@ class VmsgPlayer : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     message = dir.filePath("message.exe");
-    const ProgramRun made = messagetest::Run(kVmsg, {"make", "--stub", PanelFile("_VExtract.exe"), "--video",
-                                                     DataFile("video.dat"), "--sound", DataFile("sound.wav"),
-                                                     "--size", "176x144", "-o", message});
+    const ProgramRun made = messagetest::Run(
+        kVmsg, {"make", "--stub", PanelFile("_VExtract.exe"), "--video", DataFile("video.dat"),
+                "--sound", DataFile("sound.wav"), "--size", "176x144", "-o", message});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
   }
 
@@ -47,8 +47,9 @@ class VmsgPlayer : public testing::Test {
     file.write(stream);
     file.close();
     const QString raw = dir.filePath("pictures.rgb");
-    const ProgramRun ffmpeg = messagetest::Run(
-        "ffmpeg", {"-v", "error", "-y", "-f", "h263", "-i", h263, "-f", "rawvideo", "-pix_fmt", "rgb24", raw});
+    const ProgramRun ffmpeg =
+        messagetest::Run("ffmpeg", {"-v", "error", "-y", "-f", "h263", "-i", h263, "-f", "rawvideo",
+                                    "-pix_fmt", "rgb24", raw});
     EXPECT_EQ(ffmpeg.exitCode, 0) << ffmpeg.err.toStdString();
     QFile pictures(raw);
     EXPECT_TRUE(pictures.open(QIODevice::ReadOnly));
@@ -66,12 +67,14 @@ TEST_F(VmsgPlayer, FrameIsThePictureFfmpegDecodes) {
   for (int index : {0, 7, static_cast<int>(expected.size() / kBytes) - 1}) {
     SCOPED_TRACE(index);
     const QString bmp = dir.filePath(QStringLiteral("frame%1.bmp").arg(index));
-    const ProgramRun run = messagetest::Run(kVmsg, {"frame", message, QString::number(index), "-o", bmp});
+    const ProgramRun run =
+        messagetest::Run(kVmsg, {"frame", message, QString::number(index), "-o", bmp});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QImage picture = QImage(bmp).convertToFormat(QImage::Format_RGB888);
     ASSERT_EQ(picture.size(), QSize(176, 144));
     for (int y = 0; y < 144; ++y) {
-      ASSERT_EQ(0, std::memcmp(picture.constScanLine(y), expected.constData() + index * kBytes + y * 176 * 3, 176 * 3))
+      ASSERT_EQ(0, std::memcmp(picture.constScanLine(y),
+                               expected.constData() + index * kBytes + y * 176 * 3, 176 * 3))
           << "row " << y;
     }
   }
@@ -147,8 +150,10 @@ TEST_F(VmsgPlayer, PlayWithTheWavePlayer) {
     SCOPED_TRACE(c.program.toStdString());
     messagetest::RunLimits limits;
     limits.timeoutMs = 30000;
-    limits.environment = {"CORVANA_DEVICES=builtin", "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime};
-    const messagetest::BoundedRun run = messagetest::RunBounded(c.program, {"play", "--wave-player", message}, limits);
+    limits.environment = {"CORVANA_DEVICES=builtin", "QT_QPA_PLATFORM=offscreen",
+                          "XDG_RUNTIME_DIR=" + runtime};
+    const messagetest::BoundedRun run =
+        messagetest::RunBounded(c.program, {"play", "--wave-player", message}, limits);
     EXPECT_FALSE(run.timedOut);
     EXPECT_FALSE(run.crashed);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
@@ -181,15 +186,18 @@ TEST_F(VmsgPlayer, SoundFormatNoPlayerCanPlayIsRefusedByCheckAndPlay) {
       SCOPED_TRACE(std::string(c.name) + (pcm ? ", PCM tag" : ", GSM tag"));
       Bytes bytes = original;
       if (pcm) Put16(bytes, record, 1);  // the PCM tag
-      if (c.width == 2) Put16(bytes, record + c.field, 0);
-      else Put32(bytes, record + c.field, 0);
+      if (c.width == 2)
+        Put16(bytes, record + c.field, 0);
+      else
+        Put32(bytes, record + c.field, 0);
       const QString hostile = dir.filePath("hostile.exe");
       ASSERT_TRUE(WriteBytes(hostile, bytes));
       for (const char* command : {"check", "play"}) {
         const ProgramRun run = RunBounded({command, hostile}, 30000);
         EXPECT_FALSE(run.crashed) << command << ": " << run.err.toStdString();
         EXPECT_EQ(run.exitCode, 1) << command;
-        EXPECT_TRUE(run.err.contains(QLatin1String(c.reason))) << command << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.reason)))
+            << command << ": " << run.err.toStdString();
       }
     }
   }

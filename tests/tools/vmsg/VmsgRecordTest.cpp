@@ -106,8 +106,9 @@ TEST(VmsgRecordOptions, BadUsageIsRefused) {
     EXPECT_TRUE(error.contains(QLatin1String(c.problem))) << error.toStdString();
   }
   QString error;
-  const auto options = vmsg::ParseRecordOptions(
-      {"record", "--seconds", "7", "--size", "640x480", "--no-sound", "--quality", "90", "-o", "m.exe"}, error);
+  const auto options = vmsg::ParseRecordOptions({"record", "--seconds", "7", "--size", "640x480",
+                                                 "--no-sound", "--quality", "90", "-o", "m.exe"},
+                                                error);
   ASSERT_TRUE(options.has_value());
   EXPECT_EQ(options->seconds, 7);
   EXPECT_EQ(options->size, QSize(640, 480));
@@ -122,8 +123,9 @@ TEST(VmsgRecordTool, ExitCodesForUsageAndDeviceFailures) {
   EXPECT_EQ(usage.exitCode, 2);
   EXPECT_TRUE(usage.err.contains(QStringLiteral("usage: vmsg record")));
   QTemporaryDir dir;
-  const ProgramRun noDevice =
-      messagetest::Run(vmsgPath, {"record", "--device", "No Such Camera", "-o", dir.filePath(QStringLiteral("x.exe"))});
+  const ProgramRun noDevice = messagetest::Run(
+      vmsgPath,
+      {"record", "--device", "No Such Camera", "-o", dir.filePath(QStringLiteral("x.exe"))});
   EXPECT_EQ(noDevice.exitCode, 1);
   EXPECT_FALSE(noDevice.crashed);
   EXPECT_TRUE(noDevice.err.contains(QStringLiteral("could not be started")));

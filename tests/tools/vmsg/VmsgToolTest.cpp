@@ -20,7 +20,6 @@ namespace {
 
 using messagetest::Bytes;
 
-
 const QString kVmsg = messagetest::PanelFile("vmsg");
 const QString kStub = messagetest::PanelFile("_VExtract.exe");
 
@@ -29,8 +28,9 @@ class MessageVmsgTool : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     message_ = dir_.filePath("message.exe");
-    const auto made = messagetest::Run(kVmsg, {"make", "--stub", kStub, "--video", messagetest::DataFile("video.dat"), "--sound",
-                                  messagetest::DataFile("sound.wav"), "--size", "176x144", "-o", message_});
+    const auto made = messagetest::Run(
+        kVmsg, {"make", "--stub", kStub, "--video", messagetest::DataFile("video.dat"), "--sound",
+                messagetest::DataFile("sound.wav"), "--size", "176x144", "-o", message_});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     ASSERT_FALSE(made.crashed);
   }
@@ -42,11 +42,14 @@ class MessageVmsgTool : public ::testing::Test {
 };
 
 TEST_F(MessageVmsgTool, ExtractGivesBackTheExactVideoAndSound) {
-  const auto extracted = messagetest::Run(kVmsg, {"extract", message_, "--video", path("v.dat"), "--sound", path("s.wav")});
+  const auto extracted = messagetest::Run(
+      kVmsg, {"extract", message_, "--video", path("v.dat"), "--sound", path("s.wav")});
   ASSERT_EQ(extracted.exitCode, 0) << extracted.err.toStdString();
-  EXPECT_EQ(messagetest::ReadBytes(path("v.dat")), messagetest::ReadBytes(messagetest::DataFile("video.dat")));
+  EXPECT_EQ(messagetest::ReadBytes(path("v.dat")),
+            messagetest::ReadBytes(messagetest::DataFile("video.dat")));
   // The fixture is already in the 48-byte layout, so the WAV comes back byte for byte.
-  EXPECT_EQ(messagetest::ReadBytes(path("s.wav")), messagetest::ReadBytes(messagetest::DataFile("sound.wav")));
+  EXPECT_EQ(messagetest::ReadBytes(path("s.wav")),
+            messagetest::ReadBytes(messagetest::DataFile("sound.wav")));
   // And sox reads it: 35 GSM blocks of 320 samples.
   const auto soxi = messagetest::Run("sox", {"--i", "-s", path("s.wav")});
   ASSERT_EQ(soxi.exitCode, 0) << soxi.err.toStdString();
@@ -73,7 +76,8 @@ TEST_F(MessageVmsgTool, InfoReadsTheValuesWritten) {
       QString("audio offset: %1").arg(stubSize + static_cast<qint64>(video.size())),
       "audio length: 2275",
       "format block size: 20",
-      "audio format: tag 0x0031 (GSM 6.10), 1 channel(s), 11025 Hz, 2239 bytes/s, block 65, 320 samples/block",
+      "audio format: tag 0x0031 (GSM 6.10), 1 channel(s), 11025 Hz, 2239 bytes/s, block 65, 320 "
+      "samples/block",
       "audio duration: 1016 ms",
   };
   EXPECT_EQ(info.out.trimmed().split('\n'), expected);
@@ -94,13 +98,16 @@ TEST_F(MessageVmsgTool, PlainStubHoldsNoMessage) {
 
 TEST_F(MessageVmsgTool, MessageWithoutSound) {
   const QString silent = path("silent.exe");
-  const auto made = messagetest::Run(kVmsg, {"make", "--stub", kStub, "--video", messagetest::DataFile("video.dat"),
-                                             "--size", "352x288", "-o", silent});
+  const auto made = messagetest::Run(
+      kVmsg, {"make", "--stub", kStub, "--video", messagetest::DataFile("video.dat"), "--size",
+              "352x288", "-o", silent});
   ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
   const auto info = messagetest::Run(kVmsg, {"info", silent});
   EXPECT_TRUE(info.out.contains("picture: 352x288\n"));
-  EXPECT_TRUE(info.out.contains("audio offset: 0\naudio length: 0\naudio format: none\n")) << info.out.toStdString();
-  const auto extract = messagetest::Run(kVmsg, {"extract", silent, "--video", path("v.dat"), "--sound", path("s.wav")});
+  EXPECT_TRUE(info.out.contains("audio offset: 0\naudio length: 0\naudio format: none\n"))
+      << info.out.toStdString();
+  const auto extract = messagetest::Run(
+      kVmsg, {"extract", silent, "--video", path("v.dat"), "--sound", path("s.wav")});
   EXPECT_EQ(extract.exitCode, 1);
   EXPECT_TRUE(extract.err.contains("has no sound to extract"));
   EXPECT_FALSE(QFile::exists(path("v.dat")));
@@ -160,8 +167,10 @@ TEST_F(MessageVmsgTool, BadFilesGiveOneLineAndFail) {
     const char* reason;
   };
   const std::vector<Row> rows = {
-      {"truncated in the video", [&](Bytes& b) { b.resize(s + 1000); }, "video data runs past the end"},
-      {"truncated in the header", [&](Bytes& b) { b.resize(h + 30); }, "header area lies past the end"},
+      {"truncated in the video", [&](Bytes& b) { b.resize(s + 1000); },
+       "video data runs past the end"},
+      {"truncated in the header", [&](Bytes& b) { b.resize(h + 30); },
+       "header area lies past the end"},
       {"empty file", [&](Bytes& b) { b.clear(); }, "no message marker"},
       {"video offset past the end", [&](Bytes& b) { messagetest::Put32(b, h + 8, 0x7FFFFFF0); },
        "video data runs past the end"},
@@ -171,9 +180,11 @@ TEST_F(MessageVmsgTool, BadFilesGiveOneLineAndFail) {
        "sound length is negative"},
       {"audio offset past the end", [&](Bytes& b) { messagetest::Put32(b, h + 16, 0xFFFFFFF0); },
        "sound data runs past the end"},
-      {"format block larger than the file", [&](Bytes& b) { messagetest::Put32(b, audioOffset + a, 0x00FFFFFF); },
+      {"format block larger than the file",
+       [&](Bytes& b) { messagetest::Put32(b, audioOffset + a, 0x00FFFFFF); },
        "format block runs past the end"},
-      {"format block size 0xFFFFFFFF", [&](Bytes& b) { messagetest::Put32(b, audioOffset + a, 0xFFFFFFFF); },
+      {"format block size 0xFFFFFFFF",
+       [&](Bytes& b) { messagetest::Put32(b, audioOffset + a, 0xFFFFFFFF); },
        "format block runs past the end"},
       {"frame record past the data", [&](Bytes& b) { messagetest::Put32(b, s, 0x10000); },
        "frame record runs past the end of the video data"},
@@ -211,8 +222,10 @@ TEST_F(MessageVmsgTool, UsageErrorsExitWithTwo) {
       {"info"},
       {"info", message_, message_},
       {"make", "--stub", kStub, "--video", messagetest::DataFile("video.dat"), "-o", path("x.exe")},
-      {"make", "--stub", kStub, "--video", messagetest::DataFile("video.dat"), "--size", "0x144", "-o", path("x.exe")},
-      {"make", "--stub", kStub, "--video", messagetest::DataFile("video.dat"), "--size", "176", "-o", path("x.exe")},
+      {"make", "--stub", kStub, "--video", messagetest::DataFile("video.dat"), "--size", "0x144",
+       "-o", path("x.exe")},
+      {"make", "--stub", kStub, "--video", messagetest::DataFile("video.dat"), "--size", "176",
+       "-o", path("x.exe")},
       {"make", "--stub", kStub, "--bogus", "1"},
       {"extract", message_},
       {"extract", message_, "--video"},
@@ -232,7 +245,8 @@ TEST_F(MessageVmsgTool, HelpNamesEveryCommandAndEachShowsItsUsageWhenGivenNothin
   static const QRegularExpression commandLine(QStringLiteral(R"(^(?:usage: | +)vmsg (\w+))"),
                                               QRegularExpression::MultilineOption);
   for (auto it = commandLine.globalMatch(help.out); it.hasNext();) named << it.next().captured(1);
-  EXPECT_EQ(named, (QStringList{"info", "check", "make", "extract", "frame", "play", "convert", "jpeg", "record"}));
+  EXPECT_EQ(named, (QStringList{"info", "check", "make", "extract", "frame", "play", "convert",
+                                "jpeg", "record"}));
   for (const QString& name : named) {
     SCOPED_TRACE(name.toStdString());
     const auto run = messagetest::Run(kVmsg, {name});
@@ -247,15 +261,17 @@ TEST_F(MessageVmsgTool, HelpNamesEveryCommandAndEachShowsItsUsageWhenGivenNothin
 }
 
 TEST_F(MessageVmsgTool, MakeReportsTheAssemblersFailure) {
-  const auto run = messagetest::Run(kVmsg, {"make", "--stub", kStub, "--video", path("none.dat"), "--size", "176x144", "-o",
-                               path("x.exe")});
+  const auto run = messagetest::Run(kVmsg, {"make", "--stub", kStub, "--video", path("none.dat"),
+                                            "--size", "176x144", "-o", path("x.exe")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err.trimmed(), "vmsg: " + path("x.exe") + ": Can't combine from recording result.");
   EXPECT_FALSE(QFile::exists(path("x.exe")));
-  const auto noStub = messagetest::Run(kVmsg, {"make", "--stub", path("none.exe"), "--video", messagetest::DataFile("video.dat"),
-                                  "--size", "176x144", "-o", path("x.exe")});
+  const auto noStub = messagetest::Run(
+      kVmsg, {"make", "--stub", path("none.exe"), "--video", messagetest::DataFile("video.dat"),
+              "--size", "176x144", "-o", path("x.exe")});
   EXPECT_EQ(noStub.exitCode, 1);
-  EXPECT_TRUE(noStub.err.contains("Disk full. Cannot write to buffer.")) << noStub.err.toStdString();
+  EXPECT_TRUE(noStub.err.contains("Disk full. Cannot write to buffer."))
+      << noStub.err.toStdString();
 }
 
 // Anything that is not a regular file, given where a command reads a file, is refused at once
@@ -275,7 +291,8 @@ TEST_F(MessageVmsgTool, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
       {"play", "X"},
       {"make", "--stub", "X", "--video", video, "--size", "176x144", "-o", path("out.exe")},
       {"make", "--stub", kStub, "--video", "X", "--size", "176x144", "-o", path("out.exe")},
-      {"make", "--stub", kStub, "--video", video, "--sound", "X", "--size", "176x144", "-o", path("out.exe")},
+      {"make", "--stub", kStub, "--video", video, "--sound", "X", "--size", "176x144", "-o",
+       path("out.exe")},
       {"convert", "X", "-o", path("out.exe")},
       {"jpeg", "X", "-o", path("out.jpg")},
   };
@@ -290,7 +307,8 @@ TEST_F(MessageVmsgTool, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
       EXPECT_EQ(run.exitCode, 1);
       EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
       EXPECT_TRUE(run.err.contains(bad + ": ")) << run.err.toStdString();
-      EXPECT_TRUE(run.err.contains(bad == path("folder") ? "is a folder, not a file" : "not a regular file"))
+      EXPECT_TRUE(run.err.contains(bad == path("folder") ? "is a folder, not a file"
+                                                         : "not a regular file"))
           << run.err.toStdString();
       EXPECT_EQ(messagetest::FilesIn(dir_.path()), filesBefore);
     }
@@ -302,9 +320,12 @@ TEST_F(MessageVmsgTool, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
 TEST_F(MessageVmsgTool, OutputThatIsAnInputIsRefused) {
   const QString avi = path("in.avi");
   const auto ffmpeg = messagetest::Run(
-      "ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=176x144:rate=15:duration=1",
-                 "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=1", "-c:v", "mjpeg", "-q:v", "4",
-                 "-c:a", "pcm_s16le", "-ac", "1", "-f", "avi", avi});
+      "ffmpeg", {"-nostdin", "-loglevel", "error", "-y",
+                 "-f",       "lavfi",     "-i",    "testsrc2=size=176x144:rate=15:duration=1",
+                 "-f",       "lavfi",     "-i",    "sine=frequency=440:sample_rate=8000:duration=1",
+                 "-c:v",     "mjpeg",     "-q:v",  "4",
+                 "-c:a",     "pcm_s16le", "-ac",   "1",
+                 "-f",       "avi",       avi});
   ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.err.toStdString();
   const QString bmp = path("in.bmp");
   const auto frame = messagetest::Run(kVmsg, {"frame", message_, "0", "-o", bmp});
@@ -322,15 +343,22 @@ TEST_F(MessageVmsgTool, OutputThatIsAnInputIsRefused) {
   };
   const QList<Row> rows = {
       {{"extract", message_, "--video", message_}, message_, message_, "is also the input"},
-      {{"extract", message_, "--video", path("v.dat"), "--sound", message_}, message_, message_, "is also the input"},
+      {{"extract", message_, "--video", path("v.dat"), "--sound", message_},
+       message_,
+       message_,
+       "is also the input"},
       {{"extract", message_, "--video", alias}, alias, message_, "is also the input"},
-      {{"extract", message_, "--video", path("both"), "--sound", path("both")}, path("both"), message_,
+      {{"extract", message_, "--video", path("both"), "--sound", path("both")},
+       path("both"),
+       message_,
        "is also the --video output"},
       {{"frame", message_, "0", "-o", message_}, message_, message_, "is also the input"},
       {{"frame", message_, "0", "-o", alias}, alias, message_, "is also the input"},
       {{"convert", avi, "-o", avi}, avi, avi, "is also the input"},
       {{"jpeg", bmp, "-o", bmp}, bmp, bmp, "is also the input"},
-      {{"make", "--stub", kStub, "--video", videoCopy, "--size", "176x144", "-o", videoCopy}, videoCopy, videoCopy,
+      {{"make", "--stub", kStub, "--video", videoCopy, "--size", "176x144", "-o", videoCopy},
+       videoCopy,
+       videoCopy,
        "Can't combine from recording result."},
   };
   const QStringList filesBefore = messagetest::FilesIn(dir_.path());
@@ -366,8 +394,9 @@ TEST_F(MessageVmsgTool, FailedWritesLeaveNoOutput) {
   messagetest::Put32(longWav, 44, static_cast<uint32_t>(longWav.size() - 48));
   ASSERT_TRUE(messagetest::WriteBytes(path("long.wav"), longWav));
   const QString small = path("small.exe");
-  const auto made = messagetest::Run(kVmsg, {"make", "--stub", kStub, "--video", path("one.dat"), "--sound",
-                                             path("long.wav"), "--size", "176x144", "-o", small});
+  const auto made =
+      messagetest::Run(kVmsg, {"make", "--stub", kStub, "--video", path("one.dat"), "--sound",
+                               path("long.wav"), "--size", "176x144", "-o", small});
   ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
   const qint64 soundLimit = static_cast<qint64>(longWav.size()) - 100;
   ASSERT_LT(static_cast<qint64>(oneRecord.size()), soundLimit);
@@ -386,9 +415,21 @@ TEST_F(MessageVmsgTool, FailedWritesLeaveNoOutput) {
   const QList<Row> rows = {
       {"frame cut short", {"frame", message_, "0", "-o", bmp}, 65536, {bmp}, 1},
       {"frame with room", {"frame", message_, "0", "-o", bmp}, kBmpBytes, {bmp}, 0},
-      {"video cut short", {"extract", message_, "--video", v}, static_cast<qint64>(video.size()) / 2, {v}, 1},
-      {"video whole, sound cut short", {"extract", small, "--video", v, "--sound", s}, soundLimit, {v, s}, 1},
-      {"both with room", {"extract", small, "--video", v, "--sound", s}, soundLimit + 100, {v, s}, 0},
+      {"video cut short",
+       {"extract", message_, "--video", v},
+       static_cast<qint64>(video.size()) / 2,
+       {v},
+       1},
+      {"video whole, sound cut short",
+       {"extract", small, "--video", v, "--sound", s},
+       soundLimit,
+       {v, s},
+       1},
+      {"both with room",
+       {"extract", small, "--video", v, "--sound", s},
+       soundLimit + 100,
+       {v, s},
+       0},
   };
   const QByteArray old = "the old file";
   for (const Row& row : rows) {
