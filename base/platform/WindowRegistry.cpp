@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QSaveFile>
@@ -27,6 +26,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/LocalListener.h"
 #include "platform/RuntimeFolder.h"
 
 namespace platform {
@@ -112,18 +112,17 @@ class Registration : public QObject {
   ~Registration() override {
     forget(this);
     QFile::remove(infoPath_);  // first: a lookup never finds a description without a window
-    server_.close();
+    // listener_ stops listening and removes its socket as it goes.
   }
 
   Status start() {
     if (static_cast<size_t>(QFile::encodeName(socketPath_).size()) >= sizeof(sockaddr_un::sun_path))
       return Status::failure(QStringLiteral("Window socket path too long: %1").arg(socketPath_));
-    QLocalServer::removeServer(socketPath_);  // a leftover of a dead process with our id
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    QObject::connect(&server_, &QLocalServer::newConnection, this, [this] { acceptPending(); });
-    if (!server_.listen(socketPath_))
+    // A leftover socket of a dead process with our id is replaced.
+    const Status listening = listener_.listen(socketPath_, this, [this] { acceptPending(); });
+    if (!listening)
       return Status::failure(
-          QStringLiteral("Unable to register window: %1").arg(server_.errorString()));
+          QStringLiteral("Unable to register window: %1").arg(listening.error()));
     const Status written = writeInfo();
     if (!written) return written;
     remember(this);
@@ -192,8 +191,7 @@ class Registration : public QObject {
 
   // Descriptors to watch while this thread waits for a reply of its own.
   void collectDescriptors(std::vector<pollfd>& fds) const {
-    if (server_.socketDescriptor() >= 0)
-      fds.push_back(pollfd{static_cast<int>(server_.socketDescriptor()), POLLIN, 0});
+    if (listener_.listening()) fds.push_back(pollfd{listener_.descriptor(), POLLIN, 0});
     for (const auto& connection : connections_) {
       if (connection && connection->socketDescriptor() >= 0)
         fds.push_back(pollfd{static_cast<int>(connection->socketDescriptor()), POLLIN, 0});
@@ -205,7 +203,7 @@ class Registration : public QObject {
     auto isReady = [&](qintptr fd) {
       return std::find(ready.begin(), ready.end(), static_cast<int>(fd)) != ready.end();
     };
-    if (isReady(server_.socketDescriptor())) server_.waitForNewConnection(0);
+    if (isReady(listener_.descriptor())) acceptPending();
     const auto connections = connections_;
     for (const auto& connection : connections) {
       if (connection && isReady(connection->socketDescriptor())) connection->waitForReadyRead(0);
@@ -270,8 +268,9 @@ class Registration : public QObject {
   }
 
   void acceptPending() {
-    while (QLocalSocket* connection = server_.nextPendingConnection()) {
-      connection->setParent(this);
+    // Never waits: the connections this wake-up was for may have been taken already, while this
+    // thread waited for a reply of its own.
+    for (QLocalSocket* connection : listener_.acceptWaiting(this)) {
       connections_.push_back(connection);
       QObject::connect(connection, &QLocalSocket::readyRead, this,
                        [this, connection] { serve(connection); });
@@ -316,7 +315,7 @@ class Registration : public QObject {
   QString className_;
   QString title_;
   QPointer<QWidget> frame_;
-  QLocalServer server_;
+  LocalListener listener_;
   std::vector<QPointer<QLocalSocket>> connections_;
   std::map<QLocalSocket*, QByteArray> buffers_;
   std::set<QLocalSocket*> busy_;

@@ -5,13 +5,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QtEndian>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -219,6 +222,45 @@ TEST_F(WindowRegistryTest, TwoWindowsSendingToEachOtherDoNotLockUp) {
   // The peer, while handling our message, sends one back to us and waits for our answer.
   EXPECT_EQ(SendMessage(FindWindow("TSKYVANE", ""), kCallBack, 4, 0), 41);
   EXPECT_EQ(handledOn, tester.thread());
+}
+
+// A window's thread that waits for a reply of its own takes the connections arriving for its
+// windows meanwhile; the event loop's watcher of the window's socket, woken by such a
+// connection in the same round, then finds nothing to take. That wake-up must neither wait for
+// the next connection (the window's thread would hang) nor stop the window listening.
+TEST_F(WindowRegistryTest, AWakeUpWithNoConnectionWaitingNeitherBlocksNorStopsTheWindow) {
+  MessageWindow tester;
+  tester.map().on(WM_USER + 20,
+                  [](Message& m) { m.result = static_cast<intptr_t>(m.wParam) * 10; });
+  ASSERT_TRUE(RegisterWindow(&tester, "TESTER", "").ok());
+  const QString address = FindWindow("TESTER", "").address();
+  ASSERT_FALSE(address.isEmpty());
+  auto peer = startWindow("TSKYVANE", "");
+
+  // Should a watcher wait for a connection, this one frees it after a while, so that the test
+  // fails instead of hanging.
+  std::atomic<bool> woken{false};
+  std::thread rescue([&] {
+    for (int i = 0; i < 50 && !woken; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (woken) return;
+    QLocalSocket socket;
+    socket.connectToServer(address);
+    socket.waitForConnected(1000);
+  });
+  QElapsedTimer elapsed;
+  elapsed.start();
+  const auto watchers = tester.findChildren<QSocketNotifier*>();
+  EXPECT_FALSE(watchers.isEmpty());
+  for (QSocketNotifier* watcher : watchers) {
+    QEvent wake(QEvent::SockAct);
+    QCoreApplication::sendEvent(watcher, &wake);
+  }
+  woken = true;
+  rescue.join();
+  EXPECT_LT(elapsed.elapsed(), 2000) << "a wake-up with nothing to take waited for a connection";
+  // Still listening: the peer reaches the window through a new connection.
+  EXPECT_EQ(SendMessage(FindWindow("TSKYVANE", ""), kCallBack, 4, 0), 41);
 }
 
 TEST_F(WindowRegistryTest, MalformedRequestsAreRefusedAndTheWindowKeepsWorking) {
