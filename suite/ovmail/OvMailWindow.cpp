@@ -2,7 +2,9 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <QLayout>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -62,16 +64,30 @@ intptr_t OvMailWindow::OnCopyData(const platform::CopyData& data) {
 void OvMailWindow::NewMailClick() {
   const mailhandoff::HandOffResult result =
       mailhandoff::HandOff(QString(), QString(), mailhandoff::MailCopyFolder());
-  SentList->addItem(QStringLiteral("New mail: %1").arg(result.how));
+  addLine(QStringLiteral("New mail: %1").arg(result.how));
   if (!result.note.isEmpty()) showNote(result.note);
 }
 
 void OvMailWindow::handOver(const QString& file, const QString& subject) {
   const mailhandoff::HandOffResult result =
       mailhandoff::HandOff(file, subject, mailhandoff::MailCopyFolder());
-  SentList->addItem(
-      QStringLiteral("%1 (%2): %3").arg(QFileInfo(file).fileName(), subject, result.how));
+  addLine(QStringLiteral("%1 (%2): %3").arg(QFileInfo(file).fileName(), subject, result.how));
   if (!result.note.isEmpty()) showNote(result.note);
+}
+
+void OvMailWindow::addLine(const QString& line) {
+  auto* item = new QListWidgetItem(line, SentList);
+  item->setToolTip(line);
+  // The window widens to show the whole line, as far as the screen has room (a fifth of it
+  // stays free); a longer line scrolls and says itself in full as a tooltip.
+  if (QLayout* own = layout()) own->activate();
+  const int lineWidth = SentList->fontMetrics().horizontalAdvance(line) + kLinePadding;
+  const int missing = lineWidth - SentList->viewport()->width();
+  if (missing <= 0) return;
+  const QScreen* where = screen();
+  const int most = where ? where->availableGeometry().width() * 4 / 5 : width() + missing;
+  const int wanted = std::min(width() + missing, most);
+  if (wanted > width()) resize(wanted, height());
 }
 
 void OvMailWindow::showNote(const QString& text) {

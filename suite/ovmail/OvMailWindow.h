@@ -31,6 +31,11 @@ class OvMailWindow : public QWidget {
   QPushButton* NewMail;
 
  private:
+  // Room around a line's text inside the list (the item's margins).
+  static constexpr int kLinePadding = 12;
+
+  // Lists a line of what went out, widening the window to show it whole where the screen allows.
+  void addLine(const QString& line);
   void handOver(const QString& file, const QString& subject);
   void showNote(const QString& text);
 
