@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -420,10 +421,15 @@ void TSKYVANE::SetHints() {
   SetHint(Slider_FrameRate, QString::number(Slider_FrameRate->Value()));
   SetHint(Slider_Quality, QString::number(transport.CompressionQuality) + u'%');
   SetHint(ToAviPanel, QStringLiteral("AVIPanel"));
-  // Controls without a hint are still found by their names; those that already say something
-  // (a button's or label's text, a dialog's title: "File", "OK", "Snapshot") keep saying it.
+}
+
+void TSKYVANE::NameSilentControls() {
+  // Controls without a hint are still found by their names. Buttons and labels speak their own
+  // text, now or once it is set ("Record EXE", a file name), and a control that already says
+  // something (a dialog's title: "Snapshot") keeps saying it; a fixed name would hide both.
   for (QWidget* control : findChildren<QWidget*>()) {
     if (!control->accessibleName().isEmpty()) continue;
+    if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QLabel*>(control)) continue;
     const QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(control);
     if (spoken && !spoken->text(QAccessible::Name).isEmpty()) continue;
     SetHint(control, QString());
@@ -496,6 +502,9 @@ void TSKYVANE::FormCreate(QObject*) {
   // 10.
   SetBusyCursor(true);
   TinyBmp->hide();
+
+  // Every control now has its hint or its caption; the rest get their names.
+  NameSilentControls();
 }
 
 void TSKYVANE::showEvent(QShowEvent* event) {

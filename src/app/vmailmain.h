@@ -400,6 +400,8 @@ class TSKYVANE : public QWidget {
   void SetHints();
   // Tooltip and accessible name of a control from a string-table id (or a text).
   void SetHint(QWidget* control, const QString& hint);
+  // Names the controls that neither have a hint nor speak a text of their own by their names.
+  void NameSilentControls();
   // The installed capture devices' names, in the library's order.
   QStringList InstalledDevices() const;
   void ChooseDevice(const QStringList& installed);

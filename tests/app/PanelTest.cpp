@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "support/PanelFixture.h"
 #include "app/SelectDevice.h"
 #include "app/Skyvane.h"
 #include "app/TImage.h"
@@ -47,49 +48,31 @@ QByteArray ReadFile(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class Panel : public testing::Test {
+class Panel : public testsupport::PanelFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(root.isValid());
-    user.install();
-    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("prog")));
-    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("config")));
-    savedConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toLocal8Bit());
+    PanelFixture::SetUp();
     // The first show turns live video on: a camera of 360x240 suggests no size class, so the
     // stored one stays (a 320x240 camera would turn a small panel big, 176x144 a big one small).
     camera.testPattern().size = QSize(360, 240);
     ovvideo::setDeviceSource(&camera);
   }
   void TearDown() override {
-    panel.reset();
+    PanelFixture::TearDown();
     ovvideo::setDeviceSource(nullptr);
-    qputenv("XDG_CONFIG_HOME", savedConfig);
   }
 
-  QString programFolder() const { return root.path() + QStringLiteral("/prog/"); }
   QString iniPath() const { return programFolder() + QStringLiteral("Skyvane.INI"); }
   QString configFile() const { return root.filePath(QStringLiteral("config/Olvenna.ini")); }
 
-  app::TSKYVANE& Create() {
-    panel.reset();
-    panel = std::make_unique<app::TSKYVANE>(
-        app::PanelSetup(programFolder() + QStringLiteral("Skyvane"), clock));
-    panel->FormCreate(panel.get());
-    return *panel;
-  }
+  app::TSKYVANE& Create() { return CreatePanel(); }
   app::TSKYVANE& CreateAndShow() {
     Create();
     panel->show();
     return *panel;
   }
 
-  QTemporaryDir root;
-  QByteArray savedConfig;
-  platform::ManualClock clock;
   ovvideo::BuiltinDevices camera{clock};
-  platform::ScriptedInteraction user;
-  std::unique_ptr<app::TSKYVANE> panel;
 };
 
 // ---- Settings ----
@@ -708,6 +691,9 @@ TEST_F(Panel, ControlsCarryTheirHintsAndNames) {
       {p.Form_Snapdlg->RadioGroup_To->item(1), "File"},
       {p.Form_Snapdlg->BitBtn_OK, "OK"},
       {p.Form_Snapdlg->BitBtn_Cancel, "Cancel"},
+      {p.RecordExe, "Record EXE"},
+      {p.RecordAvi, "Record AVI"},
+      {p.Label_Overlay, "Overlay"},
   };
   for (const Spoken& s : spoken) {
     ASSERT_NE(s.control, nullptr) << s.name;
