@@ -753,11 +753,13 @@ void TSKYVANE::ArrangeUnskinned() {
   row(Slider_FrameRate, sliders + 60);
   Label_FrameRate->setGeometry(left + 204, sliders + 58, 28, 18);
   row(TrackBar1, sliders + 80);
-  RecordExe->setGeometry(left, sliders + 102, 110, 20);
-  RecordAvi->setGeometry(left + 112, sliders + 102, 110, 20);
-  ComboBoxSource->setGeometry(left, sliders + 126, 224, 22);
-  Label_FileName->setGeometry(left, 276, 130, 18);
-  Label_FileSize->setGeometry(left + 132, 276, 100, 18);  // room for " 99,999.9 KB"
+  // Below the sliders: the recording kinds, the device list, then the file's name and size on
+  // the last row of the window.
+  RecordExe->setGeometry(left, sliders + 98, 110, 20);
+  RecordAvi->setGeometry(left + 112, sliders + 98, 110, 20);
+  ComboBoxSource->setGeometry(left, sliders + 120, 224, 22);
+  Label_FileName->setGeometry(left, sliders + 144, 130, 18);
+  Label_FileSize->setGeometry(left + 132, sliders + 144, 100, 18);  // room for " 99,999.9 KB"
   Label_Overlay->setGeometry(16, 12, 80, 18);
   Label_CaptureFrameRate->setGeometry(16, 272, 120, 18);
   SoundAnimator->setGeometry(picture.center().x() - skinart::kSoundFrameWidth / 2,
