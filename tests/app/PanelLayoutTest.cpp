@@ -16,6 +16,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/PanelFixture.h"
 #include "ovvideo/DeviceSource.h"
 #include "app/ControlPanel.h"
 #include "app/LayoutTable.h"
@@ -56,27 +57,21 @@ void Save(const QImage& image, const QString& path) {
   ASSERT_TRUE(image.save(path, "BMP")) << path.toStdString();
 }
 
-class PanelLayout : public testing::Test {
+class PanelLayout : public testsupport::PanelFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(root.isValid());
-    user.install();
-    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("prog/bmp")));  // found as "Bmp"
-    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("config")));
-    savedConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toLocal8Bit());
+    PanelFixture::SetUp();
+    MakeFolders({"prog/bmp"});  // found as "Bmp"
     // The first show turns live video on: a camera of 360x240 suggests no size class, so the
     // class each test stores stays.
     camera.testPattern().size = QSize(360, 240);
     ovvideo::setDeviceSource(&camera);
   }
   void TearDown() override {
-    panel.reset();
+    PanelFixture::TearDown();
     ovvideo::setDeviceSource(nullptr);
-    qputenv("XDG_CONFIG_HOME", savedConfig);
   }
 
-  QString programFolder() const { return root.path() + QStringLiteral("/prog/"); }
   QString skin() const { return programFolder() + QStringLiteral("bmp/"); }
 
   // A whole skin set: masks `scale` times the reference sizes, strips of three kCell cells,
@@ -117,16 +112,9 @@ class PanelLayout : public testing::Test {
   }
 
   app::TSKYVANE& Create(int vdoSize = 0, QRect screen = QRect(0, 0, 1920, 1080)) {
-    panel.reset();
-    QFile ini(programFolder() + QStringLiteral("Skyvane.INI"));
-    EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[VideoSetup]\nVdoSize=%1\n").arg(vdoSize).toLatin1());
-    ini.close();
-    panel = std::make_unique<app::TSKYVANE>(
-        app::PanelSetup(programFolder() + QStringLiteral("Skyvane"), clock));
-    panel->layoutState.ScreenGeometry = [screen] { return screen; };
-    panel->FormCreate(panel.get());
-    return *panel;
+    WriteSettings(QStringLiteral("[VideoSetup]\nVdoSize=%1\n").arg(vdoSize).toLatin1());
+    return CreatePanel(
+        [screen](app::TSKYVANE& p) { p.layoutState.ScreenGeometry = [screen] { return screen; }; });
   }
   app::TSKYVANE& CreateAndShow(int vdoSize = 0, QRect screen = QRect(0, 0, 1920, 1080)) {
     Create(vdoSize, screen);
@@ -138,12 +126,7 @@ class PanelLayout : public testing::Test {
     panel->ApplyLayout();
   }
 
-  QTemporaryDir root;
-  QByteArray savedConfig;
-  platform::ManualClock clock;
   ovvideo::BuiltinDevices camera{clock};
-  platform::ScriptedInteraction user;
-  std::unique_ptr<app::TSKYVANE> panel;
 };
 
 QRect Geometry(app::TSKYVANE& p, const char* name) {
@@ -606,6 +589,21 @@ TEST_F(PanelLayout, WithoutASkinThePlainArrangementStays) {
     EXPECT_EQ(p.size(), QSize(app::kDesignWidth, app::kDesignHeight));
     EXPECT_EQ(p.TransparentButton_Record->Caption(), QStringLiteral("Rec"));
     EXPECT_TRUE(user.boxes().empty());
+    // Beside the picture every shown control has a place of its own, inside the window.
+    std::vector<QWidget*> column;
+    for (QWidget* w : p.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (w->isVisibleTo(&p) && w->geometry().left() >= 368) column.push_back(w);
+    }
+    EXPECT_GE(column.size(), 12u);
+    for (size_t i = 0; i < column.size(); ++i) {
+      EXPECT_TRUE(p.rect().contains(column[i]->geometry()))
+          << column[i]->objectName().toStdString();
+      for (size_t j = i + 1; j < column.size(); ++j) {
+        EXPECT_FALSE(column[i]->geometry().intersects(column[j]->geometry()))
+            << column[i]->objectName().toStdString() << " lies over "
+            << column[j]->objectName().toStdString();
+      }
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "support/PanelFixture.h"
 #include "ovvideo/DeviceSource.h"
 #include "AviFixtures.h"
 #include "MessageTestFiles.h"
@@ -53,43 +54,30 @@ std::string FfmpegAvi(int width, int height, double seconds, int soundRate = 110
   return avitest::makeAvi(recipe);
 }
 
-class PanelPlayback : public testing::Test {
+class PanelPlayback : public testsupport::PanelFixture {
  public:
+  PanelPlayback() : PanelFixture(5000) {}
+  // The table rows below act on the fixture from outside.
+  using PanelFixture::clock;
+  using PanelFixture::panel;
+  using PanelFixture::root;
+  using PanelFixture::user;
   void SetUp() override {
-    ASSERT_TRUE(root.isValid());
+    PanelFixture::SetUp();
     waveio::setSoundCard(&card);
-    user.install();
-    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("prog")));
-    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("config")));
-    savedConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toLocal8Bit());
     // The first show turns live video on: a camera of 360x240 suggests no size class, so the
     // class each test stores stays.
     camera.testPattern().size = QSize(360, 240);
     ovvideo::setDeviceSource(&camera);
   }
   void TearDown() override {
-    panel.reset();
+    PanelFixture::TearDown();
     ovvideo::setDeviceSource(nullptr);
     waveio::setSoundCard(nullptr);
-    qputenv("XDG_CONFIG_HOME", savedConfig);
   }
 
   // The real panel in size class `vdoSize` (0 Small, 1 Big, 2 VGA), shown.
-  app::TSKYVANE& Create(int vdoSize = 0) {
-    const QString folder = root.path() + QStringLiteral("/prog/");
-    QFile ini(folder + QStringLiteral("Skyvane.INI"));
-    EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[VideoSetup]\nVdoSize=%1\n").arg(vdoSize).toUtf8());
-    ini.close();
-    panel.reset();
-    panel =
-        std::make_unique<app::TSKYVANE>(app::PanelSetup(folder + QStringLiteral("Skyvane"), clock));
-    panel->FormCreate(panel.get());
-    panel->show();
-    user.clearRecords();
-    return *panel;
-  }
+  app::TSKYVANE& Create(int vdoSize = 0) { return CreateInSizeClass(vdoSize, true); }
 
   // An AVI as the current recording, as opening it leaves the panel.
   void HoldAvi(const std::string& path) {
@@ -130,13 +118,8 @@ class PanelPlayback : public testing::Test {
   void Pause() { panel->TransparentButton_PauseClick(panel->TransparentButton_Pause); }
   void Stop() { panel->TransparentButton_StopClick(panel->TransparentButton_Stop); }
 
-  QTemporaryDir root;
-  QByteArray savedConfig;
-  platform::ManualClock clock{5000};
   ovvideo::BuiltinDevices camera{clock};
   waveio::VirtualSoundCard card{clock};
-  platform::ScriptedInteraction user;
-  std::unique_ptr<app::TSKYVANE> panel;
 };
 
 TEST_F(PanelPlayback, PlayWithNothingToPlayDoesNothing) {

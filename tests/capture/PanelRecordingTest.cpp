@@ -16,6 +16,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "support/PanelFixture.h"
 #include "MessageTestFiles.h"
 #include "app/vmailmain.h"
 #include "audio/dbm/Tdbmeter.h"
@@ -98,44 +99,33 @@ Checked VmsgCheck(const QString& message) {
   return c;
 }
 
-class PanelRecording : public testing::Test {
+class PanelRecording : public testsupport::PanelFixture {
  protected:
+  PanelRecording() : PanelFixture(1000) {}
+
   void SetUp() override {
-    ASSERT_TRUE(root.isValid());
+    PanelFixture::SetUp();
     devices.testPattern().size = QSize(176, 144);
     ovvideo::setDeviceSource(&devices);
     waveio::setSoundCard(&card);
-    user.install();
-    for (const char* folder :
-         {"prog/Data/Video", "prog/Data/Audio", "prog/Data/Snapshot", "config"})
-      ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromLatin1(folder)));
+    MakeFolders({"prog/Data/Video", "prog/Data/Audio", "prog/Data/Snapshot"});
     ASSERT_TRUE(
         QFile::copy(PanelFile("_VExtract.exe"), programFolder() + QStringLiteral("_VExtract.exe")));
-    savedConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toLocal8Bit());
   }
   void TearDown() override {
-    panel.reset();
+    PanelFixture::TearDown();
     platform::ProcessPostedMessages();
     ovvideo::setDeviceSource(nullptr);
     waveio::setSoundCard(nullptr);
-    qputenv("XDG_CONFIG_HOME", savedConfig);
   }
 
-  QString programFolder() const { return root.path() + QStringLiteral("/prog/"); }
   QString working(const char* name) const { return programFolder() + QString::fromLatin1(name); }
 
   // The panel as the user finds it: created with these settings and shown (live video and
   // sound on).
   app::TSKYVANE& Show(const QByteArray& ini = QByteArray()) {
-    QFile settings(programFolder() + QStringLiteral("Skyvane.INI"));
-    EXPECT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write(ini);
-    settings.close();
-    panel = std::make_unique<app::TSKYVANE>(
-        app::PanelSetup(programFolder() + QStringLiteral("Skyvane"), clock));
-    panel->FormCreate(panel.get());
-    panel->show();
+    WriteSettings(ini);
+    CreatePanel().show();
     return *panel;
   }
 
@@ -180,13 +170,8 @@ class PanelRecording : public testing::Test {
     return texts;
   }
 
-  QTemporaryDir root;
-  QByteArray savedConfig;
-  platform::ManualClock clock{1000};
   ovvideo::BuiltinDevices devices{clock};
   waveio::VirtualSoundCard card{clock};
-  platform::ScriptedInteraction user;
-  std::unique_ptr<app::TSKYVANE> panel;
 };
 
 // ---- The three kinds ----

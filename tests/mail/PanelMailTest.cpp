@@ -13,6 +13,7 @@
 
 #include "MessageTestFiles.h"
 #include "support/FileConditions.h"
+#include "support/PanelFixture.h"
 #include "app/vmailmain.h"
 #include "controls/TTransparentButton.h"
 #include "mail/SetupMailDlg.h"
@@ -112,18 +113,15 @@ struct FakeGoBetween {
   QWidget& panel_;
 };
 
-class PanelMail : public testing::Test {
+class PanelMail : public testsupport::PanelFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(root.isValid());
-    user.install();
-    for (const char* folder : {"prog/Data/Video", "prog/Data/Audio", "prog/Data/Snapshot", "config",
-                               "out", "home/applications", "machine/applications", "run"})
-      ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromLatin1(folder)));
+    PanelFixture::SetUp();
+    MakeFolders({"prog/Data/Video", "prog/Data/Audio", "prog/Data/Snapshot", "out",
+                 "home/applications", "machine/applications", "run"});
     ASSERT_TRUE(QFile::copy(messagetest::PanelFile("_VExtract.exe"), Prog("_VExtract.exe")));
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
+    for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS"})
       saved.emplace_back(name, qgetenv(name));
-    qputenv("XDG_CONFIG_HOME", root.filePath("config").toLocal8Bit());
     qputenv("XDG_DATA_HOME", root.filePath("home").toLocal8Bit());
     qputenv("XDG_DATA_DIRS", root.filePath("machine").toLocal8Bit());
     platform::SetRuntimeFolder(root.filePath("run"));
@@ -137,7 +135,7 @@ class PanelMail : public testing::Test {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
   void TearDown() override {
-    panel.reset();
+    PanelFixture::TearDown();
     platform::SetRuntimeFolder({});
     for (const auto& [name, value] : saved) qputenv(name, value);
   }
@@ -145,8 +143,7 @@ class PanelMail : public testing::Test {
   QString Prog(const QString& name) const { return root.path() + "/prog/" + name; }
 
   app::TSKYVANE& Create(int route) {
-    panel = std::make_unique<app::TSKYVANE>(app::PanelSetup(Prog("Skyvane"), clock));
-    panel->FormCreate(panel.get());
+    CreatePanel();
     panel->SetBusyCursor(false);
     EXPECT_TRUE(platform::RegisterWindow(&panel->messageWindow(), QStringLiteral("TSKYVANE"),
                                          QStringLiteral("panel"))
@@ -190,11 +187,7 @@ class PanelMail : public testing::Test {
     EXPECT_NE(panel->cursor().shape(), Qt::WaitCursor);
   }
 
-  QTemporaryDir root;
   std::vector<std::pair<const char*, QByteArray>> saved;
-  platform::ManualClock clock;
-  platform::ScriptedInteraction user;
-  std::unique_ptr<app::TSKYVANE> panel;
 };
 
 const QRegularExpression kAttachmentName(QStringLiteral("^_m_[0-9A-F]{1,4}\\.(exe|wav)$"));

@@ -15,6 +15,7 @@
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
+#include "support/PanelFixture.h"
 #include "StillTestTools.h"
 #include "app/vmailmain.h"
 #include "capture/capvideo/TCapVideo.h"
@@ -37,24 +38,19 @@ constexpr int kFrameRateOnSlider = 10;  // differs from the capture component's 
 const QString kNotSaved = QStringLiteral("Unable to save snapshot to a file !");
 const QString kJpegFailed = QStringLiteral("Can not convert Bitmap to JPEG format");
 
-class PanelSnapshot : public testing::Test {
+class PanelSnapshot : public testsupport::PanelFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(root.isValid());
-    user.install();
-    ASSERT_TRUE(QDir().mkpath(SnapshotFolder()));
-    savedConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toLocal8Bit());
+    PanelFixture::SetUp();
+    MakeFolders({"prog/Data/Snapshot"});
   }
   void TearDown() override {
     if (panel && panel->CapVideo1) panel->CapVideo1->ShutDown();
-    panel.reset();
+    PanelFixture::TearDown();
     platform::ProcessPostedMessages();
-    qputenv("XDG_CONFIG_HOME", savedConfig);
   }
 
-  QString ProgramFolder() const { return root.path() + QStringLiteral("/prog/"); }
-  QString SnapshotFolder() const { return ProgramFolder() + QStringLiteral("Data/Snapshot"); }
+  QString SnapshotFolder() const { return programFolder() + QStringLiteral("Data/Snapshot"); }
   QString Out(const QString& name) const { return root.filePath(name); }
   QStringList Stills() const {
     return QDir(SnapshotFolder())
@@ -64,9 +60,7 @@ class PanelSnapshot : public testing::Test {
   // The panel with live video on, a picture taken, and the frame-rate slider away from the
   // capture component's rate.
   app::TSKYVANE& Create(int sizeClass = 0) {
-    panel = std::make_unique<app::TSKYVANE>(
-        app::PanelSetup(ProgramFolder() + QStringLiteral("Skyvane"), clock));
-    panel->FormCreate(panel.get());
+    CreatePanel();
     panel->shell.VdoSize = sizeClass;
     capture = panel->CapVideo1->StartUp(1, sizeClass, nullptr, 0, nullptr);
     EXPECT_NE(capture, nullptr);
@@ -98,11 +92,6 @@ class PanelSnapshot : public testing::Test {
     EXPECT_FALSE(panel->snapshot.SnapshotBusy);
   }
 
-  QTemporaryDir root;
-  QByteArray savedConfig;
-  platform::ManualClock clock;
-  platform::ScriptedInteraction user;
-  std::unique_ptr<app::TSKYVANE> panel;
   HCAPWND capture = nullptr;
   bool frozenWhileAsked = false;
   bool busyWhileAsked = false;
@@ -149,7 +138,7 @@ TEST_F(PanelSnapshot, EveryDestinationAndEveryFailureEndsWithLiveVideoRunning) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QDir(ProgramFolder()).removeRecursively();
+    QDir(programFolder()).removeRecursively();
     for (const char* name : {"copy.bmp", "snap.jpg", "snap.JPG"})
       QFile::remove(Out(QString::fromLatin1(name)));
     ASSERT_TRUE(QDir().mkpath(SnapshotFolder()));
@@ -430,9 +419,9 @@ TEST_F(PanelSnapshot, TheDialogsLayoutTextsAndFonts) {
 }
 
 TEST_F(PanelSnapshot, TheDialogsButtonsEndItAndHelpOpensThePanelsHelp) {
-  ASSERT_TRUE(QDir().mkpath(ProgramFolder()));
+  ASSERT_TRUE(QDir().mkpath(programFolder()));
   ASSERT_TRUE(
-      stilltest::WriteAll(ProgramFolder() + QStringLiteral("Skyvane.hlp"), "<h1>Contents</h1>"));
+      stilltest::WriteAll(programFolder() + QStringLiteral("Skyvane.hlp"), "<h1>Contents</h1>"));
   app::TSKYVANE& p = Create();
   struct Case {
     const char* name;
@@ -464,16 +453,16 @@ TEST_F(PanelSnapshot, TheDialogsButtonsEndItAndHelpOpensThePanelsHelp) {
 }
 
 TEST_F(PanelSnapshot, TheShutterSoundPlaysFromTheProgramFolderAndAMissingOneIsSilent) {
-  ASSERT_TRUE(QDir().mkpath(ProgramFolder()));
+  ASSERT_TRUE(QDir().mkpath(programFolder()));
   ASSERT_EQ(
       stilltest::RunTool(QStringLiteral("sox"), {"-n", "-r", "11025", "-b", "16", "-c", "1",
-                                                 ProgramFolder() + QStringLiteral("camera.wav"),
+                                                 programFolder() + QStringLiteral("camera.wav"),
                                                  "synth", "0.25", "sine", "1200", "vol", "0.4"}),
       QString());
   std::vector<int16_t> shutter;
   uint32_t rate = 0;
   ASSERT_TRUE(waveio::WavFile::readMono(
-      (ProgramFolder() + QStringLiteral("camera.wav")).toStdString(), shutter, rate));
+      (programFolder() + QStringLiteral("camera.wav")).toStdString(), shutter, rate));
 
   struct Case {
     const char* name;
@@ -482,7 +471,7 @@ TEST_F(PanelSnapshot, TheShutterSoundPlaysFromTheProgramFolderAndAMissingOneIsSi
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!c.present) {
-      ASSERT_TRUE(QFile::remove(ProgramFolder() + QStringLiteral("camera.wav")));
+      ASSERT_TRUE(QFile::remove(programFolder() + QStringLiteral("camera.wav")));
     }
     user.clearRecords();
     waveio::VirtualSoundCard card(clock);
