@@ -28,8 +28,9 @@
 #include "controls/TSlider.h"
 #include "controls/TTransparentButton.h"
 #include "capture/DeviceChoice.h"
-#include "mailprotocols/OvMapiProtocol.h"
 #include "outside/Companions.h"
+#include "outside/MailPrograms.h"
+#include "outside/WaveLibrary.h"
 #include "platform/Clock.h"
 #include "platform/CursorResource.h"
 #include "platform/Files.h"
@@ -41,8 +42,6 @@
 #include "resources/PanelTemplates.h"
 #include "snapshot/SuiteSettings.h"
 #include "snapshot/snapdlg.h"
-#include "waveio/WaveIn.h"
-#include "waveio/WaveOut.h"
 
 namespace app {
 

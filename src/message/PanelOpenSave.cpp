@@ -17,16 +17,16 @@
 #include "message/AviCvtDlg.h"
 #include "message/MakeReport.h"
 #include "message/SaveFile.h"
+#include "outside/AviInspectLibrary.h"
 #include "outside/Companions.h"
-#include "ovavicvt/AviConverter.h"
+#include "outside/ConverterLibrary.h"
+#include "outside/MediaInfoLibrary.h"
 #include "platform/Files.h"
 #include "platform/StringTable.h"
 #include "platform/UserInteraction.h"
 #include "player/media/TMediaPlayer.h"
 #include "player/vmPlayer.h"
 #include "resources/PanelTemplates.h"
-#include "tarvik/Tarvik.h"
-#include "wexlo/Wexlo.h"
 
 namespace app {
 
