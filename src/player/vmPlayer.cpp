@@ -14,6 +14,7 @@
 #include "messagefile/MessageFormat.h"
 #include "messagefile/MessageReader.h"
 #include "platform/DrawDibCanvas.h"
+#include "platform/SizeClass.h"
 #include "platform/UserInteraction.h"
 #include "player/FirstFrame.h"
 
@@ -26,17 +27,14 @@ std::span<const uint8_t> BytesOf(const QByteArray& bytes) {
   return {reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())};
 }
 
-// The class of a picture: each side goes to the smallest class side that holds it (176, 352,
-// 640; 144, 288, 480). When the two sides land in different classes (368x240: VGA wide, Big
-// high) the picture is its own class.
+// The class of a picture: each side goes to the smallest class side that holds it. When the two
+// sides land in different classes (368x240: VGA wide, Big high) the picture is its own class.
 void DeriveClass(int width, int height, int& classWidth, int& classHeight) {
-  const int widthClass = width <= 176 ? 0 : width <= 352 ? 1 : 2;
-  const int heightClass = height <= 144 ? 0 : height <= 288 ? 1 : 2;
-  static constexpr int kWidths[] = {176, 352, 640};
-  static constexpr int kHeights[] = {144, 288, 480};
-  if (widthClass == heightClass) {
-    classWidth = kWidths[widthClass];
-    classHeight = kHeights[heightClass];
+  const platform::SizeClass widthClass = platform::ClassHoldingWidth(width);
+  if (widthClass == platform::ClassHoldingHeight(height)) {
+    const platform::PictureSize display = platform::DisplaySizeOf(widthClass);
+    classWidth = display.width;
+    classHeight = display.height;
   } else {
     classWidth = width;
     classHeight = height;

@@ -5,12 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 #include <vector>
 
 #include "CommandFiles.h"
 #include "messagefile/MessageCheck.h"
 #include "ov263d/Ov263D.h"
 #include "platform/DrawDib.h"
+#include "platform/SizeClass.h"
 #include "player/old/MyPlayer.h"
 #include "player/MessagePlayback.h"
 
@@ -94,9 +96,11 @@ int frameCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
 // The display class the older player shows a picture in: the smallest of the three classes
 // that holds it, else the picture's own size (a class that accepts every picture).
 QSize olderPlayerClass(int width, int height) {
-  if (width <= 176 && height <= 144) return {176, 144};
-  if (width <= 352 && height <= 288) return {352, 288};
-  return {width, height};
+  const platform::SizeClass holding =
+      std::max(platform::ClassHoldingWidth(width), platform::ClassHoldingHeight(height));
+  if (holding == platform::SizeClass::Vga) return {width, height};
+  const platform::PictureSize display = platform::DisplaySizeOf(holding);
+  return {display.width, display.height};
 }
 
 // Plays the message with the older player and the wave player program beside vmsg, in a window
