@@ -34,6 +34,7 @@
 #include "platform/Clock.h"
 #include "platform/CursorResource.h"
 #include "platform/Files.h"
+#include "platform/ProgramFolder.h"
 #include "platform/ScreenCursors.h"
 #include "platform/StringTable.h"
 #include "platform/UserInteraction.h"
@@ -51,11 +52,6 @@ PanelSetup::PanelSetup(const QString& programFolder)
 PanelSetup::PanelSetup(const QString& file, platform::Clock& c) : programFile(file), clock(&c) {}
 
 namespace {
-
-QString FolderOf(const QString& programFile) {
-  const qsizetype slash = programFile.lastIndexOf(u'/');
-  return slash < 0 ? QString() : programFile.left(slash + 1);
-}
 
 template <typename T>
 T* Named(T* control, const char* name) {
@@ -106,7 +102,7 @@ TSKYVANE::TSKYVANE(const PanelSetup& setup, QWidget* parent)
   window_.map().on(platform::WM_SYSCOMMAND, [this](platform::Message& m) { WMSysCommand(m); });
 
   shell.ProgramFile = setup.programFile;
-  shell.ProgramFolder = FolderOf(setup.programFile);
+  shell.ProgramFolder = platform::FolderOfFile(setup.programFile);
 
   // 2. A video data file left by an earlier run (in the program folder only, never wherever
   // the program happened to be started from).

@@ -1,6 +1,5 @@
 #include "ovvideo/CaptureWindow.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -11,6 +10,7 @@
 #include "ovvideo/AviRecorder.h"
 #include "ovvideo/CaptureMessages.h"
 #include "ovvideo/CompressedRecorder.h"
+#include "platform/ProgramFolder.h"
 
 namespace ovvideo {
 
@@ -50,7 +50,7 @@ CaptureWindow::CaptureWindow(QWidget* parent, platform::WindowHandle notify,
       clock_(clock),
       timer_(clock.createTimer()),
       keeper_(new FrameKeeper),
-      workingFolder_(programFolder()) {
+      workingFolder_(platform::ProgramFolder()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   timer_->onTimer = [this] { tick(); };
   resize(device_->size());
@@ -61,12 +61,6 @@ CaptureWindow::~CaptureWindow() {
   if (recording()) endRecording(true);
   device_->stop();
   keeper_->retire();
-}
-
-QString CaptureWindow::programFolder() {
-  QString folder = QCoreApplication::applicationDirPath();
-  if (!folder.endsWith('/')) folder += '/';
-  return folder;
 }
 
 bool CaptureWindow::startLive() {

@@ -91,9 +91,6 @@ class CaptureWindow : public QWidget {
   // One beat of the live picture (the timer calls it; tests may too).
   void tick();
 
-  // The program folder: the folder of the running program, with a trailing '/'.
-  static QString programFolder();
-
  protected:
   void paintEvent(QPaintEvent* event) override;
 

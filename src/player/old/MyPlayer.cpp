@@ -1,6 +1,5 @@
 #include "player/old/MyPlayer.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "messagefile/MessageReader.h"
 #include "outside/Companions.h"
 #include "outside/WavePlayer.h"
+#include "platform/ProgramFolder.h"
 #include "platform/SizeClass.h"
 #include "player/FirstFrame.h"
 
@@ -67,7 +67,7 @@ int CentreOffset(int classSize, int pictureSize) {
 
 MyPlayer::MyPlayer(QWidget* owner, platform::Clock& clock, QString programFolder)
     : QWidget(owner), clock_(clock), programFolder_(std::move(programFolder)) {
-  if (programFolder_.isEmpty()) programFolder_ = QCoreApplication::applicationDirPath();
+  if (programFolder_.isEmpty()) programFolder_ = platform::ProgramFolder();
   if (!programFolder_.endsWith(u'/')) programFolder_ += u'/';
   _myplayer = this;
   _bDONE = true;
