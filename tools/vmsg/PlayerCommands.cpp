@@ -173,7 +173,7 @@ int playCommand(const QStringList& arguments, std::FILE* err) {
   static char name[] = "vmsg";
   static char* argv[] = {name, nullptr};
   QApplication application(argc, argv);
-  return vextract::PlayAttachedMessage(rest[0], check.summary.headerOffset);
+  return player::PlayAttachedMessage(rest[0], check.summary.headerOffset);
 }
 
 }  // namespace
