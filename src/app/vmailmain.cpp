@@ -257,7 +257,7 @@ void TSKYVANE::CreateComponents() {
   RecordExe = Named(new QRadioButton(this), "RecordExe");
   RecordAvi = Named(new QRadioButton(this), "RecordAvi");
   TrackBar1 = slider("TrackBar1", 0, 100, 0);
-  myPlayer = Named(new VMPlayer(this, clock_), "myPlayer");
+  myPlayer = Named(new player::VMPlayer(this, clock_), "myPlayer");
   MediaPlayer1 = new TMediaPlayer(this, clock_);
   MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
   CtrlShape = new controls::TControlShaper(this);

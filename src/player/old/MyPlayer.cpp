@@ -388,7 +388,7 @@ bool MyPlayer::Play() {
   } else {
     _bDONE = false;
     _dwPAUSE_TIME = 0;
-    PlayThread = std::make_unique<PlayingThread>(clock_);
+    PlayThread = std::make_unique<player::PlayingThread>(clock_);
     PlayThread->start([this] { ThreadProc(this); });
     PlayThread->release();
   }
@@ -477,7 +477,7 @@ void MyPlayer::SyncVideoFrame(uint32_t clockTimeMs) {
 }
 
 void MyPlayer::ThreadProc(MyPlayer* player) {
-  PlayingThread& self = *player->PlayThread;
+  player::PlayingThread& self = *player->PlayThread;
   if (!self.checkpoint()) return;
   const uint32_t startTick = player->clock_.tickCount();
   uint32_t pauses = 0;
