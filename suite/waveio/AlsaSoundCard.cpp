@@ -58,12 +58,57 @@ bool canOpen(const std::string& name, snd_pcm_stream_t direction) {
   return true;
 }
 
+// What both streams share: the PCM and its format, and the worker thread that owns every call on
+// the PCM, with the lock and the signal of the requests it serves. A stream starts the worker at
+// the end of its constructor and ends it first thing in its destructor, so the worker never sees
+// a stream half made or half gone. Ending asks the worker to quit, joins it, then drops and
+// closes the PCM.
+class AlsaStream {
+ protected:
+  AlsaStream(snd_pcm_t* pcm, const PcmSpec& pcmSpec) : pcm_(pcm), spec_(pcmSpec) {}
+  ~AlsaStream() { endWorker(); }
+  AlsaStream(const AlsaStream&) = delete;
+  AlsaStream& operator=(const AlsaStream&) = delete;
+
+  void startWorker() {
+    worker_ = std::thread([this] { run(); });
+  }
+
+  void endWorker() {
+    if (closed_) return;
+    closed_ = true;
+    if (worker_.joinable()) {
+      {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+        wake_.notify_all();
+      }
+      worker_.join();
+    }
+    snd_pcm_drop(pcm_);
+    snd_pcm_close(pcm_);
+  }
+
+  // The worker's loop: returns once quit_ is set.
+  virtual void run() = 0;
+
+  snd_pcm_t* const pcm_;
+  const PcmSpec spec_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool quit_ = false;  // guarded by mutex_
+
+ private:
+  std::thread worker_;
+  bool closed_ = false;
+};
+
 // Output: the worker owns every call on the PCM. Chunks are written as the device takes them;
 // a chunk is reported once the device's delay shows that its last frame has been heard.
-class AlsaOutput final : public OutputStream {
+class AlsaOutput final : public OutputStream, private AlsaStream {
  public:
   AlsaOutput(snd_pcm_t* pcm, const PcmSpec& pcmSpec, Played played)
-      : pcm_(pcm), spec_(pcmSpec), played_(std::move(played)), canPause_(false) {
+      : AlsaStream(pcm, pcmSpec), played_(std::move(played)), canPause_(false) {
     snd_pcm_hw_params_t* params = nullptr;
     snd_pcm_hw_params_malloc(&params);
     if (params != nullptr) {
@@ -71,19 +116,10 @@ class AlsaOutput final : public OutputStream {
         canPause_ = snd_pcm_hw_params_can_pause(params) == 1;
       snd_pcm_hw_params_free(params);
     }
-    worker_ = std::thread([this] { run(); });
+    startWorker();
   }
 
-  ~AlsaOutput() override {
-    {
-      std::lock_guard lock(mutex_);
-      quit_ = true;
-      wake_.notify_all();
-    }
-    worker_.join();
-    snd_pcm_drop(pcm_);
-    snd_pcm_close(pcm_);
-  }
+  ~AlsaOutput() override { endWorker(); }
 
   void queue(uint64_t id, std::vector<int16_t> samples) override {
     std::lock_guard lock(mutex_);
@@ -133,7 +169,7 @@ class AlsaOutput final : public OutputStream {
     uint64_t endFrame;  // frames written to the device up to and including this chunk
   };
 
-  void run() {
+  void run() override {
     std::unique_lock lock(mutex_);
     bool devicePaused = false;
     while (!quit_) {
@@ -232,13 +268,8 @@ class AlsaOutput final : public OutputStream {
     }
   }
 
-  snd_pcm_t* const pcm_;
-  const PcmSpec spec_;
   const Played played_;
   bool canPause_;
-  std::thread worker_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
   std::deque<Chunk> chunks_;       // not yet completely written
   std::deque<Written> written_;    // with the device, not yet heard
   std::deque<uint64_t> finished_;  // heard, not yet reported
@@ -247,30 +278,19 @@ class AlsaOutput final : public OutputStream {
   bool paused_ = false;
   bool pauseChanged_ = false;
   bool dropRequested_ = false;
-  bool quit_ = false;
 };
 
 // Input: the worker reads pieces of about 10 ms while started and hands them on.
-class AlsaInput final : public InputStream {
+class AlsaInput final : public InputStream, private AlsaStream {
  public:
   AlsaInput(snd_pcm_t* pcm, const PcmSpec& pcmSpec, Captured captured)
-      : pcm_(pcm),
-        spec_(pcmSpec),
+      : AlsaStream(pcm, pcmSpec),
         captured_(std::move(captured)),
         pieceFrames_(std::max<uint32_t>(1, pcmSpec.samplesPerSec / 100)) {
-    worker_ = std::thread([this] { run(); });
+    startWorker();
   }
 
-  ~AlsaInput() override {
-    {
-      std::lock_guard lock(mutex_);
-      quit_ = true;
-      wake_.notify_all();
-    }
-    worker_.join();
-    snd_pcm_drop(pcm_);
-    snd_pcm_close(pcm_);
-  }
+  ~AlsaInput() override { endWorker(); }
 
   bool start() override {
     std::lock_guard lock(mutex_);
@@ -286,7 +306,7 @@ class AlsaInput final : public InputStream {
   }
 
  private:
-  void run() {
+  void run() override {
     std::vector<int16_t> piece(size_t{pieceFrames_} * spec_.channels);
     std::unique_lock lock(mutex_);
     bool deviceRunning = false;
@@ -321,15 +341,9 @@ class AlsaInput final : public InputStream {
     }
   }
 
-  snd_pcm_t* const pcm_;
-  const PcmSpec spec_;
   const Captured captured_;
   const uint32_t pieceFrames_;
-  std::thread worker_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
   bool running_ = false;
-  bool quit_ = false;
 };
 
 }  // namespace
