@@ -30,7 +30,7 @@ constexpr unsigned kLatencyMicroseconds = 100000;
 // How long a worker waits for the device before it looks at its requests again.
 constexpr int kPollMilliseconds = 20;
 
-snd_pcm_t* openPcm(const std::string& name, snd_pcm_stream_t direction, const PcmSpec& pcmSpec,
+snd_pcm_t* openPcm(const std::string& name, snd_pcm_stream_t direction, const PcmSpec& pcmFormat,
                    WaveResult& result) {
   SilenceAlsaLibrary();
   snd_pcm_t* pcm = nullptr;
@@ -40,7 +40,7 @@ snd_pcm_t* openPcm(const std::string& name, snd_pcm_stream_t direction, const Pc
     return nullptr;
   }
   err = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
-                           pcmSpec.channels, pcmSpec.samplesPerSec, 1, kLatencyMicroseconds);
+                           pcmFormat.channels, pcmFormat.samplesPerSec, 1, kLatencyMicroseconds);
   if (err < 0) {
     snd_pcm_close(pcm);
     result = WaveResult::BadFormat;
@@ -65,7 +65,7 @@ bool canOpen(const std::string& name, snd_pcm_stream_t direction) {
 // closes the PCM.
 class AlsaStream {
  protected:
-  AlsaStream(snd_pcm_t* pcm, const PcmSpec& pcmSpec) : pcm_(pcm), spec_(pcmSpec) {}
+  AlsaStream(snd_pcm_t* pcm, const PcmSpec& pcmFormat) : pcm_(pcm), pcmFormat_(pcmFormat) {}
   ~AlsaStream() { endWorker(); }
   AlsaStream(const AlsaStream&) = delete;
   AlsaStream& operator=(const AlsaStream&) = delete;
@@ -93,7 +93,7 @@ class AlsaStream {
   virtual void run() = 0;
 
   snd_pcm_t* const pcm_;
-  const PcmSpec spec_;
+  const PcmSpec pcmFormat_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool quit_ = false;  // guarded by mutex_
@@ -107,8 +107,8 @@ class AlsaStream {
 // a chunk is reported once the device's delay shows that its last frame has been heard.
 class AlsaOutput final : public OutputStream, private AlsaStream {
  public:
-  AlsaOutput(snd_pcm_t* pcm, const PcmSpec& pcmSpec, Played played)
-      : AlsaStream(pcm, pcmSpec), played_(std::move(played)), canPause_(false) {
+  AlsaOutput(snd_pcm_t* pcm, const PcmSpec& pcmFormat, Played played)
+      : AlsaStream(pcm, pcmFormat), played_(std::move(played)), canPause_(false) {
     snd_pcm_hw_params_t* params = nullptr;
     snd_pcm_hw_params_malloc(&params);
     if (params != nullptr) {
@@ -223,11 +223,11 @@ class AlsaOutput final : public OutputStream, private AlsaStream {
   void writeSome(std::unique_lock<std::mutex>& lock) {
     Chunk& head = chunks_.front();
     const uint64_t generation = generation_;
-    const size_t total = head.samples.size() / spec_.channels;
-    const int16_t* data = head.samples.data() + head.framesWritten * spec_.channels;
+    const size_t total = head.samples.size() / pcmFormat_.channels;
+    const int16_t* data = head.samples.data() + head.framesWritten * pcmFormat_.channels;
     const size_t frames = total - head.framesWritten;
     // Write from a copy: a flush() while unlocked may drop the chunk.
-    std::vector<int16_t> part(data, data + frames * spec_.channels);
+    std::vector<int16_t> part(data, data + frames * pcmFormat_.channels);
     lock.unlock();
     snd_pcm_wait(pcm_, kPollMilliseconds);
     snd_pcm_sframes_t n = snd_pcm_writei(pcm_, part.data(), frames);
@@ -283,10 +283,10 @@ class AlsaOutput final : public OutputStream, private AlsaStream {
 // Input: the worker reads pieces of about 10 ms while started and hands them on.
 class AlsaInput final : public InputStream, private AlsaStream {
  public:
-  AlsaInput(snd_pcm_t* pcm, const PcmSpec& pcmSpec, Captured captured)
-      : AlsaStream(pcm, pcmSpec),
+  AlsaInput(snd_pcm_t* pcm, const PcmSpec& pcmFormat, Captured captured)
+      : AlsaStream(pcm, pcmFormat),
         captured_(std::move(captured)),
-        pieceFrames_(std::max<uint32_t>(1, pcmSpec.samplesPerSec / 100)) {
+        pieceFrames_(std::max<uint32_t>(1, pcmFormat.samplesPerSec / 100)) {
     startWorker();
   }
 
@@ -307,7 +307,7 @@ class AlsaInput final : public InputStream, private AlsaStream {
 
  private:
   void run() override {
-    std::vector<int16_t> piece(size_t{pieceFrames_} * spec_.channels);
+    std::vector<int16_t> piece(size_t{pieceFrames_} * pcmFormat_.channels);
     std::unique_lock lock(mutex_);
     bool deviceRunning = false;
     while (!quit_) {
@@ -359,25 +359,25 @@ uint32_t AlsaSoundCard::inputDeviceCount() {
   return canOpen(capture_, SND_PCM_STREAM_CAPTURE) ? 1 : 0;
 }
 
-WaveResult AlsaSoundCard::openOutput(uint32_t device, const PcmSpec& pcmSpec,
+WaveResult AlsaSoundCard::openOutput(uint32_t device, const PcmSpec& pcmFormat,
                                      OutputStream::Played played,
                                      std::unique_ptr<OutputStream>& stream) {
   if (device != 0) return WaveResult::BadDeviceId;
   WaveResult result = WaveResult::Ok;
-  snd_pcm_t* pcm = openPcm(playback_, SND_PCM_STREAM_PLAYBACK, pcmSpec, result);
+  snd_pcm_t* pcm = openPcm(playback_, SND_PCM_STREAM_PLAYBACK, pcmFormat, result);
   if (pcm == nullptr) return result;
-  stream = std::make_unique<AlsaOutput>(pcm, pcmSpec, std::move(played));
+  stream = std::make_unique<AlsaOutput>(pcm, pcmFormat, std::move(played));
   return WaveResult::Ok;
 }
 
-WaveResult AlsaSoundCard::openInput(uint32_t device, const PcmSpec& pcmSpec,
+WaveResult AlsaSoundCard::openInput(uint32_t device, const PcmSpec& pcmFormat,
                                     InputStream::Captured captured,
                                     std::unique_ptr<InputStream>& stream) {
   if (device != 0) return WaveResult::BadDeviceId;
   WaveResult result = WaveResult::Ok;
-  snd_pcm_t* pcm = openPcm(capture_, SND_PCM_STREAM_CAPTURE, pcmSpec, result);
+  snd_pcm_t* pcm = openPcm(capture_, SND_PCM_STREAM_CAPTURE, pcmFormat, result);
   if (pcm == nullptr) return result;
-  stream = std::make_unique<AlsaInput>(pcm, pcmSpec, std::move(captured));
+  stream = std::make_unique<AlsaInput>(pcm, pcmFormat, std::move(captured));
   return WaveResult::Ok;
 }
 
