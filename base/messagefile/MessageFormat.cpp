@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/SizeClass.h"
 #include "platform/WaveFormatRecord.h"
 
 namespace messagefile {
@@ -185,29 +186,21 @@ int StringIdOfCompatibility(int code) {
 }
 
 int CheckPictureClass(uint16_t width, uint16_t height, int classWidth, int classHeight) {
-  auto is = [&](int w, int h) { return width == w && height == h; };
-  const bool small = is(176, 144) || is(160, 120);
-  const bool big = is(352, 288) || is(320, 240);
-  const bool vga = is(640, 480);
   if (width == classWidth && height == classHeight) return kAccepted;
-  if (classWidth == 176 && classHeight == 144) {
-    if (small) return kAccepted;
-    if (big) return kNeedsHalfSize;
-    if (vga) return kNeedsVga;
-    return kUnsupportedSize;
+  const std::optional<platform::SizeClass> display =
+      platform::ClassOfDisplaySize(classWidth, classHeight);
+  if (!display) return kAccepted;
+  const std::optional<platform::SizeClass> picture = platform::ClassOfPicture(width, height);
+  if (!picture) return kUnsupportedSize;
+  switch (*picture) {
+    case platform::SizeClass::Small:
+      return *display == platform::SizeClass::Small ? kAccepted : kNeedsQuarterSize;
+    case platform::SizeClass::Big:
+      return *display == platform::SizeClass::Big ? kAccepted : kNeedsHalfSize;
+    case platform::SizeClass::Vga:
+      break;
   }
-  if (classWidth == 352 && classHeight == 288) {
-    if (big) return kAccepted;
-    if (small) return kNeedsQuarterSize;
-    if (vga) return kNeedsVga;
-    return kUnsupportedSize;
-  }
-  if (classWidth == 640 && classHeight == 480) {
-    if (small) return kNeedsQuarterSize;
-    if (big) return kNeedsHalfSize;
-    return kUnsupportedSize;
-  }
-  return kAccepted;
+  return kNeedsVga;
 }
 
 }  // namespace messagefile

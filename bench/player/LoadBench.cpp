@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
 
   double ours = 1e9;
   for (int run = 0; run < 3; ++run) {
-    VMPlayer player;
+    player::VMPlayer player;
     player.resize(640, 480);
     player.SetFormat(640, 480);
     QElapsedTimer timer;

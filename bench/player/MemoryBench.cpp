@@ -16,6 +16,8 @@
 #include "waveio/SoundSystem.h"
 #include "waveio/VirtualSoundCard.h"
 
+namespace player {
+
 // Sees whether the playing thread waits for the clock (the player lets this class look inside).
 class VMPlayerProbe {
  public:
@@ -23,6 +25,8 @@ class VMPlayerProbe {
     return (!p.DrawThread || p.DrawThread->quiet()) && (!p.VideoThread || p.VideoThread->quiet());
   }
 };
+
+}  // namespace player
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -41,7 +45,7 @@ int main(int argc, char** argv) {
   int ends = 0;
   uint32_t played = 0;
   {
-    VMPlayer player(nullptr, clock);
+    player::VMPlayer player(nullptr, clock);
     player.resize(640, 480);
     player.SetFormat(640, 480);
     player.OnPlayEnd = [&](QObject*) { ++ends; };
@@ -53,7 +57,7 @@ int main(int argc, char** argv) {
                 before / 1e6, loaded / 1e6, prepared / 1e6);
     player.Play();
     const auto quiet = [&] {
-      while (!VMPlayerProbe::Quiet(player)) std::this_thread::yield();
+      while (!player::VMPlayerProbe::Quiet(player)) std::this_thread::yield();
     };
     while (ends == 0 && played < 400000) {
       clock.advance(1);

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QByteArray message("VDIM", 4);
   message.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  VMPlayer player;
+  player::VMPlayer player;
   const int read = player.AnalysisFileNew(message, 4);
   if (read != 0 && read != 1 && read != -1 && read != -3) std::abort();
   if (read == 0) {
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (prepared == 1 && player.FrameCount > 1) player.SetVideoFrameIndex(player.FrameCount - 1);
   }
   // The same bytes through the reader with the class check.
-  VMPlayer checked;
+  player::VMPlayer checked;
   checked.SetFormat(176, 144);
   const int code = checked.AnalysisFile(message, 4);
   if (code < -4 || code > 1 || code == 0) std::abort();

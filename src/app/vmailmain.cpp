@@ -29,11 +29,13 @@
 #include "controls/TSlider.h"
 #include "controls/TTransparentButton.h"
 #include "capture/DeviceChoice.h"
-#include "mailprotocols/OvMapiProtocol.h"
 #include "outside/Companions.h"
+#include "outside/MailPrograms.h"
+#include "outside/WaveLibrary.h"
 #include "platform/Clock.h"
 #include "platform/CursorResource.h"
 #include "platform/Files.h"
+#include "platform/ProgramFolder.h"
 #include "platform/ScreenCursors.h"
 #include "platform/StringTable.h"
 #include "platform/UserInteraction.h"
@@ -42,8 +44,6 @@
 #include "resources/PanelTemplates.h"
 #include "snapshot/SuiteSettings.h"
 #include "snapshot/snapdlg.h"
-#include "waveio/WaveIn.h"
-#include "waveio/WaveOut.h"
 
 namespace app {
 
@@ -53,11 +53,6 @@ PanelSetup::PanelSetup(const QString& programFolder)
 PanelSetup::PanelSetup(const QString& file, platform::Clock& c) : programFile(file), clock(&c) {}
 
 namespace {
-
-QString FolderOf(const QString& programFile) {
-  const qsizetype slash = programFile.lastIndexOf(u'/');
-  return slash < 0 ? QString() : programFile.left(slash + 1);
-}
 
 template <typename T>
 T* Named(T* control, const char* name) {
@@ -108,7 +103,7 @@ TSKYVANE::TSKYVANE(const PanelSetup& setup, QWidget* parent)
   window_.map().on(platform::WM_SYSCOMMAND, [this](platform::Message& m) { WMSysCommand(m); });
 
   shell.ProgramFile = setup.programFile;
-  shell.ProgramFolder = FolderOf(setup.programFile);
+  shell.ProgramFolder = platform::FolderOfFile(setup.programFile);
 
   // 2. A video data file left by an earlier run (in the program folder only, never wherever
   // the program happened to be started from).
@@ -263,7 +258,7 @@ void TSKYVANE::CreateComponents() {
   RecordExe = Named(new QRadioButton(this), "RecordExe");
   RecordAvi = Named(new QRadioButton(this), "RecordAvi");
   TrackBar1 = slider("TrackBar1", 0, 100, 0);
-  myPlayer = Named(new VMPlayer(this, clock_), "myPlayer");
+  myPlayer = Named(new player::VMPlayer(this, clock_), "myPlayer");
   MediaPlayer1 = new TMediaPlayer(this, clock_);
   MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
   CtrlShape = new controls::TControlShaper(this);

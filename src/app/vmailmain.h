@@ -36,7 +36,9 @@ class TMediaPlayer;
 class TCapVideo;
 class TMixer;
 class Tdbmeter;
+namespace player {
 class VMPlayer;
+}
 
 namespace platform {
 class Clock;
@@ -155,7 +157,7 @@ class TSKYVANE : public QWidget {
   QRadioButton* RecordExe = nullptr;
   QRadioButton* RecordAvi = nullptr;
   controls::TSlider* TrackBar1 = nullptr;
-  VMPlayer* myPlayer = nullptr;
+  player::VMPlayer* myPlayer = nullptr;
   TMediaPlayer* MediaPlayer1 = nullptr;  // plays AVI and WAV files
   controls::TControlShaper* CtrlShape = nullptr;
   QMenu* PopupMenu1 = nullptr;

@@ -11,13 +11,13 @@
 #include "controls/TBmpAnimator.h"
 #include "controls/TSlider.h"
 #include "controls/TTransparentButton.h"
+#include "outside/AviInspectLibrary.h"
+#include "outside/MediaInfoLibrary.h"
 #include "platform/Clock.h"
 #include "platform/StringTable.h"
 #include "platform/UserInteraction.h"
 #include "player/media/TMediaPlayer.h"
 #include "player/vmPlayer.h"
-#include "tarvik/Tarvik.h"
-#include "wexlo/MediaRecord.h"
 
 namespace app {
 

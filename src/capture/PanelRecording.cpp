@@ -19,14 +19,13 @@
 #include "controls/TBmpAnimator.h"
 #include "controls/TSlider.h"
 #include "controls/TTransparentButton.h"
+#include "outside/WaveLibrary.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/StringTable.h"
 #include "platform/UserInteraction.h"
 #include "player/media/TMediaPlayer.h"
 #include "player/vmPlayer.h"
-#include "waveio/WaveFormat.h"
-#include "waveio/WaveIn.h"
 
 namespace app {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "ovvideo/OvVideo.h"
+#include "outside/CaptureLibrary.h"
 
 namespace app {
 

@@ -17,16 +17,17 @@
 #include "message/AviCvtDlg.h"
 #include "message/MakeReport.h"
 #include "message/SaveFile.h"
+#include "outside/AviInspectLibrary.h"
 #include "outside/Companions.h"
-#include "ovavicvt/AviConverter.h"
+#include "outside/ConverterLibrary.h"
+#include "outside/MediaInfoLibrary.h"
 #include "platform/Files.h"
+#include "platform/SizeClass.h"
 #include "platform/StringTable.h"
 #include "platform/UserInteraction.h"
 #include "player/media/TMediaPlayer.h"
 #include "player/vmPlayer.h"
 #include "resources/PanelTemplates.h"
-#include "tarvik/Tarvik.h"
-#include "wexlo/Wexlo.h"
 
 namespace app {
 
@@ -96,24 +97,27 @@ QString DialogFilter(const char* filter) {
 // size class accepts it, `inset` then telling whether it plays as an inset.
 int AviSizeRefusal(int vdoSize, uint32_t width, uint32_t height, bool& inset) {
   inset = false;
-  const auto is = [&](uint32_t w, uint32_t h) { return width == w && height == h; };
-  switch (vdoSize) {
-    case 2:
-      if (is(640, 480)) return 0;
-      break;
-    case 1:
-      inset = is(320, 240);
-      if (inset || is(352, 288)) return 0;
-      break;
-    default:
-      inset = is(160, 120);
-      if (inset || is(176, 144)) return 0;
+  const platform::SizeClass panel = vdoSize == 2   ? platform::SizeClass::Vga
+                                    : vdoSize == 1 ? platform::SizeClass::Big
+                                                   : platform::SizeClass::Small;
+  // A side beyond int's range wraps to a negative one, which is of no class either.
+  const int w = static_cast<int>(width);
+  const int h = static_cast<int>(height);
+  const std::optional<platform::SizeClass> picture = platform::ClassOfPicture(w, h);
+  if (!picture) return kNotSupported;
+  if (*picture == panel) {
+    inset = platform::IsInsetSize(w, h);
+    return 0;
+  }
+  switch (*picture) {
+    case platform::SizeClass::Small:
+      return kQuarterSize;
+    case platform::SizeClass::Big:
+      return kHalfSize;
+    case platform::SizeClass::Vga:
       break;
   }
-  if (is(320, 240) || is(352, 288)) return kHalfSize;
-  if (is(176, 144) || is(160, 120)) return kQuarterSize;
-  if (is(640, 480)) return kVga;
-  return kNotSupported;
+  return kVga;
 }
 
 qint64 FileSize(const QString& file) { return QFileInfo(file).size(); }

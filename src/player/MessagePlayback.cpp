@@ -8,7 +8,7 @@
 
 #include "player/vmPlayer.h"
 
-namespace vextract {
+namespace player {
 
 int PlayAttachedMessage(const QString& path, uint32_t headerOffset) {
   VMPlayer player;
@@ -37,4 +37,4 @@ int PlayAttachedMessage(const QString& path, uint32_t headerOffset) {
   return QApplication::exec();
 }
 
-}  // namespace vextract
+}  // namespace player

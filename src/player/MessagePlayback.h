@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-namespace vextract {
+namespace player {
 
 int PlayAttachedMessage(const QString& path, uint32_t headerOffset);
 
-}  // namespace vextract
+}  // namespace player

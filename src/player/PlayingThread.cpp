@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+namespace player {
+
 PlayingThread::PlayingThread(platform::Clock& clock) : clock_(clock) {
   if (&clock_ != &platform::systemClock()) {
     wakeTimer_ = clock_.createTimer();
@@ -108,3 +110,5 @@ bool PlayingThread::sleep(uint32_t ms) {
   activity_ = Activity::Running;
   return !leave_;
 }
+
+}  // namespace player

@@ -14,6 +14,8 @@
 
 #include "platform/Clock.h"
 
+namespace player {
+
 class PlayingThread {
  public:
   // What the thread is doing, for callers that wait until it is quiet (tests on a manual clock).
@@ -64,3 +66,5 @@ class PlayingThread {
   // thread as soon as the clock has moved.
   std::unique_ptr<platform::Timer> wakeTimer_;
 };
+
+}  // namespace player

@@ -14,40 +14,29 @@
 #include "messagefile/MessageFormat.h"
 #include "messagefile/MessageReader.h"
 #include "platform/DrawDibCanvas.h"
+#include "platform/SizeClass.h"
 #include "platform/UserInteraction.h"
 #include "player/FirstFrame.h"
 
-std::atomic<uint32_t> _dwAUDIO_SAMPLE_SIZE{130};
-std::atomic<double> _dSecPerHdr{29.03081732916};
-
+namespace player {
 namespace {
 
 std::span<const uint8_t> BytesOf(const QByteArray& bytes) {
   return {reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())};
 }
 
-// The class of a picture: each side goes to the smallest class side that holds it (176, 352,
-// 640; 144, 288, 480). When the two sides land in different classes (368x240: VGA wide, Big
-// high) the picture is its own class.
+// The class of a picture: each side goes to the smallest class side that holds it. When the two
+// sides land in different classes (368x240: VGA wide, Big high) the picture is its own class.
 void DeriveClass(int width, int height, int& classWidth, int& classHeight) {
-  const int widthClass = width <= 176 ? 0 : width <= 352 ? 1 : 2;
-  const int heightClass = height <= 144 ? 0 : height <= 288 ? 1 : 2;
-  static constexpr int kWidths[] = {176, 352, 640};
-  static constexpr int kHeights[] = {144, 288, 480};
-  if (widthClass == heightClass) {
-    classWidth = kWidths[widthClass];
-    classHeight = kHeights[heightClass];
+  const platform::SizeClass widthClass = platform::ClassHoldingWidth(width);
+  if (widthClass == platform::ClassHoldingHeight(height)) {
+    const platform::PictureSize display = platform::DisplaySizeOf(widthClass);
+    classWidth = display.width;
+    classHeight = display.height;
   } else {
     classWidth = width;
     classHeight = height;
   }
-}
-
-// The wave-format record as the message format describes it.
-messagefile::AudioFormat AudioFormatOf(const waveio::WaveFormat& format) {
-  return messagefile::AudioFormat{
-      format.wFormatTag,  format.nChannels,      format.nSamplesPerSec, format.nAvgBytesPerSec,
-      format.nBlockAlign, format.wBitsPerSample, format.cbSize,         format.wSamplesPerBlock};
 }
 
 // Half the room left around a picture in its class; 0 when the picture is larger.
@@ -77,8 +66,7 @@ VMPlayer::~VMPlayer() {
   {
     std::lock_guard lock(work_);
     CurrentBits = nullptr;
-    if (Decoder) H263DecompressEnd(Decoder);
-    Decoder = nullptr;
+    Decoder.reset();
   }
   FreeWaveHeaders();
 }
@@ -270,14 +258,12 @@ void VMPlayer::FreeWaveHeaders() {
   }
 }
 
-void VMPlayer::DecodeFrame(int frame) {
-  if (!ValidFrame(frame) || Decoder == nullptr) return;
-  const VMFrame& f = Frames[static_cast<size_t>(frame)];
-  DecodeParams.mode = H263_MODE_DECODE;
-  DecodeParams.input = f.Data;
-  DecodeParams.inputLength = f.Length;
-  H263Decompress(Decoder,
-                 &DecodeParams);  // the result is not needed: word 2 keeps the last good picture
+void VMPlayer::DecodeFrames(int first, int last) {
+  first = std::max(first, 0);
+  last = std::min(last, FrameCount - 1);
+  if (first > last || Decoder == nullptr) return;
+  // The result is not needed: word 2 keeps the last good picture.
+  DecodeRun(Decoder.get(), Frames, first, last, DecodeParams);
   CurrentBits = DecodeParams.output;
   // Only a picture of the header's size is drawn: the bitmap header describes that size. A
   // picture coded up to 3 rows taller (H.263+ codes heights in multiples of 4, adding rows above
@@ -285,8 +271,8 @@ void VMPlayer::DecodeFrame(int frame) {
   int width = 0, height = 0, rowBytes = 0;
   CurrentBitsSize = 0;
   if (DecodeParams.output != nullptr &&
-      H263DecompressPictureSize(Decoder, &width, &height, &rowBytes) && width == PictureWidth &&
-      height >= PictureHeight && height <= PictureHeight + 3 &&
+      H263DecompressPictureSize(Decoder.get(), &width, &height, &rowBytes) &&
+      width == PictureWidth && height >= PictureHeight && height <= PictureHeight + 3 &&
       static_cast<size_t>(rowBytes) == BitmapHeader.stride())
     CurrentBitsSize = static_cast<size_t>(rowBytes) * static_cast<size_t>(PictureHeight);
 }
@@ -303,34 +289,12 @@ void VMPlayer::InitialVideoFrame() {
   std::lock_guard lock(work_);
   CurrentBits = nullptr;
   CurrentBitsSize = 0;
-  if (Decoder) H263DecompressEnd(Decoder);
-  Decoder = H263DecompressBegin(0);
-
-  Frames.clear();
-  const std::span<const uint8_t> video(VideoData, VideoData ? VideoLength : 0);
-  messagefile::FrameWalker walker(video, Version >= messagefile::kVersionLongFrames
-                                             ? messagefile::FrameLengthWidth::Bits32
-                                             : messagefile::FrameLengthWidth::Bits16);
+  Decoder = outside::BeginDecoder();
   // Records up to the first one that does not fit are played; the rest is ignored.
-  while (auto record = walker.next()) {
-    VMFrame frame;
-    const auto picture = record->picture();
-    frame.Data = picture.data();
-    frame.Length = static_cast<uint32_t>(picture.size());
-    frame.Time = record->timeMs;
-    frame.AudioBlock = -1;
-    Frames.push_back(frame);
-  }
+  Frames =
+      BuildFrameTable(std::span<const uint8_t>(VideoData, VideoData ? VideoLength : 0), Version);
   FrameCount = static_cast<int>(Frames.size());
-  // The load pass: each picture's header tells whether it needs its predecessor.
-  for (VMFrame& frame : Frames) {
-    H263DecodeRecord pass;
-    pass.mode = H263_MODE_NEEDS_PREVIOUS;
-    pass.input = frame.Data;
-    pass.inputLength = frame.Length;
-    H263Decompress(Decoder, &pass);
-    frame.NeedsPrevious = pass.needsPrevious;
-  }
+  MarkSeekPoints(Decoder.get(), Frames);
   if (Version >= messagefile::kVersionLongFrames && !Frames.empty())
     LastFrameTime = Frames.back().Time;
   FrameIndex = 0;
@@ -339,23 +303,11 @@ void VMPlayer::InitialVideoFrame() {
 
 void VMPlayer::InitialAudioFrame() {
   if (!WaveHeaders[0]) {
-    std::unique_ptr<waveio::WaveFormat> format = std::make_unique<waveio::WaveFormat>();
-    bool playable = true;
-    if (Version == 0) {
-      *format = waveio::WaveFormat::gsm610(8000);
-    } else if (Version < messagefile::kVersionFormatBlock) {
-      *format = waveio::WaveFormat::gsm610(11025);
-    } else {
-      playable = waveio::WaveFormat::parse(FormatBlock.data(), FormatBlock.size(), *format);
-    }
-    // Buffer size and duration by version and format tag. A format with a rate, channel count,
-    // block align or byte rate of 0, or one that gives its buffers no size or no duration,
-    // plays no sound: the pictures then run on the tick counter.
-    const messagefile::AudioFormat described = AudioFormatOf(*format);
-    std::optional<messagefile::SoundBufferTiming> timing;
-    if (playable && !messagefile::UnplayableSound(described, Version))
-      timing = messagefile::SoundBufferTimingOf(described, Version);
-    if (!timing) playable = false;
+    // Buffer size and duration by version and format tag; a sound that cannot be played leaves
+    // the pictures to the tick counter.
+    const SoundPlan plan = PlanSound(Version, FormatBlock);
+    const std::optional<messagefile::SoundBufferTiming>& timing = plan.timing;
+    const bool playable = timing.has_value();
     if (playable) {
       const uint32_t s = timing->bytes;
       _dwAUDIO_SAMPLE_SIZE = s;
@@ -368,7 +320,7 @@ void VMPlayer::InitialAudioFrame() {
         WaveHeaders[i]->dwBufferLength = s;
       }
     }
-    WaveFormat = std::move(format);
+    WaveFormat = std::make_unique<waveio::WaveFormat>(plan.format);
     if (!playable) {
       WaveOut = nullptr;
       BlocksDone = 0;
@@ -473,8 +425,7 @@ bool VMPlayer::Play() {
         std::lock_guard lock(work_);
         CurrentBits = nullptr;
         CurrentBitsSize = 0;
-        if (Decoder) H263DecompressEnd(Decoder);
-        Decoder = H263DecompressBegin(0);
+        Decoder = outside::BeginDecoder();
         DecodeFrame(0);
       }
       DrawFinished = false;
@@ -496,8 +447,7 @@ bool VMPlayer::Play() {
       StartPlayingThread(DrawThread, &ThreadDrawProc);
       {
         std::lock_guard lock(work_);
-        for (int k = std::max(SeekStartFrame, 0); k <= FrameIndex.load() && ValidFrame(k); ++k)
-          DecodeFrame(k);
+        DecodeFrames(SeekStartFrame, FrameIndex.load());
       }
       AtStart = false;
       PlayAudioFrame();
@@ -637,20 +587,14 @@ void VMPlayer::Stop() {
 void VMPlayer::SetVideoFrameIndex(int frame) {
   if (frame == FrameIndex.load()) return;
   if (!ValidFrame(frame)) return;  // callers pass 0 .. FrameCount - 1
-  int start = -1;
-  for (int k = frame; k >= 0; --k) {
-    if (Frames[static_cast<size_t>(k)].NeedsPrevious == 0) {
-      start = k;
-      break;
-    }
-  }
+  const int start = SeekPointAtOrBefore(Frames, frame);
   if (start >= 0) {
     int recorded = -1;
     {
       std::lock_guard lock(work_);
-      H263DecompressReset(Decoder);
+      H263DecompressReset(Decoder.get());
       SeekStartFrame = start;
-      for (int k = start; k <= frame; ++k) DecodeFrame(k);
+      DecodeFrames(start, frame);
       recorded = Frames[static_cast<size_t>(frame)].AudioBlock;
     }
     update();
@@ -820,3 +764,5 @@ bool VMPlayer::DecompressFirstFrame(const QString& videoFile, const QString& pic
   H263DecodeRecord record;
   return player::DecompressFirstFrame(videoFile, pictureFile, width, height, record);
 }
+
+}  // namespace player

@@ -35,33 +35,35 @@
 #include "platform/Message.h"
 #include "platform/MessageWindow.h"
 #include "platform/NotifyEvent.h"
+#include "player/FrameTable.h"
 #include "player/PlayingThread.h"
+#include "player/SoundTiming.h"
 
-// S: bytes per sound buffer, shared by every player; 130 is two GSM 6.10 blocks (640 samples).
-// Only PCM sound changes it; each other format sets it back to 130.
-extern std::atomic<uint32_t> _dwAUDIO_SAMPLE_SIZE;
-// D: milliseconds of sound per buffer; recomputed whenever sound buffers are set up.
-extern std::atomic<double> _dSecPerHdr;
-
-// One entry of the frame table.
-struct VMFrame {
-  const uint8_t* Data = nullptr;  // the compressed picture (record start + 8)
-  uint32_t Length = 0;            // record length - 8, bytes
-  uint32_t Time = 0;              // presentation time, ms from the start of the message
-  int AudioBlock = -1;            // BlocksDone when the frame was first shown; -1 until then
-  uint32_t NeedsPrevious = 1;     // 0: decodes without its predecessor (a place to seek from)
-};
+namespace player {
 
 class VMPlayer : public QWidget {
   Q_OBJECT
  public:
   static constexpr uint32_t PM_PLAYEND = platform::WM_USER + 23;    // 1047: raises OnPlayEnd
   static constexpr uint32_t PM_UPDATEPOS = platform::WM_USER + 24;  // 1048: raises OnUpdatePos
+  // Sound buffers of a playback. A refill queues at most kRefillAttempts of them and comes when
+  // fewer than kRefillBelow are queued, so at most 9 + 18 = 26 are ever queued: with 36 a free
+  // buffer is always at hand, and the queue holds about 0.5 to 1.5 s of GSM sound (58 ms each),
+  // enough to ride out a busy UI thread, which is where the returned buffers are handled.
   static constexpr int kWaveHeaderCount = 36;
-  static constexpr int kRefillBelow = 9;  // refill when fewer buffers are queued
+  // Refill when fewer buffers are queued: about half a second of GSM sound is left to play.
+  static constexpr int kRefillBelow = 9;
+  // Buffers one refill tries to queue (half the buffers): a refill from a returned buffer's
+  // message does a bounded amount of copying on the UI thread.
   static constexpr int kRefillAttempts = 18;
+  // The drawing thread looks for returned buffers this often: well under one buffer's sound
+  // (29 ms or more), so a picture is never drawn a buffer late, without spinning.
   static constexpr uint32_t kDrawSleepMs = 5;
+  // Without sound the video thread reads the tick counter this often: a picture is shown at
+  // most 10 ms after its time, a third of the shortest picture interval (30 per second).
   static constexpr uint32_t kVideoSleepMs = 10;
+  // How long ending the sound waits for the device to return its buffers before it takes them
+  // back itself: many buffers' worth, so only a device that has stopped reporting is given up on.
   static constexpr uint32_t kResetGiveUpMs = 500;
 
   explicit VMPlayer(QWidget* owner = nullptr, platform::Clock& clock = platform::systemClock());
@@ -157,7 +159,10 @@ class VMPlayer : public QWidget {
   // Starts a playing thread (held) for the current playback.
   void StartPlayingThread(std::unique_ptr<PlayingThread>& thread, int (*procedure)(VMPlayer*));
   void FreeWaveHeaders();
-  void DecodeFrame(int frame);  // with DecodeParams; sets CurrentBits (lock held)
+  // Decodes frames first .. last in order with DecodeParams and sets CurrentBits to the last
+  // one's picture (lock held).
+  void DecodeFrames(int first, int last);
+  void DecodeFrame(int frame) { DecodeFrames(frame, frame); }
   void DrawCurrent(QWidget* target);
   void RaiseFromThread(uint32_t message);
   bool ValidFrame(int frame) const { return frame >= 0 && frame < FrameCount; }
@@ -177,9 +182,9 @@ class VMPlayer : public QWidget {
   // ---- fields (in the component's order)
   waveio::HWAVEOUT WaveOut = nullptr;
   std::array<std::unique_ptr<waveio::WaveHeader>, kWaveHeaderCount> WaveHeaders;
-  bool NoDraw = false;          // suppresses all drawing
-  QWidget* TargetDC = nullptr;  // where the playing threads draw
-  H263Handle Decoder = nullptr;
+  bool NoDraw = false;             // suppresses all drawing
+  QWidget* TargetDC = nullptr;     // where the playing threads draw
+  outside::DecoderHandle Decoder;  // null until a playback is prepared
   platform::DrawDib DrawDib;
   std::atomic<const uint8_t*> CurrentBits{nullptr};
   size_t CurrentBitsSize = 0;  // bytes of CurrentBits; 0 when not drawable
@@ -219,3 +224,5 @@ class VMPlayer : public QWidget {
   int AudioTotal = 0;
   std::array<std::vector<uint8_t>, kWaveHeaderCount> WaveBlocks;  // S bytes per header
 };
+
+}  // namespace player

@@ -1,6 +1,5 @@
 #include "mailhandoff/MailCopies.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -9,6 +8,8 @@
 
 #include <cerrno>
 #include <unistd.h>
+
+#include "platform/ProgramFolder.h"
 
 namespace mailhandoff {
 namespace {
@@ -42,9 +43,7 @@ Placed place(const QString& file, const QString& target) {
 
 }  // namespace
 
-QString MailCopyFolder() {
-  return QCoreApplication::applicationDirPath() + QStringLiteral("/Data/Mail");
-}
+QString MailCopyFolder() { return platform::ProgramFolder() + QStringLiteral("Data/Mail"); }
 
 std::optional<QString> MakeMailCopy(const QString& file, const QString& folder) {
   const QFileInfo info(file);

@@ -335,8 +335,8 @@ platform::Status AviRecorder::start(const Settings& settings) {
   if (av_frame_get_buffer(s_->picture, 0) < 0) return fail("Out of memory.");
 
   if (settings.audio) {
-    const waveio::WaveResult opened = waveio::WaveIn::open(
-        waveIn_, 0xFFFFFFFFu, waveio::WaveFormat::pcm(kSoundRate, 16, 1),
+    const bool sound = startSound(
+        waveio::WaveFormat::pcm(kSoundRate, 16, 1),
         [this](const uint8_t* data, uint32_t bytes) {
           std::lock_guard<std::mutex> lock(soundMutex_);
           const std::size_t count = bytes / 2;
@@ -345,10 +345,7 @@ platform::Status AviRecorder::start(const Settings& settings) {
           std::memcpy(sound_.data() + old, data, count * 2);
         },
         0);
-    if (opened != waveio::WaveResult::Ok || waveIn_->start() != waveio::WaveResult::Ok) {
-      waveIn_.reset();
-      return fail("The sound input device does not record.");
-    }
+    if (!sound) return fail(kSoundDoesNotRecord);
   }
   running_ = true;
   return platform::Status::success();
@@ -429,13 +426,7 @@ platform::Status AviRecorder::addPicture(const uint8_t* bits, std::size_t length
 }
 
 platform::Status AviRecorder::finish() {
-  if (!running_) return platform::Status::success();
-  running_ = false;
-  if (waveIn_) {
-    waveIn_->stop();
-    waveIn_->close();
-    waveIn_.reset();
-  }
+  if (!endRunning()) return platform::Status::success();
   platform::Status result = platform::Status::success();
   if (!writeFailed_) {
     result = writeSound(true);

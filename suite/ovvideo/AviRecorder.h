@@ -12,27 +12,22 @@
 #include <mutex>
 #include <vector>
 
+#include "ovvideo/Recorder.h"
 #include "ovvideo/WorkingFile.h"
 #include "platform/Status.h"
 #include "waveio/WaveIn.h"
 
 namespace ovvideo {
 
-class AviRecorder {
+class AviRecorder : public Recorder {
  public:
   static constexpr const char* kFile = "ovAVIFile.avi";
   static constexpr int kSoundRate = 11025;  // Hz
 
-  struct Settings {
-    QString folder;
-    QSize size;
-    int frameRate = 15;
-    bool audio = true;
-    std::shared_ptr<DiskSpace> space;
-  };
+  using Settings = RecorderSettings;
 
   AviRecorder();
-  ~AviRecorder();
+  ~AviRecorder() override;
   AviRecorder(const AviRecorder&) = delete;
   AviRecorder& operator=(const AviRecorder&) = delete;
 
@@ -40,11 +35,10 @@ class AviRecorder {
   // Adds one 24-bit bottom-up picture of the recording's size taken at `timeMs` from the start,
   // and the sound gathered since the last picture. `compressedBytes`: the picture's coded size.
   platform::Status addPicture(const uint8_t* bits, std::size_t length, uint32_t timeMs,
-                              uint32_t& compressedBytes);
-  bool writeFailed() const { return writeFailed_.load(); }
+                              uint32_t& compressedBytes) override;
+  bool writeFailed() const override { return writeFailed_.load(); }
   // Stops the sound, writes what is left and the AVI index, closes the file.
-  platform::Status finish();
-  bool running() const { return running_; }
+  platform::Status finish() override;
   QString path() const;
 
  private:
@@ -54,11 +48,9 @@ class AviRecorder {
 
   Settings settings_;
   std::unique_ptr<State> s_;
-  std::unique_ptr<waveio::WaveIn> waveIn_;
   std::mutex soundMutex_;
   std::vector<int16_t> sound_;  // samples waiting to be written (guarded by soundMutex_)
   std::atomic<bool> writeFailed_{false};
-  bool running_ = false;
 };
 
 }  // namespace ovvideo

@@ -1,6 +1,5 @@
 #include "ovvideo/CaptureWindow.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -11,6 +10,7 @@
 #include "ovvideo/AviRecorder.h"
 #include "ovvideo/CaptureMessages.h"
 #include "ovvideo/CompressedRecorder.h"
+#include "platform/ProgramFolder.h"
 
 namespace ovvideo {
 
@@ -50,7 +50,7 @@ CaptureWindow::CaptureWindow(QWidget* parent, platform::WindowHandle notify,
       clock_(clock),
       timer_(clock.createTimer()),
       keeper_(new FrameKeeper),
-      workingFolder_(programFolder()) {
+      workingFolder_(platform::ProgramFolder()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   timer_->onTimer = [this] { tick(); };
   resize(device_->size());
@@ -61,12 +61,6 @@ CaptureWindow::~CaptureWindow() {
   if (recording()) endRecording(true);
   device_->stop();
   keeper_->retire();
-}
-
-QString CaptureWindow::programFolder() {
-  QString folder = QCoreApplication::applicationDirPath();
-  if (!folder.endsWith('/')) folder += '/';
-  return folder;
 }
 
 bool CaptureWindow::startLive() {
@@ -160,9 +154,7 @@ bool CaptureWindow::saveDib(const QString& path) const {
   return current_.save(path, "BMP");
 }
 
-bool CaptureWindow::recording() const {
-  return (compressed_ && compressed_->running()) || (avi_ && avi_->running());
-}
+bool CaptureWindow::recording() const { return recorder_ && recorder_->running(); }
 
 void CaptureWindow::post(uint32_t msg, uintptr_t wParam,
                          const std::shared_ptr<std::vector<uint8_t>>& bits) {
@@ -177,47 +169,39 @@ void CaptureWindow::postFormat(uint32_t msg, uintptr_t wParam, const BitmapInfoH
 }
 
 bool CaptureWindow::startCompressed(int frameRate, int quality) {
+  return startRecording(frameRate, [&](const RecorderSettings& common) {
+    auto recorder = std::make_unique<CompressedRecorder>();
+    CompressedRecorder::Settings settings;
+    static_cast<RecorderSettings&>(settings) = common;
+    settings.quality = quality;
+    return recorder->start(settings) ? std::unique_ptr<Recorder>(std::move(recorder)) : nullptr;
+  });
+}
+
+bool CaptureWindow::startAvi(int frameRate) {
+  return startRecording(frameRate, [](const RecorderSettings& settings) {
+    auto recorder = std::make_unique<AviRecorder>();
+    return recorder->start(settings) ? std::unique_ptr<Recorder>(std::move(recorder)) : nullptr;
+  });
+}
+
+bool CaptureWindow::startRecording(
+    int frameRate, const std::function<std::unique_ptr<Recorder>(const RecorderSettings&)>& start) {
   if (!connected_ || recording()) return false;
   setFrameRate(frameRate);
   recordSize_ = pictureSize();
-  compressed_ = std::make_unique<CompressedRecorder>();
-  CompressedRecorder::Settings settings;
+  RecorderSettings settings;
   settings.folder = workingFolder_;
   settings.size = recordSize_;
   settings.frameRate = frameRate_;
-  settings.quality = quality;
   settings.audio = audioStream_;
   settings.space = space_;
-  if (!compressed_->start(settings)) {
-    compressed_.reset();
-    return false;
-  }
+  recorder_ = start(settings);
+  if (!recorder_) return false;
   recordFormat_ = MakeBitmapInfo(recordSize_.width(), recordSize_.height());
   recordStart_ = clock_.tickCount();
   postFormat(VM_COMPRESSBEGIN, sizeof(BitmapInfoHeader), recordFormat_);
   tick();  // the first picture at time 0
-  return true;
-}
-
-bool CaptureWindow::startAvi(int frameRate) {
-  if (!connected_ || recording()) return false;
-  setFrameRate(frameRate);
-  recordSize_ = pictureSize();
-  avi_ = std::make_unique<AviRecorder>();
-  AviRecorder::Settings settings;
-  settings.folder = workingFolder_;
-  settings.size = recordSize_;
-  settings.frameRate = frameRate_;
-  settings.audio = audioStream_;
-  settings.space = space_;
-  if (!avi_->start(settings)) {
-    avi_.reset();
-    return false;
-  }
-  recordFormat_ = MakeBitmapInfo(recordSize_.width(), recordSize_.height());
-  recordStart_ = clock_.tickCount();
-  postFormat(VM_COMPRESSBEGIN, sizeof(BitmapInfoHeader), recordFormat_);
-  tick();
   return true;
 }
 
@@ -229,15 +213,10 @@ bool CaptureWindow::stopRecording() {
 
 void CaptureWindow::endRecording(bool success) {
   bool ok = success;
-  if (compressed_) {
-    ok = ok && !compressed_->writeFailed();
-    if (!compressed_->finish()) ok = false;
-    compressed_.reset();
-  }
-  if (avi_) {
-    ok = ok && !avi_->writeFailed();
-    if (!avi_->finish()) ok = false;
-    avi_.reset();
+  if (recorder_) {
+    ok = ok && !recorder_->writeFailed();
+    if (!recorder_->finish()) ok = false;
+    recorder_.reset();
   }
   platform::PostMessage(notify_.data(), VM_COMPRESSEND, ok ? 1 : 0, 0);
 }
@@ -277,14 +256,8 @@ void CaptureWindow::tick() {
 
   const uint32_t timeMs = now - recordStart_;
   uint32_t compressedBytes = 0;
-  bool ok = true;
-  if (compressed_) {
-    ok = !compressed_->writeFailed() &&
-         compressed_->addPicture(bits->data(), bits->size(), timeMs, compressedBytes);
-  } else if (avi_) {
-    ok = !avi_->writeFailed() &&
-         avi_->addPicture(bits->data(), bits->size(), timeMs, compressedBytes);
-  }
+  const bool ok = !recorder_->writeFailed() &&
+                  recorder_->addPicture(bits->data(), bits->size(), timeMs, compressedBytes);
   if (!ok) {
     endRecording(false);
     return;

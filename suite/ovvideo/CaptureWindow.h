@@ -11,9 +11,11 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "ovvideo/BitmapInfo.h"
+#include "ovvideo/Recorder.h"
 #include "ovvideo/VideoDevice.h"
 #include "ovvideo/WorkingFile.h"
 #include "platform/Clock.h"
@@ -22,8 +24,6 @@
 
 namespace ovvideo {
 
-class AviRecorder;
-class CompressedRecorder;
 class FrameKeeper;
 
 class CaptureWindow : public QWidget {
@@ -91,15 +91,17 @@ class CaptureWindow : public QWidget {
   // One beat of the live picture (the timer calls it; tests may too).
   void tick();
 
-  // The program folder: the folder of the running program, with a trailing '/'.
-  static QString programFolder();
-
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   void updateTimer();
   void fitToPicture();
+  // Starts a recording made by `start` from the settings common to both kinds; false when the
+  // live picture is off, a recording runs already, or `start` gives none.
+  bool startRecording(
+      int frameRate,
+      const std::function<std::unique_ptr<Recorder>(const RecorderSettings&)>& start);
   void endRecording(bool success);
   void post(uint32_t msg, uintptr_t wParam, const std::shared_ptr<std::vector<uint8_t>>& bits);
   void postFormat(uint32_t msg, uintptr_t wParam, const BitmapInfoHeader& format);
@@ -130,9 +132,8 @@ class CaptureWindow : public QWidget {
 
   QString workingFolder_;
   std::shared_ptr<DiskSpace> space_;
-  std::unique_ptr<CompressedRecorder> compressed_;
-  std::unique_ptr<AviRecorder> avi_;
-  uint32_t recordStart_ = 0;  // clock time of the recording's first picture
+  std::unique_ptr<Recorder> recorder_;  // the running recording, compressed or AVI
+  uint32_t recordStart_ = 0;            // clock time of the recording's first picture
   QSize recordSize_;
 };
 

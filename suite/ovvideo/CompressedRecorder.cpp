@@ -56,17 +56,16 @@ platform::Status CompressedRecorder::start(const Settings& settings) {
         return s;
       }
     }
-    const waveio::WaveResult opened = waveio::WaveIn::open(
-        waveIn_, 0xFFFFFFFFu, waveio::WaveFormat::gsm610(kAudioRate),
+    const bool sound = startSound(
+        waveio::WaveFormat::gsm610(kAudioRate),
         [this](const uint8_t* data, uint32_t bytes) { soundBlock(data, bytes); },
         gsm610::kBlockBytes);
-    if (opened != waveio::WaveResult::Ok || waveIn_->start() != waveio::WaveResult::Ok) {
-      waveIn_.reset();
+    if (!sound) {
       std::lock_guard<std::mutex> lock(audioMutex_);
       audio_.close();
       video_.close();
       encoder_.close();
-      return platform::Status::failure("The sound input device does not record.");
+      return platform::Status::failure(kSoundDoesNotRecord);
     }
   }
   running_ = true;
@@ -100,13 +99,7 @@ platform::Status CompressedRecorder::addPicture(const uint8_t* bits, std::size_t
 }
 
 platform::Status CompressedRecorder::finish() {
-  if (!running_) return platform::Status::success();
-  running_ = false;
-  if (waveIn_) {
-    waveIn_->stop();
-    waveIn_->close();
-    waveIn_.reset();
-  }
+  if (!endRunning()) return platform::Status::success();
   platform::Status result = platform::Status::success();
   {
     std::lock_guard<std::mutex> lock(audioMutex_);

@@ -13,29 +13,25 @@
 #include <mutex>
 
 #include "h263enc/H263Encoder.h"
+#include "ovvideo/Recorder.h"
 #include "ovvideo/WorkingFile.h"
 #include "platform/Status.h"
 #include "waveio/WaveIn.h"
 
 namespace ovvideo {
 
-class CompressedRecorder {
+class CompressedRecorder : public Recorder {
  public:
   static constexpr const char* kVideoFile = "ovAviFile.dat";
   static constexpr const char* kAudioFile = "ovAudio.dat";
   static constexpr uint32_t kAudioRate = 11025;  // Hz, GSM 6.10 mono
   static constexpr uint32_t kFrameHeadBytes = 8;
 
-  struct Settings {
-    QString folder;                    // where the working files go (with or without '/')
-    QSize size;                        // picture size of the recording
-    int frameRate = 15;                // pictures per second
-    int quality = 70;                  // 1..100
-    bool audio = true;                 // record the sound too
-    std::shared_ptr<DiskSpace> space;  // null: no budget
+  struct Settings : RecorderSettings {
+    int quality = 70;  // 1..100
   };
 
-  ~CompressedRecorder();
+  ~CompressedRecorder() override;
 
   // Creates the files, opens the encoder and starts the sound. A sound device that does not
   // open is a failure (nothing is left running).
@@ -44,15 +40,14 @@ class CompressedRecorder {
   // Compresses one picture given as 24-bit bottom-up bits of the recording's size and appends
   // its frame record. `compressedBytes` is the picture's compressed size.
   platform::Status addPicture(const uint8_t* bits, std::size_t length, uint32_t timeMs,
-                              uint32_t& compressedBytes);
+                              uint32_t& compressedBytes) override;
 
   // True once a write of either file failed.
-  bool writeFailed() const { return writeFailed_.load(); }
+  bool writeFailed() const override { return writeFailed_.load(); }
 
   // Stops the sound, completes the WAV header and closes both files.
-  platform::Status finish();
+  platform::Status finish() override;
 
-  bool running() const { return running_; }
   QString videoPath() const;
   QString audioPath() const;
   uint32_t pictures() const { return pictures_; }
@@ -68,9 +63,7 @@ class CompressedRecorder {
   WorkingFile video_;
   mutable std::mutex audioMutex_;  // guards audio_ against the sound thread
   WorkingFile audio_;
-  std::unique_ptr<waveio::WaveIn> waveIn_;
   std::atomic<bool> writeFailed_{false};
-  bool running_ = false;
   uint32_t pictures_ = 0;
 };
 

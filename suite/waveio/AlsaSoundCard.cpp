@@ -30,7 +30,7 @@ constexpr unsigned kLatencyMicroseconds = 100000;
 // How long a worker waits for the device before it looks at its requests again.
 constexpr int kPollMilliseconds = 20;
 
-snd_pcm_t* openPcm(const std::string& name, snd_pcm_stream_t direction, const PcmSpec& pcmSpec,
+snd_pcm_t* openPcm(const std::string& name, snd_pcm_stream_t direction, const PcmSpec& pcmFormat,
                    WaveResult& result) {
   SilenceAlsaLibrary();
   snd_pcm_t* pcm = nullptr;
@@ -40,7 +40,7 @@ snd_pcm_t* openPcm(const std::string& name, snd_pcm_stream_t direction, const Pc
     return nullptr;
   }
   err = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
-                           pcmSpec.channels, pcmSpec.samplesPerSec, 1, kLatencyMicroseconds);
+                           pcmFormat.channels, pcmFormat.samplesPerSec, 1, kLatencyMicroseconds);
   if (err < 0) {
     snd_pcm_close(pcm);
     result = WaveResult::BadFormat;
@@ -58,12 +58,57 @@ bool canOpen(const std::string& name, snd_pcm_stream_t direction) {
   return true;
 }
 
+// What both streams share: the PCM and its format, and the worker thread that owns every call on
+// the PCM, with the lock and the signal of the requests it serves. A stream starts the worker at
+// the end of its constructor and ends it first thing in its destructor, so the worker never sees
+// a stream half made or half gone. Ending asks the worker to quit, joins it, then drops and
+// closes the PCM.
+class AlsaStream {
+ protected:
+  AlsaStream(snd_pcm_t* pcm, const PcmSpec& pcmFormat) : pcm_(pcm), pcmFormat_(pcmFormat) {}
+  ~AlsaStream() { endWorker(); }
+  AlsaStream(const AlsaStream&) = delete;
+  AlsaStream& operator=(const AlsaStream&) = delete;
+
+  void startWorker() {
+    worker_ = std::thread([this] { run(); });
+  }
+
+  void endWorker() {
+    if (closed_) return;
+    closed_ = true;
+    if (worker_.joinable()) {
+      {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+        wake_.notify_all();
+      }
+      worker_.join();
+    }
+    snd_pcm_drop(pcm_);
+    snd_pcm_close(pcm_);
+  }
+
+  // The worker's loop: returns once quit_ is set.
+  virtual void run() = 0;
+
+  snd_pcm_t* const pcm_;
+  const PcmSpec pcmFormat_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool quit_ = false;  // guarded by mutex_
+
+ private:
+  std::thread worker_;
+  bool closed_ = false;
+};
+
 // Output: the worker owns every call on the PCM. Chunks are written as the device takes them;
 // a chunk is reported once the device's delay shows that its last frame has been heard.
-class AlsaOutput final : public OutputStream {
+class AlsaOutput final : public OutputStream, private AlsaStream {
  public:
-  AlsaOutput(snd_pcm_t* pcm, const PcmSpec& pcmSpec, Played played)
-      : pcm_(pcm), spec_(pcmSpec), played_(std::move(played)), canPause_(false) {
+  AlsaOutput(snd_pcm_t* pcm, const PcmSpec& pcmFormat, Played played)
+      : AlsaStream(pcm, pcmFormat), played_(std::move(played)), canPause_(false) {
     snd_pcm_hw_params_t* params = nullptr;
     snd_pcm_hw_params_malloc(&params);
     if (params != nullptr) {
@@ -71,19 +116,10 @@ class AlsaOutput final : public OutputStream {
         canPause_ = snd_pcm_hw_params_can_pause(params) == 1;
       snd_pcm_hw_params_free(params);
     }
-    worker_ = std::thread([this] { run(); });
+    startWorker();
   }
 
-  ~AlsaOutput() override {
-    {
-      std::lock_guard lock(mutex_);
-      quit_ = true;
-      wake_.notify_all();
-    }
-    worker_.join();
-    snd_pcm_drop(pcm_);
-    snd_pcm_close(pcm_);
-  }
+  ~AlsaOutput() override { endWorker(); }
 
   void queue(uint64_t id, std::vector<int16_t> samples) override {
     std::lock_guard lock(mutex_);
@@ -133,7 +169,7 @@ class AlsaOutput final : public OutputStream {
     uint64_t endFrame;  // frames written to the device up to and including this chunk
   };
 
-  void run() {
+  void run() override {
     std::unique_lock lock(mutex_);
     bool devicePaused = false;
     while (!quit_) {
@@ -187,11 +223,11 @@ class AlsaOutput final : public OutputStream {
   void writeSome(std::unique_lock<std::mutex>& lock) {
     Chunk& head = chunks_.front();
     const uint64_t generation = generation_;
-    const size_t total = head.samples.size() / spec_.channels;
-    const int16_t* data = head.samples.data() + head.framesWritten * spec_.channels;
+    const size_t total = head.samples.size() / pcmFormat_.channels;
+    const int16_t* data = head.samples.data() + head.framesWritten * pcmFormat_.channels;
     const size_t frames = total - head.framesWritten;
     // Write from a copy: a flush() while unlocked may drop the chunk.
-    std::vector<int16_t> part(data, data + frames * spec_.channels);
+    std::vector<int16_t> part(data, data + frames * pcmFormat_.channels);
     lock.unlock();
     snd_pcm_wait(pcm_, kPollMilliseconds);
     snd_pcm_sframes_t n = snd_pcm_writei(pcm_, part.data(), frames);
@@ -232,13 +268,8 @@ class AlsaOutput final : public OutputStream {
     }
   }
 
-  snd_pcm_t* const pcm_;
-  const PcmSpec spec_;
   const Played played_;
   bool canPause_;
-  std::thread worker_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
   std::deque<Chunk> chunks_;       // not yet completely written
   std::deque<Written> written_;    // with the device, not yet heard
   std::deque<uint64_t> finished_;  // heard, not yet reported
@@ -247,30 +278,19 @@ class AlsaOutput final : public OutputStream {
   bool paused_ = false;
   bool pauseChanged_ = false;
   bool dropRequested_ = false;
-  bool quit_ = false;
 };
 
 // Input: the worker reads pieces of about 10 ms while started and hands them on.
-class AlsaInput final : public InputStream {
+class AlsaInput final : public InputStream, private AlsaStream {
  public:
-  AlsaInput(snd_pcm_t* pcm, const PcmSpec& pcmSpec, Captured captured)
-      : pcm_(pcm),
-        spec_(pcmSpec),
+  AlsaInput(snd_pcm_t* pcm, const PcmSpec& pcmFormat, Captured captured)
+      : AlsaStream(pcm, pcmFormat),
         captured_(std::move(captured)),
-        pieceFrames_(std::max<uint32_t>(1, pcmSpec.samplesPerSec / 100)) {
-    worker_ = std::thread([this] { run(); });
+        pieceFrames_(std::max<uint32_t>(1, pcmFormat.samplesPerSec / 100)) {
+    startWorker();
   }
 
-  ~AlsaInput() override {
-    {
-      std::lock_guard lock(mutex_);
-      quit_ = true;
-      wake_.notify_all();
-    }
-    worker_.join();
-    snd_pcm_drop(pcm_);
-    snd_pcm_close(pcm_);
-  }
+  ~AlsaInput() override { endWorker(); }
 
   bool start() override {
     std::lock_guard lock(mutex_);
@@ -286,8 +306,8 @@ class AlsaInput final : public InputStream {
   }
 
  private:
-  void run() {
-    std::vector<int16_t> piece(size_t{pieceFrames_} * spec_.channels);
+  void run() override {
+    std::vector<int16_t> piece(size_t{pieceFrames_} * pcmFormat_.channels);
     std::unique_lock lock(mutex_);
     bool deviceRunning = false;
     while (!quit_) {
@@ -321,15 +341,9 @@ class AlsaInput final : public InputStream {
     }
   }
 
-  snd_pcm_t* const pcm_;
-  const PcmSpec spec_;
   const Captured captured_;
   const uint32_t pieceFrames_;
-  std::thread worker_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
   bool running_ = false;
-  bool quit_ = false;
 };
 
 }  // namespace
@@ -345,25 +359,25 @@ uint32_t AlsaSoundCard::inputDeviceCount() {
   return canOpen(capture_, SND_PCM_STREAM_CAPTURE) ? 1 : 0;
 }
 
-WaveResult AlsaSoundCard::openOutput(uint32_t device, const PcmSpec& pcmSpec,
+WaveResult AlsaSoundCard::openOutput(uint32_t device, const PcmSpec& pcmFormat,
                                      OutputStream::Played played,
                                      std::unique_ptr<OutputStream>& stream) {
   if (device != 0) return WaveResult::BadDeviceId;
   WaveResult result = WaveResult::Ok;
-  snd_pcm_t* pcm = openPcm(playback_, SND_PCM_STREAM_PLAYBACK, pcmSpec, result);
+  snd_pcm_t* pcm = openPcm(playback_, SND_PCM_STREAM_PLAYBACK, pcmFormat, result);
   if (pcm == nullptr) return result;
-  stream = std::make_unique<AlsaOutput>(pcm, pcmSpec, std::move(played));
+  stream = std::make_unique<AlsaOutput>(pcm, pcmFormat, std::move(played));
   return WaveResult::Ok;
 }
 
-WaveResult AlsaSoundCard::openInput(uint32_t device, const PcmSpec& pcmSpec,
+WaveResult AlsaSoundCard::openInput(uint32_t device, const PcmSpec& pcmFormat,
                                     InputStream::Captured captured,
                                     std::unique_ptr<InputStream>& stream) {
   if (device != 0) return WaveResult::BadDeviceId;
   WaveResult result = WaveResult::Ok;
-  snd_pcm_t* pcm = openPcm(capture_, SND_PCM_STREAM_CAPTURE, pcmSpec, result);
+  snd_pcm_t* pcm = openPcm(capture_, SND_PCM_STREAM_CAPTURE, pcmFormat, result);
   if (pcm == nullptr) return result;
-  stream = std::make_unique<AlsaInput>(pcm, pcmSpec, std::move(captured));
+  stream = std::make_unique<AlsaInput>(pcm, pcmFormat, std::move(captured));
   return WaveResult::Ok;
 }
 

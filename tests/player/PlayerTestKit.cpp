@@ -12,13 +12,13 @@
 #include "messagefile/MessageReader.h"
 #include "waveio/SoundSystem.h"
 
-void VMPlayerProbe::WatchFrames(VMPlayer& p, std::function<void(const Shown&)> watch) {
+void player::VMPlayerProbe::WatchFrames(VMPlayer& p, std::function<void(const Shown&)> watch) {
   p.frameShown_ = [watch = std::move(watch)](const VMPlayer::FrameShown& shown) {
     watch(Shown{shown.frame, shown.clockTime, shown.tick, shown.drawn});
   };
 }
 
-bool VMPlayerProbe::Quiet(const VMPlayer& p) {
+bool player::VMPlayerProbe::Quiet(const VMPlayer& p) {
   if (p.DrawThread && !p.DrawThread->quiet()) return false;
   if (p.VideoThread && !p.VideoThread->quiet()) return false;
   return true;

@@ -18,6 +18,8 @@
 
 using Bytes = std::vector<uint8_t>;
 
+namespace player {
+
 // What the tests see of the player's inner state.
 class VMPlayerProbe {
  public:
@@ -61,6 +63,15 @@ class VMPlayerProbe {
   static uint32_t Generation(const VMPlayer& p) { return p.generation_.load(); }
   static bool DrawFinished(const VMPlayer& p) { return p.DrawFinished.load(); }
 };
+
+}  // namespace player
+
+// The player's names as the tests use them.
+using player::_dSecPerHdr;
+using player::_dwAUDIO_SAMPLE_SIZE;
+using player::VMFrame;
+using player::VMPlayer;
+using player::VMPlayerProbe;
 
 // ---- messages --------------------------------------------------------------------------------
 

@@ -13,6 +13,8 @@
 
 namespace {
 
+using player::PlayingThread;
+
 bool WaitUntil(const std::function<bool()>& condition) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!condition()) {

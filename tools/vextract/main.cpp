@@ -22,5 +22,5 @@ int main(int argc, char** argv) {
       break;
   }
   QApplication app(argc, argv);
-  return vextract::PlayAttachedMessage(self, message.summary.headerOffset);
+  return player::PlayAttachedMessage(self, message.summary.headerOffset);
 }

@@ -5,13 +5,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 #include <vector>
 
 #include "CommandFiles.h"
 #include "messagefile/MessageCheck.h"
-#include "ov263d/Ov263D.h"
+#include "outside/DecoderLibrary.h"
 #include "platform/DrawDib.h"
+#include "platform/SizeClass.h"
 #include "player/old/MyPlayer.h"
+#include "player/FrameTable.h"
 #include "player/MessagePlayback.h"
 
 namespace vmsg {
@@ -40,21 +43,6 @@ std::optional<QByteArray> readMessage(const char* command, const QString& path, 
 std::span<const uint8_t> bytesOf(const QByteArray& data) {
   return {reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size())};
 }
-
-// Owns a decoder handle for one decoding run.
-class Decoder {
- public:
-  Decoder() : handle_(H263DecompressBegin(0)) {}
-  ~Decoder() {
-    if (handle_ != nullptr) H263DecompressEnd(handle_);
-  }
-  Decoder(const Decoder&) = delete;
-  Decoder& operator=(const Decoder&) = delete;
-  H263Handle handle() const { return handle_; }
-
- private:
-  H263Handle handle_;
-};
 
 int frameCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
   // vmsg frame FILE N -o OUT.bmp
@@ -94,9 +82,11 @@ int frameCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
 // The display class the older player shows a picture in: the smallest of the three classes
 // that holds it, else the picture's own size (a class that accepts every picture).
 QSize olderPlayerClass(int width, int height) {
-  if (width <= 176 && height <= 144) return {176, 144};
-  if (width <= 352 && height <= 288) return {352, 288};
-  return {width, height};
+  const platform::SizeClass holding =
+      std::max(platform::ClassHoldingWidth(width), platform::ClassHoldingHeight(height));
+  if (holding == platform::SizeClass::Vga) return {width, height};
+  const platform::PictureSize display = platform::DisplaySizeOf(holding);
+  return {display.width, display.height};
 }
 
 // Plays the message with the older player and the wave player program beside vmsg, in a window
@@ -169,7 +159,7 @@ int playCommand(const QStringList& arguments, std::FILE* err) {
   static char name[] = "vmsg";
   static char* argv[] = {name, nullptr};
   QApplication application(argc, argv);
-  return vextract::PlayAttachedMessage(rest[0], check.summary.headerOffset);
+  return player::PlayAttachedMessage(rest[0], check.summary.headerOffset);
 }
 
 }  // namespace
@@ -187,40 +177,23 @@ platform::Status DecodeMessagePicture(std::span<const uint8_t> file, uint32_t in
   const messagefile::MessageReader reader(file);
   const auto video = reader.videoData(check.summary.header);
   if (!video) return platform::Status::failure(QStringLiteral("the message has no video data"));
-  std::vector<std::span<const uint8_t>> pictures;
-  messagefile::FrameWalker walker = reader.frames(video.value, check.summary.header.version);
-  while (pictures.size() <= index) {
-    const auto record = walker.next();
-    if (!record) break;
-    pictures.push_back(record->picture());
-  }
-  if (pictures.size() <= index)
+  // The player's frame table and seek points, and its way of reaching a picture: decoding from
+  // the nearest picture at or before it that needs no predecessor (the first picture when none).
+  std::vector<player::VMFrame> frames =
+      player::BuildFrameTable(video.value, check.summary.header.version);
+  if (frames.size() <= index)
     return platform::Status::failure(QStringLiteral("picture %1 cannot be read").arg(index));
 
-  Decoder decoder;
-  if (decoder.handle() == nullptr)
-    return platform::Status::failure(QStringLiteral("no picture decoder"));
-  // Start at the nearest picture at or before `index` that needs no predecessor.
-  uint32_t start = index;
-  for (;; --start) {
-    H263DecodeRecord probe;
-    probe.mode = H263_MODE_NEEDS_PREVIOUS;
-    probe.input = pictures[start].data();
-    probe.inputLength = static_cast<uint32_t>(pictures[start].size());
-    if (H263Decompress(decoder.handle(), &probe) != 0 && probe.needsPrevious == 0) break;
-    if (start == 0) break;
-  }
+  const outside::DecoderHandle decoder = outside::BeginDecoder();
+  if (decoder == nullptr) return platform::Status::failure(QStringLiteral("no picture decoder"));
+  player::MarkSeekPoints(decoder.get(), frames);
+  const int last = static_cast<int>(index);
+  const int start = std::max(player::SeekPointAtOrBefore(frames, last), 0);
   H263DecodeRecord record;
-  for (uint32_t i = start; i <= index; ++i) {
-    record = H263DecodeRecord();
-    record.mode = H263_MODE_DECODE;
-    record.input = pictures[i].data();
-    record.inputLength = static_cast<uint32_t>(pictures[i].size());
-    if (H263Decompress(decoder.handle(), &record) == 0)
-      return platform::Status::failure(QStringLiteral("picture %1 cannot be decoded").arg(i));
-  }
+  if (const int failed = player::DecodeRun(decoder.get(), frames, start, last, record); failed >= 0)
+    return platform::Status::failure(QStringLiteral("picture %1 cannot be decoded").arg(failed));
   int width = 0, height = 0, rowBytes = 0;
-  if (H263DecompressPictureSize(decoder.handle(), &width, &height, &rowBytes) == 0 ||
+  if (H263DecompressPictureSize(decoder.get(), &width, &height, &rowBytes) == 0 ||
       record.output == nullptr)
     return platform::Status::failure(QStringLiteral("picture %1 cannot be decoded").arg(index));
   const platform::BitmapInfoHeader header = platform::BitmapInfoHeader::rgb24(width, height);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/DrawDibCanvas.h"
+#include "platform/SizeClass.h"
 
 namespace {
 
@@ -106,55 +107,66 @@ void TCapVideo::CopyFormat() {
 }
 
 void TCapVideo::ClassifyDeviceFormat(int width, int height) {
+  using platform::SizeClass;
   int& suggest = CreateBlock.SuggestFormat;
   int& sizeClass = CreateBlock.SizeClass;
-  if (width < 176 && height < 144) {
+  const platform::PictureSize small = platform::DisplaySizeOf(SizeClass::Small);
+  const platform::PictureSize big = platform::DisplaySizeOf(SizeClass::Big);
+  const platform::PictureSize vga = platform::DisplaySizeOf(SizeClass::Vga);
+  const std::optional<SizeClass> displayClass = platform::ClassOfDisplaySize(width, height);
+  if (width < small.width && height < small.height) {
     suggest = 1;
-    ExportAt(176, 144);
+    ExportAt(small.width, small.height);
     sizeClass = 1;
-  } else if (width == 176 && height == 144) {
+  } else if (displayClass == SizeClass::Small) {
     suggest = 2;
     sizeClass = 2;
-  } else if (width < 352 && height < 288) {
+  } else if (width < big.width && height < big.height) {
     suggest = 4;
-    ExportAt(352, 288);
+    ExportAt(big.width, big.height);
     sizeClass = 4;
-  } else if (width == 352 && height == 288) {
+  } else if (displayClass == SizeClass::Big) {
     suggest = 5;
     sizeClass = 5;
   } else if (width == 360 && height == 240) {
+    // A wide camera: its pictures are squeezed to the Big width, in a band of the Big picture.
     suggest = 8;
-    ExportAt(352, 234);
+    ExportAt(big.width, 234);
     VdoEnableStretch(CaptureWindow, true);
-    CaptureWindow->setGeometry(0, 27, 352, 234);
+    CaptureWindow->setGeometry(0, 27, big.width, 234);
     sizeClass = 8;
-  } else if (width == 640 && height == 480) {
+  } else if (displayClass == SizeClass::Vga) {
     suggest = 6;
     sizeClass = 6;
-  } else if (width > 640) {
+  } else if (width > vga.width) {
     suggest = 6;
     VdoEnableStretch(CaptureWindow, false);
-    CaptureWindow->resize(640, 480);
+    CaptureWindow->resize(vga.width, vga.height);
     sizeClass = 6;
   } else {
-    // Any other size is brought to the requested class.
+    // Any other size is brought to the requested class: the camera is set to the class's inset
+    // size (VGA: its display size) and the pictures are handed on at the display size.
     struct Rule {
-      int requested, deviceWidth, deviceHeight, suggest, exportWidth, exportHeight, sizeClass;
+      int requested;
+      SizeClass target;
+      int suggest, sizeClass;
     };
     static constexpr Rule rules[] = {
-        {1, 160, 120, 7, 176, 144, 2},
-        {4, 320, 240, 8, 352, 288, 5},
-        {6, 640, 480, 9, 640, 480, 6},
+        {1, SizeClass::Small, 7, 2},
+        {4, SizeClass::Big, 8, 5},
+        {6, SizeClass::Vga, 9, 6},
     };
     for (const Rule& rule : rules) {
       if (rule.requested != sizeClass) continue;
-      if (!VdoSetVideoSize(CaptureWindow, rule.deviceWidth, rule.deviceHeight)) {
+      const platform::PictureSize display = platform::DisplaySizeOf(rule.target);
+      const platform::PictureSize device = platform::InsetSizeOf(rule.target).value_or(display);
+      if (!VdoSetVideoSize(CaptureWindow, device.width, device.height)) {
         VdoDestroy(CaptureWindow);
         CaptureWindow = nullptr;
         return;
       }
       suggest = rule.suggest;
-      ExportAt(rule.exportWidth, rule.exportHeight);
+      ExportAt(display.width, display.height);
       sizeClass = rule.sizeClass;
       return;
     }
@@ -270,24 +282,26 @@ bool TCapVideo::DisconnectCapture() {
 bool TCapVideo::ConnectCapture(QWidget* drawPanel) {
   PlaceDrawPanel(drawPanel);
   const bool r = VdoConnect(CaptureWindow, true) != 0;
+  const platform::PictureSize small = platform::DisplaySizeOf(platform::SizeClass::Small);
+  const platform::PictureSize big = platform::DisplaySizeOf(platform::SizeClass::Big);
   switch (CreateBlock.SizeClass) {
     case 0:
     case 3:
       break;
     case 1:
-      if (r) ExportAt(176, 144);
+      if (r) ExportAt(small.width, small.height);
       break;
     case 2:
-      if (r && ExportOn) ExportAt(176, 144);
+      if (r && ExportOn) ExportAt(small.width, small.height);
       break;
     case 4:
-      if (r) ExportAt(352, 288);
+      if (r) ExportAt(big.width, big.height);
       break;
     case 5:
-      if (r && ExportOn) ExportAt(352, 288);
+      if (r && ExportOn) ExportAt(big.width, big.height);
       break;
     default:
-      if (r && ExportOn) ExportAt(176, 144);
+      if (r && ExportOn) ExportAt(small.width, small.height);
       break;
   }
   VdoSetDisplayRate(CaptureWindow, FFrameRate);

@@ -1,6 +1,5 @@
 #include "player/old/MyPlayer.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -20,6 +19,8 @@
 #include "messagefile/MessageReader.h"
 #include "outside/Companions.h"
 #include "outside/WavePlayer.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SizeClass.h"
 #include "player/FirstFrame.h"
 
 extern char** environ;
@@ -45,18 +46,14 @@ std::mutex& DecodeRecordLock() {
 // other class accepts every picture.
 int CheckOlderClass(uint16_t width, uint16_t height, int classWidth, int classHeight) {
   if (width == classWidth && height == classHeight) return 1;
-  auto is = [&](int w, int h) { return width == w && height == h; };
-  if (classWidth == 176 && classHeight == 144) {
-    if (is(160, 120)) return 1;
-    if (is(352, 288) || is(320, 240)) return -1;
-    return -3;
-  }
-  if (classWidth == 352 && classHeight == 288) {
-    if (is(320, 240)) return 1;
-    if (is(176, 144) || is(160, 120)) return -2;
-    return -3;
-  }
-  return 1;
+  const std::optional<platform::SizeClass> display =
+      platform::ClassOfDisplaySize(classWidth, classHeight);
+  if (!display || *display == platform::SizeClass::Vga) return 1;
+  const std::optional<platform::SizeClass> picture = platform::ClassOfPicture(width, height);
+  if (picture == display) return 1;
+  if (*display == platform::SizeClass::Small && picture == platform::SizeClass::Big) return -1;
+  if (*display == platform::SizeClass::Big && picture == platform::SizeClass::Small) return -2;
+  return -3;
 }
 
 // Half the room left around a picture in its class; 0 when the picture is larger.
@@ -70,7 +67,7 @@ int CentreOffset(int classSize, int pictureSize) {
 
 MyPlayer::MyPlayer(QWidget* owner, platform::Clock& clock, QString programFolder)
     : QWidget(owner), clock_(clock), programFolder_(std::move(programFolder)) {
-  if (programFolder_.isEmpty()) programFolder_ = QCoreApplication::applicationDirPath();
+  if (programFolder_.isEmpty()) programFolder_ = platform::ProgramFolder();
   if (!programFolder_.endsWith(u'/')) programFolder_ += u'/';
   _myplayer = this;
   _bDONE = true;
@@ -391,7 +388,7 @@ bool MyPlayer::Play() {
   } else {
     _bDONE = false;
     _dwPAUSE_TIME = 0;
-    PlayThread = std::make_unique<PlayingThread>(clock_);
+    PlayThread = std::make_unique<player::PlayingThread>(clock_);
     PlayThread->start([this] { ThreadProc(this); });
     PlayThread->release();
   }
@@ -480,7 +477,7 @@ void MyPlayer::SyncVideoFrame(uint32_t clockTimeMs) {
 }
 
 void MyPlayer::ThreadProc(MyPlayer* player) {
-  PlayingThread& self = *player->PlayThread;
+  player::PlayingThread& self = *player->PlayThread;
   if (!self.checkpoint()) return;
   const uint32_t startTick = player->clock_.tickCount();
   uint32_t pauses = 0;

@@ -167,6 +167,6 @@ class MyPlayer : public QWidget {
   platform::BitmapInfoHeader BitmapHeader;
   std::atomic<bool> EndReported{false};
   bool StopRequested = false;
-  std::unique_ptr<PlayingThread> PlayThread;
+  std::unique_ptr<player::PlayingThread> PlayThread;
   int FrameCount = 0;
 };
