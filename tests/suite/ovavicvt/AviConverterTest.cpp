@@ -213,7 +213,6 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
     fs::remove(theirs);
   }
   fs::remove(raw);
-  fs::remove(out);
 
   // Sound: GSM 6.10 blocks covering the AVI's sound, no more than one block longer.
   if (c.avi.sampleRate) {
