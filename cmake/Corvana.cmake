@@ -55,14 +55,16 @@ function(corvana_program name)
 endfunction()
 
 # corvana_test(name SOURCES ... [LIBS ...] [DEPENDS target...])
-# A GoogleTest executable registered with CTest. Tests run with the offscreen Qt platform, the
-# built-in devices, and know the build's program folder and the source's test data folder.
+# A GoogleTest executable registered with CTest, linked with the test support (tests/support).
+# Tests run with the offscreen Qt platform, the built-in devices, and know the build's program
+# folder and the source's test data folder.
 function(corvana_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${CORVANA_WARNINGS})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} corvana_test_support GTest::gtest GTest::gmock
+                                        GTest::gtest_main)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
   target_compile_definitions(${name} PRIVATE
     CORVANA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"

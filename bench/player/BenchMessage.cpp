@@ -7,14 +7,15 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/LittleEndian.h"
+
 namespace {
 
 void Put16(QByteArray& b, qsizetype at, uint16_t v) {
-  b[at] = static_cast<char>(v);
-  b[at + 1] = static_cast<char>(v >> 8);
+  platform::PutLe16(reinterpret_cast<uint8_t*>(b.data() + at), v);
 }
 void Put32(QByteArray& b, qsizetype at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+  platform::PutLe32(reinterpret_cast<uint8_t*>(b.data() + at), v);
 }
 QByteArray Le32(uint32_t v) {
   QByteArray b(4, '\0');

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "gsm610/Gsm610.h"
+#include "platform/LittleEndian.h"
 
 extern char** environ;
 
@@ -51,8 +52,16 @@ double seconds(const std::function<bool()>& work) {
 // A 16-bit mono PCM WAV file of the samples.
 bool writePcmWav(const std::string& path, const std::vector<int16_t>& samples) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  auto put32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto put16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  auto put32 = [&](uint32_t v) {
+    uint8_t field[4];
+    platform::PutLe32(field, v);
+    out.write(reinterpret_cast<const char*>(field), 4);
+  };
+  auto put16 = [&](uint16_t v) {
+    uint8_t field[2];
+    platform::PutLe16(field, v);
+    out.write(reinterpret_cast<const char*>(field), 2);
+  };
   const auto bytes = static_cast<uint32_t>(samples.size() * 2);
   out.write("RIFF", 4);
   put32(36 + bytes);

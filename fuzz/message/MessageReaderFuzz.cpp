@@ -3,6 +3,7 @@
 #include "messagefile/MessageCheck.h"
 #include "messagefile/MessageFormat.h"
 #include "messagefile/MessageReader.h"
+#include "platform/LittleEndian.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Read at the found header, or (without a marker) at an offset taken from the data itself.
   const messagefile::MessageReader reader(bytes);
-  uint32_t at = h.value_or(size >= 4 ? (data[0] | (data[1] << 8)) : 0);
+  uint32_t at = h.value_or(size >= 4 ? platform::GetLe16(data) : 0);
   const auto header = reader.header(at);
   if (!header) return 0;
   const auto video = reader.videoData(header.value);

@@ -18,6 +18,7 @@
 
 #include "support/PanelFixture.h"
 #include "ovvideo/DeviceSource.h"
+#include "platform/LittleEndian.h"
 #include "app/ControlPanel.h"
 #include "app/LayoutTable.h"
 #include "app/TImage.h"
@@ -526,8 +527,8 @@ TEST_F(PanelLayout, UnreadableSkinFilesAreNamedInOneBoxAndThePanelGoesOn) {
          QByteArray h(54, '\0');
          h[0] = 'B', h[1] = 'M', h[10] = 54, h[14] = 40;
          const int side = 60000;
-         for (int i = 0; i < 4; ++i)
-           h[18 + i] = h[22 + i] = static_cast<char>((side >> (8 * i)) & 0xFF);
+         platform::PutLe32(reinterpret_cast<uint8_t*>(h.data()) + 18, side);
+         platform::PutLe32(reinterpret_cast<uint8_t*>(h.data()) + 22, side);
          h[26] = 1, h[28] = 24;
          f.write(h);
          QFile::remove(s + QStringLiteral("dravik-smallcapture.bmp"));
@@ -1148,8 +1149,7 @@ TEST(DefaultSkin, FilesFollowTheSkinRules) {
   EXPECT_EQ(h.mid(8, 4), QByteArray("WAVE"));
   EXPECT_EQ(static_cast<uint8_t>(h[20]), 1);   // PCM
   EXPECT_EQ(static_cast<uint8_t>(h[34]), 16);  // bits per sample
-  const uint32_t rate = static_cast<uint8_t>(h[24]) | static_cast<uint8_t>(h[25]) << 8 |
-                        static_cast<uint8_t>(h[26]) << 16;
+  const uint32_t rate = platform::GetLe32(reinterpret_cast<const uint8_t*>(h.constData()) + 24);
   const double seconds = (wav.size() - 44) / 2.0 / rate;
   EXPECT_NEAR(seconds, 0.3, 0.05);
   for (const char* name : {"CtrlBmp/ctrlMask.bmp", "CtrlBmp/ctrler.bmp", "CtrlBmp/ctrler2.bmp"}) {

@@ -12,8 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "QtApp.h"
+#include "support/QtTestApplication.h"
 #include "olvvmad/OlvVmad.h"
+#include "platform/LittleEndian.h"
 #include "platform/ManualClock.h"
 #include "waveio/SoundSystem.h"
 #include "waveio/VirtualSoundCard.h"
@@ -48,8 +49,7 @@ uint32_t dataLength(const QString& path) {
   if (!f.open(QIODevice::ReadOnly)) return 0xFFFFFFFF;
   const QByteArray b = f.readAll();
   if (b.size() < 48) return 0xFFFFFFFF;
-  const auto* p = reinterpret_cast<const uint8_t*>(b.constData() + 44);
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+  return platform::GetLe32(reinterpret_cast<const uint8_t*>(b.constData() + 44));
 }
 
 // The virtual card may take a moment of real time to act on a stream that was just started;
@@ -66,7 +66,7 @@ bool waitForFileSize(const QString& path, qint64 bytes) {
 class TAudeoRecorderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    qtApp();
+    corvana::test::qtApp();
     ASSERT_TRUE(dir.isValid());
     waveio::setSoundCard(&card);
   }

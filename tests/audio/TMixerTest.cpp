@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QtApp.h"
+#include "support/QtTestApplication.h"
 #include "olvmixer/MixerLevels.h"
 #include "olvmixer/MixerSystem.h"
 #include "olvmixer/OlvMixer.h"
@@ -61,7 +61,7 @@ struct Slider {
 class TMixerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    qtApp();
+    corvana::test::qtApp();
     olvmixer::setMixerDevice(&olvmixer::virtualMixer());  // never the machine's own mixer
     olvmixer::virtualMixer().setFromOutside(Fader::Speaker, 24);
     olvmixer::virtualMixer().setFromOutside(Fader::Mic, 16);

@@ -9,7 +9,7 @@
 #include <functional>
 #include <sstream>
 
-#include "QtApp.h"
+#include "support/QtTestApplication.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ const QRgb kRed = qRgb(0xFF, 0x00, 0x00);
 
 class TdbmeterTest : public ::testing::Test {
  protected:
-  void SetUp() override { qtApp(); }
+  void SetUp() override { corvana::test::qtApp(); }
 
   // The panel's meter: 15 x 140, vertical, segment 1 at the bottom, 19 + 12 + 12 segments and
   // the three ranges of a 300-step output meter.

@@ -14,7 +14,8 @@
 
 #include "support/PanelFixture.h"
 #include "ovvideo/DeviceSource.h"
-#include "AviFixtures.h"
+#include "support/AviFixtures.h"
+#include "support/ToolRun.h"
 #include "MessageTestFiles.h"
 #include "app/vmailmain.h"
 #include "audio/mixer/TMixer.h"
@@ -37,8 +38,9 @@ using Mode = TMediaPlayer::TMPModes;
 
 std::string SoxWav(const std::string& name, double seconds, int rate = 11025) {
   const std::string path = avitest::scratchDir() + "/panel_" + name;
-  return avitest::run({"sox", "-n", "-r", std::to_string(rate), "-c", "1", "-b", "16", path,
-                       "synth", std::to_string(seconds), "sine", "440"})
+  return corvana::test::runTool({"sox", "-n", "-r", std::to_string(rate), "-c", "1", "-b", "16",
+                                 path, "synth", std::to_string(seconds), "sine", "440"})
+                 .ok()
              ? path
              : std::string();
 }

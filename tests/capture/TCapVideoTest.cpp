@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -15,7 +14,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "CaptureRig.h"
+#include "support/CaptureRig.h"
+#include "support/ToolRun.h"
 #include "capture/capvideo/TCapVideo.h"
 #include "messagefile/MessageAssembler.h"
 #include "messagefile/MessageFormat.h"
@@ -473,13 +473,13 @@ TEST_F(TCapVideoTest, SetEnableRecordWithoutAWindowAndWhenTheLibraryRefuses) {
 
 // ffprobe's count of the streams of `kind` ("audio", "video") in a file; -1 when it fails.
 int StreamCount(const QString& path, const char* kind) {
-  QProcess probe;
-  probe.start(QStringLiteral("ffprobe"),
-              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-               QStringLiteral("stream=codec_type"), QStringLiteral("-of"),
-               QStringLiteral("csv=p=0"), path});
-  if (!probe.waitForFinished(60000) || probe.exitCode() != 0) return -1;
-  const QList<QByteArray> lines = probe.readAllStandardOutput().split('\n');
+  const corvana::test::ToolRun probe =
+      corvana::test::runTool(QStringLiteral("ffprobe"),
+                             {QStringLiteral("-v"), QStringLiteral("error"),
+                              QStringLiteral("-show_entries"), QStringLiteral("stream=codec_type"),
+                              QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+  if (!probe.ok()) return -1;
+  const QList<QByteArray> lines = QByteArray::fromStdString(probe.out).split('\n');
   int n = 0;
   for (const QByteArray& line : lines) {
     if (line.trimmed() == kind) ++n;

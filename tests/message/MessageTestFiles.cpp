@@ -1,13 +1,10 @@
 #include "MessageTestFiles.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QElapsedTimer>
 #include <QFile>
 
-#include <sys/resource.h>
-
-#include <csignal>
+#include "platform/LittleEndian.h"
+#include "support/ToolRun.h"
 
 namespace messagetest {
 
@@ -35,77 +32,47 @@ Bytes SyntheticStub(size_t before, size_t area, size_t after) {
   return stub;
 }
 
+namespace {
+
+// Where `width` bytes at `at` start; throws (failing the test) when they are not all there.
+template <typename Buffer>
+auto Place(Buffer& bytes, size_t at, size_t width) {
+  static_cast<void>(bytes.at(at + width - 1));
+  return bytes.data() + at;
+}
+
+}  // namespace
+
 void Put16(Bytes& bytes, size_t at, uint16_t value) {
-  bytes.at(at) = static_cast<uint8_t>(value);
-  bytes.at(at + 1) = static_cast<uint8_t>(value >> 8);
+  platform::PutLe16(Place(bytes, at, 2), value);
 }
 
 void Put32(Bytes& bytes, size_t at, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<uint8_t>(value >> (8 * i));
+  platform::PutLe32(Place(bytes, at, 4), value);
 }
 
-uint16_t Get16(const Bytes& bytes, size_t at) {
-  return static_cast<uint16_t>(bytes.at(at) | (bytes.at(at + 1) << 8));
-}
+uint16_t Get16(const Bytes& bytes, size_t at) { return platform::GetLe16(Place(bytes, at, 2)); }
 
-uint32_t Get32(const Bytes& bytes, size_t at) {
-  return static_cast<uint32_t>(bytes.at(at)) | (static_cast<uint32_t>(bytes.at(at + 1)) << 8) |
-         (static_cast<uint32_t>(bytes.at(at + 2)) << 16) |
-         (static_cast<uint32_t>(bytes.at(at + 3)) << 24);
-}
+uint32_t Get32(const Bytes& bytes, size_t at) { return platform::GetLe32(Place(bytes, at, 4)); }
 
 ProgramRun Run(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  ProgramRun run;
-  if (!process.waitForStarted(-1) || !process.waitForFinished(-1)) {
-    run.err = process.errorString();
-    return run;
-  }
-  run.crashed = process.exitStatus() != QProcess::NormalExit;
-  run.exitCode = process.exitCode();
-  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-  run.err = QString::fromLocal8Bit(process.readAllStandardError());
-  return run;
+  const corvana::test::ToolRun run = corvana::test::runTool(program, arguments);
+  return {run.exitCode, run.crashed, run.outText(), run.errText()};
 }
 
 BoundedRun RunBounded(const QString& program, const QStringList& arguments,
                       const RunLimits& limits) {
-  QProcess process;
-  const qint64 fileSizeLimit = limits.fileSizeLimit;
-  process.setChildProcessModifier([fileSizeLimit] {
-    if (fileSizeLimit <= 0) return;
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  });
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const QString& entry : limits.environment) {
-    const qsizetype equals = entry.indexOf(u'=');
-    environment.insert(entry.left(equals), entry.mid(equals + 1));
-  }
-  process.setProcessEnvironment(environment);
-  QElapsedTimer clock;
-  clock.start();
-  process.start(program, arguments);
-  BoundedRun run;
-  if (!process.waitForStarted(limits.timeoutMs)) {
-    run.err = process.errorString();
-    return run;
-  }
-  if (!process.waitForFinished(limits.timeoutMs)) {
-    run.timedOut = true;
-    process.kill();
-    process.waitForFinished(-1);
-  }
-  run.elapsedMs = clock.elapsed();
-  run.crashed = process.exitStatus() != QProcess::NormalExit;
-  run.exitCode = process.exitCode();
-  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-  run.err = QString::fromLocal8Bit(process.readAllStandardError());
-  return run;
+  corvana::test::ToolLimits bounds;
+  bounds.timeoutMs = limits.timeoutMs;
+  bounds.fileSizeLimit = limits.fileSizeLimit;
+  for (const QString& entry : limits.environment)
+    bounds.environment.push_back(entry.toLocal8Bit().toStdString());
+  const corvana::test::ToolRun run = corvana::test::runTool(program, arguments, bounds);
+  BoundedRun bounded;
+  static_cast<ProgramRun&>(bounded) = {run.exitCode, run.crashed, run.outText(), run.errText()};
+  bounded.timedOut = run.timedOut;
+  bounded.elapsedMs = run.elapsedMs;
+  return bounded;
 }
 
 QStringList FilesIn(const QString& folder) {

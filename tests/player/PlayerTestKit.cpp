@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "messagefile/MessageReader.h"
+#include "platform/LittleEndian.h"
 #include "waveio/SoundSystem.h"
 
 void player::VMPlayerProbe::WatchFrames(VMPlayer& p, std::function<void(const Shown&)> watch) {
@@ -36,13 +37,8 @@ Bytes ReadFile(const QString& path) {
 
 QString DataFile(const char* name) { return QString(CORVANA_TEST_DATA) + "/message/" + name; }
 
-void Append16(Bytes& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Append32(Bytes& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
+using platform::AppendLe16;
+using platform::AppendLe32;
 
 }  // namespace
 
@@ -72,12 +68,12 @@ Bytes Records(const std::vector<Bytes>& pictures, const std::vector<uint32_t>& t
   for (size_t i = 0; i < pictures.size(); ++i) {
     const uint32_t length = static_cast<uint32_t>(pictures[i].size() + 8);
     if (longLengths) {
-      Append32(out, length);
+      AppendLe32(out, length);
     } else {
-      Append16(out, static_cast<uint16_t>(length));
-      Append16(out, 8);
+      AppendLe16(out, static_cast<uint16_t>(length));
+      AppendLe16(out, 8);
     }
-    Append32(out, times[i]);
+    AppendLe32(out, times[i]);
     out.insert(out.end(), pictures[i].begin(), pictures[i].end());
   }
   return out;
@@ -104,39 +100,37 @@ Bytes GsmBytes(size_t bytes) {
 
 Bytes MessageSpec::GsmFormatBlock() {
   Bytes out;
-  Append16(out, 0x31);
-  Append16(out, 1);
-  Append32(out, 11025);
-  Append32(out, 2239);
-  Append16(out, 65);
-  Append16(out, 0);
-  Append16(out, 2);
-  Append16(out, 320);
+  AppendLe16(out, 0x31);
+  AppendLe16(out, 1);
+  AppendLe32(out, 11025);
+  AppendLe32(out, 2239);
+  AppendLe16(out, 65);
+  AppendLe16(out, 0);
+  AppendLe16(out, 2);
+  AppendLe16(out, 320);
   return out;
 }
 
 Bytes MessageSpec::PcmFormatBlock(uint32_t rate, uint16_t bits, uint16_t channels) {
   Bytes out;
   const uint16_t align = static_cast<uint16_t>(channels * bits / 8);
-  Append16(out, 1);
-  Append16(out, channels);
-  Append32(out, rate);
-  Append32(out, rate * align);
-  Append16(out, align);
-  Append16(out, bits);
-  Append16(out, 0);
-  Append16(out, 0);
+  AppendLe16(out, 1);
+  AppendLe16(out, channels);
+  AppendLe32(out, rate);
+  AppendLe32(out, rate * align);
+  AppendLe16(out, align);
+  AppendLe16(out, bits);
+  AppendLe16(out, 0);
+  AppendLe16(out, 0);
   return out;
 }
 
 void Put16(QByteArray& bytes, size_t at, uint16_t value) {
-  bytes[static_cast<qsizetype>(at)] = static_cast<char>(value);
-  bytes[static_cast<qsizetype>(at + 1)] = static_cast<char>(value >> 8);
+  platform::PutLe16(reinterpret_cast<uint8_t*>(bytes.data()) + at, value);
 }
 
 void Put32(QByteArray& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i)
-    bytes[static_cast<qsizetype>(at) + i] = static_cast<char>(value >> (8 * i));
+  platform::PutLe32(reinterpret_cast<uint8_t*>(bytes.data()) + at, value);
 }
 
 QByteArray BuildMessage(const MessageSpec& parts) {
@@ -154,7 +148,7 @@ QByteArray BuildMessage(const MessageSpec& parts) {
              static_cast<qsizetype>(parts.audio.size()));
   if (a > 0 && parts.writeFormatBlock) {
     Bytes f;
-    Append32(f, static_cast<uint32_t>(parts.formatBlock.size()));
+    AppendLe32(f, static_cast<uint32_t>(parts.formatBlock.size()));
     f.insert(f.end(), parts.formatBlock.begin(), parts.formatBlock.end());
     out.append(reinterpret_cast<const char*>(f.data()), static_cast<qsizetype>(f.size()));
   }

@@ -12,6 +12,7 @@
 
 #include "h263enc/H263Encoder.h"
 #include "platform/DrawDibCanvas.h"
+#include "platform/LittleEndian.h"
 
 #include <gtest/gtest.h>
 
@@ -489,7 +490,10 @@ TEST(PlayerVideoOnly, PaintingWhileTheWaveDeviceBoxIsOpenDrawsOnThePlayersOwnCan
 
 // A format block with a field set to `value` (offsets in the 20-byte record).
 Bytes WithField(Bytes block, size_t at, uint32_t value, size_t width) {
-  for (size_t i = 0; i < width; ++i) block[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  if (width == 2)
+    platform::PutLe16(&block.at(at), static_cast<uint16_t>(value));
+  else
+    platform::PutLe32(&block.at(at), value);
   return block;
 }
 

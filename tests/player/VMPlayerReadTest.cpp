@@ -6,10 +6,12 @@
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "support/ToolRun.h"
+#include "platform/LittleEndian.h"
 
 namespace {
 
@@ -221,11 +223,10 @@ TEST(PlayerRead, OpenFileResults) {
 // ---- the frame table ---------------------------------------------------------------------------
 
 QStringList FfprobePictureTypes(const QString& stream) {
-  QProcess probe;
-  probe.start("ffprobe", {"-v", "error", "-f", "h263", "-show_entries", "frame=pict_type", "-of",
-                          "csv=p=0", stream});
-  probe.waitForFinished(60000);
-  return QString::fromLatin1(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  const corvana::test::ToolRun probe = corvana::test::runTool(
+      "ffprobe",
+      {"-v", "error", "-f", "h263", "-show_entries", "frame=pict_type", "-of", "csv=p=0", stream});
+  return probe.outText().split('\n', Qt::SkipEmptyParts);
 }
 
 TEST(PlayerFrames, SeekPointsAgreeWithFfprobe) {
@@ -294,8 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RecordCase{"ShortVersion0", 0, false, [](Bytes&) {}, 6},
                     RecordCase{"EndsAtZeroLength", 0x20200, true,
                                [](Bytes& v) {
-                                 const uint32_t first = v[0] | v[1] << 8 | v[2] << 16 |
-                                                        static_cast<uint32_t>(v[3]) << 24;
+                                 const uint32_t first = platform::GetLe32(v.data());
                                  v[first] = v[first + 1] = v[first + 2] = v[first + 3] = 0;
                                },
                                1},
@@ -337,10 +337,10 @@ TEST(PlayerFirstFrame, MatchesFfmpegDecoding) {
   stream.write(reinterpret_cast<const char*>(first.data()), static_cast<qint64>(first.size()));
   stream.close();
   const QString reference = dir.filePath("ffmpeg.bmp");
-  QProcess ffmpeg;
-  ffmpeg.start("ffmpeg", {"-nostdin", "-v", "error", "-f", "h263", "-i", stream.fileName(),
-                          "-frames:v", "1", "-pix_fmt", "bgr24", reference});
-  ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+  const corvana::test::ToolRun ffmpeg = corvana::test::runTool(
+      "ffmpeg", {"-nostdin", "-v", "error", "-f", "h263", "-i", stream.fileName(), "-frames:v", "1",
+                 "-pix_fmt", "bgr24", reference});
+  ASSERT_TRUE(ffmpeg.started) << ffmpeg.err;
   const QImage theirs(reference);
   ASSERT_FALSE(theirs.isNull());
   EXPECT_EQ(ours.convertToFormat(QImage::Format_RGB888),

@@ -4,11 +4,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "platform/ManualClock.h"
+#include "support/ToolRun.h"
 #include "platform/MessageWindow.h"
 #include "waveio/SoundSystem.h"
 #include "waveio/VirtualSoundCard.h"
@@ -17,12 +17,10 @@
 namespace snapshot {
 namespace {
 
+// Empty when sox made what the arguments ask for, else its complaint.
 QString Sox(const QStringList& arguments) {
-  QProcess process;
-  process.start(QStringLiteral("sox"), arguments);
-  if (!process.waitForFinished(60000) || process.exitCode() != 0)
-    return QStringLiteral("sox: ") + QString::fromLocal8Bit(process.readAllStandardError());
-  return {};
+  const corvana::test::ToolRun sox = corvana::test::runTool(QStringLiteral("sox"), arguments);
+  return sox.ok() ? QString() : QStringLiteral("sox: ") + sox.errText();
 }
 
 TEST(SoundFilePlayer, PlaysSoxFilesWholeWithoutWaiting) {

@@ -2,9 +2,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <cmath>
 #include <csignal>
+
+#include "support/ToolRun.h"
 
 namespace stilltest {
 
@@ -19,12 +20,9 @@ bool WriteAll(const QString& path, const QByteArray& bytes) {
 }
 
 QString RunTool(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(60000)) return program + QStringLiteral(" did not finish");
-  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-    return program + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAllStandardError());
-  return {};
+  const corvana::test::ToolRun run = corvana::test::runTool(program, arguments);
+  if (run.ok()) return {};
+  return program + QStringLiteral(": ") + run.errText();
 }
 
 QImage DecodeWithDjpeg(const QString& jpegPath, const QString& scratchFolder) {

@@ -3,6 +3,9 @@
 // small hand-made stills; truncated and lying stills refused without a read past their end; the
 // 24-bit rewrite whole or absent when the disk takes no more.
 #include "snapshot/StillToJpeg.h"
+#include "platform/LittleEndian.h"
+
+#include <utility>
 
 #include "StillTestTools.h"
 
@@ -24,18 +27,14 @@ using stilltest::ReadAll;
 using stilltest::RunTool;
 using stilltest::WriteAll;
 
-uint32_t Field32(const QByteArray& b, int at) {
-  uint32_t v = 0;
-  std::memcpy(&v, b.constData() + at, 4);
-  return v;
+const uint8_t* BytesAt(const QByteArray& b, int at) {
+  return reinterpret_cast<const uint8_t*>(b.constData() + at);
 }
-uint16_t Field16(const QByteArray& b, int at) {
-  uint16_t v = 0;
-  std::memcpy(&v, b.constData() + at, 2);
-  return v;
-}
-void SetField32(QByteArray& b, int at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
-void SetField16(QByteArray& b, int at, uint16_t v) { std::memcpy(b.data() + at, &v, 2); }
+uint8_t* BytesAt(QByteArray& b, int at) { return reinterpret_cast<uint8_t*>(b.data() + at); }
+uint32_t Field32(const QByteArray& b, int at) { return platform::GetLe32(BytesAt(b, at)); }
+uint16_t Field16(const QByteArray& b, int at) { return platform::GetLe16(BytesAt(b, at)); }
+void SetField32(QByteArray& b, int at, uint32_t v) { platform::PutLe32(BytesAt(b, at), v); }
+void SetField16(QByteArray& b, int at, uint16_t v) { platform::PutLe16(BytesAt(b, at), v); }
 
 // Offsets in a BMP file (file header, then info header at 14).
 constexpr int kPixelOffset = 10;
@@ -176,14 +175,15 @@ QByteArray Bmp(int32_t width, int32_t height, uint16_t bitCount, uint32_t compre
 }
 
 QByteArray Words16(std::initializer_list<uint16_t> words) {
-  QByteArray b;
-  for (uint16_t w : words) b.append(char(w & 0xFF)).append(char(w >> 8));
+  QByteArray b(static_cast<qsizetype>(2 * words.size()), '\0');
+  int at = 0;
+  for (uint16_t w : words) SetField16(b, std::exchange(at, at + 2), w);
   return b;
 }
 QByteArray Words32(std::initializer_list<uint32_t> words) {
-  QByteArray b;
-  for (uint32_t w : words)
-    b.append(char(w)).append(char(w >> 8)).append(char(w >> 16)).append(char(w >> 24));
+  QByteArray b(static_cast<qsizetype>(4 * words.size()), '\0');
+  int at = 0;
+  for (uint32_t w : words) SetField32(b, std::exchange(at, at + 4), w);
   return b;
 }
 // A colour-table entry: blue, green, red, reserved.

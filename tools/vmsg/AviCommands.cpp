@@ -1,6 +1,7 @@
 #include "AviCommands.h"
 
 #include "CommandFiles.h"
+#include "CommandOptions.h"
 
 #include <QString>
 
@@ -37,37 +38,35 @@ bool filesUsable(const QString& in, const QString& out, std::FILE* err) {
   return false;
 }
 
-// Splits "IN [-o OUT] [--quality Q]" in any order; false with a problem text on bad usage.
-bool parse(const QStringList& args, bool withQuality, QString& in, QString& out, int& quality,
+// Reads "NAME IN -o OUT [--quality Q]" (the options anywhere); false with a problem text on bad
+// usage.
+bool parse(const QStringList& arguments, bool withQuality, QString& in, QString& out, int& quality,
            std::string& problem) {
-  for (int i = 0; i < args.size(); ++i) {
-    const QString& a = args[i];
-    if (a == "-o" || (withQuality && a == "--quality")) {
-      if (i + 1 >= args.size()) {
-        problem = a.toStdString() + " wants a value";
-        return false;
-      }
-      const QString value = args[++i];
-      if (a == "-o") {
-        out = value;
-      } else {
-        bool ok = false;
-        quality = value.toInt(&ok);
-        if (!ok || quality < 1 || quality > 100) {
-          problem = "--quality wants 1..100, got '" + value.toStdString() + "'";
-          return false;
-        }
-      }
-    } else if (a.startsWith("-")) {
-      problem = "unknown option '" + a.toStdString() + "'";
-      return false;
-    } else if (in.isEmpty()) {
-      in = a;
-    } else {
-      problem = "unexpected argument '" + a.toStdString() + "'";
+  CommandOptions options =
+      withQuality ? CommandOptions({{"-o"}, {"--quality"}}) : CommandOptions({{"-o"}});
+  if (!options.parse(arguments)) {
+    const std::string typed = options.problemOption().toStdString();
+    problem = options.problem() == CommandOptions::Problem::MissingValue
+                  ? typed + " wants a value"
+                  : "unknown option '" + typed + "'";
+    return false;
+  }
+  const QStringList plain = options.plain();
+  if (plain.size() > 1) {
+    problem = "unexpected argument '" + plain[1].toStdString() + "'";
+    return false;
+  }
+  if (withQuality && options.isSet("--quality")) {
+    const QString value = options.value("--quality");
+    bool ok = false;
+    quality = value.toInt(&ok);
+    if (!ok || quality < 1 || quality > 100) {
+      problem = "--quality wants 1..100, got '" + value.toStdString() + "'";
       return false;
     }
   }
+  in = plain.value(0);
+  out = options.value("-o");
   if (in.isEmpty())
     problem = "missing input file";
   else if (out.isEmpty())
@@ -166,11 +165,11 @@ int jpeg(const QStringList& args, std::FILE* out, std::FILE* err) {
 }  // namespace
 
 int RunConvert(const QStringList& arguments, std::FILE* out, std::FILE* err) {
-  return convert(arguments.mid(1), out, err);
+  return convert(arguments, out, err);
 }
 
 int RunJpeg(const QStringList& arguments, std::FILE* out, std::FILE* err) {
-  return jpeg(arguments.mid(1), out, err);
+  return jpeg(arguments, out, err);
 }
 
 }  // namespace vmsg

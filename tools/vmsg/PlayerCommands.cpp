@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CommandFiles.h"
+#include "CommandOptions.h"
 #include "messagefile/MessageCheck.h"
 #include "outside/DecoderLibrary.h"
 #include "platform/DrawDib.h"
@@ -46,16 +47,20 @@ std::span<const uint8_t> bytesOf(const QByteArray& data) {
 
 int frameCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
   // vmsg frame FILE N -o OUT.bmp
+  CommandOptions options({{"-o"}});
+  const bool read = options.parse(arguments);
+  const QStringList plain = options.plain();
   bool numberOk = false;
-  const uint32_t index = arguments.size() == 5 ? arguments[2].toUInt(&numberOk) : 0;
-  if (arguments.size() != 5 || !numberOk || arguments[3] != QLatin1String("-o")) {
+  const uint32_t index = plain.size() == 2 ? plain[1].toUInt(&numberOk) : 0;
+  const QString target = options.value("-o");
+  if (!read || plain.size() != 2 || !numberOk || target.isEmpty()) {
     std::fputs("usage: vmsg frame FILE N -o OUT.bmp\n", err);
     return 2;
   }
-  const std::optional<QByteArray> file = readMessage("frame", arguments[1], err);
+  const std::optional<QByteArray> file = readMessage("frame", plain[0], err);
   if (!file) return 1;
-  if (const QString problem = OutputProblem(arguments[4], {arguments[1]}); !problem.isEmpty()) {
-    std::fprintf(err, "vmsg frame: %s: %s\n", qPrintable(arguments[4]), qPrintable(problem));
+  if (const QString problem = OutputProblem(target, {plain[0]}); !problem.isEmpty()) {
+    std::fprintf(err, "vmsg frame: %s: %s\n", qPrintable(target), qPrintable(problem));
     return 1;
   }
   QImage picture;
@@ -70,11 +75,11 @@ int frameCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "vmsg frame: picture %u cannot be written as BMP\n", index);
     return 1;
   }
-  if (const QString problem = WriteOutputs({{arguments[4], bmp}}); !problem.isEmpty()) {
+  if (const QString problem = WriteOutputs({{target, bmp}}); !problem.isEmpty()) {
     std::fprintf(err, "vmsg frame: %s\n", qPrintable(problem));
     return 1;
   }
-  std::fprintf(out, "%s: picture %u, %dx%d\n", qPrintable(arguments[4]), index, picture.width(),
+  std::fprintf(out, "%s: picture %u, %dx%d\n", qPrintable(target), index, picture.width(),
                picture.height());
   return 0;
 }
@@ -141,9 +146,11 @@ int playWithWavePlayer(const QString& path, const QByteArray& file,
 }
 
 int playCommand(const QStringList& arguments, std::FILE* err) {
-  QStringList rest = arguments.mid(1);
-  const bool wavePlayer = rest.removeAll(QStringLiteral("--wave-player")) > 0;
-  if (rest.size() != 1) {
+  CommandOptions options({{"--wave-player", true}});
+  const bool read = options.parse(arguments);
+  const QStringList rest = options.plain();
+  const bool wavePlayer = options.isSet("--wave-player");
+  if (!read || rest.size() != 1) {
     std::fputs("usage: vmsg play [--wave-player] FILE\n", err);
     return 2;
   }

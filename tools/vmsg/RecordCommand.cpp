@@ -5,6 +5,7 @@
 #include <QThread>
 #include <cstring>
 
+#include "CommandOptions.h"
 #include "messagefile/MessageAssembler.h"
 #include "ovvideo/CaptureMessages.h"
 #include "platform/Clock.h"
@@ -41,43 +42,58 @@ bool pumpUntil(Done done, int realTimeoutMs) {
 }  // namespace
 
 std::optional<RecordOptions> ParseRecordOptions(const QStringList& arguments, QString& error) {
-  RecordOptions options;
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& option = arguments[i];
-    const bool hasValue = i + 1 < arguments.size();
-    const QString value = hasValue ? arguments[i + 1] : QString();
-    std::optional<int> number;
-    if (option == QLatin1String("--no-sound")) {
-      options.sound = false;
-      continue;
-    }
-    if (!hasValue) {
-      error = QStringLiteral("%1 needs a value").arg(option);
+  CommandOptions given({{"--seconds"},
+                        {"--quality"},
+                        {"--rate"},
+                        {"--size"},
+                        {"--device"},
+                        {"--stub"},
+                        {"-o"},
+                        {"--no-sound", true}});
+  const auto refuse = [&error](const QString& option, const QString& value) {
+    error = QStringLiteral("bad option or value: %1 %2").arg(option, value);
+    return std::nullopt;
+  };
+  if (!given.parse(arguments)) {
+    if (given.problem() == CommandOptions::Problem::MissingValue) {
+      error = QStringLiteral("%1 needs a value").arg(given.problemOption());
       return std::nullopt;
     }
-    ++i;
-    if (option == QLatin1String("--seconds") && (number = intArgument(value, 1, 3600))) {
-      options.seconds = *number;
-    } else if (option == QLatin1String("--quality") && (number = intArgument(value, 1, 100))) {
-      options.quality = *number;
-    } else if (option == QLatin1String("--rate") && (number = intArgument(value, 1, 30))) {
-      options.frameRate = *number;
-    } else if (option == QLatin1String("--size") &&
-               (value == QLatin1String("176x144") || value == QLatin1String("352x288") ||
-                value == QLatin1String("640x480"))) {
-      const QStringList parts = value.split('x');
-      options.size = QSize(parts[0].toInt(), parts[1].toInt());
-    } else if (option == QLatin1String("--device")) {
-      options.device = value;
-    } else if (option == QLatin1String("--stub")) {
-      options.stub = value;
-    } else if (option == QLatin1String("-o")) {
-      options.output = value;
-    } else {
-      error = QStringLiteral("bad option or value: %1 %2").arg(option, value);
-      return std::nullopt;
-    }
+    return refuse(given.problemOption(), given.problemNext());
   }
+  // Every argument of this command is an option; a stray word is told with the word after it.
+  if (const QStringList plain = given.plain(); !plain.isEmpty())
+    return refuse(plain.first(), arguments.value(arguments.indexOf(plain.first(), 1) + 1));
+
+  RecordOptions options;
+  const struct {
+    const char* option;
+    int low, high;
+    int* value;
+  } numbers[] = {
+      {"--seconds", 1, 3600, &options.seconds},
+      {"--quality", 1, 100, &options.quality},
+      {"--rate", 1, 30, &options.frameRate},
+  };
+  for (const auto& number : numbers) {
+    if (!given.isSet(number.option)) continue;
+    const QString text = given.value(number.option);
+    const std::optional<int> value = intArgument(text, number.low, number.high);
+    if (!value) return refuse(QString::fromLatin1(number.option), text);
+    *number.value = *value;
+  }
+  if (given.isSet("--size")) {
+    const QString value = given.value("--size");
+    if (value != QLatin1String("176x144") && value != QLatin1String("352x288") &&
+        value != QLatin1String("640x480"))
+      return refuse(QStringLiteral("--size"), value);
+    const QStringList parts = value.split('x');
+    options.size = QSize(parts[0].toInt(), parts[1].toInt());
+  }
+  options.device = given.value("--device");
+  options.stub = given.value("--stub");
+  options.output = given.value("-o");
+  options.sound = !given.isSet("--no-sound");
   if (options.output.isEmpty()) {
     error = QStringLiteral("no output file (-o OUT.exe)");
     return std::nullopt;

@@ -1,6 +1,7 @@
 #include "VmsgCommands.h"
 
 #include "CommandFiles.h"
+#include "CommandOptions.h"
 #include "CommandTable.h"
 
 #include "messagefile/MessageAssembler.h"
@@ -14,7 +15,6 @@
 #include <QString>
 
 #include <array>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,26 +41,15 @@ class Tool {
     return 1;
   }
 
-  // Splits "--name value" options from plain arguments; an option without a value is an error.
-  bool parse(const QStringList& args, const QStringList& known, std::map<QString, QString>& options,
-             QStringList& plain, std::string& problem) {
-    for (int i = 0; i < args.size(); ++i) {
-      const QString& arg = args[i];
-      if (arg.startsWith("-") && arg.size() > 1) {
-        if (!known.contains(arg)) {
-          problem = "unknown option '" + arg.toStdString() + "'";
-          return false;
-        }
-        if (i + 1 >= args.size()) {
-          problem = "option '" + arg.toStdString() + "' needs a value";
-          return false;
-        }
-        options[arg] = args[++i];
-      } else {
-        plain << arg;
-      }
-    }
-    return true;
+  // Reads the command line (the command's name first) into `options`; prints the usage and
+  // gives false when an option is unknown or lacks its value.
+  bool parse(const QStringList& arguments, CommandOptions& options) {
+    if (options.parse(arguments)) return true;
+    const std::string typed = options.problemOption().toStdString();
+    usage(options.problem() == CommandOptions::Problem::MissingValue
+              ? "option '" + typed + "' needs a value"
+              : "unknown option '" + typed + "'");
+    return false;
   }
 
   std::optional<QByteArray> load(const QString& path) {
@@ -103,7 +92,7 @@ class Tool {
   }
 
  public:
-  // Each command gets its arguments after its name.
+  // Each command below gets its arguments after its name.
   int info(const QStringList& args) {
     QByteArray data;
     const auto outcome = loadChecked(args, data);
@@ -170,40 +159,39 @@ class Tool {
     return std::make_pair(static_cast<uint16_t>(w), static_cast<uint16_t>(h));
   }
 
-  int make(const QStringList& args) {
-    std::map<QString, QString> options;
-    QStringList plain;
-    std::string problem;
-    if (!parse(args, {"--stub", "--video", "--sound", "--size", "-o"}, options, plain, problem))
-      return usage(problem);
+  // Gets the whole command line, the command's name first.
+  int make(const QStringList& arguments) {
+    CommandOptions options({{"--stub"}, {"--video"}, {"--sound"}, {"--size"}, {"-o"}});
+    if (!parse(arguments, options)) return 2;
+    const QStringList plain = options.plain();
     if (!plain.isEmpty()) return usage("unexpected argument '" + plain.first().toStdString() + "'");
     for (const char* required : {"--stub", "--video", "--size", "-o"}) {
-      if (!options.count(required)) return usage(std::string("missing ") + required);
+      if (!options.isSet(required)) return usage(std::string("missing ") + required);
     }
-    const auto size = parseSize(options["--size"]);
+    const auto size = parseSize(options.value("--size"));
     if (!size)
-      return usage("--size wants WxH with 1..65535 each, got '" + options["--size"].toStdString() +
-                   "'");
+      return usage("--size wants WxH with 1..65535 each, got '" +
+                   options.value("--size").toStdString() + "'");
     for (const char* input : {"--stub", "--video", "--sound"}) {
-      if (!options.count(input)) continue;
-      if (const QString problem = InputProblem(options[input]); !problem.isEmpty()) {
-        return fail(options[input], problem.toStdString());
+      if (!options.isSet(input)) continue;
+      if (const QString problem = InputProblem(options.value(input)); !problem.isEmpty()) {
+        return fail(options.value(input), problem.toStdString());
       }
     }
     int headerOffset = 0;
-    const messagefile::MakeResult result =
-        messagefile::MakeMessage(options["--stub"], options["--video"], options["--sound"],
-                                 options["-o"], size->first, size->second, headerOffset);
+    const messagefile::MakeResult result = messagefile::MakeMessage(
+        options.value("--stub"), options.value("--video"), options.value("--sound"),
+        options.value("-o"), size->first, size->second, headerOffset);
     if (!result.ok()) {
       std::string text = result.text.toStdString();
       if (result.boxStringId == messagefile::kStringDiskFull) {
         text = std::string(messagefile::kTextDiskFull) + " (" + text + ")";
       }
-      return fail(options["-o"], text);
+      return fail(options.value("-o"), text);
     }
     std::fprintf(out_, "%s: %u bytes of video, %d bytes of sound, header at %u\n",
-                 options["-o"].toLocal8Bit().constData(), result.videoLength, result.audioLength,
-                 result.headerOffset);
+                 options.value("-o").toLocal8Bit().constData(), result.videoLength,
+                 result.audioLength, result.headerOffset);
     return 0;
   }
 
@@ -226,12 +214,12 @@ class Tool {
     return out;
   }
 
-  int extract(const QStringList& args) {
-    std::map<QString, QString> options;
-    QStringList plain;
-    std::string problem;
-    if (!parse(args, {"--video", "--sound"}, options, plain, problem)) return usage(problem);
-    if (!options.count("--video")) return usage("missing --video");
+  // Gets the whole command line, the command's name first.
+  int extract(const QStringList& arguments) {
+    CommandOptions options({{"--video"}, {"--sound"}});
+    if (!parse(arguments, options)) return 2;
+    const QStringList plain = options.plain();
+    if (!options.isSet("--video")) return usage("missing --video");
     QByteArray data;
     const auto outcome = loadChecked(plain, data);
     if (!outcome) return plain.size() != 1 ? 2 : 1;
@@ -241,26 +229,26 @@ class Tool {
     const auto video = reader.videoData(s.header);
     const auto audio = reader.audioData(s.header);
     if (!video || !audio) return fail(plain.first(), "cannot read the data named by the header");
-    if (options.count("--sound") && audio.value.empty())
+    if (options.isSet("--sound") && audio.value.empty())
       return fail(plain.first(), "has no sound to extract");
     QStringList taken = {plain.first()};  // no output may be the message or the other output
     for (const char* output : {"--video", "--sound"}) {
-      if (!options.count(output)) continue;
-      QString problem = OutputProblem(options[output], taken);
+      if (!options.isSet(output)) continue;
+      const QString file = options.value(output);
+      QString problem = OutputProblem(file, taken);
       if (problem.isEmpty() && taken.size() > 1 &&
-          QFileInfo(options[output]).absoluteFilePath() ==
-              QFileInfo(taken.last()).absoluteFilePath()) {
+          QFileInfo(file).absoluteFilePath() == QFileInfo(taken.last()).absoluteFilePath()) {
         problem = "is also the --video output";
       }
-      if (!problem.isEmpty()) return fail(options[output], problem.toStdString());
-      taken << options[output];
+      if (!problem.isEmpty()) return fail(file, problem.toStdString());
+      taken << file;
     }
     std::vector<OutputFile> outputs = {
-        {options["--video"], QByteArray(reinterpret_cast<const char*>(video.value.data()),
-                                        static_cast<qsizetype>(video.value.size()))}};
-    if (options.count("--sound")) {
+        {options.value("--video"), QByteArray(reinterpret_cast<const char*>(video.value.data()),
+                                              static_cast<qsizetype>(video.value.size()))}};
+    if (options.isSet("--sound")) {
       const AudioFormat format = s.audioFormat.value_or(messagefile::kGsmFormat);
-      outputs.push_back({options["--sound"], waveFile(format, audio.value)});
+      outputs.push_back({options.value("--sound"), waveFile(format, audio.value)});
     }
     if (const QString problem = WriteOutputs(outputs); !problem.isEmpty()) {
       std::fprintf(err_, "vmsg: %s\n", problem.toLocal8Bit().constData());
@@ -285,11 +273,11 @@ int RunCheck(const QStringList& arguments, std::FILE* out, std::FILE* err) {
 }
 
 int RunMake(const QStringList& arguments, std::FILE* out, std::FILE* err) {
-  return Tool(out, err).make(arguments.mid(1));
+  return Tool(out, err).make(arguments);
 }
 
 int RunExtract(const QStringList& arguments, std::FILE* out, std::FILE* err) {
-  return Tool(out, err).extract(arguments.mid(1));
+  return Tool(out, err).extract(arguments);
 }
 
 }  // namespace vmsg

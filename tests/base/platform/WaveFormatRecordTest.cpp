@@ -2,7 +2,6 @@
 // them, and against records cut short at each optional field.
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -13,17 +12,11 @@
 #include <string>
 
 #include "platform/WaveFormatRecord.h"
+#include "support/ToolRun.h"
 
 namespace {
 
-// Runs a program (no shell); its standard output, or null when it did not exit with 0.
-std::optional<QByteArray> RunTool(const QString& program, const QStringList& arguments) {
-  QProcess p;
-  p.start(program, arguments);
-  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-    return std::nullopt;
-  return p.readAllStandardOutput();
-}
+using corvana::test::runTool;
 
 // The body of the "fmt " chunk of a RIFF/WAVE file.
 QByteArray FormatChunk(const QByteArray& wav) {
@@ -40,13 +33,13 @@ QByteArray FormatChunk(const QByteArray& wav) {
 // ffprobe's key=value lines of the first stream.
 std::map<std::string, std::string> Probe(const QString& file) {
   std::map<std::string, std::string> fields;
-  const auto out =
-      RunTool(QStringLiteral("ffprobe"),
+  const corvana::test::ToolRun probe =
+      runTool(QStringLiteral("ffprobe"),
               QStringList{"-v", "error", "-show_entries",
                           "stream=codec_tag,sample_rate,channels,bits_per_sample,bit_rate", "-of",
                           "default=nw=1", file});
-  if (!out) return fields;
-  for (const QByteArray& line : out->split('\n')) {
+  if (!probe.ok()) return fields;
+  for (const QByteArray& line : QByteArray::fromStdString(probe.out).split('\n')) {
     const qsizetype eq = line.indexOf('=');
     if (eq > 0) fields[line.left(eq).toStdString()] = line.mid(eq + 1).toStdString();
   }
@@ -74,11 +67,13 @@ TEST(WaveFormatRecord, ReadsWhatFfprobeReportsForFfmpegFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codec);
     const QString file = dir.filePath(QString::fromLatin1(c.codec) + QStringLiteral(".wav"));
-    ASSERT_TRUE(RunTool(
-        QStringLiteral("ffmpeg"),
-        QStringList{"-v", "error", "-y", "-f", "lavfi", "-i",
+    ASSERT_TRUE(
+        runTool(QStringLiteral("ffmpeg"),
+                QStringList{
+                    "-v", "error", "-y", "-f", "lavfi", "-i",
                     QStringLiteral("sine=frequency=440:sample_rate=%1:duration=0.2").arg(c.rate),
-                    "-ac", QString::number(c.channels), "-c:a", c.codec, file}));
+                    "-ac", QString::number(c.channels), "-c:a", c.codec, file})
+            .ok());
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QByteArray chunk = FormatChunk(in.readAll());

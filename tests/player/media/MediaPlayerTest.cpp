@@ -17,7 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "AviFixtures.h"
+#include "support/AviFixtures.h"
+#include "support/ToolRun.h"
 #include "platform/DrawDibCanvas.h"
 #include "platform/ManualClock.h"
 #include "player/media/TMediaPlayer.h"
@@ -38,7 +39,7 @@ std::string SoxWav(const std::string& name, const std::vector<std::string>& form
   std::vector<std::string> argv = {"sox", "-n"};
   argv.insert(argv.end(), format.begin(), format.end());
   argv.insert(argv.end(), {path, "synth", std::to_string(seconds), "sine", "440"});
-  return avitest::run(argv) ? path : std::string();
+  return corvana::test::runTool(argv).ok() ? path : std::string();
 }
 
 std::string PcmWav() { return SoxWav("pcm11025.wav", {"-r", "11025", "-c", "1", "-b", "16"}, 1.0); }
@@ -46,16 +47,15 @@ std::string PcmWav() { return SoxWav("pcm11025.wav", {"-r", "11025", "-c", "1", 
 // ffprobe's duration of the file, ms: the longer of the container's duration and the end of
 // its last packet (a stream the header does not time still counts). -1 when it cannot tell.
 double ProbeMs(const std::string& path) {
-  const std::string out = Scratch("duration.txt");
   auto lines = [&](const std::vector<std::string>& entries) {
     std::vector<std::string> argv = {"ffprobe", "-v", "error"};
     argv.insert(argv.end(), entries.begin(), entries.end());
     argv.insert(argv.end(), {"-of", "csv=p=0", path});
     std::vector<std::string> result;
-    if (!avitest::run(argv, out)) return result;
-    const auto bytes = avitest::readAll(out);
+    const corvana::test::ToolRun probe = corvana::test::runTool(argv);
+    if (!probe.ok()) return result;
     std::string line;
-    for (char c : bytes) {
+    for (char c : probe.out) {
       if (c == '\n')
         result.push_back(std::exchange(line, std::string()));
       else
@@ -401,8 +401,9 @@ TEST(MediaPlayerTiming, WithoutASoundDeviceTheClockTimesThePlayback) {
 // Frame `n` of the file as ffmpeg decodes it.
 QImage FfmpegFrame(const std::string& avi, int n) {
   const std::string png = Scratch("frame" + std::to_string(n) + ".png");
-  if (!avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", avi, "-vf",
-                     "select=eq(n\\," + std::to_string(n) + ")", "-frames:v", "1", png}))
+  if (!corvana::test::runTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", avi, "-vf",
+                               "select=eq(n\\," + std::to_string(n) + ")", "-frames:v", "1", png})
+           .ok())
     return {};
   return QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB888);
 }

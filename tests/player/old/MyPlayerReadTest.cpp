@@ -1,6 +1,7 @@
 // Reading messages: the class check of the picture size, damaged headers (nothing changes on a
 // read failure), and the frame records in the layout of the header's version.
 #include "OldPlayerTestKit.h"
+#include "platform/LittleEndian.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,8 @@
 
 namespace {
 
-void Append16(Bytes& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Append32(Bytes& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
+using platform::AppendLe16;
+using platform::AppendLe32;
 
 // An older record: 16-bit length, the picture offset field `pictureAt` (with `fill`, filler bytes
 // between the head and the picture put it there), `length` overriding the true length when
@@ -27,16 +23,16 @@ void Append32(Bytes& out, uint32_t v) {
 void Record16(Bytes& out, const Bytes& picture, uint32_t time, uint16_t pictureAt = 8,
               uint16_t length = 0, bool fill = true) {
   const size_t filler = fill && pictureAt > 8 ? pictureAt - 8 : 0;
-  Append16(out, length != 0 ? length : static_cast<uint16_t>(8 + filler + picture.size()));
-  Append16(out, pictureAt);
-  Append32(out, time);
+  AppendLe16(out, length != 0 ? length : static_cast<uint16_t>(8 + filler + picture.size()));
+  AppendLe16(out, pictureAt);
+  AppendLe32(out, time);
   out.insert(out.end(), filler, 0xEE);
   out.insert(out.end(), picture.begin(), picture.end());
 }
 
 void Record32(Bytes& out, const Bytes& picture, uint32_t time, uint32_t length = 0) {
-  Append32(out, length != 0 ? length : static_cast<uint32_t>(8 + picture.size()));
-  Append32(out, time);
+  AppendLe32(out, length != 0 ? length : static_cast<uint32_t>(8 + picture.size()));
+  AppendLe32(out, time);
   out.insert(out.end(), picture.begin(), picture.end());
 }
 

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include <csignal>
 #include <thread>
 
+#include "support/ToolRun.h"
 #include "support/WindowMessages.h"
 #include "wp/WavePlayerProtocol.h"
 
@@ -140,14 +140,14 @@ std::vector<QImage> FfmpegDecode(const std::vector<Bytes>& pictures, int width, 
   for (const Bytes& picture : pictures)
     file.write(reinterpret_cast<const char*>(picture.data()), static_cast<qint64>(picture.size()));
   file.close();
-  QProcess ffmpeg;
-  ffmpeg.start(QStringLiteral("ffmpeg"),
-               {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                QStringLiteral("-f"), QStringLiteral("h263"), QStringLiteral("-i"), input,
-                QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
-                QStringLiteral("rgb24"), QStringLiteral("-")});
-  if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) return {};
-  const QByteArray raw = ffmpeg.readAllStandardOutput();
+  const corvana::test::ToolRun ffmpeg = corvana::test::runTool(
+      QStringLiteral("ffmpeg"),
+      {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+       QStringLiteral("-f"), QStringLiteral("h263"), QStringLiteral("-i"), input,
+       QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+       QStringLiteral("rgb24"), QStringLiteral("-")});
+  if (!ffmpeg.ok()) return {};
+  const QByteArray raw = QByteArray::fromStdString(ffmpeg.out);
   const qsizetype frameBytes = static_cast<qsizetype>(width) * height * 3;
   std::vector<QImage> frames;
   for (qsizetype at = 0; at + frameBytes <= raw.size(); at += frameBytes) {

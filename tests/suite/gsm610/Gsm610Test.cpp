@@ -3,7 +3,6 @@
 // refuses malformed input.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
@@ -13,8 +12,10 @@
 #include <numbers>
 
 #include "gsm610/Gsm610.h"
+#include "platform/LittleEndian.h"
 #include "support/SignalMeasures.h"
 #include "support/TestName.h"
+#include "support/ToolRun.h"
 
 namespace {
 
@@ -28,10 +29,8 @@ std::vector<uint8_t> readBytes(const std::string& path) {
 std::vector<int16_t> readRaw16(const std::string& path) {
   const std::vector<uint8_t> bytes = readBytes(path);
   std::vector<int16_t> samples(bytes.size() / 2);
-  for (size_t i = 0; i < samples.size(); ++i) {
-    samples[i] =
-        static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
-  }
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<int16_t>(platform::GetLe16(&bytes[2 * i]));
   return samples;
 }
 
@@ -191,9 +190,9 @@ TEST(Gsm610Wav, HeaderLayoutHasTheLengthAtByte44AndDataAt48) {
   const std::vector<uint8_t> h = gsm610::Gsm610Wav::header(11025, 130);
   ASSERT_EQ(h.size(), 48u);
   EXPECT_EQ(std::memcmp(h.data(), "RIFF", 4), 0);
-  EXPECT_EQ(h[4] | (h[5] << 8) | (h[6] << 16) | (h[7] << 24), 40 + 130);
+  EXPECT_EQ(platform::GetLe32(&h[4]), 40u + 130u);
   EXPECT_EQ(std::memcmp(h.data() + 36 + 4, "data", 4), 0);
-  EXPECT_EQ(h[44] | (h[45] << 8) | (h[46] << 16) | (h[47] << 24), 130);
+  EXPECT_EQ(platform::GetLe32(&h[44]), 130u);
   // The format record: tag 0x31, mono, 11025 Hz, 2239 bytes/s, block 65, 0 bits, cbSize 2, 320.
   const uint8_t record[] = {0x31, 0, 1,  0, 0x11, 0x2B, 0, 0, 0xBF, 0x08,
                             0,    0, 65, 0, 0,    0,    2, 0, 0x40, 0x01};
@@ -217,11 +216,9 @@ TEST(Gsm610Wav, SoxDecodesOurFileToTheSamplesWeDecode) {
     const std::vector<int16_t> input = tone(600, 7000, rate, rate / 2);
     ASSERT_TRUE(gsm610::Gsm610Wav::writeFile(wavPath, input.data(), input.size(), rate));
 
-    QProcess sox;
-    sox.start("sox", {QString::fromStdString(wavPath), "-t", "raw", "-e", "signed-integer", "-b",
-                      "16", "-L", QString::fromStdString(rawPath)});
-    ASSERT_TRUE(sox.waitForFinished(60000));
-    ASSERT_EQ(sox.exitCode(), 0) << sox.readAllStandardError().toStdString();
+    const corvana::test::ToolRun sox = corvana::test::runTool(
+        {"sox", wavPath, "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", rawPath});
+    ASSERT_EQ(sox.exitCode, 0) << sox.err;
 
     std::vector<int16_t> ours;
     uint32_t readRate = 0;

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "H263TestTools.h"
+#include "support/H263TestTools.h"
+#include "support/ToolRun.h"
 #include "h263enc/H263Encoder.h"
 #include "ov263d/H263PictureHeader.h"
 #include "ov263d/Ov263D.h"
@@ -24,10 +25,11 @@ Bytes sourceFrames(int width, int height, int count, const std::string& format) 
                            "x" + std::to_string(height) + "-" + std::to_string(count) + "." +
                            format;
   Bytes frames;
-  if (h263test::runTool(
+  if (corvana::test::runTool(
           {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
            "testsrc2=size=" + std::to_string(width) + "x" + std::to_string(height) + ":rate=15",
-           "-frames:v", std::to_string(count), "-f", "rawvideo", "-pix_fmt", format, path}) != 0 ||
+           "-frames:v", std::to_string(count), "-f", "rawvideo", "-pix_fmt", format, path})
+              .exitCode != 0 ||
       !h263test::readFile(path, frames))
     return {};
   return frames;

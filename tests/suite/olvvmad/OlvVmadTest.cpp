@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 #include <csignal>
@@ -18,7 +17,9 @@
 #include <vector>
 
 #include "olvvmad/WavRecorder.h"
+#include "platform/LittleEndian.h"
 #include "platform/ManualClock.h"
+#include "support/ToolRun.h"
 #include "waveio/SoundSystem.h"
 #include "waveio/VirtualSoundCard.h"
 
@@ -63,8 +64,7 @@ void RecorderCallBack(unsigned int kind, unsigned long recorder, unsigned long s
 namespace {
 
 uint32_t le32(const QByteArray& bytes, int at) {
-  const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData() + at);
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+  return platform::GetLe32(reinterpret_cast<const uint8_t*>(bytes.constData() + at));
 }
 
 QCoreApplication& app() {
@@ -136,16 +136,13 @@ TEST_F(WavRecorderTest, TenSecondsOfToneDecodeBackWithSox) {
   EXPECT_EQ(static_cast<uint32_t>(bytes.size()), 48 + got.back().size);
 
   // sox reads the header as GSM at 11025 Hz and decodes the tone.
-  QProcess info;
-  info.start("soxi", {"-r", QString::fromStdString(file)});
-  ASSERT_TRUE(info.waitForFinished(60000));
-  EXPECT_EQ(info.readAllStandardOutput().trimmed(), "11025");
+  const corvana::test::ToolRun info = corvana::test::runTool({"soxi", "-r", file});
+  EXPECT_EQ(info.outText().trimmed(), "11025");
   const QString raw = dir.filePath("tone.raw");
-  QProcess sox;
-  sox.start("sox", {QString::fromStdString(file), "-t", "raw", "-e", "signed-integer", "-b", "16",
-                    "-c", "1", "-L", raw});
-  ASSERT_TRUE(sox.waitForFinished(60000));
-  ASSERT_EQ(sox.exitCode(), 0) << sox.readAllStandardError().toStdString();
+  const corvana::test::ToolRun sox =
+      corvana::test::runTool({"sox", file, "-t", "raw", "-e", "signed-integer", "-b", "16", "-c",
+                              "1", "-L", raw.toStdString()});
+  ASSERT_EQ(sox.exitCode, 0) << sox.err;
   QFile pcm(raw);
   ASSERT_TRUE(pcm.open(QIODevice::ReadOnly));
   const QByteArray data = pcm.readAll();

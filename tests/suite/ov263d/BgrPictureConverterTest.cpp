@@ -11,7 +11,8 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "H263TestTools.h"
+#include "support/H263TestTools.h"
+#include "support/ToolRun.h"
 #include "ov263d/BgrPictureConverter.h"
 
 namespace {
@@ -65,9 +66,10 @@ bool ffmpegToBgr(const std::string& folder, const AVFrame& frame, Bytes& bgr) {
   const std::string in = folder + "/" + size + ".yuv";
   const std::string out = folder + "/" + size + ".bgr";
   if (!h263test::writeFile(in, rawYuv(frame))) return false;
-  if (h263test::runTool({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo",
-                         "-pix_fmt", "yuv420p", "-s", size, "-i", in, "-f", "rawvideo", "-pix_fmt",
-                         "bgr24", out}) != 0)
+  if (corvana::test::runTool({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f",
+                              "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-i", in, "-f",
+                              "rawvideo", "-pix_fmt", "bgr24", out})
+          .exitCode != 0)
     return false;
   return h263test::readFile(out, bgr);
 }

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "H263TestTools.h"
+#include "support/H263TestTools.h"
+#include "support/ToolRun.h"
 #include "ov263d/Ov263D.h"
 
 namespace {
@@ -64,7 +65,7 @@ std::string streamPath(const StreamCase& c) {
       std::to_string(c.frames)};
   args.insert(args.end(), c.codec.begin(), c.codec.end());
   args.push_back(path);
-  return h263test::runTool(args) == 0 ? path : std::string();
+  return corvana::test::runTool(args).exitCode == 0 ? path : std::string();
 }
 
 // A decoded bottom-up picture compared with ffmpeg's top-down bgr24 frame.
@@ -215,9 +216,10 @@ TEST(Ov263DWidths, EveryCustomWidthDecodesToFfmpegsPixels) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     SCOPED_TRACE(size);
     const std::string path = folder + "/" + size + ".h263";
-    ASSERT_EQ(h263test::runTool({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f",
-                                 "lavfi", "-i", "testsrc2=size=" + size + ":rate=15", "-frames:v",
-                                 "3", "-c:v", "h263p", "-g", "3", path}),
+    ASSERT_EQ(corvana::test::runTool({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f",
+                                      "lavfi", "-i", "testsrc2=size=" + size + ":rate=15",
+                                      "-frames:v", "3", "-c:v", "h263p", "-g", "3", path})
+                  .exitCode,
               0);
     Bytes stream, reference;
     ASSERT_TRUE(h263test::readFile(path, stream));

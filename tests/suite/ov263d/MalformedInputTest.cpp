@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "H263TestTools.h"
+#include "support/H263TestTools.h"
 #include "ov263d/Ov263D.h"
 
 namespace {

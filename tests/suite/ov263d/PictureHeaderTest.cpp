@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "H263TestTools.h"
+#include "support/H263TestTools.h"
 #include "ov263d/H263PictureHeader.h"
 
 namespace {

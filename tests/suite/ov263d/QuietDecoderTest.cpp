@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "H263TestTools.h"
+#include "support/H263TestTools.h"
 #include "support/StderrCapture.h"
 #include "avlog/LibraryLog.h"
 #include "ov263d/Ov263D.h"

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "AviFixtures.h"
+#include "support/AviFixtures.h"
+#include "support/ToolRun.h"
 #include "support/StderrCapture.h"
 #include "gsm610/Gsm610.h"
 #include "messagefile/MessageCheck.h"
@@ -55,13 +56,11 @@ class RecordingWindow {
 
 // ffprobe's "key=value" lines for the arguments.
 std::map<std::string, std::string> probeValues(std::vector<std::string> args) {
-  std::string out = avitest::scratchDir() + "/probe_values" + std::to_string(getpid()) + ".txt";
   args.insert(args.begin(), {"ffprobe", "-v", "error", "-of", "default=noprint_wrappers=1"});
   std::map<std::string, std::string> values;
-  if (!avitest::run(args, out)) return values;
-  auto raw = avitest::readAll(out);
-  fs::remove(out);
-  std::istringstream in(std::string(raw.begin(), raw.end()));
+  const corvana::test::ToolRun probe = corvana::test::runTool(args);
+  if (!probe.ok()) return values;
+  std::istringstream in(probe.out);
   for (std::string line; std::getline(in, line);) {
     auto eq = line.find('=');
     if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
@@ -183,26 +182,25 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
   // ffmpeg's H.263 decoder reads every picture at the message size.
   std::string raw = target + ".h263";
   ASSERT_TRUE(avitest::writeAll(raw, h263));
-  std::string out = raw + ".txt";
-  ASSERT_TRUE(
-      avitest::run({"ffprobe", "-v", "error", "-f", "h263", "-count_frames", "-show_entries",
-                    "stream=width,height,nb_read_frames", "-of", "csv=p=0", raw},
-                   out));
-  auto probed = avitest::readAll(out);
-  EXPECT_EQ(std::string(probed.begin(), probed.end()), std::to_string(c.messageWidth) + "," +
-                                                           std::to_string(c.messageHeight) + "," +
-                                                           std::to_string(aviPictures) + "\n");
+  const corvana::test::ToolRun probed = corvana::test::runTool(
+      {"ffprobe", "-v", "error", "-f", "h263", "-count_frames", "-show_entries",
+       "stream=width,height,nb_read_frames", "-of", "csv=p=0", raw});
+  ASSERT_TRUE(probed.ok()) << probed.err;
+  EXPECT_EQ(probed.out, std::to_string(c.messageWidth) + "," + std::to_string(c.messageHeight) +
+                            "," + std::to_string(aviPictures) + "\n");
   // The first picture shows the AVI's first frame: its luma against ffmpeg's own scaling of that
   // frame to the message size.
   {
     std::string ours = raw + ".y", theirs = raw + ".ref.y";
     std::string size = std::to_string(c.messageWidth) + ":" + std::to_string(c.messageHeight);
-    ASSERT_TRUE(
-        avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "h263", "-i", raw,
-                      "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuv420p", ours}));
-    ASSERT_TRUE(
-        avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", avi, "-frames:v", "1",
-                      "-vf", "scale=" + size, "-f", "rawvideo", "-pix_fmt", "yuv420p", theirs}));
+    ASSERT_TRUE(corvana::test::runTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f",
+                                        "h263", "-i", raw, "-frames:v", "1", "-f", "rawvideo",
+                                        "-pix_fmt", "yuv420p", ours})
+                    .ok());
+    ASSERT_TRUE(corvana::test::runTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", avi,
+                                        "-frames:v", "1", "-vf", "scale=" + size, "-f", "rawvideo",
+                                        "-pix_fmt", "yuv420p", theirs})
+                    .ok());
     auto a = avitest::readAll(ours), b = avitest::readAll(theirs);
     size_t luma = size_t(c.messageWidth) * c.messageHeight;
     ASSERT_GE(a.size(), luma);
@@ -215,7 +213,6 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
     fs::remove(theirs);
   }
   fs::remove(raw);
-  fs::remove(out);
 
   // Sound: GSM 6.10 blocks covering the AVI's sound, no more than one block longer.
   if (c.avi.sampleRate) {
@@ -226,8 +223,9 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
         double(summary.audioBytes) / gsm610::kBlockBytes * gsm610::kBlockSamples / 11025.0;
     // The AVI's sound length as ffmpeg decodes it.
     std::string aviPcm = target + ".avi.pcm";
-    ASSERT_TRUE(avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", avi, "-vn",
-                              "-f", "s16le", "-ac", "1", aviPcm}));
+    ASSERT_TRUE(corvana::test::runTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", avi,
+                                        "-vn", "-f", "s16le", "-ac", "1", aviPcm})
+                    .ok());
     double aviSeconds = double(fs::file_size(aviPcm)) / 2 / c.avi.sampleRate;
     fs::remove(aviPcm);
     EXPECT_GE(seconds, aviSeconds - 0.01);
@@ -239,8 +237,9 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
     wav.insert(wav.end(), audio.value.begin(), audio.value.end());
     std::string wavPath = target + ".wav", pcmPath = target + ".pcm";
     ASSERT_TRUE(avitest::writeAll(wavPath, wav));
-    ASSERT_TRUE(avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", wavPath, "-f",
-                              "s16le", "-ac", "1", pcmPath}));
+    ASSERT_TRUE(corvana::test::runTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i",
+                                        wavPath, "-f", "s16le", "-ac", "1", pcmPath})
+                    .ok());
     auto pcm = avitest::readAll(pcmPath);
     ASSERT_EQ(pcm.size() / 2, summary.audioBytes / gsm610::kBlockBytes * gsm610::kBlockSamples);
     double energy = 0;

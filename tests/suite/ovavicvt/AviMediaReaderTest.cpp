@@ -13,7 +13,8 @@ extern "C" {
 #include <libavutil/cpu.h>
 }
 
-#include "AviFixtures.h"
+#include "support/AviFixtures.h"
+#include "support/ToolRun.h"
 #include "ovavicvt/AviMediaReader.h"
 
 namespace {
@@ -26,9 +27,10 @@ bool aligned(const void* pointer, int stride, std::uintptr_t alignment) {
 TEST(AviMediaReader, EveryWidthGivesAlignedPlanesOfFfmpegsScaling) {
   const std::string folder = avitest::scratchDir();
   const std::string avi = folder + "/reader-source.avi";
-  ASSERT_TRUE(avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                            "testsrc2=size=96x72:rate=5", "-frames:v", "1", "-c:v", "rawvideo",
-                            "-pix_fmt", "yuv420p", avi}));
+  ASSERT_TRUE(corvana::test::runTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f",
+                                      "lavfi", "-i", "testsrc2=size=96x72:rate=5", "-frames:v", "1",
+                                      "-c:v", "rawvideo", "-pix_fmt", "yuv420p", avi})
+                  .ok());
   const std::uintptr_t alignment = av_cpu_max_align();
   const int heights[] = {4, 8, 16, 144};
   int k = 0;
@@ -57,10 +59,12 @@ TEST(AviMediaReader, EveryWidthGivesAlignedPlanesOfFfmpegsScaling) {
     ASSERT_EQ(pictures, 1);
 
     const std::string reference = folder + "/reader-" + size + ".y";
-    ASSERT_TRUE(avitest::run(
-        {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", avi, "-vf",
-         "scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=bicubic", "-f",
-         "rawvideo", "-pix_fmt", "yuv420p", reference}));
+    ASSERT_TRUE(
+        corvana::test::runTool(
+            {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", avi, "-vf",
+             "scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=bicubic",
+             "-f", "rawvideo", "-pix_fmt", "yuv420p", reference})
+            .ok());
     const std::vector<unsigned char> theirs = avitest::readAll(reference);
     ASSERT_EQ(theirs.size(), luma.size() * 3 / 2);
     int worst = 0;

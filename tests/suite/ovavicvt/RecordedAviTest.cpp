@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "AviFixtures.h"
+#include "support/AviFixtures.h"
 #include "h263enc/H263Encoder.h"
 #include "messagefile/MessageCheck.h"
 #include "ovavicvt/AviConverter.h"

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -14,13 +13,15 @@
 #include <memory>
 #include <optional>
 
-#include "CaptureRig.h"
+#include "support/CaptureRig.h"
+#include "support/ToolRun.h"
 #include "gsm610/Gsm610.h"
 #include "ov263d/Ov263D.h"
 #include "ovvideo/DriverDialogs.h"
 #include "ovvideo/OvVideo.h"
 #include "ovvideo/TestPatternCamera.h"
 #include "ovvideo/V4l2Camera.h"
+#include "platform/LittleEndian.h"
 
 using capturetest::CaptureRig;
 using capturetest::MessageLog;
@@ -28,9 +29,7 @@ using capturetest::MessageLog;
 namespace {
 
 uint32_t u32(const QByteArray& bytes, qsizetype at) {
-  uint32_t v = 0;
-  std::memcpy(&v, bytes.constData() + at, 4);
-  return v;
+  return platform::GetLe32(reinterpret_cast<const uint8_t*>(bytes.constData() + at));
 }
 
 struct Record {
@@ -59,11 +58,9 @@ std::vector<Record> ReadRecords(const QString& path) {
   return records;
 }
 
-QString RunTool(const QString& program, const QStringList& args) {
-  QProcess process;
-  process.start(program, args);
-  if (!process.waitForFinished(60000)) return "TIMEOUT";
-  return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+// What the program wrote to its standard output, trimmed.
+QString ToolOutput(const QString& program, const QStringList& args) {
+  return corvana::test::runTool(program, args).outText().trimmed();
 }
 
 class OvVideoTest : public ::testing::Test {
@@ -340,7 +337,7 @@ TEST_F(OvVideoTest, CompressedRecordingWritesDecodableRecordsAndSound) {
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));
   out.write(stream);
   out.close();
-  const QString counted = RunTool(
+  const QString counted = ToolOutput(
       "ffprobe", {"-v", "error", "-f", "h263", "-count_frames", "-select_streams", "v:0",
                   "-show_entries", "stream=nb_read_frames,width,height", "-of", "csv=p=0", raw});
   EXPECT_EQ(counted, QString("352,288,%1").arg(records.size()));
@@ -358,8 +355,8 @@ TEST_F(OvVideoTest, CompressedRecordingWritesDecodableRecordsAndSound) {
   const double seconds = (sound.size() - 48) / 65.0 * 320.0 / 11025.0;
   EXPECT_NEAR(seconds, 2.0, 0.1);
   const QString duration =
-      RunTool("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,sample_rate", "-of",
-                          "csv=p=0", rig.file("ovAudio.dat")});
+      ToolOutput("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,sample_rate", "-of",
+                             "csv=p=0", rig.file("ovAudio.dat")});
   EXPECT_EQ(duration, "gsm_ms,11025");
   VdoDestroy(h);
 }
@@ -500,16 +497,17 @@ TEST_F(OvVideoTest, AviRecordingHasPicturesAndSound) {
   const int pictures = log.count(ovvideo::VM_COMPRESS);
   EXPECT_GE(pictures, 20);
   const QString avi = rig.file("ovAVIFile.avi");
+  EXPECT_EQ(ToolOutput("ffprobe",
+                       {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                        "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0", avi}),
+            QString("mjpeg,320,240,%1").arg(pictures));
   EXPECT_EQ(
-      RunTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
-                          "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0", avi}),
-      QString("mjpeg,320,240,%1").arg(pictures));
-  EXPECT_EQ(RunTool("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
-                                "stream=codec_name,sample_rate,channels", "-of", "csv=p=0", avi}),
-            "pcm_s16le,11025,1");
+      ToolOutput("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                             "stream=codec_name,sample_rate,channels", "-of", "csv=p=0", avi}),
+      "pcm_s16le,11025,1");
   // ffmpeg decodes two seconds of sound from it.
   const QString raw = rig.file("sound.raw");
-  RunTool("ffmpeg", {"-v", "error", "-y", "-i", avi, "-map", "0:a", "-f", "s16le", raw});
+  ToolOutput("ffmpeg", {"-v", "error", "-y", "-i", avi, "-map", "0:a", "-f", "s16le", raw});
   EXPECT_NEAR(QFileInfo(raw).size() / 2.0 / 11025.0, 2.0, 0.15);
   VdoDestroy(h);
 }

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "AviFixtures.h"
+#include "support/AviFixtures.h"
+#include "support/ToolRun.h"
+#include "platform/LittleEndian.h"
 #include "plenjo/BmpImage.h"
 #include "plenjo/Plenjo.h"
 
@@ -20,8 +22,9 @@ namespace fs = std::filesystem;
 // Pixels of a picture file as packed RGB, decoded by ffmpeg (BMP) or djpeg (JPEG, as PPM).
 std::vector<unsigned char> rgbByFfmpeg(const std::string& path) {
   std::string out = path + ".rgb";
-  if (!avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", path, "-f", "rawvideo",
-                     "-pix_fmt", "rgb24", out}))
+  if (!corvana::test::runTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", path, "-f",
+                               "rawvideo", "-pix_fmt", "rgb24", out})
+           .ok())
     return {};
   auto bytes = avitest::readAll(out);
   std::remove(out.c_str());
@@ -30,7 +33,7 @@ std::vector<unsigned char> rgbByFfmpeg(const std::string& path) {
 
 std::vector<unsigned char> rgbByDjpeg(const std::string& path, int& width, int& height) {
   std::string out = path + ".ppm";
-  if (!avitest::run({"djpeg", "-ppm", "-outfile", out, path})) return {};
+  if (!corvana::test::runTool({"djpeg", "-ppm", "-outfile", out, path}).ok()) return {};
   auto bytes = avitest::readAll(out);
   std::remove(out.c_str());
   // "P6\n<w> <h>\n255\n" then the pixels.
@@ -89,7 +92,7 @@ TEST(Bitmap2Jpeg, TopDownBmpGivesTheSamePicture) {
   auto bytes = avitest::readAll(bmp);
   ASSERT_GE(bytes.size(), 54u);
   // Store the rows top first and mark the height negative.
-  uint32_t offset = bytes[10] | bytes[11] << 8 | bytes[12] << 16 | uint32_t(bytes[13]) << 24;
+  uint32_t offset = platform::GetLe32(&bytes[10]);
   size_t stride = (33 * 3 + 3) & ~size_t(3);
   std::vector<unsigned char> flipped = bytes;
   for (int y = 0; y < 17; ++y)

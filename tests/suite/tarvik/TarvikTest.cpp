@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "AviFixtures.h"
+#include "support/AviFixtures.h"
+#include "platform/LittleEndian.h"
 #include "tarvik/AviHeaderReader.h"
 #include "tarvik/Tarvik.h"
 
@@ -80,7 +81,8 @@ struct BadFile {
 };
 
 void put32(std::vector<unsigned char>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.at(at + i) = uint8_t(v >> (8 * i));
+  static_cast<void>(b.at(at + 3));  // the test fails on the exception when it is not there
+  platform::PutLe32(b.data() + at, v);
 }
 
 size_t find(const std::vector<unsigned char>& b, const char* tag) {
@@ -172,9 +174,7 @@ TEST(Tarvik, HeaderListSizePastTheFileEndIsCutAtTheEnd) {
 std::vector<unsigned char> HeaderListEndingInAStreamFormat(uint32_t formatBytes) {
   std::vector<unsigned char> b;
   auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
-  auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-  };
+  auto u32 = [&](uint32_t v) { platform::AppendLe32(b, v); };
   const uint32_t strl = 4 + (8 + 56) + (8 + formatBytes);
   const uint32_t hdrl = 4 + (8 + 56) + (8 + strl);
   tag("RIFF");

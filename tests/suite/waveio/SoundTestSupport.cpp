@@ -1,13 +1,13 @@
 #include "SoundTestSupport.h"
 
 #include <QCoreApplication>
-#include <QProcess>
-#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <numbers>
+
+#include "platform/LittleEndian.h"
 
 namespace soundtest {
 
@@ -31,10 +31,8 @@ std::vector<uint8_t> readBytes(const std::string& path) {
 std::vector<int16_t> readRaw16(const std::string& path) {
   const std::vector<uint8_t> bytes = readBytes(path);
   std::vector<int16_t> samples(bytes.size() / 2);
-  for (size_t i = 0; i < samples.size(); ++i) {
-    samples[i] =
-        static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
-  }
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<int16_t>(platform::GetLe16(&bytes[2 * i]));
   return samples;
 }
 
@@ -46,15 +44,6 @@ std::vector<int16_t> tone(double hz, double amplitude, uint32_t rate, size_t cou
         std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * n / rate)));
   }
   return samples;
-}
-
-bool runSox(const std::vector<std::string>& arguments) {
-  QStringList args;
-  for (const std::string& a : arguments) args << QString::fromStdString(a);
-  QProcess sox;
-  sox.start("sox", args);
-  if (!sox.waitForFinished(60000)) return false;
-  return sox.exitStatus() == QProcess::NormalExit && sox.exitCode() == 0;
 }
 
 double crossingsPerSecond(const std::vector<int16_t>& samples, uint32_t rate) {

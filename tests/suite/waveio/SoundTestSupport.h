@@ -1,5 +1,5 @@
 // Small helpers shared by the sound device tests: a Qt application for posted messages, test
-// data paths, tones, raw sample files and running sox.
+// data paths, tones and raw sample files.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,6 @@ std::vector<int16_t> readRaw16(const std::string& path);
 // A sine of `hz` with peak `amplitude`, sample n = amplitude x sin(2 pi hz n / rate), rounded.
 std::vector<int16_t> tone(double hz, double amplitude, uint32_t rate, size_t count,
                           size_t first = 0);
-
-// Runs sox with the arguments (no shell); true when it exits with 0.
-bool runSox(const std::vector<std::string>& arguments);
 
 // Positive-going zero crossings per second of the samples at `rate`.
 double crossingsPerSecond(const std::vector<int16_t>& samples, uint32_t rate);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "SoundTestSupport.h"
+#include "support/ToolRun.h"
 #include "support/TestName.h"
 #include "waveio/WavFile.h"
 
@@ -40,9 +41,10 @@ TEST_P(WavFileReads, AsSoxReadsIt) {
   ASSERT_TRUE(dir.isValid());
   const std::string raw = dir.filePath("sox.raw").toStdString();
   std::vector<std::string> args = {
-      dataPath(c.file), "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", raw};
+      "sox", dataPath(c.file), "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", raw};
   args.insert(args.end(), c.soxOptions.begin(), c.soxOptions.end());
-  ASSERT_TRUE(soundtest::runSox(args));
+  const corvana::test::ToolRun sox = corvana::test::runTool(args);
+  ASSERT_TRUE(sox.ok()) << sox.err;
 
   std::vector<int16_t> samples;
   uint32_t rate = 0;

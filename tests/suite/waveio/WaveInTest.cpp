@@ -9,6 +9,8 @@
 #include <mutex>
 
 #include "SoundTestSupport.h"
+#include "support/ToolRun.h"
+#include "platform/LittleEndian.h"
 #include "gsm610/Gsm610Decoder.h"
 #include "platform/ManualClock.h"
 #include "support/SignalMeasures.h"
@@ -97,10 +99,8 @@ class WaveInTest : public ::testing::Test {
   std::vector<int16_t> allSamples16() {
     const std::vector<uint8_t> bytes = allBytes();
     std::vector<int16_t> samples(bytes.size() / 2);
-    for (size_t i = 0; i < samples.size(); ++i) {
-      samples[i] =
-          static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
-    }
+    for (size_t i = 0; i < samples.size(); ++i)
+      samples[i] = static_cast<int16_t>(platform::GetLe16(&bytes[2 * i]));
     return samples;
   }
 
@@ -240,8 +240,10 @@ TEST_F(WaveInTest, FileSourcePlaysTheFileThenSilence) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::string raw = dir.filePath("left.raw").toStdString();
-  ASSERT_TRUE(soundtest::runSox({soundtest::dataPath("tone22050_stereo16.wav"), "-t", "raw", "-e",
-                                 "signed-integer", "-b", "16", "-L", raw, "remix", "1"}));
+  const corvana::test::ToolRun sox =
+      corvana::test::runTool({"sox", soundtest::dataPath("tone22050_stereo16.wav"), "-t", "raw",
+                              "-e", "signed-integer", "-b", "16", "-L", raw, "remix", "1"});
+  ASSERT_TRUE(sox.ok()) << sox.err;
   const std::vector<int16_t> expected = soundtest::readRaw16(raw);  // 0.5 s
 
   open(WaveFormat::pcm(22050, 16, 1), 0);

@@ -8,6 +8,7 @@
 #include "SoundTestSupport.h"
 #include "gsm610/Gsm610Wav.h"
 #include "platform/ManualClock.h"
+#include "platform/LittleEndian.h"
 #include "platform/MessageWindow.h"
 #include "waveio/SoundLevels.h"
 #include "waveio/SoundSystem.h"
@@ -35,10 +36,7 @@ struct Buffer {
 
 std::vector<uint8_t> pcm16Bytes(const std::vector<int16_t>& samples) {
   std::vector<uint8_t> bytes;
-  for (int16_t s : samples) {
-    bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s)));
-    bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
-  }
+  for (int16_t s : samples) platform::AppendLe16(bytes, static_cast<uint16_t>(s));
   return bytes;
 }
 

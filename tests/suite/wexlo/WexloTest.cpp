@@ -6,7 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "AviFixtures.h"
+#include "support/AviFixtures.h"
+#include "support/ToolRun.h"
 #include "wexlo/MediaRecord.h"
 #include "wexlo/Wexlo.h"
 
@@ -90,8 +91,9 @@ INSTANTIATE_TEST_SUITE_P(Files, WexloOnFfmpegAvi,
 TEST(Wexlo, FailureLeavesTheRecordZero) {
   std::string bmp = avitest::makeBmp(16, 16, "bgr24");
   std::string wav = avitest::scratchDir() + "/wexlo_tone.wav";
-  ASSERT_TRUE(avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                            "sine=duration=0.2", wav}));
+  ASSERT_TRUE(corvana::test::runTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f",
+                                      "lavfi", "-i", "sine=duration=0.2", wav})
+                  .ok());
   std::string missing = avitest::scratchDir() + "/missing.avi";
   for (const std::string& path : {bmp, wav, missing, avitest::scratchDir()}) {
     SCOPED_TRACE(path);

@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "AviFixtures.h"
+#include "support/AviFixtures.h"
+#include "support/ToolRun.h"
 #include "messagefile/MessageCheck.h"
 
 using avitest::AviRecipe;
@@ -15,21 +16,17 @@ namespace {
 
 const std::string kVmsg = std::string(CORVANA_PANEL_DIR) + "/vmsg";
 
-std::string text(const std::string& path) {
-  auto bytes = avitest::readAll(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 TEST(VmsgConvert, WritesTheMessageWithAProgressBarPerStage) {
   std::string avi = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 8000, 1});
   std::string target = avitest::scratchDir() + "/vmsg_convert.exe";
-  std::string out = avitest::scratchDir() + "/vmsg_convert.txt";
   fs::remove(target);
-  ASSERT_TRUE(avitest::run({kVmsg, "convert", avi, "--quality", "50", "-o", target}, out));
+  const corvana::test::ToolRun run =
+      corvana::test::runTool({kVmsg, "convert", avi, "--quality", "50", "-o", target});
+  ASSERT_TRUE(run.ok()) << run.err;
   auto outcome = messagefile::CheckMessage(avitest::readAll(target));
   EXPECT_TRUE(outcome.ok) << outcome.problem;
   EXPECT_EQ(outcome.summary.header.width, 176);
-  std::string shown = text(out);
+  const std::string& shown = run.out;
   EXPECT_NE(shown.find("video [" + std::string(40, '#') + "] 100%\n"), std::string::npos) << shown;
   EXPECT_NE(shown.find("sound [" + std::string(40, '#') + "] 100%\n"), std::string::npos) << shown;
   EXPECT_NE(shown.find("video [" + std::string(40, '.') + "]   0%"), std::string::npos) << shown;
@@ -39,7 +36,7 @@ TEST(VmsgJpeg, WritesTheJpeg) {
   std::string bmp = avitest::makeBmp(64, 48, "bgr24");
   std::string target = avitest::scratchDir() + "/vmsg.jpg";
   fs::remove(target);
-  ASSERT_TRUE(avitest::run({kVmsg, "jpeg", bmp, "-o", target}));
+  ASSERT_TRUE(corvana::test::runTool({kVmsg, "jpeg", bmp, "-o", target}).ok());
   auto bytes = avitest::readAll(target);
   ASSERT_GE(bytes.size(), 4u);
   EXPECT_EQ(bytes[0], 0xFF);
@@ -66,7 +63,7 @@ TEST(VmsgAviCommands, FailuresAndBadUsage) {
   };
   for (const auto& row : rows) {
     fs::remove(target);
-    EXPECT_EQ(avitest::run(row.args), row.ok) << row.args[1] << " " << row.args[2];
+    EXPECT_EQ(corvana::test::runTool(row.args).ok(), row.ok) << row.args[1] << " " << row.args[2];
     EXPECT_FALSE(fs::exists(target));
   }
 }
@@ -92,7 +89,6 @@ TEST(VmsgConvert, RefusalsSayWhyInOneLine) {
   std::string soundOnly = avitest::makeAvi(AviRecipe{"", 0, 0, 0, 1.0, 11025, 1});
   std::string bmp = avitest::makeBmp(64, 48, "bgr24");
   std::string target = avitest::scratchDir() + "/vmsg_refused.exe";
-  std::string err = avitest::scratchDir() + "/vmsg_refused.err";
   struct Row {
     std::string source;
     std::string reason;  // a part of the reason
@@ -105,9 +101,11 @@ TEST(VmsgConvert, RefusalsSayWhyInOneLine) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.source);
     fs::remove(target);
-    EXPECT_FALSE(avitest::run({kVmsg, "convert", row.source, "-o", target}, "", err));
-    auto shown = nonEmptyLines(text(err));
-    ASSERT_EQ(shown.size(), 1u) << text(err);
+    const corvana::test::ToolRun run =
+        corvana::test::runTool({kVmsg, "convert", row.source, "-o", target});
+    EXPECT_FALSE(run.ok());
+    auto shown = nonEmptyLines(run.err);
+    ASSERT_EQ(shown.size(), 1u) << run.err;
     EXPECT_EQ(shown[0].rfind("vmsg: cannot convert " + row.source + ": ", 0), 0u) << shown[0];
     EXPECT_NE(shown[0].find(row.reason), std::string::npos) << shown[0];
     EXPECT_FALSE(fs::exists(target));
@@ -123,17 +121,20 @@ TEST(VmsgConvert, LibraryMessagesOnlyWithVerbose) {
   std::string damaged = avitest::scratchDir() + "/vmsg_damaged.avi";
   ASSERT_TRUE(avitest::writeAll(damaged, bytes));
   std::string target = avitest::scratchDir() + "/vmsg_damaged.exe";
-  std::string err = avitest::scratchDir() + "/vmsg_damaged.err";
 
   fs::remove(target);
-  EXPECT_TRUE(avitest::run({kVmsg, "convert", damaged, "-o", target}, "", err));
-  EXPECT_EQ(text(err), "");
+  const corvana::test::ToolRun quiet =
+      corvana::test::runTool({kVmsg, "convert", damaged, "-o", target});
+  EXPECT_TRUE(quiet.ok());
+  EXPECT_EQ(quiet.err, "");
   EXPECT_TRUE(fs::exists(target));
 
   fs::remove(target);
-  EXPECT_TRUE(avitest::run({kVmsg, "--verbose", "convert", damaged, "-o", target}, "", err));
-  auto shown = nonEmptyLines(text(err));
-  EXPECT_GE(shown.size(), 2u) << text(err);
+  const corvana::test::ToolRun verbose =
+      corvana::test::runTool({kVmsg, "--verbose", "convert", damaged, "-o", target});
+  EXPECT_TRUE(verbose.ok());
+  auto shown = nonEmptyLines(verbose.err);
+  EXPECT_GE(shown.size(), 2u) << verbose.err;
   for (const auto& line : shown) EXPECT_EQ(line.rfind("vmsg: library: [", 0), 0u) << line;
   EXPECT_TRUE(fs::exists(target));
 }

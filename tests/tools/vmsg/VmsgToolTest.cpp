@@ -238,6 +238,48 @@ TEST_F(MessageVmsgTool, UsageErrorsExitWithTwo) {
   EXPECT_FALSE(QFile::exists(path("x.exe")));
 }
 
+// Every command that takes options names the one it refuses as it was typed, in its first line,
+// and exits with 2 before it reads or writes a file.
+TEST_F(MessageVmsgTool, BadOptionsAreNamedAsTypedAndExitWithTwo) {
+  const QString video = messagetest::DataFile("video.dat");
+  const QString out = path("x.out");
+  const struct {
+    QStringList args;
+    std::string firstLine;
+  } rows[] = {
+      {{"make", "--stub", kStub, "--video", video, "--size", "176x144", "-o"},
+       "vmsg: option '-o' needs a value"},
+      {{"make", "--stub", kStub, "--video", video, "--size", "176x144", "-o" + out},
+       "vmsg: unknown option '-o" + out.toStdString() + "'"},
+      {{"make", "--stub", kStub, "--video", video, "--size", "176x144", "--bogus=1", "-o", out},
+       "vmsg: unknown option '--bogus=1'"},
+      {{"extract", message_, "--video", out, "--sound"}, "vmsg: option '--sound' needs a value"},
+      {{"extract", message_, "--video", out, "-x", "1"}, "vmsg: unknown option '-x'"},
+      {{"convert", "in.avi", "-o"}, "vmsg: -o wants a value"},
+      {{"convert", "in.avi", "--quality", "0", "-o", out}, "vmsg: --quality wants 1..100, got '0'"},
+      {{"convert", "in.avi", "--speed", "2", "-o", out}, "vmsg: unknown option '--speed'"},
+      {{"convert", "in.avi", "two.avi", "-o", out}, "vmsg: unexpected argument 'two.avi'"},
+      {{"jpeg", "in.bmp", "--quality", "50", "-o", out}, "vmsg: unknown option '--quality'"},
+      {{"jpeg", "in.bmp"}, "vmsg: missing -o OUT"},
+      {{"frame", message_, "0", "-o"}, "usage: vmsg frame FILE N -o OUT.bmp"},
+      {{"frame", message_, "0", "--bogus", "-o", out}, "usage: vmsg frame FILE N -o OUT.bmp"},
+      {{"frame", message_, "-1", "-o", out}, "usage: vmsg frame FILE N -o OUT.bmp"},
+      {{"play", "--bogus", message_}, "usage: vmsg play [--wave-player] FILE"},
+      {{"record", "--seconds", "2", "-o"}, "vmsg record: -o needs a value"},
+      {{"record", "--colour", "red", "-o", out}, "vmsg record: bad option or value: --colour red"},
+      {{"record", "stray", "-o", out}, "vmsg record: bad option or value: stray -o"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args.join(' ').toStdString());
+    const auto run = messagetest::Run(kVmsg, row.args);
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.section('\n', 0, 0).toStdString(), row.firstLine);
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+  }
+}
+
 TEST_F(MessageVmsgTool, HelpNamesEveryCommandAndEachShowsItsUsageWhenGivenNothing) {
   const auto help = messagetest::Run(kVmsg, {"help"});
   ASSERT_EQ(help.exitCode, 0);

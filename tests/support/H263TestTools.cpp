@@ -1,7 +1,5 @@
-#include "H263TestTools.h"
+#include "support/H263TestTools.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,40 +8,11 @@
 #include <iterator>
 #include <sstream>
 
-extern char** environ;
+#include "support/ToolRun.h"
 
 namespace h263test {
 
-int runTool(const std::vector<std::string>& argv, std::string* output) {
-  if (argv.empty()) return -1;
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  std::string text;
-  if (spawned == 0) {
-    char buffer[65536];
-    ssize_t n = 0;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-      text.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(pipeFds[0]);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  if (output != nullptr) *output = std::move(text);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using corvana::test::runTool;
 
 bool readFile(const std::string& path, Bytes& data) {
   std::ifstream in(path, std::ios::binary);
@@ -73,13 +42,12 @@ std::vector<Bytes> splitPictures(const Bytes& stream) {
 }
 
 std::vector<char> probePictureTypes(const std::string& path) {
-  std::string text;
-  if (runTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_frames", "-show_entries",
-               "frame=pict_type", "-of", "csv=p=0", path},
-              &text) != 0)
-    return {};
+  const corvana::test::ToolRun probe =
+      runTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_frames", "-show_entries",
+               "frame=pict_type", "-of", "csv=p=0", path});
+  if (!probe.ok()) return {};
   std::vector<char> types;
-  std::istringstream lines(text);
+  std::istringstream lines(probe.out);
   std::string line;
   while (std::getline(lines, line)) {
     if (!line.empty()) types.push_back(line[0]);
@@ -89,8 +57,9 @@ std::vector<char> probePictureTypes(const std::string& path) {
 
 bool ffmpegDecode(const std::string& path, const std::string& pixelFormat, Bytes& frames) {
   const std::string out = path + "." + pixelFormat;
-  if (runTool({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", path, "-fps_mode",
-               "passthrough", "-f", "rawvideo", "-pix_fmt", pixelFormat, out}) != 0)
+  if (!runTool({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", path, "-fps_mode",
+                "passthrough", "-f", "rawvideo", "-pix_fmt", pixelFormat, out})
+           .ok())
     return false;
   return readFile(out, frames);
 }

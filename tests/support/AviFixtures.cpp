@@ -1,20 +1,20 @@
-#include "AviFixtures.h"
+#include "support/AviFixtures.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 
-extern char** environ;
+#include "support/ToolRun.h"
 
 namespace avitest {
 namespace fs = std::filesystem;
+using corvana::test::runTool;
+using corvana::test::ToolRun;
 
 std::string AviRecipe::name() const {
   std::ostringstream s;
@@ -29,36 +29,10 @@ std::string AviRecipe::name() const {
   return s.str() + ".avi";
 }
 
-bool run(const std::vector<std::string>& argv, const std::string& stdoutFile,
-         const std::string& stderrFile) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1,
-                                   stdoutFile.empty() ? "/dev/null" : stdoutFile.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (!stderrFile.empty())
-    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 bool haveEncoder(const std::string& name) {
-  std::string out = scratchDir() + "/encoders" + std::to_string(getpid()) + ".txt";
-  bool listed = run({"ffmpeg", "-hide_banner", "-encoders"}, out);
-  auto bytes = readAll(out);
-  std::remove(out.c_str());
-  std::istringstream lines(std::string(bytes.begin(), bytes.end()));
-  for (std::string line; listed && std::getline(lines, line);) {
+  const ToolRun listing = runTool({"ffmpeg", "-hide_banner", "-encoders"});
+  std::istringstream lines(listing.out);
+  for (std::string line; listing.ok() && std::getline(lines, line);) {
     std::istringstream words(line);
     std::string flags, encoder;
     if (words >> flags >> encoder && encoder == name) return true;
@@ -81,7 +55,8 @@ std::string makeOnce(const std::string& path, std::vector<std::string> argv) {
   if (fs::exists(path)) return path;
   std::string temp = path + ".tmp" + std::to_string(getpid()) + fs::path(path).extension().string();
   argv.push_back(temp);
-  if (!run(argv)) {
+  if (const ToolRun made = runTool(argv); !made.ok()) {
+    std::cerr << argv[0] << " did not make " << path << ": " << made.err << "\n";
     std::remove(temp.c_str());
     return "";
   }
@@ -134,14 +109,11 @@ std::string makeBmp(int width, int height, const std::string& pixelFormat) {
 
 std::string probe(const std::string& path, const std::string& streamType,
                   const std::string& entry) {
-  std::string out = scratchDir() + "/probe" + std::to_string(getpid()) + ".txt";
-  if (!run({"ffprobe", "-v", "error", "-select_streams", streamType + ":0", "-count_packets",
-            "-show_entries", "stream=" + entry, "-of", "default=noprint_wrappers=1:nokey=1", path},
-           out))
-    return "";
-  auto bytes = readAll(out);
-  std::remove(out.c_str());
-  std::string s(bytes.begin(), bytes.end());
+  const ToolRun probed = runTool({"ffprobe", "-v", "error", "-select_streams", streamType + ":0",
+                                  "-count_packets", "-show_entries", "stream=" + entry, "-of",
+                                  "default=noprint_wrappers=1:nokey=1", path});
+  if (!probed.ok()) return "";
+  std::string s = probed.out;
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
   return s;
 }

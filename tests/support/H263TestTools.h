@@ -1,5 +1,6 @@
-// Test helpers for the H.263 libraries: running the ffmpeg and ffprobe command lines, splitting
-// raw H.263 streams into pictures, and reading files. Shared by the decoder and encoder tests.
+// Test helpers for the H.263 libraries: what the ffmpeg and ffprobe command lines make of a
+// stream, splitting raw H.263 streams into pictures, and reading files. Shared by the decoder and
+// encoder tests.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +10,6 @@
 namespace h263test {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Runs a program found on PATH with the given arguments (no shell); returns its exit code, or
-// -1 when it could not be started. Its standard output is stored in `output` when given.
-int runTool(const std::vector<std::string>& argv, std::string* output = nullptr);
 
 bool readFile(const std::string& path, Bytes& data);
 bool writeFile(const std::string& path, const Bytes& data);

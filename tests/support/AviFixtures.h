@@ -26,11 +26,6 @@ struct AviRecipe {
 
 inline void PrintTo(const AviRecipe& recipe, std::ostream* os) { *os << recipe.name(); }
 
-// Runs a program (searched on PATH) with the arguments, without a shell; true on exit code 0.
-// Its output goes to stdoutFile (none: dropped), its errors to stderrFile (none: this process's).
-bool run(const std::vector<std::string>& argv, const std::string& stdoutFile = "",
-         const std::string& stderrFile = "");
-
 // Whether the ffmpeg command line has the encoder (e.g. "libx264").
 bool haveEncoder(const std::string& name);
 
