@@ -488,7 +488,7 @@ void TSKYVANE::SaveRecording(const QString& target) {
       if (!made.ok()) {
         message.SaveTarget.clear();
         // The recording's own end reports a failed assembly of its fixed target.
-        if (asked && !made.showBox) Warn(*this, kCannotSave, 0);
+        if (asked && !made.error().showBox) Warn(*this, kCannotSave, 0);
         return;
       }
       message.SavedFile = file;

@@ -189,8 +189,8 @@ Status AviConverter::convert(const std::string& source, const std::string& targe
       QString::fromStdString(part.path()), uint16_t(size.width), uint16_t(size.height),
       headerOffset);
   if (!made.ok())
-    return Status::failure(made.text.isEmpty() ? QString("cannot assemble the message")
-                                               : made.text);
+    return Status::failure(made.error().text.isEmpty() ? QString("cannot assemble the message")
+                                                       : made.error().text);
   // The message runs as a program, as the stub does.
   std::error_code ec;
   fs::permissions(part.path(), fs::status(stubPath_, ec).permissions(), ec);

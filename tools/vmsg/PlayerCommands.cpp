@@ -159,36 +159,36 @@ int playCommand(const QStringList& arguments, std::FILE* err) {
   }
   const std::optional<QByteArray> file = readMessage("play", rest[0], err);
   if (!file) return 1;
-  const messagefile::CheckOutcome check = messagefile::CheckMessage(bytesOf(*file));
-  if (!check.ok) {
-    std::fprintf(err, "vmsg play: %s\n", check.problem.c_str());
+  const auto check = messagefile::CheckMessage(bytesOf(*file));
+  if (!check) {
+    std::fprintf(err, "vmsg play: %s\n", check.error().error().toStdString().c_str());
     return 1;
   }
-  if (wavePlayer) return playWithWavePlayer(rest[0], *file, check.summary, err);
+  if (wavePlayer) return playWithWavePlayer(rest[0], *file, check.value(), err);
   static int argc = 1;
   static char name[] = "vmsg";
   static char* argv[] = {name, nullptr};
   QApplication application(argc, argv);
-  return vextract::PlayAttachedMessage(rest[0], check.summary.headerOffset);
+  return vextract::PlayAttachedMessage(rest[0], check->headerOffset);
 }
 
 }  // namespace
 
 platform::Status DecodeMessagePicture(std::span<const uint8_t> file, uint32_t index,
                                       QImage& picture) {
-  const messagefile::CheckOutcome check = messagefile::CheckMessage(file);
-  if (!check.ok) return platform::Status::failure(QString::fromStdString(check.problem));
-  if (index >= check.summary.frameCount)
+  const auto check = messagefile::CheckMessage(file);
+  if (!check) return check.error();
+  if (index >= check->frameCount)
     return platform::Status::failure(
         QStringLiteral("the message has %1 pictures; there is no picture %2")
-            .arg(check.summary.frameCount)
+            .arg(check->frameCount)
             .arg(index));
 
   const messagefile::MessageReader reader(file);
-  const auto video = reader.videoData(check.summary.header);
+  const auto video = reader.videoData(check->header);
   if (!video) return platform::Status::failure(QStringLiteral("the message has no video data"));
   std::vector<std::span<const uint8_t>> pictures;
-  messagefile::FrameWalker walker = reader.frames(video.value, check.summary.header.version);
+  messagefile::FrameWalker walker = reader.frames(video.value(), check->header.version);
   while (pictures.size() <= index) {
     const auto record = walker.next();
     if (!record) break;

@@ -86,7 +86,8 @@ class Tool {
   }
 
   // Loads and checks one message file; prints the reason and gives nothing when it is malformed.
-  std::optional<messagefile::CheckOutcome> loadChecked(const QStringList& args, QByteArray& data) {
+  std::optional<messagefile::MessageSummary> loadChecked(const QStringList& args,
+                                                         QByteArray& data) {
     if (args.size() != 1) {
       usage("expected exactly one FILE");
       return std::nullopt;
@@ -94,12 +95,12 @@ class Tool {
     std::optional<QByteArray> loaded = load(args.first());
     if (!loaded) return std::nullopt;
     data = std::move(*loaded);
-    messagefile::CheckOutcome outcome = messagefile::CheckMessage(bytesOf(data));
-    if (!outcome.ok) {
-      fail(args.first(), outcome.problem);
+    const auto checked = messagefile::CheckMessage(bytesOf(data));
+    if (!checked) {
+      fail(args.first(), checked.error().error().toStdString());
       return std::nullopt;
     }
-    return outcome;
+    return checked.value();
   }
 
  public:
@@ -108,7 +109,7 @@ class Tool {
     QByteArray data;
     const auto outcome = loadChecked(args, data);
     if (!outcome) return args.size() != 1 ? 2 : 1;
-    const messagefile::MessageSummary& s = outcome->summary;
+    const messagefile::MessageSummary& s = *outcome;
     const messagefile::MessageHeader& h = s.header;
     std::fprintf(out_, "header offset: %u\n", s.headerOffset);
     if (s.empty) {
@@ -148,13 +149,13 @@ class Tool {
     QByteArray data;
     const auto outcome = loadChecked(args, data);
     if (!outcome) return args.size() != 1 ? 2 : 1;
-    if (outcome->summary.empty) {
+    if (outcome->empty) {
       std::fprintf(out_, "%s: ok (player stub, no message)\n",
                    args.first().toLocal8Bit().constData());
     } else {
       std::fprintf(out_, "%s: ok (%u frames, %u sound bytes)\n",
-                   args.first().toLocal8Bit().constData(), outcome->summary.frameCount,
-                   outcome->summary.audioBytes);
+                   args.first().toLocal8Bit().constData(), outcome->frameCount,
+                   outcome->audioBytes);
     }
     return 0;
   }
@@ -195,15 +196,15 @@ class Tool {
         messagefile::MakeMessage(options["--stub"], options["--video"], options["--sound"],
                                  options["-o"], size->first, size->second, headerOffset);
     if (!result.ok()) {
-      std::string text = result.text.toStdString();
-      if (result.boxStringId == messagefile::kStringDiskFull) {
+      std::string text = result.error().text.toStdString();
+      if (result.error().boxStringId == messagefile::kStringDiskFull) {
         text = std::string(messagefile::kTextDiskFull) + " (" + text + ")";
       }
       return fail(options["-o"], text);
     }
     std::fprintf(out_, "%s: %u bytes of video, %d bytes of sound, header at %u\n",
-                 options["-o"].toLocal8Bit().constData(), result.videoLength, result.audioLength,
-                 result.headerOffset);
+                 options["-o"].toLocal8Bit().constData(), result->videoLength, result->audioLength,
+                 result->headerOffset);
     return 0;
   }
 
@@ -235,7 +236,7 @@ class Tool {
     QByteArray data;
     const auto outcome = loadChecked(plain, data);
     if (!outcome) return plain.size() != 1 ? 2 : 1;
-    const messagefile::MessageSummary& s = outcome->summary;
+    const messagefile::MessageSummary& s = *outcome;
     if (s.empty) return fail(plain.first(), "holds no message");
     const messagefile::MessageReader reader(bytesOf(data));
     const auto video = reader.videoData(s.header);

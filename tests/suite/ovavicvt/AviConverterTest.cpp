@@ -141,8 +141,8 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
   // Our message check accepts it.
   auto bytes = avitest::readAll(target);
   auto outcome = messagefile::CheckMessage(bytes);
-  ASSERT_TRUE(outcome.ok) << outcome.problem;
-  const auto& summary = outcome.summary;
+  ASSERT_TRUE(outcome.ok()) << outcome.error().error().toStdString();
+  const auto& summary = outcome.value();
   EXPECT_EQ(summary.header.width, c.messageWidth);
   EXPECT_EQ(summary.header.height, c.messageHeight);
   EXPECT_EQ(summary.header.version, messagefile::kVersionCurrent);
@@ -164,9 +164,9 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
   messagefile::MessageReader reader(bytes);
   auto header = reader.header(summary.headerOffset);
   ASSERT_TRUE(header.ok());
-  auto videoData = reader.videoData(header.value);
+  auto videoData = reader.videoData(header.value());
   ASSERT_TRUE(videoData.ok());
-  auto walker = reader.frames(videoData.value, header.value.version);
+  auto walker = reader.frames(videoData.value(), header.value().version);
   std::vector<uint8_t> h263;
   size_t k = 0;
   while (auto frame = walker.next()) {
@@ -233,10 +233,10 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
     EXPECT_GE(seconds, aviSeconds - 0.01);
     EXPECT_LE(seconds, aviSeconds + double(gsm610::kBlockSamples) / 11025.0 + 0.01);
     // The sound decodes with ffmpeg's GSM decoder to the tone, not silence.
-    auto audio = reader.audioData(header.value);
+    auto audio = reader.audioData(header.value());
     ASSERT_TRUE(audio.ok());
-    auto wav = gsm610::Gsm610Wav::header(11025, uint32_t(audio.value.size()));
-    wav.insert(wav.end(), audio.value.begin(), audio.value.end());
+    auto wav = gsm610::Gsm610Wav::header(11025, uint32_t(audio.value().size()));
+    wav.insert(wav.end(), audio.value().begin(), audio.value().end());
     std::string wavPath = target + ".wav", pcmPath = target + ".pcm";
     ASSERT_TRUE(avitest::writeAll(wavPath, wav));
     ASSERT_TRUE(avitest::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", wavPath, "-f",
@@ -371,9 +371,9 @@ TEST(AviConverter, AviCutInItsMediaDataConvertsThePicturesThatAreThere) {
   auto status = ovavicvt::AviConverter(kStub).convert(cut, target, 70, window.handle());
   ASSERT_TRUE(status.ok()) << status.error().toStdString();
   auto outcome = messagefile::CheckMessage(avitest::readAll(target));
-  ASSERT_TRUE(outcome.ok) << outcome.problem;
-  EXPECT_GT(outcome.summary.frameCount, 0u);
-  EXPECT_LT(outcome.summary.frameCount, 15u);
+  ASSERT_TRUE(outcome.ok()) << outcome.error().error().toStdString();
+  EXPECT_GT(outcome.value().frameCount, 0u);
+  EXPECT_LT(outcome.value().frameCount, 15u);
   // The stage announces the 15 pictures of the header and still ends with a full bar.
   expectStages(window.entries, false, 15);
 }
@@ -388,7 +388,7 @@ TEST(AviConvertExe, UsesTheStubBesideTheProgram) {
   RecordingWindow window;
   EXPECT_NE(AviConvertExe(avi.c_str(), target.c_str(), 100, window.handle()), 0);
   auto outcome = messagefile::CheckMessage(avitest::readAll(target));
-  EXPECT_TRUE(outcome.ok) << outcome.problem;
+  EXPECT_TRUE(outcome.ok()) << outcome.error().error().toStdString();
   EXPECT_EQ(window.entries.back().msg, ovavicvt::kVideoStageDone);
   EXPECT_EQ(AviConvertExe(nullptr, target.c_str(), 100, nullptr), 0);
   EXPECT_EQ(AviConvertExe(avi.c_str(), nullptr, 100, nullptr), 0);
@@ -402,8 +402,8 @@ TEST(AviConverter, HigherQualityGivesMoreVideoData) {
   ASSERT_TRUE(ovavicvt::AviConverter(kStub).convert(avi, high, 95, nullptr).ok());
   auto lowCheck = messagefile::CheckMessage(avitest::readAll(low));
   auto highCheck = messagefile::CheckMessage(avitest::readAll(high));
-  ASSERT_TRUE(lowCheck.ok && highCheck.ok);
-  EXPECT_GT(highCheck.summary.header.videoLength, lowCheck.summary.header.videoLength * 2);
+  ASSERT_TRUE(lowCheck.ok() && highCheck.ok());
+  EXPECT_GT(highCheck.value().header.videoLength, lowCheck.value().header.videoLength * 2);
 }
 
 }  // namespace

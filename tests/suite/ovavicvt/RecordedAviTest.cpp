@@ -109,10 +109,10 @@ TEST_P(RecordedAvi, ReadsBackAndConverts) {
                     .convert(avi, target, 70, nullptr);
   ASSERT_TRUE(status.ok()) << status.error().toStdString();
   auto outcome = messagefile::CheckMessage(avitest::readAll(target));
-  ASSERT_TRUE(outcome.ok) << outcome.problem;
-  EXPECT_EQ(outcome.summary.frameCount, uint32_t(r.pictures));
-  EXPECT_EQ(outcome.summary.header.width, r.width);
-  EXPECT_EQ(outcome.summary.audioBytes != 0, r.audio);
+  ASSERT_TRUE(outcome.ok()) << outcome.error().error().toStdString();
+  EXPECT_EQ(outcome.value().frameCount, uint32_t(r.pictures));
+  EXPECT_EQ(outcome.value().header.width, r.width);
+  EXPECT_EQ(outcome.value().audioBytes != 0, r.audio);
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, RecordedAvi,

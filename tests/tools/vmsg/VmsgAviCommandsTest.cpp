@@ -27,8 +27,8 @@ TEST(VmsgConvert, WritesTheMessageWithAProgressBarPerStage) {
   fs::remove(target);
   ASSERT_TRUE(avitest::run({kVmsg, "convert", avi, "--quality", "50", "-o", target}, out));
   auto outcome = messagefile::CheckMessage(avitest::readAll(target));
-  EXPECT_TRUE(outcome.ok) << outcome.problem;
-  EXPECT_EQ(outcome.summary.header.width, 176);
+  ASSERT_TRUE(outcome.ok()) << outcome.error().error().toStdString();
+  EXPECT_EQ(outcome.value().header.width, 176);
   std::string shown = text(out);
   EXPECT_NE(shown.find("video [" + std::string(40, '#') + "] 100%\n"), std::string::npos) << shown;
   EXPECT_NE(shown.find("sound [" + std::string(40, '#') + "] 100%\n"), std::string::npos) << shown;
