@@ -14,9 +14,7 @@ bool SoundFilePlayer::play(const QString& path) {
   stop();
   std::vector<int16_t> samples;
   uint32_t rate = 0;
-  if (!waveio::WavFile::readMono(QFile::encodeName(path).toStdString(), samples, rate) ||
-      samples.empty())
-    return false;
+  if (!waveio::WavFile::readMono(path, samples, rate) || samples.empty()) return false;
   const waveio::WaveFormat format = waveio::WaveFormat::pcm(rate, 16);
   std::unique_ptr<waveio::WaveOut> device;
   if (!format.supported() || waveio::WaveOut::open(device, waveio::WAVE_MAPPER, format, &window_) !=

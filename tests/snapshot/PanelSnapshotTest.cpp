@@ -472,8 +472,8 @@ TEST_F(PanelSnapshot, TheShutterSoundPlaysFromTheProgramFolderAndAMissingOneIsSi
       QString());
   std::vector<int16_t> shutter;
   uint32_t rate = 0;
-  ASSERT_TRUE(waveio::WavFile::readMono(
-      (ProgramFolder() + QStringLiteral("camera.wav")).toStdString(), shutter, rate));
+  ASSERT_TRUE(
+      waveio::WavFile::readMono(ProgramFolder() + QStringLiteral("camera.wav"), shutter, rate));
 
   struct Case {
     const char* name;

@@ -32,6 +32,13 @@ namespace {
 
 const std::string kStub = std::string(CORVANA_PANEL_DIR) + "/_VExtract.exe";
 
+// The converter on the fixtures' paths.
+platform::Status convertAvi(const std::string& stub, const std::string& source,
+                            const std::string& target, int quality, platform::WindowHandle window) {
+  return ovavicvt::AviConverter(QString::fromStdString(stub))
+      .convert(QString::fromStdString(source), QString::fromStdString(target), quality, window);
+}
+
 // A window that notes every converter message it receives.
 class RecordingWindow {
  public:
@@ -133,7 +140,7 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
   fs::remove(target);
 
   RecordingWindow window;
-  platform::Status status = ovavicvt::AviConverter(kStub).convert(avi, target, 70, window.handle());
+  platform::Status status = convertAvi(kStub, avi, target, 70, window.handle());
   ASSERT_TRUE(status.ok()) << status.error().toStdString();
   ASSERT_TRUE(fs::exists(target));
   EXPECT_NE(fs::status(target).permissions() & fs::perms::owner_exec, fs::perms::none);
@@ -347,17 +354,15 @@ TEST(AviConverter, FailuresLeaveNoTargetAndSendNoStageEnd) {
     fs::remove(target);
     auto before = folderEntries(folder);
     RecordingWindow window;
-    EXPECT_FALSE(
-        ovavicvt::AviConverter(row.stub).convert(row.source, target, 50, window.handle()).ok());
+    EXPECT_FALSE(convertAvi(row.stub, row.source, target, 50, window.handle()).ok());
     EXPECT_EQ(folderEntries(folder), before);
     // An existing target is kept as it was.
     ASSERT_TRUE(avitest::writeAll(target, {'o', 'l', 'd'}));
-    EXPECT_FALSE(ovavicvt::AviConverter(row.stub).convert(row.source, target, 50, nullptr).ok());
+    EXPECT_FALSE(convertAvi(row.stub, row.source, target, 50, nullptr).ok());
     EXPECT_EQ(avitest::readAll(target), (std::vector<unsigned char>{'o', 'l', 'd'}));
   }
   // A target in a folder that does not exist.
-  EXPECT_FALSE(
-      ovavicvt::AviConverter(kStub).convert(good, folder + "/none/out.exe", 50, nullptr).ok());
+  EXPECT_FALSE(convertAvi(kStub, good, folder + "/none/out.exe", 50, nullptr).ok());
 }
 
 TEST(AviConverter, AviCutInItsMediaDataConvertsThePicturesThatAreThere) {
@@ -368,7 +373,7 @@ TEST(AviConverter, AviCutInItsMediaDataConvertsThePicturesThatAreThere) {
   ASSERT_TRUE(avitest::writeAll(cut, bytes));
   std::string target = avitest::scratchDir() + "/cut_in_media.exe";
   RecordingWindow window;
-  auto status = ovavicvt::AviConverter(kStub).convert(cut, target, 70, window.handle());
+  auto status = convertAvi(kStub, cut, target, 70, window.handle());
   ASSERT_TRUE(status.ok()) << status.error().toStdString();
   auto outcome = messagefile::CheckMessage(avitest::readAll(target));
   ASSERT_TRUE(outcome.ok()) << outcome.error().error().toStdString();
@@ -383,8 +388,8 @@ TEST(AviConvertExe, UsesTheStubBesideTheProgram) {
   std::string avi = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 0, 1});
   std::string target = avitest::scratchDir() + "/exe_entry.exe";
   fs::remove(target);
-  ASSERT_TRUE(fs::exists(ovavicvt::AviConverter::programStub()))
-      << ovavicvt::AviConverter::programStub();
+  ASSERT_TRUE(fs::exists(ovavicvt::AviConverter::programStub().toStdString()))
+      << ovavicvt::AviConverter::programStub().toStdString();
   RecordingWindow window;
   EXPECT_NE(AviConvertExe(avi.c_str(), target.c_str(), 100, window.handle()), 0);
   auto outcome = messagefile::CheckMessage(avitest::readAll(target));
@@ -398,8 +403,8 @@ TEST(AviConvertExe, UsesTheStubBesideTheProgram) {
 TEST(AviConverter, HigherQualityGivesMoreVideoData) {
   std::string avi = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 0, 1});
   std::string low = avitest::scratchDir() + "/q10.exe", high = avitest::scratchDir() + "/q95.exe";
-  ASSERT_TRUE(ovavicvt::AviConverter(kStub).convert(avi, low, 10, nullptr).ok());
-  ASSERT_TRUE(ovavicvt::AviConverter(kStub).convert(avi, high, 95, nullptr).ok());
+  ASSERT_TRUE(convertAvi(kStub, avi, low, 10, nullptr).ok());
+  ASSERT_TRUE(convertAvi(kStub, avi, high, 95, nullptr).ok());
   auto lowCheck = messagefile::CheckMessage(avitest::readAll(low));
   auto highCheck = messagefile::CheckMessage(avitest::readAll(high));
   ASSERT_TRUE(lowCheck.ok() && highCheck.ok());

@@ -105,8 +105,9 @@ TEST_P(RecordedAvi, ReadsBackAndConverts) {
   EXPECT_NEAR(seconds, r.pictures / 10.0, 0.001);
 
   std::string target = (dir.path() + "/recorded.exe").toStdString();
-  auto status = ovavicvt::AviConverter(std::string(CORVANA_PANEL_DIR) + "/_VExtract.exe")
-                    .convert(avi, target, 70, nullptr);
+  auto status =
+      ovavicvt::AviConverter(QStringLiteral(CORVANA_PANEL_DIR "/_VExtract.exe"))
+          .convert(QString::fromStdString(avi), QString::fromStdString(target), 70, nullptr);
   ASSERT_TRUE(status.ok()) << status.error().toStdString();
   auto outcome = messagefile::CheckMessage(avitest::readAll(target));
   ASSERT_TRUE(outcome.ok()) << outcome.error().error().toStdString();
