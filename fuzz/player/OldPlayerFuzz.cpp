@@ -18,6 +18,8 @@
 
 namespace {
 
+using player::MyPlayer;
+
 QApplication* application = nullptr;
 QTemporaryDir* folder = nullptr;
 platform::MessageWindow* wavePlayer = nullptr;

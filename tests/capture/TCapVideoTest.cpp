@@ -28,6 +28,7 @@
 
 using capturetest::CaptureRig;
 
+namespace capture {
 namespace {
 
 // Counts of every event the component raised.
@@ -906,3 +907,4 @@ TEST_F(TCapVideoTest, RecordingAssemblesIntoAPlayableMessage) {
 }
 
 }  // namespace
+}  // namespace capture

@@ -120,7 +120,7 @@ int playWithWavePlayer(const QString& path, const QByteArray& file,
   static char* argv[] = {name, nullptr};
   QApplication application(argc, argv);
   const QSize size = olderPlayerClass(summary.header.width, summary.header.height);
-  MyPlayer player;
+  player::MyPlayer player;
   player.setWindowTitle(QFileInfo(path).fileName());
   player.setFixedSize(size);
   player.SetFormat(size.width(), size.height());

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QThread>
 
+namespace audio {
+
 TAudeoRecorder::TAudeoRecorder(QObject* owner, outside::RecorderLibrary& library)
     : QObject(owner), library_(library) {}
 
@@ -66,3 +68,5 @@ void RecorderCallBack(unsigned int kind, unsigned long recorder, unsigned long s
   if (kind != olvvmad::kRecorderProgress && kind != olvvmad::kRecorderError) return;
   target->report(kind, size, flag);
 }
+
+}  // namespace audio

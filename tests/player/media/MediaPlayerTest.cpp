@@ -24,6 +24,7 @@
 #include "waveio/SoundSystem.h"
 #include "waveio/VirtualSoundCard.h"
 
+namespace player {
 namespace {
 
 using Mode = TMediaPlayer::TMPModes;
@@ -573,3 +574,4 @@ TEST(MediaPlayerRealClock, OperationsInAnyOrderKeepThePlayerWhole) {
 }
 
 }  // namespace
+}  // namespace player
