@@ -151,21 +151,25 @@ class Assembly {
   }
 
  private:
-  MakeResult failed(const char* text, bool showBox) {
+  void note(const char* text, bool showBox) {
     failure_.text = QString::fromLatin1(text);
     failure_.showBox = showBox;
+  }
+
+  MakeResult failed(const char* text, bool showBox) {
+    note(text, showBox);
     return failure_;
   }
 
   // A failure that the panel shows in its "disk full" box.
   bool box(const char* text) {
-    failed(text, true);
+    note(text, true);
     failure_.boxStringId = kStringDiskFull;
     return false;
   }
 
   bool silent(const char* text) {
-    failed(text, false);
+    note(text, false);
     return false;
   }
 
@@ -219,7 +223,7 @@ class Assembly {
     if (!ReadAll(stub_fd_.get(), head.data(), head.size(), 0)) return box(kTextWriteFile);
     const std::optional<uint32_t> found = ScanForHeader(head);
     if (!found || static_cast<uint64_t>(*found) + kHeaderAreaSize > stubSize_) {
-      failed(kTextNoHeaderArea, true);
+      note(kTextNoHeaderArea, true);
       return false;
     }
     if (!ReadAll(stub_fd_.get(), headerArea_.data(), headerArea_.size(), *found))

@@ -148,7 +148,7 @@ TEST_F(MessageAssembler, OverwritesAnExistingTarget) {
   const QString target = path("old.exe");
   ASSERT_TRUE(messagetest::WriteBytes(target, Bytes(500000, 0x77)));
   ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0600), 0);
-  ASSERT_EQ(make({}, target).result, 1);
+  ASSERT_TRUE(make({}, target).ok());
   EXPECT_EQ(messagetest::ReadBytes(target).size(), stub_.size() + video_.size());
   // The message takes the stub's mode, not the old file's.
   struct stat st {};
@@ -160,7 +160,7 @@ TEST_F(MessageAssembler, OverwritesAnExistingTarget) {
   // Through a symbolic link, the file it names gets the message and the link stays.
   ASSERT_TRUE(QFile::link(target, path("link.exe")));
   ASSERT_TRUE(messagetest::WriteBytes(target, Bytes(10, 0x77)));
-  ASSERT_EQ(make(messagetest::DataFile("sound.wav"), path("link.exe")).result, 1);
+  ASSERT_TRUE(make(messagetest::DataFile("sound.wav"), path("link.exe")).ok());
   EXPECT_TRUE(QFileInfo(path("link.exe")).isSymLink());
   EXPECT_EQ(messagetest::ReadBytes(target).size(),
             stub_.size() + video_.size() + wav_.size() - 48 + 24);
@@ -170,7 +170,7 @@ TEST_F(MessageAssembler, KeepsTheStubsModeSoAMessageRuns) {
   for (const mode_t mode : {mode_t(0755), mode_t(0644)}) {
     ASSERT_EQ(::chmod(QFile::encodeName(stubPath_).constData(), mode), 0);
     const QString target = path("mode.exe");
-    ASSERT_EQ(make({}, target).result, 1);
+    ASSERT_TRUE(make({}, target).ok());
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, mode);

@@ -268,7 +268,7 @@ TEST(MessageFrames, FfmpegPicturesComeBackWhole) {
     ASSERT_TRUE(header.ok());
     const auto span = reader.videoData(header.value());
     ASSERT_TRUE(span.ok());
-    FrameWalker walker = reader.frames(span.value, header.value().version);
+    FrameWalker walker = reader.frames(span.value(), header.value().version);
     Bytes stream;
     uint32_t count = 0;
     uint32_t lastTime = 0;

@@ -14,7 +14,8 @@ namespace {
 enum class Reason { None, TooShort, TooLong };
 
 Result<int> parseDigit(char ch) {
-  if (ch < '0' || ch > '9') return Status::failure(QStringLiteral("not a digit: %1").arg(ch));
+  if (ch < '0' || ch > '9')
+    return Status::failure(QStringLiteral("not a digit: %1").arg(QChar::fromLatin1(ch)));
   return ch - '0';
 }
 
@@ -44,7 +45,9 @@ TEST(ResultTest, AStatusResultCarriesTheValueOrTheText) {
     EXPECT_EQ(result.error().ok(), row.ok);
     EXPECT_EQ(result.error().error(), row.error);
     EXPECT_EQ(result.valueOr(-1), row.value);
-    if (row.ok) EXPECT_EQ(result.value(), row.value);
+    if (row.ok) {
+      EXPECT_EQ(result.value(), row.value);
+    }
   }
 }
 
