@@ -242,7 +242,7 @@ class Tool {
     const auto video = reader.videoData(s.header);
     const auto audio = reader.audioData(s.header);
     if (!video || !audio) return fail(plain.first(), "cannot read the data named by the header");
-    if (options.count("--sound") && audio.value.empty())
+    if (options.count("--sound") && audio.value().empty())
       return fail(plain.first(), "has no sound to extract");
     QStringList taken = {plain.first()};  // no output may be the message or the other output
     for (const char* output : {"--video", "--sound"}) {
@@ -257,11 +257,11 @@ class Tool {
       taken << options[output];
     }
     std::vector<OutputFile> outputs = {
-        {options["--video"], QByteArray(reinterpret_cast<const char*>(video.value.data()),
-                                        static_cast<qsizetype>(video.value.size()))}};
+        {options["--video"], QByteArray(reinterpret_cast<const char*>(video.value().data()),
+                                        static_cast<qsizetype>(video.value().size()))}};
     if (options.count("--sound")) {
       const AudioFormat format = s.audioFormat.value_or(messagefile::kGsmFormat);
-      outputs.push_back({options["--sound"], waveFile(format, audio.value)});
+      outputs.push_back({options["--sound"], waveFile(format, audio.value())});
     }
     if (const QString problem = WriteOutputs(outputs); !problem.isEmpty()) {
       std::fprintf(err_, "vmsg: %s\n", problem.toLocal8Bit().constData());
