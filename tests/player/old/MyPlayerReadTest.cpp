@@ -11,6 +11,7 @@
 
 #include "support/TestName.h"
 
+namespace player {
 namespace {
 
 void Append16(Bytes& out, uint16_t v) {
@@ -346,3 +347,4 @@ TEST(OldPlayerRead, RawDataIsTakenAsFarAsItReaches) {
 }
 
 }  // namespace
+}  // namespace player
