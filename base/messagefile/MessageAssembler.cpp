@@ -119,7 +119,7 @@ CopyFailure CopyRange(int in, off_t inOffset, int out, off_t outOffset, uint64_t
 
 // One assembly. The message is written under a temporary name in the target's folder and
 // renamed over the target only when it is complete, so a failure leaves an existing target as it
-// was. Each step returns false after recording its failure in result_.
+// was. Each step returns false after recording its failure in failure_.
 class Assembly {
  public:
   explicit Assembly(const QString& target) : target_(target) {}
@@ -146,28 +146,30 @@ class Assembly {
       box(kTextWriteFile);
       return discard();
     }
-    headerOffset = static_cast<int>(result_.headerOffset);
-    result_.result = 1;
-    return result_;
+    headerOffset = static_cast<int>(made_.headerOffset);
+    return made_;
   }
 
  private:
+  void note(const char* text, bool showBox) {
+    failure_.text = QString::fromLatin1(text);
+    failure_.showBox = showBox;
+  }
+
   MakeResult failed(const char* text, bool showBox) {
-    result_.result = 0;
-    result_.text = QString::fromLatin1(text);
-    result_.showBox = showBox;
-    return result_;
+    note(text, showBox);
+    return failure_;
   }
 
   // A failure that the panel shows in its "disk full" box.
   bool box(const char* text) {
-    failed(text, true);
-    result_.boxStringId = kStringDiskFull;
+    note(text, true);
+    failure_.boxStringId = kStringDiskFull;
     return false;
   }
 
   bool silent(const char* text) {
-    failed(text, false);
+    note(text, false);
     return false;
   }
 
@@ -175,8 +177,7 @@ class Assembly {
   MakeResult discard() {
     temporary_fd_.reset();
     if (!temporary_.isEmpty()) ::unlink(QFile::encodeName(temporary_).constData());
-    result_.result = 0;
-    return result_;
+    return failure_;
   }
 
   // Step 1: the stub, which must be a regular file other than the target.
@@ -222,13 +223,13 @@ class Assembly {
     if (!ReadAll(stub_fd_.get(), head.data(), head.size(), 0)) return box(kTextWriteFile);
     const std::optional<uint32_t> found = ScanForHeader(head);
     if (!found || static_cast<uint64_t>(*found) + kHeaderAreaSize > stubSize_) {
-      failed(kTextNoHeaderArea, true);
+      note(kTextNoHeaderArea, true);
       return false;
     }
     if (!ReadAll(stub_fd_.get(), headerArea_.data(), headerArea_.size(), *found))
       return box(kTextWriteFile);
-    result_.headerOffset = *found;
-    result_.stubSize = stubSize_;
+    made_.headerOffset = *found;
+    made_.stubSize = stubSize_;
     return true;
   }
 
@@ -288,7 +289,7 @@ class Assembly {
   // fields filled in (its other bytes kept), the rest of the stub. Every value is known by now,
   // so the file is written front to back.
   bool writeStubWithHeader(uint16_t width, uint16_t height) {
-    const uint32_t h = result_.headerOffset;
+    const uint32_t h = made_.headerOffset;
     if (CopyRange(stub_fd_.get(), 0, temporary_fd_.get(), 0, h) != CopyFailure::None)
       return box(kTextWriteFile);
     platform::PutLe16(headerArea_.data() + kWidthField, width);
@@ -320,7 +321,7 @@ class Assembly {
         break;
     }
     video_fd_.reset();
-    result_.videoLength = videoLength_;
+    made_.videoLength = videoLength_;
     return true;
   }
 
@@ -344,8 +345,8 @@ class Assembly {
     if (!WriteAll(temporary_fd_.get(), block.data(), block.size(), off_t{audioOffset_} + length)) {
       return silent(kTextWriteFile);
     }
-    result_.audioOffset = audioOffset_;
-    result_.audioLength = audioLength_;
+    made_.audioOffset = audioOffset_;
+    made_.audioLength = audioLength_;
     return true;
   }
 
@@ -355,7 +356,8 @@ class Assembly {
   FileHandle stub_fd_;
   FileHandle video_fd_;
   FileHandle sound_fd_;  // not open for a message without sound
-  MakeResult result_;
+  MadeMessage made_;     // filled step by step
+  MakeFailure failure_;  // the failure of the step that stopped the assembly
   std::array<uint8_t, kHeaderAreaSize> headerArea_{};  // the stub's header area, then the header
   uint32_t stubSize_ = 0;                              // S
   mode_t stubMode_ = 0;

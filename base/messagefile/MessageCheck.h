@@ -4,6 +4,7 @@
 #pragma once
 
 #include "messagefile/MessageReader.h"
+#include "platform/Result.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,15 +26,9 @@ struct MessageSummary {
   std::optional<AudioFormat> audioFormat;   // read from the block, or assumed by the version
 };
 
-struct CheckOutcome {
-  bool ok = false;
-  std::string problem;  // one line; empty when ok
-  MessageSummary summary;
-};
-
 // Checks everything a player reads, and refuses sound whose format no player can time or play
 // (a sample rate, channel count, block align or byte rate of 0). An empty stub (no video, no
-// sound named) is ok with summary.empty set.
-CheckOutcome CheckMessage(std::span<const uint8_t> file);
+// sound named) is ok with summary.empty set. A failure's text is one line.
+platform::Result<MessageSummary> CheckMessage(std::span<const uint8_t> file);
 
 }  // namespace messagefile

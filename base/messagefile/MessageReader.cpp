@@ -97,14 +97,10 @@ std::optional<int32_t> MessageReader::i32(uint64_t offset) const {
   return static_cast<int32_t>(*value);
 }
 
-ReadResult<MessageHeader> MessageReader::header(uint32_t headerOffset) const {
-  ReadResult<MessageHeader> result;
-  if (!bytes(headerOffset, kHeaderAreaSize)) {
-    result.error = ReadError::HeaderOutOfRange;
-    return result;
-  }
+platform::Result<MessageHeader, ReadError> MessageReader::header(uint32_t headerOffset) const {
+  if (!bytes(headerOffset, kHeaderAreaSize)) return ReadError::HeaderOutOfRange;
   const uint64_t h = headerOffset;
-  MessageHeader& header = result.value;
+  MessageHeader header;
   header.width = *u16(h + kWidthField);
   header.height = *u16(h + kHeightField);
   header.videoOffset = *u32(h + kVideoOffsetField);
@@ -112,53 +108,37 @@ ReadResult<MessageHeader> MessageReader::header(uint32_t headerOffset) const {
   header.audioOffset = *u32(h + kAudioOffsetField);
   header.version = *u32(h + kVersionField);
   header.audioLength = *i32(h + kAudioLengthField);
-  return result;
+  return header;
 }
 
-ReadResult<std::span<const uint8_t>> MessageReader::videoData(const MessageHeader& header) const {
-  ReadResult<std::span<const uint8_t>> result;
-  if (header.videoOffset == 0 || header.videoLength == 0) {
-    result.error = ReadError::NoVideo;
-  } else if (const auto span = bytes(header.videoOffset, header.videoLength)) {
-    result.value = *span;
-  } else {
-    result.error = ReadError::VideoOutOfRange;
-  }
-  return result;
+platform::Result<std::span<const uint8_t>, ReadError> MessageReader::videoData(
+    const MessageHeader& header) const {
+  if (header.videoOffset == 0 || header.videoLength == 0) return ReadError::NoVideo;
+  if (const auto span = bytes(header.videoOffset, header.videoLength)) return *span;
+  return ReadError::VideoOutOfRange;
 }
 
-ReadResult<std::span<const uint8_t>> MessageReader::audioData(const MessageHeader& header) const {
-  ReadResult<std::span<const uint8_t>> result;
-  if (header.audioLength < 0) {
-    result.error = ReadError::AudioLengthInvalid;
-  } else if (header.audioLength == 0 || header.audioOffset == 0) {
-    // No sound.
-  } else if (const auto span =
-                 bytes(header.audioOffset, static_cast<uint64_t>(header.audioLength))) {
-    result.value = *span;
-  } else {
-    result.error = ReadError::AudioOutOfRange;
-  }
-  return result;
+platform::Result<std::span<const uint8_t>, ReadError> MessageReader::audioData(
+    const MessageHeader& header) const {
+  if (header.audioLength < 0) return ReadError::AudioLengthInvalid;
+  if (header.audioLength == 0 || header.audioOffset == 0) return std::span<const uint8_t>();
+  if (const auto span = bytes(header.audioOffset, static_cast<uint64_t>(header.audioLength)))
+    return *span;
+  return ReadError::AudioOutOfRange;
 }
 
-ReadResult<FormatBlock> MessageReader::formatBlock(const MessageHeader& header) const {
-  ReadResult<FormatBlock> result;
-  if (header.audioLength < 0) {
-    result.error = ReadError::AudioLengthInvalid;
-    return result;
-  }
+platform::Result<FormatBlock, ReadError> MessageReader::formatBlock(
+    const MessageHeader& header) const {
+  if (header.audioLength < 0) return ReadError::AudioLengthInvalid;
   const uint64_t at =
       static_cast<uint64_t>(header.audioOffset) + static_cast<uint64_t>(header.audioLength);
   const auto size = u32(at);
   const auto block = size ? bytes(at + 4, *size) : std::nullopt;
-  if (!block) {
-    result.error = ReadError::FormatBlockOutOfRange;
-    return result;
-  }
-  result.value.size = *size;
-  result.value.bytes = *block;
-  result.value.format = DecodeAudioFormat(*block);
+  if (!block) return ReadError::FormatBlockOutOfRange;
+  FormatBlock result;
+  result.size = *size;
+  result.bytes = *block;
+  result.format = DecodeAudioFormat(*block);
   return result;
 }
 

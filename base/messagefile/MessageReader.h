@@ -4,6 +4,7 @@
 #pragma once
 
 #include "messagefile/MessageFormat.h"
+#include "platform/Result.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,7 @@
 
 namespace messagefile {
 
+// Why a read gave no value: the error of a platform::Result (None when the read succeeded).
 enum class ReadError {
   None,
   HeaderOutOfRange,       // the header area H .. H+60 does not lie inside the data
@@ -26,14 +28,6 @@ enum class ReadError {
 
 // A one-line English description of an error, for tools and logs.
 const char* DescribeReadError(ReadError error);
-
-template <typename T>
-struct ReadResult {
-  T value{};
-  ReadError error = ReadError::None;
-  bool ok() const { return error == ReadError::None; }
-  explicit operator bool() const { return ok(); }
-};
 
 // The header fields as stored at H.
 struct MessageHeader {
@@ -103,16 +97,18 @@ class MessageReader {
   std::optional<std::span<const uint8_t>> bytes(uint64_t offset, uint64_t length) const;
 
   // The header fields at H; HeaderOutOfRange unless H .. H+60 lies inside the data.
-  ReadResult<MessageHeader> header(uint32_t headerOffset) const;
+  platform::Result<MessageHeader, ReadError> header(uint32_t headerOffset) const;
 
   // The video data named by the header: NoVideo, VideoOutOfRange.
-  ReadResult<std::span<const uint8_t>> videoData(const MessageHeader& header) const;
+  platform::Result<std::span<const uint8_t>, ReadError> videoData(
+      const MessageHeader& header) const;
   // The sound data named by the header; an empty span when the message has no sound (length 0
   // or offset 0): AudioLengthInvalid, AudioOutOfRange.
-  ReadResult<std::span<const uint8_t>> audioData(const MessageHeader& header) const;
+  platform::Result<std::span<const uint8_t>, ReadError> audioData(
+      const MessageHeader& header) const;
   // The format block at audio offset + audio length: AudioLengthInvalid, FormatBlockOutOfRange.
   // Whether a reader reads it at all is its own decision (version 0x20000 and above, A > 0).
-  ReadResult<FormatBlock> formatBlock(const MessageHeader& header) const;
+  platform::Result<FormatBlock, ReadError> formatBlock(const MessageHeader& header) const;
 
   // The frame records of the video data, in the record layout of the header's version.
   FrameWalker frames(std::span<const uint8_t> video, uint32_t version) const;

@@ -85,9 +85,10 @@ int main(int argc, char** argv) {
   std::string theirs = (dir / "ffmpeg.avi").string();
   std::string q = std::to_string(h263enc::H263Encoder::quantiserForQuality(quality));
 
-  ovavicvt::AviConverter converter(stub);
+  ovavicvt::AviConverter converter(QString::fromStdString(stub));
   double oursSeconds = bestSeconds(runs, [&] {
-    auto status = converter.convert(avi, ours, quality, nullptr);
+    auto status = converter.convert(QString::fromStdString(avi), QString::fromStdString(ours),
+                                    quality, nullptr);
     if (!status) std::fprintf(stderr, "convert: %s\n", status.error().toStdString().c_str());
     return status.ok();
   });

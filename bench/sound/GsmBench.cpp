@@ -102,15 +102,17 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const double encodeOurs = seconds(
-      [&] { return gsm610::Gsm610Wav::writeFile(ours, samples.data(), samples.size(), kRate); });
+  const double encodeOurs = seconds([&] {
+    return gsm610::Gsm610Wav::writeFile(QString::fromStdString(ours), samples.data(),
+                                        samples.size(), kRate);
+  });
   const double encodeSox = seconds([&] {
     return run({"sox", pcm, "-e", "gsm-full-rate", theirs});
   });
   std::vector<int16_t> decoded;
   uint32_t rate = 0;
-  const double decodeOurs =
-      seconds([&] { return gsm610::Gsm610Wav::readFile(ours, decoded, rate); });
+  const double decodeOurs = seconds(
+      [&] { return gsm610::Gsm610Wav::readFile(QString::fromStdString(ours), decoded, rate); });
   const double decodeSox = seconds([&] {
     return run({"sox", ours, "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", raw});
   });

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* dir = std::getenv("TMPDIR");
     static const std::string path =
         std::string(dir && *dir ? dir : "/tmp") + "/fuzz_bmp_" + std::to_string(getpid()) + ".jpg";
-    if (!plenjo::JpegWriter::write(*image, path, 100)) std::abort();
+    if (!plenjo::JpegWriter::write(*image, QString::fromStdString(path), 100)) std::abort();
   }
   return 0;
 }

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int headerOffset = 0;
   const auto result = messagefile::MakeMessage(stub, video, sound, target, 176, 144, headerOffset);
   QFile out(target);
-  if (result.result != 1) {
+  if (!result) {
     if (out.exists()) std::abort();
     return 0;
   }
@@ -55,11 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const messagefile::MessageReader reader(std::span(
       reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())));
   const auto header = reader.header(static_cast<uint32_t>(headerOffset));
-  if (!header || header.value.videoOffset != 200 || header.value.videoLength != split) std::abort();
-  if (split > 0 && !reader.videoData(header.value)) std::abort();
-  if (!reader.audioData(header.value)) std::abort();
-  const auto block = reader.formatBlock(header.value);
-  if (!block || !block.value.format || *block.value.format != messagefile::kGsmFormat) std::abort();
+  if (!header || header.value().videoOffset != 200 || header.value().videoLength != split)
+    std::abort();
+  if (split > 0 && !reader.videoData(header.value())) std::abort();
+  if (!reader.audioData(header.value())) std::abort();
+  const auto block = reader.formatBlock(header.value());
+  if (!block || !block.value().format || *block.value().format != messagefile::kGsmFormat)
+    std::abort();
   QFile::remove(target);
   return 0;
 }

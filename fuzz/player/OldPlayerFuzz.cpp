@@ -18,10 +18,12 @@
 
 namespace {
 
+using player::MyPlayer;
+
 QApplication* application = nullptr;
 QTemporaryDir* folder = nullptr;
 platform::MessageWindow* wavePlayer = nullptr;
-MyPlayer* player = nullptr;
+MyPlayer* oldPlayer = nullptr;
 
 }  // namespace
 
@@ -40,8 +42,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   if (!platform::RegisterWindow(wavePlayer, QStringLiteral("TWavePlayer"),
                                 QString::fromLatin1(wp::kWindowTitle)))
     std::abort();
-  player = new MyPlayer(nullptr, platform::systemClock(), folder->path());
-  player->resize(176, 144);
+  oldPlayer = new MyPlayer(nullptr, platform::systemClock(), folder->path());
+  oldPlayer->resize(176, 144);
   return 0;
 }
 
@@ -50,17 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   message.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   // The Small class checks the size; an unusual class accepts every picture.
   for (const int width : {176, 999}) {
-    player->SetFormat(width, width == 176 ? 144 : 999);
-    const int read = player->AnalysisFile(message, 4);
+    oldPlayer->SetFormat(width, width == 176 ? 144 : 999);
+    const int read = oldPlayer->AnalysisFile(message, 4);
     if (read != 1 && read != -1 && read != -2 && read != -3) std::abort();
     if (read != 1) continue;
-    const int prepared = player->Init(player);
+    const int prepared = oldPlayer->Init(oldPlayer);
     if (prepared != 0 && prepared != -2) std::abort();
     if (prepared != 0) continue;
-    if (player->frameCount() <= 0 || player->FrameIndexNow() != 0) std::abort();
+    if (oldPlayer->frameCount() <= 0 || oldPlayer->FrameIndexNow() != 0) std::abort();
     // Each report shows at most one frame more; the last one ends the playback.
-    for (int k = 1; k < player->frameCount(); ++k) player->SyncVideoFrame(0xFFFFFFFFu);
-    if (player->FrameIndexNow() != player->frameCount() - 1) std::abort();
+    for (int k = 1; k < oldPlayer->frameCount(); ++k) oldPlayer->SyncVideoFrame(0xFFFFFFFFu);
+    if (oldPlayer->FrameIndexNow() != oldPlayer->frameCount() - 1) std::abort();
   }
   platform::ProcessPostedMessages();
   QCoreApplication::sendPostedEvents();

@@ -155,9 +155,9 @@ TSKYVANE::~TSKYVANE() {
 }
 
 void TSKYVANE::CreateComponents() {
-  dbmeter1 = Named(new Tdbmeter(this), "dbmeter1");
+  dbmeter1 = Named(new audio::Tdbmeter(this), "dbmeter1");
   dbmeter1->resize(15, 140);
-  dbmeter1->SetBevelStyle(bvLowered);
+  dbmeter1->SetBevelStyle(audio::bvLowered);
   dbmeter1->SetBevelWidth(1);
   dbmeter1->SetGreens(19);
   dbmeter1->SetGreenMax(10923);
@@ -167,18 +167,18 @@ void TSKYVANE::CreateComponents() {
   dbmeter1->SetRedMax(10922);
   dbmeter1->SetShowJustOne(false);
   dbmeter1->SetSepWidth(1);
-  dbmeter1->SetStyle(dsVertical);
-  dbmeter1->SetDirection(ddLeftUp);
+  dbmeter1->SetStyle(audio::dsVertical);
+  dbmeter1->SetDirection(audio::ddLeftUp);
   dbmeter1->SetPosition(0);
 
-  Mixer1 = Named(new TMixer(this, outside::olvMixerLibrary(), clock_), "Mixer1");
+  Mixer1 = Named(new audio::TMixer(this, outside::olvMixerLibrary(), clock_), "Mixer1");
   Mixer1->SetMonitorInterval(100);
 
   Timer1 = clock_.createTimer();
   Timer1->setInterval(10);
   Timer1->setEnabled(false);
 
-  CapVideo1 = Named(new TCapVideo(this), "CapVideo1");
+  CapVideo1 = Named(new capture::TCapVideo(this), "CapVideo1");
 
   auto slider = [this](const char* name, int minimum, int maximum, int value) {
     auto* s = Named(new controls::TSlider(this), name);
@@ -215,7 +215,7 @@ void TSKYVANE::CreateComponents() {
   Label_Time->setStyleSheet(QStringLiteral("color: #00ff00; background: black;"));
   Label_Time->setAlignment(Qt::AlignCenter);
 
-  AudeoRecorder1 = new TAudeoRecorder(this);
+  AudeoRecorder1 = new audio::TAudeoRecorder(this);
   AudeoRecorder1->setObjectName(QStringLiteral("AudeoRecorder1"));
 
   auto button = [this](const char* name) {
@@ -259,7 +259,7 @@ void TSKYVANE::CreateComponents() {
   RecordAvi = Named(new QRadioButton(this), "RecordAvi");
   TrackBar1 = slider("TrackBar1", 0, 100, 0);
   myPlayer = Named(new player::VMPlayer(this, clock_), "myPlayer");
-  MediaPlayer1 = new TMediaPlayer(this, clock_);
+  MediaPlayer1 = new player::TMediaPlayer(this, clock_);
   MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
   CtrlShape = new controls::TControlShaper(this);
   CtrlShape->setObjectName(QStringLiteral("CtrlShape"));
@@ -455,7 +455,7 @@ void TSKYVANE::FormCreate(QObject*) {
   snapshot.SnapshotEnabled = snapshot::ReadSnapshotEnabled();
   TransparentButton_Snap->setVisible(snapshot.SnapshotEnabled);
   TransparentButton_Snap_d->setVisible(!snapshot.SnapshotEnabled);
-  Form_Snapdlg = new TForm_Snapdlg(this, [this] { TransparentButton_HelpClick(this); });
+  Form_Snapdlg = new snapshot::TForm_Snapdlg(this, [this] { TransparentButton_HelpClick(this); });
 
   // 4. The capture devices.
   shell.SelectedDevice = -1;

@@ -29,16 +29,26 @@ class QLabel;
 class QMenu;
 class QRadioButton;
 class QTextBrowser;
-class TAudeoRecorder;
 class TAviDlg;
-class TForm_Snapdlg;
-class TMediaPlayer;
-class TCapVideo;
+
+namespace audio {
+class TAudeoRecorder;
 class TMixer;
 class Tdbmeter;
+}  // namespace audio
+
+namespace capture {
+class TCapVideo;
+}  // namespace capture
+
 namespace player {
+class TMediaPlayer;
 class VMPlayer;
-}
+}  // namespace player
+
+namespace snapshot {
+class TForm_Snapdlg;
+}  // namespace snapshot
 
 namespace platform {
 class Clock;
@@ -100,10 +110,10 @@ class TSKYVANE : public QWidget {
   SnapshotState snapshot;
 
   // Components, in the form's declaration order; all are children of the form.
-  Tdbmeter* dbmeter1 = nullptr;
-  TMixer* Mixer1 = nullptr;
+  audio::Tdbmeter* dbmeter1 = nullptr;
+  audio::TMixer* Mixer1 = nullptr;
   std::unique_ptr<platform::Timer> Timer1;
-  TCapVideo* CapVideo1 = nullptr;
+  capture::TCapVideo* CapVideo1 = nullptr;
   controls::TSlider* Slider_Mic = nullptr;
   controls::TSlider* Slider_Speaker = nullptr;
   controls::TSlider* Slider_FrameRate = nullptr;
@@ -123,7 +133,7 @@ class TSKYVANE : public QWidget {
   QLabel* Label_Time = nullptr;
   platform::FileDialogRequest OpenDialog1;         // what the open dialog asks
   platform::FileDialogRequest SaveDialog_SaveDIB;  // what the snapshot's save dialog asks
-  TAudeoRecorder* AudeoRecorder1 = nullptr;
+  audio::TAudeoRecorder* AudeoRecorder1 = nullptr;
   controls::TTransparentButton* TransparentButton_CardMaker = nullptr;
   controls::TTransparentButton* TransparentButton_Record = nullptr;
   controls::TTransparentButton* TransparentButton_Stop = nullptr;
@@ -158,7 +168,7 @@ class TSKYVANE : public QWidget {
   QRadioButton* RecordAvi = nullptr;
   controls::TSlider* TrackBar1 = nullptr;
   player::VMPlayer* myPlayer = nullptr;
-  TMediaPlayer* MediaPlayer1 = nullptr;  // plays AVI and WAV files
+  player::TMediaPlayer* MediaPlayer1 = nullptr;  // plays AVI and WAV files
   controls::TControlShaper* CtrlShape = nullptr;
   QMenu* PopupMenu1 = nullptr;
 
@@ -169,9 +179,9 @@ class TSKYVANE : public QWidget {
   QPointer<QWidget> Controler;
 
   // Dialogs made once and kept for the run.
-  TAviDlg* AviDlg = nullptr;                // progress of an AVI conversion
-  TForm_Snapdlg* Form_Snapdlg = nullptr;    // where a still goes
-  TSetupMailForm* SetupMailForm = nullptr;  // which mail route Send Mail takes
+  TAviDlg* AviDlg = nullptr;                        // progress of an AVI conversion
+  snapshot::TForm_Snapdlg* Form_Snapdlg = nullptr;  // where a still goes
+  TSetupMailForm* SetupMailForm = nullptr;          // which mail route Send Mail takes
 
   // The splash window: owns the panel's message boxes until the first show removes it.
   void setSplash(std::unique_ptr<TSplashForm> splash);

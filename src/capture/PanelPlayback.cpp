@@ -70,7 +70,8 @@ void TSKYVANE::ShowPlaybackBox(int id, unsigned icon) {
 bool TSKYVANE::OpenInMediaPlayer(const QString& file, bool reopen) {
   MediaPlayer1->SetFileName(file);
   MediaPlayer1->SetNotify(false);
-  if (!playback.MediaOpen || reopen || MediaPlayer1->Mode() == TMediaPlayer::TMPModes::mpNotReady) {
+  if (!playback.MediaOpen || reopen ||
+      MediaPlayer1->Mode() == player::TMediaPlayer::TMPModes::mpNotReady) {
     if (playback.MediaOpen) MediaPlayer1->Close();
     playback.MediaOpen = MediaPlayer1->Open();
     if (!playback.MediaOpen) {
@@ -226,7 +227,7 @@ void TSKYVANE::StopPlayback() {
 }
 
 void TSKYVANE::MediaPlayer1Notify(QObject*) {
-  if (MediaPlayer1->Mode() == TMediaPlayer::TMPModes::mpPaused) return;
+  if (MediaPlayer1->Mode() == player::TMediaPlayer::TMPModes::mpPaused) return;
   if (playback.IgnoreNextNotify) {
     playback.IgnoreNextNotify = false;
     return;
@@ -323,7 +324,7 @@ void TSKYVANE::TrackBar1MouseDown(QObject*) {
   if (!transport.Playing) return;
   playback.IgnoreNextNotify = true;
   if (PlaysThroughMediaPlayer()) {
-    if (MediaPlayer1->Mode() == TMediaPlayer::TMPModes::mpPlaying) {
+    if (MediaPlayer1->Mode() == player::TMediaPlayer::TMPModes::mpPlaying) {
       Timer1->setEnabled(false);
       MediaPlayer1->SetNotify(false);
       MediaPlayer1->Pause();

@@ -46,12 +46,12 @@ TAviDlg::TAviDlg(QWidget* parent)
   connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(OkButton); });
 
   platform::MessageMap& map = window_.map();
-  map.on(ovavicvt::kVideoStageStart, [this](platform::Message& m) { StageStart(m); });
-  map.on(ovavicvt::kVideoProgress, [this](platform::Message& m) { Progress(m); });
-  map.on(ovavicvt::kVideoStageDone, [this](platform::Message& m) { VideoStageDone(m); });
-  map.on(ovavicvt::kSoundStageStart, [this](platform::Message& m) { SoundStageStart(m); });
-  map.on(ovavicvt::kSoundProgress, [this](platform::Message& m) { Progress(m); });
-  map.on(ovavicvt::kSoundStageDone, [this](platform::Message& m) { SoundStageDone(m); });
+  map.on(outside::kVideoStageStart, [this](platform::Message& m) { StageStart(m); });
+  map.on(outside::kVideoProgress, [this](platform::Message& m) { Progress(m); });
+  map.on(outside::kVideoStageDone, [this](platform::Message& m) { VideoStageDone(m); });
+  map.on(outside::kSoundStageStart, [this](platform::Message& m) { SoundStageStart(m); });
+  map.on(outside::kSoundProgress, [this](platform::Message& m) { Progress(m); });
+  map.on(outside::kSoundStageDone, [this](platform::Message& m) { SoundStageDone(m); });
 }
 
 TAviDlg::~TAviDlg() = default;

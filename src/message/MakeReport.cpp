@@ -10,10 +10,11 @@ MakeResult MakeAndReport(QWidget* owner, const QString& stub, const QString& vid
                          uint16_t height, int& headerOffset) {
   MakeResult result =
       MakeMessage(stub, videoDataFile, soundFile, target, width, height, headerOffset);
-  if (result.showBox) {
-    QString text = result.boxStringId != 0 ? platform::LoadStr(result.boxStringId) : result.text;
+  const MakeFailure& failure = result.error();
+  if (failure.showBox) {
+    QString text = failure.boxStringId != 0 ? platform::LoadStr(failure.boxStringId) : failure.text;
     if (text.isEmpty())
-      text = result.boxStringId == kStringDiskFull ? QString(kTextDiskFull) : result.text;
+      text = failure.boxStringId == kStringDiskFull ? QString(kTextDiskFull) : failure.text;
     platform::userInteraction().messageBox(owner, text, platform::LoadStr(platform::IDS_CAPTION),
                                            platform::MB_OK | platform::MB_ICONWARNING);
   }

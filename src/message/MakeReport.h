@@ -15,7 +15,7 @@ namespace messagefile {
 
 // Runs MakeMessage; a failure that asks for a box is shown through platform::userInteraction()
 // (text: the string table entry, or the assembler's own text; caption: string 47; warning
-// icon, OK button). Returns the assembler's result (1 written, 0 failed).
+// icon, OK button). Returns the assembler's result.
 MakeResult MakeAndReport(QWidget* owner, const QString& stub, const QString& videoDataFile,
                          const QString& soundFile, const QString& target, uint16_t width,
                          uint16_t height, int& headerOffset);

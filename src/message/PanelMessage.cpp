@@ -11,9 +11,10 @@ int TSKYVANE::LocateHeader(const QString& path) {
 
 int TSKYVANE::Make(const QString& stub, const QString& videoDataFile, const QString& soundFile,
                    const QString& target, uint16_t width, uint16_t height) {
-  return messagefile::MakeAndReport(this, stub, videoDataFile, soundFile, target, width, height,
-                                    message.HeaderOffset)
-      .result;
+  const bool written = messagefile::MakeAndReport(this, stub, videoDataFile, soundFile, target,
+                                                  width, height, message.HeaderOffset)
+                           .ok();
+  return written ? 1 : 0;
 }
 
 }  // namespace app

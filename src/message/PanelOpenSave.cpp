@@ -492,7 +492,7 @@ void TSKYVANE::SaveRecording(const QString& target) {
       if (!made.ok()) {
         message.SaveTarget.clear();
         // The recording's own end reports a failed assembly of its fixed target.
-        if (asked && !made.showBox) Warn(*this, kCannotSave, 0);
+        if (asked && !made.error().showBox) Warn(*this, kCannotSave, 0);
         return;
       }
       message.SavedFile = file;
@@ -519,16 +519,13 @@ bool TSKYVANE::ConvertAviFile(const QString& source, const QString& target) {
 
   // The converter's progress messages are sends to the dialog's window, handled here on the
   // user-interface thread by the loop below while the conversion thread waits for each.
-  const ovavicvt::AviConverter converter(
-      (shell.ProgramFolder + QStringLiteral("_VExtract.exe")).toStdString());
-  const std::string from = QFile::encodeName(source).toStdString();
-  const std::string to = QFile::encodeName(target).toStdString();
+  const ovavicvt::AviConverter converter(shell.ProgramFolder + QStringLiteral("_VExtract.exe"));
   const int quality = transport.CompressionQuality;
   platform::WindowHandle window = AviDlg->messageWindow();
   QEventLoop loop;
   bool ok = false;
   std::thread worker([&] {
-    ok = converter.convert(from, to, quality, window).ok();
+    ok = converter.convert(source, target, quality, window).ok();
     QMetaObject::invokeMethod(
         &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
   });

@@ -3,3 +3,11 @@
 #pragma once
 
 #include "avlog/LibraryLog.h"
+
+namespace outside {
+
+// Takes the codec libraries' log over before a component's first call into them (once per
+// process; later calls do nothing).
+inline void RouteCodecLog() { avlog::Route(); }
+
+}  // namespace outside

@@ -4,3 +4,17 @@
 
 #include "ovavicvt/AviConverter.h"
 #include "ovavicvt/ConvertMessages.h"
+
+namespace outside {
+
+using ovavicvt::AviConverter;
+
+// The progress messages, in the order a conversion sends them.
+using ovavicvt::kSoundProgress;
+using ovavicvt::kSoundStageDone;
+using ovavicvt::kSoundStageStart;
+using ovavicvt::kVideoProgress;
+using ovavicvt::kVideoStageDone;
+using ovavicvt::kVideoStageStart;
+
+}  // namespace outside

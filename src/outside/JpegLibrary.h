@@ -2,3 +2,9 @@
 #pragma once
 
 #include "plenjo/Plenjo.h"
+
+namespace outside {
+
+using ::Bitmap2Jpeg;
+
+}  // namespace outside

@@ -9,3 +9,33 @@
 #include "waveio/WaveHeader.h"
 #include "waveio/WaveIn.h"
 #include "waveio/WaveOut.h"
+
+namespace outside {
+
+// Formats, buffers, results and the WAV file reader.
+using waveio::WaveFormat;
+using waveio::WaveHeader;
+using waveio::WaveResult;
+using waveio::WavFile;
+
+// Devices: the device objects, and the handle operations on them.
+using waveio::HWAVEIN;
+using waveio::HWAVEOUT;
+using waveio::MM_WOM_DONE;
+using waveio::WAVE_MAPPER;
+using waveio::WaveIn;
+using waveio::waveInClose;
+using waveio::waveInGetNumDevs;
+using waveio::waveInOpen;
+using waveio::WaveOut;
+using waveio::waveOutClose;
+using waveio::waveOutGetNumDevs;
+using waveio::waveOutOpen;
+using waveio::waveOutPause;
+using waveio::waveOutPrepareHeader;
+using waveio::waveOutReset;
+using waveio::waveOutRestart;
+using waveio::waveOutUnprepareHeader;
+using waveio::waveOutWrite;
+
+}  // namespace outside

@@ -3,3 +3,26 @@
 #pragma once
 
 #include "wp/WavePlayerProtocol.h"
+
+namespace outside::wavePlayer {
+
+using wp::kProgramName;
+using wp::kWindowTitle;
+
+// Requests.
+using wp::kClose;
+using wp::kContinue;
+using wp::kPause;
+using wp::kPlay;
+using wp::kReportWindow;
+using wp::kReset;
+using wp::kSoundData;
+using wp::kStop;
+
+// Reports, to the window of this class.
+using wp::kMsPerBlock;
+using wp::kReportBlocks;
+using wp::kReportEnd;
+using wp::kReportWindowClass;
+
+}  // namespace outside::wavePlayer

@@ -101,15 +101,15 @@ VMPlayer::LoadOutcome VMPlayer::ReadData(const QByteArray& stream, int headerOff
   const messagefile::MessageReader reader(BytesOf(stream));
   const auto header = reader.header(static_cast<uint32_t>(headerOffset));
   if (!header) return LoadOutcome::ReadFailed;
-  const messagefile::MessageHeader& h = header.value;
+  const messagefile::MessageHeader& h = header.value();
 
   std::vector<uint8_t> formatBlock;
   uint32_t formatBlockSize = 0;
   if (h.version >= messagefile::kVersionFormatBlock && h.audioLength > 0) {
     const auto block = reader.formatBlock(h);
     if (!block) return LoadOutcome::ReadFailed;
-    formatBlockSize = block.value.size;
-    formatBlock.assign(block.value.bytes.begin(), block.value.bytes.end());
+    formatBlockSize = block.value().size;
+    formatBlock.assign(block.value().bytes.begin(), block.value().bytes.end());
   }
 
   const uint8_t* video = nullptr;
@@ -118,12 +118,12 @@ VMPlayer::LoadOutcome VMPlayer::ReadData(const QByteArray& stream, int headerOff
     const auto audioSpan = reader.audioData(h);
     const auto videoSpan = reader.videoData(h);
     if (!audioSpan || !videoSpan) return LoadOutcome::ReadFailed;
-    audio = audioSpan.value.data();
-    video = videoSpan.value.data();
+    audio = audioSpan.value().data();
+    video = videoSpan.value().data();
   } else if (h.videoOffset != 0 && h.videoLength != 0) {
     const auto videoSpan = reader.videoData(h);
     if (!videoSpan) return LoadOutcome::ReadFailed;
-    video = videoSpan.value.data();
+    video = videoSpan.value().data();
   }
 
   // The previous message goes, loaded or not; its playing thread first, as it reads the fields

@@ -103,7 +103,7 @@ void TSKYVANE::TransparentButton_SnapClick(QObject*) {
   snapshot.SnapshotFile = *still;
   snapshot.SnapshotPending = true;
 
-  if (Form_Snapdlg->RadioGroup_To->ItemIndex() != TForm_Snapdlg::ToFile) {
+  if (Form_Snapdlg->RadioGroup_To->ItemIndex() != snapshot::TForm_Snapdlg::ToFile) {
     const QImage picture(snapshot.SnapshotFile);
     if (picture.isNull()) return tell(platform::LoadStr(kStillNotSaved), 0);
     QGuiApplication::clipboard()->setImage(picture);

@@ -5,7 +5,7 @@
 namespace snapshot {
 
 SoundFilePlayer::SoundFilePlayer() {
-  window_.map().on(waveio::MM_WOM_DONE, [this](platform::Message&) { played(); });
+  window_.map().on(outside::MM_WOM_DONE, [this](platform::Message&) { played(); });
 }
 
 SoundFilePlayer::~SoundFilePlayer() { stop(); }
@@ -14,20 +14,18 @@ bool SoundFilePlayer::play(const QString& path) {
   stop();
   std::vector<int16_t> samples;
   uint32_t rate = 0;
-  if (!waveio::WavFile::readMono(QFile::encodeName(path).toStdString(), samples, rate) ||
-      samples.empty())
-    return false;
-  const waveio::WaveFormat format = waveio::WaveFormat::pcm(rate, 16);
-  std::unique_ptr<waveio::WaveOut> device;
-  if (!format.supported() || waveio::WaveOut::open(device, waveio::WAVE_MAPPER, format, &window_) !=
-                                 waveio::WaveResult::Ok)
+  if (!outside::WavFile::readMono(path, samples, rate) || samples.empty()) return false;
+  const outside::WaveFormat format = outside::WaveFormat::pcm(rate, 16);
+  std::unique_ptr<outside::WaveOut> device;
+  if (!format.supported() || outside::WaveOut::open(device, outside::WAVE_MAPPER, format,
+                                                    &window_) != outside::WaveResult::Ok)
     return false;
   samples_ = std::move(samples);
-  header_ = waveio::WaveHeader{};
+  header_ = outside::WaveHeader{};
   header_.lpData = reinterpret_cast<uint8_t*>(samples_.data());
   header_.dwBufferLength = static_cast<uint32_t>(samples_.size() * sizeof(int16_t));
-  if (device->prepareHeader(&header_) != waveio::WaveResult::Ok ||
-      device->write(&header_) != waveio::WaveResult::Ok) {
+  if (device->prepareHeader(&header_) != outside::WaveResult::Ok ||
+      device->write(&header_) != outside::WaveResult::Ok) {
     device->reset();
     device->unprepareHeader(&header_);
     device->close();

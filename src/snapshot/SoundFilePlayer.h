@@ -11,10 +11,6 @@
 #include "outside/WaveLibrary.h"
 #include "platform/MessageWindow.h"
 
-namespace waveio {
-class WaveOut;
-}
-
 namespace snapshot {
 
 class SoundFilePlayer {
@@ -35,8 +31,8 @@ class SoundFilePlayer {
   void played();
 
   platform::MessageWindow window_;  // receives the device's report of the finished buffer
-  std::unique_ptr<waveio::WaveOut> device_;
-  waveio::WaveHeader header_;
+  std::unique_ptr<outside::WaveOut> device_;
+  outside::WaveHeader header_;
   std::vector<int16_t> samples_;
 };
 

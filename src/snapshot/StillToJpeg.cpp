@@ -224,7 +224,7 @@ StillJpegOutcome SaveStillAsJpeg(const QString& stillPath, const QString& jpegPa
   }
   const QByteArray source = QFile::encodeName(stillPath);
   const QByteArray target = QFile::encodeName(jpegPath);
-  return Bitmap2Jpeg(source.constData(), target.constData(), kJpegQuality) != 0
+  return outside::Bitmap2Jpeg(source.constData(), target.constData(), kJpegQuality) != 0
              ? StillJpegOutcome::Written
              : StillJpegOutcome::EncodeFailed;
 }

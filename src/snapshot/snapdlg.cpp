@@ -7,6 +7,8 @@
 
 #include "platform/StringTable.h"
 
+namespace snapshot {
+
 namespace {
 
 // Sizes of the dialog's parts; the places follow from them.
@@ -98,3 +100,5 @@ TForm_Snapdlg::TForm_Snapdlg(QWidget* parent, std::function<void()> help)
 void TForm_Snapdlg::BitBtn_HelpClick() {
   if (help_) help_();
 }
+
+}  // namespace snapshot

@@ -10,6 +10,8 @@ class QButtonGroup;
 class QPushButton;
 class QRadioButton;
 
+namespace snapshot {
+
 // A captioned group of radio buttons, one of them selected, chosen by index.
 class TRadioGroup : public QGroupBox {
   Q_OBJECT
@@ -43,3 +45,5 @@ class TForm_Snapdlg : public QDialog {
  private:
   std::function<void()> help_;
 };
+
+}  // namespace snapshot

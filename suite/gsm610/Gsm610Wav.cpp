@@ -1,5 +1,7 @@
 #include "gsm610/Gsm610Wav.h"
 
+#include <QFile>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -60,7 +62,7 @@ bool Gsm610Wav::parse(const uint8_t* bytes, size_t size, Info& info) {
   return true;
 }
 
-bool Gsm610Wav::readFile(const std::string& path, std::vector<int16_t>& samples,
+bool Gsm610Wav::readFile(const QString& path, std::vector<int16_t>& samples,
                          uint32_t& samplesPerSec) {
   std::vector<uint8_t> bytes;
   if (!ReadWavFileBytes(path, bytes)) return false;
@@ -73,13 +75,13 @@ bool Gsm610Wav::readFile(const std::string& path, std::vector<int16_t>& samples,
   return true;
 }
 
-bool Gsm610Wav::writeFile(const std::string& path, const int16_t* samples, size_t count,
+bool Gsm610Wav::writeFile(const QString& path, const int16_t* samples, size_t count,
                           uint32_t samplesPerSec) {
   Gsm610Encoder encoder;
   std::vector<uint8_t> data;
   if (!encoder.encode(samples, count, data) || !encoder.flush(data)) return false;
   if (data.size() > UINT32_MAX - kHeaderBytes) return false;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary | std::ios::trunc);
   if (!out) return false;
   const std::vector<uint8_t> head = header(samplesPerSec, static_cast<uint32_t>(data.size()));
   out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));

@@ -4,6 +4,8 @@
 // with a GSM 6.10 format chunk and a data chunk (for example one with a "fact" chunk).
 #pragma once
 
+#include <QString>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,11 +37,10 @@ class Gsm610Wav {
   static bool parse(const uint8_t* bytes, size_t size, Info& info);
 
   // Reads a GSM WAV file and decodes all of its whole blocks.
-  static bool readFile(const std::string& path, std::vector<int16_t>& samples,
-                       uint32_t& samplesPerSec);
+  static bool readFile(const QString& path, std::vector<int16_t>& samples, uint32_t& samplesPerSec);
 
   // Encodes the samples (the last block padded with silence) and writes a 48-byte-header file.
-  static bool writeFile(const std::string& path, const int16_t* samples, size_t count,
+  static bool writeFile(const QString& path, const int16_t* samples, size_t count,
                         uint32_t samplesPerSec);
 };
 

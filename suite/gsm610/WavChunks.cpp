@@ -1,5 +1,7 @@
 #include "gsm610/WavChunks.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -36,9 +38,9 @@ bool WalkWavChunks(const uint8_t* bytes, size_t size,
   return false;
 }
 
-bool ReadWavFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+bool ReadWavFileBytes(const QString& path, std::vector<uint8_t>& bytes) {
   constexpr uint64_t kMaxFileBytes = uint64_t{256} << 20;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
   if (!in) return false;
   in.seekg(0, std::ios::end);
   const std::streamoff length = in.tellg();

@@ -2,6 +2,8 @@
 // each "fmt " chunk goes to the caller, and the walk ends at the first "data" chunk after one.
 #pragma once
 
+#include <QString>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,6 +25,6 @@ bool WalkWavChunks(const uint8_t* bytes, size_t size,
 
 // Reads a whole WAV file of at most 256 MiB into `bytes`; false when it cannot be read or is
 // larger.
-bool ReadWavFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
+bool ReadWavFileBytes(const QString& path, std::vector<uint8_t>& bytes);
 
 }  // namespace gsm610

@@ -1,5 +1,7 @@
 #include "olvvmad/OlvVmad.h"
 
+#include <QFile>
+
 #include <memory>
 #include <mutex>
 
@@ -32,8 +34,8 @@ uint32_t WavRecorderOpen(const char* name, unsigned long a, unsigned long b) {
   std::lock_guard lock(lib.mutex);
   if (lib.recorder || name == nullptr) return 0;
   auto recorder = std::make_unique<olvvmad::WavRecorder>(lib.instance, &RecorderCallBack);
-  if (a > UINT32_MAX ||
-      !recorder->open(name, static_cast<uint32_t>(a), olvvmad::WavRecorder::bufferBytesFor(b)))
+  if (a > UINT32_MAX || !recorder->open(QFile::decodeName(name), static_cast<uint32_t>(a),
+                                        olvvmad::WavRecorder::bufferBytesFor(b)))
     return 0;
   lib.recorder = std::move(recorder);
   return 1;

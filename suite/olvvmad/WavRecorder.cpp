@@ -1,5 +1,7 @@
 #include "olvvmad/WavRecorder.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <limits>
 
@@ -27,15 +29,15 @@ uint32_t WavRecorder::bufferBytesFor(unsigned long requested) {
   return static_cast<uint32_t>(blocks * gsm610::kBlockBytes);
 }
 
-bool WavRecorder::open(const std::string& path, uint32_t device, uint32_t bufferBytes) {
-  if (file_ != nullptr || path.empty()) return false;
+bool WavRecorder::open(const QString& path, uint32_t device, uint32_t bufferBytes) {
+  if (file_ != nullptr || path.isEmpty()) return false;
   // The device first, so that a missing input leaves no file behind.
   std::unique_ptr<waveio::WaveIn> in;
   const waveio::WaveResult rc = waveio::WaveIn::open(
       in, device, waveio::WaveFormat::gsm610(kSamplesPerSec),
       [this](const uint8_t* data, uint32_t bytes) { write(data, bytes); }, bufferBytes);
   if (rc != waveio::WaveResult::Ok) return false;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
   if (file == nullptr) return false;
   // Unbuffered: a block counts as recorded only once the system has taken all of it, so the
   // data length in the header never covers bytes that did not reach the file.

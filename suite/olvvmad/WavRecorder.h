@@ -2,6 +2,8 @@
 // device's thread writes each buffer and reports it; close() completes the header.
 #pragma once
 
+#include <QString>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +22,7 @@ class WavRecorder {
   WavRecorder(unsigned long instance, Report report);
   ~WavRecorder();  // closes
 
-  bool open(const std::string& path, uint32_t device, uint32_t bufferBytes);
+  bool open(const QString& path, uint32_t device, uint32_t bufferBytes);
   bool start();
   bool close();  // true when the file was completed
 

@@ -1,5 +1,6 @@
 #include "ovavicvt/AviConverter.h"
 
+#include <QFile>
 #include <QString>
 
 #include <unistd.h>
@@ -71,20 +72,22 @@ void send(platform::WindowHandle window, uint32_t msg, uintptr_t wParam, intptr_
 
 }  // namespace
 
-std::string AviConverter::programStub() {
+QString AviConverter::programStub() {
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return "_VExtract.exe";
-  return (self.parent_path() / "_VExtract.exe").string();
+  if (ec) return QStringLiteral("_VExtract.exe");
+  return QFile::decodeName((self.parent_path() / "_VExtract.exe").string().c_str());
 }
 
-Status AviConverter::convert(const std::string& source, const std::string& target, int quality,
+Status AviConverter::convert(const QString& sourcePath, const QString& targetPath, int quality,
                              platform::WindowHandle window) const {
   quality = std::clamp(quality, 1, 100);
-  if (target.empty()) return Status::failure("no target name");
+  if (targetPath.isEmpty()) return Status::failure("no target name");
+  const std::string source = QFile::encodeName(sourcePath).toStdString();
+  const std::string target = QFile::encodeName(targetPath).toStdString();
 
   // The inspection library decides whether the AVI has sound, as the dialog was told.
-  auto info = tarvik::AviHeaderReader::readFile(source);
+  auto info = tarvik::AviHeaderReader::readFile(sourcePath);
   if (!info) {
     std::error_code ec;
     if (!fs::is_regular_file(source, ec)) return Status::failure("no such file");
@@ -97,7 +100,7 @@ Status AviConverter::convert(const std::string& source, const std::string& targe
   const bool withSound = info->hasSound();
 
   AviMediaReader reader;
-  if (auto status = reader.open(source, withSound); !status) return status;
+  if (auto status = reader.open(sourcePath, withSound); !status) return status;
   MessageSize size = MessageSize::forPicture(reader.sourceWidth(), reader.sourceHeight());
 
   h263enc::H263Encoder encoder;
@@ -183,17 +186,18 @@ Status AviConverter::convert(const std::string& source, const std::string& targe
   ScratchFile part(target, "part");
   if (!part.ok() || !part.close()) return Status::failure("cannot write beside the target");
   int headerOffset = 0;
-  messagefile::MakeResult made = messagefile::MakeMessage(
-      QString::fromStdString(stubPath_), QString::fromStdString(video.path()),
-      haveSound ? QString::fromStdString(soundFile->path()) : QString(),
-      QString::fromStdString(part.path()), uint16_t(size.width), uint16_t(size.height),
-      headerOffset);
+  messagefile::MakeResult made =
+      messagefile::MakeMessage(stubPath_, QString::fromStdString(video.path()),
+                               haveSound ? QString::fromStdString(soundFile->path()) : QString(),
+                               QString::fromStdString(part.path()), uint16_t(size.width),
+                               uint16_t(size.height), headerOffset);
   if (!made.ok())
-    return Status::failure(made.text.isEmpty() ? QString("cannot assemble the message")
-                                               : made.text);
+    return Status::failure(made.error().text.isEmpty() ? QString("cannot assemble the message")
+                                                       : made.error().text);
   // The message runs as a program, as the stub does.
   std::error_code ec;
-  fs::permissions(part.path(), fs::status(stubPath_, ec).permissions(), ec);
+  fs::permissions(part.path(),
+                  fs::status(QFile::encodeName(stubPath_).toStdString(), ec).permissions(), ec);
   fs::rename(part.path(), target, ec);
   if (ec)
     return Status::failure(

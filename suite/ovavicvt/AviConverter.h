@@ -4,7 +4,7 @@
 // the target appears only when the whole message has been written.
 #pragma once
 
-#include <string>
+#include <QString>
 
 #include "platform/MessageWindow.h"
 #include "platform/Status.h"
@@ -13,17 +13,17 @@ namespace ovavicvt {
 
 class AviConverter {
  public:
-  explicit AviConverter(std::string stubPath) : stubPath_(std::move(stubPath)) {}
+  explicit AviConverter(QString stubPath) : stubPath_(std::move(stubPath)) {}
 
   // quality 1..100 (clamped). window may be null (no progress messages).
-  platform::Status convert(const std::string& source, const std::string& target, int quality,
+  platform::Status convert(const QString& source, const QString& target, int quality,
                            platform::WindowHandle window) const;
 
   // The player stub beside the running program: its folder + "_VExtract.exe".
-  static std::string programStub();
+  static QString programStub();
 
  private:
-  std::string stubPath_;
+  QString stubPath_;
 };
 
 }  // namespace ovavicvt

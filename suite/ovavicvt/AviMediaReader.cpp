@@ -1,5 +1,7 @@
 #include "ovavicvt/AviMediaReader.h"
 
+#include <QFile>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -217,11 +219,11 @@ struct AviMediaReader::State {
 AviMediaReader::AviMediaReader() = default;
 AviMediaReader::~AviMediaReader() = default;
 
-platform::Status AviMediaReader::open(const std::string& path, bool withSound) {
+platform::Status AviMediaReader::open(const QString& path, bool withSound) {
   avlog::Route();  // the libraries' complaints about a damaged file are not ours to print
   s_ = std::make_unique<State>();
   const AVInputFormat* avi = av_find_input_format("avi");
-  int rc = avformat_open_input(&s_->format, path.c_str(), avi, nullptr);
+  int rc = avformat_open_input(&s_->format, QFile::encodeName(path).constData(), avi, nullptr);
   if (rc < 0) return platform::Status::failure(avError("open the AVI", rc));
   rc = avformat_find_stream_info(s_->format, nullptr);
   if (rc < 0) return platform::Status::failure(avError("read the AVI's streams", rc));

@@ -3,6 +3,8 @@
 // 11025 Hz mono 16-bit samples and kept in memory.
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,7 +38,7 @@ class AviMediaReader {
 
   // Opens the file as an AVI and prepares the decoders (withSound: the sound stream too, which
   // must then exist and be decodable).
-  platform::Status open(const std::string& path, bool withSound);
+  platform::Status open(const QString& path, bool withSound);
 
   int sourceWidth() const;  // pixels of the AVI's pictures
   int sourceHeight() const;

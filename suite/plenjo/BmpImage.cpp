@@ -1,5 +1,7 @@
 #include "plenjo/BmpImage.h"
 
+#include <QFile>
+
 #include <cstdio>
 #include <cstring>
 
@@ -48,8 +50,8 @@ std::optional<BmpImage> BmpImage::readMemory(std::span<const uint8_t> b) {
   return image;
 }
 
-std::optional<BmpImage> BmpImage::readFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+std::optional<BmpImage> BmpImage::readFile(const QString& path) {
+  std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
   if (!f) return std::nullopt;
   std::vector<uint8_t> bytes;
   bool ok = std::fseek(f, 0, SEEK_END) == 0;

@@ -2,6 +2,8 @@
 // uncompressed 24-bit files are accepted; every header field is checked against the file.
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -14,7 +16,7 @@ class BmpImage {
  public:
   static constexpr int32_t kMaxSide = 16384;  // pixels; larger pictures are refused
 
-  static std::optional<BmpImage> readFile(const std::string& path);
+  static std::optional<BmpImage> readFile(const QString& path);
   static std::optional<BmpImage> readMemory(std::span<const uint8_t> bytes);
 
   int width() const { return width_; }

@@ -1,5 +1,6 @@
 #include "plenjo/JpegWriter.h"
 
+#include <QFile>
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -36,7 +37,7 @@ bool writeWhole(const std::string& path, const unsigned char* data, unsigned lon
 
 }  // namespace
 
-bool JpegWriter::write(const BmpImage& image, const std::string& path, int quality) {
+bool JpegWriter::write(const BmpImage& image, const QString& path, int quality) {
   quality = std::clamp(quality, 1, 100);
   tjhandle handle = tjInitCompress();
   if (!handle) return false;
@@ -45,7 +46,8 @@ bool JpegWriter::write(const BmpImage& image, const std::string& path, int quali
   int subsampling = quality >= 90 ? TJSAMP_444 : TJSAMP_420;
   int rc = tjCompress2(handle, image.bgr().data(), image.width(), image.width() * 3, image.height(),
                        TJPF_BGR, &jpeg, &jpegSize, subsampling, quality, TJFLAG_ACCURATEDCT);
-  bool ok = rc == 0 && jpeg && jpegSize > 0 && writeWhole(path, jpeg, jpegSize);
+  bool ok = rc == 0 && jpeg && jpegSize > 0 &&
+            writeWhole(QFile::encodeName(path).toStdString(), jpeg, jpegSize);
   tjFree(jpeg);
   tjDestroy(handle);
   return ok;

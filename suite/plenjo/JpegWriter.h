@@ -12,7 +12,7 @@ class JpegWriter {
  public:
   // quality 1..100 (values outside are clamped); at 90 and above the colour planes keep full
   // resolution (4:4:4), below that they are halved both ways (4:2:0).
-  static bool write(const BmpImage& image, const std::string& path, int quality);
+  static bool write(const BmpImage& image, const QString& path, int quality);
 };
 
 }  // namespace plenjo

@@ -1,5 +1,7 @@
 #include "tarvik/AviHeaderReader.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -198,8 +200,8 @@ std::optional<AviInfo> AviHeaderReader::readMemory(std::span<const uint8_t> byte
   });
 }
 
-std::optional<AviInfo> AviHeaderReader::readFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+std::optional<AviInfo> AviHeaderReader::readFile(const QString& path) {
+  std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
   if (!f) return std::nullopt;
   std::optional<AviInfo> info;
   if (std::fseek(f, 0, SEEK_END) == 0) {

@@ -3,6 +3,8 @@
 // input, however damaged, gives either the facts or "not a readable AVI".
 #pragma once
 
+#include <QString>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,7 +20,7 @@ class AviHeaderReader {
   // Largest header list read into memory (bytes); larger lists are refused.
   static constexpr uint32_t kMaxHeaderList = 16u << 20;
 
-  static std::optional<AviInfo> readFile(const std::string& path);
+  static std::optional<AviInfo> readFile(const QString& path);
   static std::optional<AviInfo> readMemory(std::span<const uint8_t> bytes);
 };
 

@@ -1,5 +1,7 @@
 #include "tarvik/Tarvik.h"
 
+#include <QFile>
+
 #include <cstring>
 
 #include "tarvik/AviHeaderReader.h"
@@ -19,7 +21,7 @@ int32_t CheckAviFormat(const char* path, void* sizeRecord) {
     store32(sizeRecord, 4, 0);
   }
   if (!path || !sizeRecord) return 0;
-  auto info = tarvik::AviHeaderReader::readFile(path);
+  auto info = tarvik::AviHeaderReader::readFile(QFile::decodeName(path));
   if (!info || !info->hasVideo()) return 0;
   uint32_t w = info->pictureWidth();
   uint32_t h = info->pictureHeight();
@@ -31,6 +33,6 @@ int32_t CheckAviFormat(const char* path, void* sizeRecord) {
 
 int32_t CheckAviAdo(const char* path) {
   if (!path) return 0;
-  auto info = tarvik::AviHeaderReader::readFile(path);
+  auto info = tarvik::AviHeaderReader::readFile(QFile::decodeName(path));
   return info && info->hasSound() ? 1 : 0;
 }

@@ -474,7 +474,7 @@ void VirtualSoundCard::setInputSilence() {
   impl_->input.source = InputSource::Silence;
 }
 
-bool VirtualSoundCard::setInputFile(const std::string& path, bool loop) {
+bool VirtualSoundCard::setInputFile(const QString& path, bool loop) {
   auto samples = std::make_shared<std::vector<int16_t>>();
   uint32_t rate = 0;
   if (!WavFile::readMono(path, *samples, rate) || rate == 0) return false;

@@ -5,6 +5,8 @@
 // settle() then waits until every open stream has acted on the new time.
 #pragma once
 
+#include <QString>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -48,7 +50,7 @@ class VirtualSoundCard : public SoundCard {
   void setInputSilence();
   // Input: the sound of a WAV file (PCM 8/16-bit or GSM 6.10), mixed to mono and brought to the
   // stream's rate; silence after its end unless `loop`. False (source unchanged) when unreadable.
-  bool setInputFile(const std::string& path, bool loop = false);
+  bool setInputFile(const QString& path, bool loop = false);
   InputSource inputSource() const;
 
   // Keeps a copy of everything output streams play from now on (mono mix, per stream rate).

@@ -50,7 +50,7 @@ bool WavFile::decodeMono(const uint8_t* bytes, size_t size, std::vector<int16_t>
   return true;
 }
 
-bool WavFile::readMono(const std::string& path, std::vector<int16_t>& samples,
+bool WavFile::readMono(const QString& path, std::vector<int16_t>& samples,
                        uint32_t& samplesPerSec) {
   std::vector<uint8_t> bytes;
   if (!gsm610::ReadWavFileBytes(path, bytes)) return false;

@@ -3,6 +3,8 @@
 // checked against the bytes present.
 #pragma once
 
+#include <QString>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,8 +31,7 @@ class WavFile {
                          uint32_t& samplesPerSec);
 
   // Reads and decodes a file (at most 256 MiB).
-  static bool readMono(const std::string& path, std::vector<int16_t>& samples,
-                       uint32_t& samplesPerSec);
+  static bool readMono(const QString& path, std::vector<int16_t>& samples, uint32_t& samplesPerSec);
 };
 
 }  // namespace waveio

@@ -1,5 +1,7 @@
 #include "wexlo/Wexlo.h"
 
+#include <QFile>
+
 #include <cstring>
 
 #include "tarvik/AviHeaderReader.h"
@@ -20,7 +22,7 @@ int32_t GetWexlo(const char* path, void* record) {
   auto* r = static_cast<uint8_t*>(record);
   std::memset(r, 0, MediaRecord::kSize);
   if (!path) return 0;
-  auto info = tarvik::AviHeaderReader::readFile(path);
+  auto info = tarvik::AviHeaderReader::readFile(QFile::decodeName(path));
   if (!info) return 0;
 
   store32(r, MediaRecord::kRecordSize, MediaRecord::kSize);

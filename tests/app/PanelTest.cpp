@@ -446,7 +446,7 @@ TEST_F(Panel, VolumesFollowTheMixerBothWays) {
 }
 
 TEST_F(Panel, AMixerThatDoesNotOpenDisablesBothSliders) {
-  TMixer other;
+  audio::TMixer other;
   ASSERT_TRUE(other.Open());  // the one mixer of the process is taken
   app::TSKYVANE& p = CreateAndShow();
   EXPECT_FALSE(p.Mixer1->MixerOpened());

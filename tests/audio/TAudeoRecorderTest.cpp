@@ -19,6 +19,7 @@
 #include "waveio/SoundSystem.h"
 #include "waveio/VirtualSoundCard.h"
 
+namespace audio {
 namespace {
 
 // The real recorder library, with every call written down.
@@ -218,3 +219,4 @@ TEST_F(TAudeoRecorderTest, DestructionClosesAnOpenRecording) {
 }
 
 }  // namespace
+}  // namespace audio

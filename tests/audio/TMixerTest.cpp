@@ -9,6 +9,7 @@
 #include "olvmixer/VirtualMixer.h"
 #include "platform/ManualClock.h"
 
+namespace audio {
 namespace {
 
 using olvmixer::Fader;
@@ -264,3 +265,4 @@ TEST_F(TMixerTest, DestructionClosesTheLibrary) {
 }
 
 }  // namespace
+}  // namespace audio

@@ -11,6 +11,7 @@
 
 #include "support/QtTestApplication.h"
 
+namespace audio {
 namespace {
 
 const QRgb kWhite = qRgb(0xFF, 0xFF, 0xFF);
@@ -321,3 +322,4 @@ TEST_F(TdbmeterTest, SettersRepaintTheShownMeter) {
 }
 
 }  // namespace
+}  // namespace audio

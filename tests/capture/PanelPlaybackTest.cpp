@@ -34,7 +34,7 @@
 
 namespace {
 
-using Mode = TMediaPlayer::TMPModes;
+using Mode = player::TMediaPlayer::TMPModes;
 
 std::string SoxWav(const std::string& name, double seconds, int rate = 11025) {
   const std::string path = avitest::scratchDir() + "/panel_" + name;

@@ -28,6 +28,7 @@
 
 using capturetest::CaptureRig;
 
+namespace capture {
 namespace {
 
 // Counts of every event the component raised.
@@ -848,22 +849,22 @@ TEST_F(TCapVideoTest, RecordingAssemblesIntoAPlayableMessage) {
         QString(CORVANA_PANEL_DIR) + "/_VExtract.exe", rig.file("ovAviFile.dat"),
         rig.file("ovAudio.dat"), target, static_cast<uint16_t>(c.message.width()),
         static_cast<uint16_t>(c.message.height()), headerOffset);
-    ASSERT_TRUE(made.ok()) << made.text.toStdString();
+    ASSERT_TRUE(made.ok()) << made.error().text.toStdString();
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     const messagefile::MessageReader reader(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()),
                                  static_cast<std::size_t>(bytes.size())));
-    const auto header = reader.header(made.headerOffset);
+    const auto header = reader.header(made->headerOffset);
     ASSERT_TRUE(header.ok());
-    EXPECT_EQ(header.value.width, c.message.width());
-    EXPECT_EQ(header.value.height, c.message.height());
-    EXPECT_EQ(header.value.version, messagefile::kVersionCurrent);
+    EXPECT_EQ(header.value().width, c.message.width());
+    EXPECT_EQ(header.value().height, c.message.height());
+    EXPECT_EQ(header.value().version, messagefile::kVersionCurrent);
 
-    const auto video = reader.videoData(header.value);
+    const auto video = reader.videoData(header.value());
     ASSERT_TRUE(video.ok());
-    messagefile::FrameWalker walker = reader.frames(video.value, header.value.version);
+    messagefile::FrameWalker walker = reader.frames(video.value(), header.value().version);
     H263Handle decoder = H263DecompressBegin(0);
     int pictures = 0;
     uint32_t lastTime = 0;
@@ -893,16 +894,17 @@ TEST_F(TCapVideoTest, RecordingAssemblesIntoAPlayableMessage) {
     EXPECT_GE(lastTime, 2900u);
     EXPECT_LE(lastTime, 3000u);
 
-    const auto audio = reader.audioData(header.value);
+    const auto audio = reader.audioData(header.value());
     ASSERT_TRUE(audio.ok());
-    EXPECT_EQ(audio.value.size() % 65, 0u);
-    EXPECT_NEAR(audio.value.size() / 65.0 * 320.0 / 11025.0, 3.0, 0.1);
-    const auto block = reader.formatBlock(header.value);
+    EXPECT_EQ(audio.value().size() % 65, 0u);
+    EXPECT_NEAR(audio.value().size() / 65.0 * 320.0 / 11025.0, 3.0, 0.1);
+    const auto block = reader.formatBlock(header.value());
     ASSERT_TRUE(block.ok());
-    ASSERT_TRUE(block.value.format.has_value());
-    EXPECT_EQ(block.value.format->formatTag, 0x31);
-    EXPECT_EQ(block.value.format->blockAlign, 65);
+    ASSERT_TRUE(block.value().format.has_value());
+    EXPECT_EQ(block.value().format->formatTag, 0x31);
+    EXPECT_EQ(block.value().format->blockAlign, 65);
   }
 }
 
 }  // namespace
+}  // namespace capture

@@ -42,7 +42,7 @@ TEST(MessageMakeReport, ShowsTheBoxOnlyWhereTheAssemblerAsks) {
     int headerOffset = 0;
     const auto result = messagefile::MakeAndReport(nullptr, row.stub, row.video, wav, row.target,
                                                    176, 144, headerOffset);
-    EXPECT_EQ(result.result, row.result);
+    EXPECT_EQ(result.ok() ? 1 : 0, row.result);
     EXPECT_EQ(QFile::exists(row.target), row.result == 1);
     if (row.box.isEmpty()) {
       EXPECT_TRUE(user.boxes().empty());

@@ -32,6 +32,8 @@
 
 namespace {
 
+using snapshot::TForm_Snapdlg;
+
 using stilltest::ReadAll;
 
 constexpr int kFrameRateOnSlider = 10;  // differs from the capture component's own 15
@@ -376,7 +378,7 @@ TEST_F(PanelSnapshot, TheDialogIsMadeOnceAndKeepsTheDestination) {
   EXPECT_EQ(p.Form_Snapdlg, dialog);
   EXPECT_EQ(p.findChildren<TForm_Snapdlg*>().size(), 1);
   ASSERT_EQ(user.modals().size(), 2u);
-  EXPECT_EQ(user.modals()[0].className, QStringLiteral("TForm_Snapdlg"));
+  EXPECT_EQ(user.modals()[0].className, QStringLiteral("snapshot::TForm_Snapdlg"));
   EXPECT_EQ(user.modals()[0].title, QStringLiteral("Snapshot"));
 }
 
@@ -461,8 +463,8 @@ TEST_F(PanelSnapshot, TheShutterSoundPlaysFromTheProgramFolderAndAMissingOneIsSi
       QString());
   std::vector<int16_t> shutter;
   uint32_t rate = 0;
-  ASSERT_TRUE(waveio::WavFile::readMono(
-      (programFolder() + QStringLiteral("camera.wav")).toStdString(), shutter, rate));
+  ASSERT_TRUE(
+      waveio::WavFile::readMono(programFolder() + QStringLiteral("camera.wav"), shutter, rate));
 
   struct Case {
     const char* name;

@@ -42,7 +42,7 @@ TEST(SoundFilePlayer, PlaysSoxFilesWholeWithoutWaiting) {
     ASSERT_EQ(Sox(arguments), QString());
     std::vector<int16_t> expected;
     uint32_t rate = 0;
-    ASSERT_TRUE(waveio::WavFile::readMono(output.last().toStdString(), expected, rate));
+    ASSERT_TRUE(waveio::WavFile::readMono(output.last(), expected, rate));
 
     platform::ManualClock clock;
     waveio::VirtualSoundCard card(clock);
@@ -73,7 +73,7 @@ TEST(SoundFilePlayer, ANewSoundEndsTheOneStillPlayingAndPlaysWhole) {
             QString());
   std::vector<int16_t> second;
   uint32_t rate = 0;
-  ASSERT_TRUE(waveio::WavFile::readMono(dir.filePath("short.wav").toStdString(), second, rate));
+  ASSERT_TRUE(waveio::WavFile::readMono(dir.filePath("short.wav"), second, rate));
   platform::ManualClock clock;
   waveio::VirtualSoundCard card(clock);
   waveio::setSoundCard(&card);

@@ -19,16 +19,16 @@ AttachedMessage FindAttachedMessage(const QString& path) {
   found.file = file.readAll();
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(found.file.constData()),
                                        static_cast<size_t>(found.file.size()));
-  const messagefile::CheckOutcome outcome = messagefile::CheckMessage(bytes);
-  if (!outcome.ok) {
+  const auto checked = messagefile::CheckMessage(bytes);
+  if (!checked) {
     found.state = AttachedMessage::State::Broken;
-    found.problem = outcome.problem;
+    found.problem = checked.error().error().toStdString();
     found.file.clear();
     return found;
   }
-  found.summary = outcome.summary;
+  found.summary = checked.value();
   found.state =
-      outcome.summary.empty ? AttachedMessage::State::None : AttachedMessage::State::Present;
+      found.summary.empty ? AttachedMessage::State::None : AttachedMessage::State::Present;
   if (found.state == AttachedMessage::State::None) found.file.clear();
   return found;
 }

@@ -134,8 +134,7 @@ int convert(const QStringList& args, std::FILE* out, std::FILE* err) {
   // The converter the panel calls, with the player stub beside this program, telling why it
   // refused.
   const ovavicvt::AviConverter converter(ovavicvt::AviConverter::programStub());
-  const platform::Status status =
-      converter.convert(source.toStdString(), name.toStdString(), quality, bar.handle());
+  const platform::Status status = converter.convert(in, target, quality, bar.handle());
   bar.finish();
   if (!status) {
     std::fprintf(err, "vmsg: cannot convert %s: %s\n", source.constData(),

@@ -115,7 +115,7 @@ int playWithWavePlayer(const QString& path, const QByteArray& file,
   static char* argv[] = {name, nullptr};
   QApplication application(argc, argv);
   const QSize size = olderPlayerClass(summary.header.width, summary.header.height);
-  MyPlayer player;
+  player::MyPlayer player;
   player.setWindowTitle(QFileInfo(path).fileName());
   player.setFixedSize(size);
   player.SetFormat(size.width(), size.height());
@@ -156,38 +156,38 @@ int playCommand(const QStringList& arguments, std::FILE* err) {
   }
   const std::optional<QByteArray> file = readMessage("play", rest[0], err);
   if (!file) return 1;
-  const messagefile::CheckOutcome check = messagefile::CheckMessage(bytesOf(*file));
-  if (!check.ok) {
-    std::fprintf(err, "vmsg play: %s\n", check.problem.c_str());
+  const auto check = messagefile::CheckMessage(bytesOf(*file));
+  if (!check) {
+    std::fprintf(err, "vmsg play: %s\n", check.error().error().toStdString().c_str());
     return 1;
   }
-  if (wavePlayer) return playWithWavePlayer(rest[0], *file, check.summary, err);
+  if (wavePlayer) return playWithWavePlayer(rest[0], *file, check.value(), err);
   static int argc = 1;
   static char name[] = "vmsg";
   static char* argv[] = {name, nullptr};
   QApplication application(argc, argv);
-  return player::PlayAttachedMessage(rest[0], check.summary.headerOffset);
+  return player::PlayAttachedMessage(rest[0], check->headerOffset);
 }
 
 }  // namespace
 
 platform::Status DecodeMessagePicture(std::span<const uint8_t> file, uint32_t index,
                                       QImage& picture) {
-  const messagefile::CheckOutcome check = messagefile::CheckMessage(file);
-  if (!check.ok) return platform::Status::failure(QString::fromStdString(check.problem));
-  if (index >= check.summary.frameCount)
+  const auto check = messagefile::CheckMessage(file);
+  if (!check) return check.error();
+  if (index >= check->frameCount)
     return platform::Status::failure(
         QStringLiteral("the message has %1 pictures; there is no picture %2")
-            .arg(check.summary.frameCount)
+            .arg(check->frameCount)
             .arg(index));
 
   const messagefile::MessageReader reader(file);
-  const auto video = reader.videoData(check.summary.header);
+  const auto video = reader.videoData(check->header);
   if (!video) return platform::Status::failure(QStringLiteral("the message has no video data"));
   // The player's frame table and seek points, and its way of reaching a picture: decoding from
   // the nearest picture at or before it that needs no predecessor (the first picture when none).
   std::vector<player::VMFrame> frames =
-      player::BuildFrameTable(video.value, check.summary.header.version);
+      player::BuildFrameTable(video.value(), check->header.version);
   if (frames.size() <= index)
     return platform::Status::failure(QStringLiteral("picture %1 cannot be read").arg(index));
 

@@ -182,7 +182,7 @@ platform::Status MessageRecording::assemble(const QString& stub, const QString& 
       stub, workingFile(kVideoFile), sound_ ? workingFile(kAudioFile) : QString(), target,
       static_cast<uint16_t>(pictureSize_.width()), static_cast<uint16_t>(pictureSize_.height()),
       headerOffset);
-  if (made.result == 0) return platform::Status::failure(made.text);
+  if (!made) return platform::Status::failure(made.error().text);
   return platform::Status::success();
 }
 

@@ -75,7 +75,8 @@ class Tool {
   }
 
   // Loads and checks one message file; prints the reason and gives nothing when it is malformed.
-  std::optional<messagefile::CheckOutcome> loadChecked(const QStringList& args, QByteArray& data) {
+  std::optional<messagefile::MessageSummary> loadChecked(const QStringList& args,
+                                                         QByteArray& data) {
     if (args.size() != 1) {
       usage("expected exactly one FILE");
       return std::nullopt;
@@ -83,12 +84,12 @@ class Tool {
     std::optional<QByteArray> loaded = load(args.first());
     if (!loaded) return std::nullopt;
     data = std::move(*loaded);
-    messagefile::CheckOutcome outcome = messagefile::CheckMessage(bytesOf(data));
-    if (!outcome.ok) {
-      fail(args.first(), outcome.problem);
+    const auto checked = messagefile::CheckMessage(bytesOf(data));
+    if (!checked) {
+      fail(args.first(), checked.error().error().toStdString());
       return std::nullopt;
     }
-    return outcome;
+    return checked.value();
   }
 
  public:
@@ -97,7 +98,7 @@ class Tool {
     QByteArray data;
     const auto outcome = loadChecked(args, data);
     if (!outcome) return args.size() != 1 ? 2 : 1;
-    const messagefile::MessageSummary& s = outcome->summary;
+    const messagefile::MessageSummary& s = *outcome;
     const messagefile::MessageHeader& h = s.header;
     std::fprintf(out_, "header offset: %u\n", s.headerOffset);
     if (s.empty) {
@@ -137,13 +138,13 @@ class Tool {
     QByteArray data;
     const auto outcome = loadChecked(args, data);
     if (!outcome) return args.size() != 1 ? 2 : 1;
-    if (outcome->summary.empty) {
+    if (outcome->empty) {
       std::fprintf(out_, "%s: ok (player stub, no message)\n",
                    args.first().toLocal8Bit().constData());
     } else {
       std::fprintf(out_, "%s: ok (%u frames, %u sound bytes)\n",
-                   args.first().toLocal8Bit().constData(), outcome->summary.frameCount,
-                   outcome->summary.audioBytes);
+                   args.first().toLocal8Bit().constData(), outcome->frameCount,
+                   outcome->audioBytes);
     }
     return 0;
   }
@@ -183,15 +184,15 @@ class Tool {
         options.value("--stub"), options.value("--video"), options.value("--sound"),
         options.value("-o"), size->first, size->second, headerOffset);
     if (!result.ok()) {
-      std::string text = result.text.toStdString();
-      if (result.boxStringId == messagefile::kStringDiskFull) {
+      std::string text = result.error().text.toStdString();
+      if (result.error().boxStringId == messagefile::kStringDiskFull) {
         text = std::string(messagefile::kTextDiskFull) + " (" + text + ")";
       }
       return fail(options.value("-o"), text);
     }
     std::fprintf(out_, "%s: %u bytes of video, %d bytes of sound, header at %u\n",
-                 options.value("-o").toLocal8Bit().constData(), result.videoLength,
-                 result.audioLength, result.headerOffset);
+                 options.value("-o").toLocal8Bit().constData(), result->videoLength,
+                 result->audioLength, result->headerOffset);
     return 0;
   }
 
@@ -223,13 +224,13 @@ class Tool {
     QByteArray data;
     const auto outcome = loadChecked(plain, data);
     if (!outcome) return plain.size() != 1 ? 2 : 1;
-    const messagefile::MessageSummary& s = outcome->summary;
+    const messagefile::MessageSummary& s = *outcome;
     if (s.empty) return fail(plain.first(), "holds no message");
     const messagefile::MessageReader reader(bytesOf(data));
     const auto video = reader.videoData(s.header);
     const auto audio = reader.audioData(s.header);
     if (!video || !audio) return fail(plain.first(), "cannot read the data named by the header");
-    if (options.isSet("--sound") && audio.value.empty())
+    if (options.isSet("--sound") && audio.value().empty())
       return fail(plain.first(), "has no sound to extract");
     QStringList taken = {plain.first()};  // no output may be the message or the other output
     for (const char* output : {"--video", "--sound"}) {
@@ -244,11 +245,11 @@ class Tool {
       taken << file;
     }
     std::vector<OutputFile> outputs = {
-        {options.value("--video"), QByteArray(reinterpret_cast<const char*>(video.value.data()),
-                                              static_cast<qsizetype>(video.value.size()))}};
+        {options.value("--video"), QByteArray(reinterpret_cast<const char*>(video.value().data()),
+                                              static_cast<qsizetype>(video.value().size()))}};
     if (options.isSet("--sound")) {
       const AudioFormat format = s.audioFormat.value_or(messagefile::kGsmFormat);
-      outputs.push_back({options.value("--sound"), waveFile(format, audio.value)});
+      outputs.push_back({options.value("--sound"), waveFile(format, audio.value())});
     }
     if (const QString problem = WriteOutputs(outputs); !problem.isEmpty()) {
       std::fprintf(err_, "vmsg: %s\n", problem.toLocal8Bit().constData());

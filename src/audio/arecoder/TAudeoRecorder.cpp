@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QThread>
 
+namespace audio {
+
 TAudeoRecorder::TAudeoRecorder(QObject* owner, outside::RecorderLibrary& library)
     : QObject(owner), library_(library) {}
 
@@ -57,11 +59,13 @@ void TAudeoRecorder::deliver(unsigned int kind, unsigned long size, unsigned lon
   }
 }
 
+}  // namespace audio
+
 // The program's callback for the audio recorder library; `recorder` is the TAudeoRecorder that
 // opened the recording.
 void RecorderCallBack(unsigned int kind, unsigned long recorder, unsigned long size,
                       unsigned long flag) {
-  auto* target = reinterpret_cast<TAudeoRecorder*>(recorder);
+  auto* target = reinterpret_cast<audio::TAudeoRecorder*>(recorder);
   if (target == nullptr) return;
   if (kind != olvvmad::kRecorderProgress && kind != olvvmad::kRecorderError) return;
   target->report(kind, size, flag);

@@ -11,6 +11,8 @@
 #include "outside/RecorderLibrary.h"
 #include "platform/NotifyEvent.h"
 
+namespace audio {
+
 class TAudeoRecorder : public QObject {
   Q_OBJECT
  public:
@@ -45,3 +47,5 @@ class TAudeoRecorder : public QObject {
   outside::RecorderLibrary& library_;
   bool opened_ = false;
 };
+
+}  // namespace audio

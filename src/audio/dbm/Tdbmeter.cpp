@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace audio {
+
 namespace {
 
 // Nearest integer, halves to even.
@@ -202,3 +204,5 @@ void Tdbmeter::mouseMoveEvent(QMouseEvent* event) {
 void Tdbmeter::mouseReleaseEvent(QMouseEvent* event) {
   if (OnMouseUp) OnMouseUp(this, event->button(), event->position().x(), event->position().y());
 }
+
+}  // namespace audio

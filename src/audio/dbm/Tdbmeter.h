@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace audio {
+
 enum Tdbmeterstyle { dsVertical, dsHorizontal };
 enum tdbmeterdirection { ddRightDown, ddLeftUp };
 // The frame look of panels: none, sunk in, or standing out.
@@ -110,3 +112,5 @@ class Tdbmeter : public QWidget {
 
   QImage bitmap_;  // the off-screen image, sized to the control on every paint
 };
+
+}  // namespace audio

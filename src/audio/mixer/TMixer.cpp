@@ -1,5 +1,7 @@
 #include "audio/mixer/TMixer.h"
 
+namespace audio {
+
 TMixer::TMixer(QWidget* owner, outside::MixerLibrary& library, platform::Clock& clock)
     : QWidget(owner), library_(library) {
   WaveInTimer = clock.createTimer();
@@ -107,3 +109,5 @@ void TMixer::MMMixControlChange(platform::Message&) {
     OnSpeakerVolumeChanged(this, static_cast<long>(speakerVolume_));
   }
 }
+
+}  // namespace audio

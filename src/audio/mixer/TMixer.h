@@ -13,6 +13,8 @@
 #include "platform/Message.h"
 #include "platform/MessageWindow.h"
 
+namespace audio {
+
 class TMixer : public QWidget {
   Q_OBJECT
  public:
@@ -81,3 +83,5 @@ class TMixer : public QWidget {
   uint32_t micVolume_ = 0;
   uint32_t speakerVolume_ = 0;
 };
+
+}  // namespace audio

@@ -8,6 +8,8 @@
 #include "platform/DrawDibCanvas.h"
 #include "platform/SizeClass.h"
 
+namespace capture {
+
 namespace {
 
 constexpr const char* kCallerName = "TCapVideo::StartUp";
@@ -63,17 +65,17 @@ intptr_t TCapVideo::Perform(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
 }
 
 void TCapVideo::FreeBitmapInfo() {
-  std::free(FPBitmapInfo);
-  FPBitmapInfo = nullptr;
+  std::free(pBitmapInfo_);
+  pBitmapInfo_ = nullptr;
 }
 
 // Closes the drawing handle; what it drew goes with it, so the panel shows through again.
 void TCapVideo::CloseDrawDib() {
   DrawDibHandle.reset();
-  if (DrawnOn) {
-    if (auto* canvas = platform::DrawDibCanvas::of(DrawnOn)) canvas->clear();
+  if (drawnOn_) {
+    if (auto* canvas = platform::DrawDibCanvas::of(drawnOn_)) canvas->clear();
   }
-  DrawnOn = nullptr;
+  drawnOn_ = nullptr;
 }
 
 void TCapVideo::PlaceDrawPanel(QWidget* drawPanel) {
@@ -100,7 +102,7 @@ void TCapVideo::CopyFormat() {
     void* got = ExportOn ? VdoGetExportFormat(CaptureWindow, copy.get(), size)
                          : VdoGetVideoFormat(CaptureWindow, copy.get(), size);
     if (got == nullptr) return;
-    FPBitmapInfo = copy.release();
+    pBitmapInfo_ = copy.release();
   } catch (...) {
     // The copy is gone with the unique_ptr; PBitmapInfo was never set.
   }
@@ -198,16 +200,16 @@ void TCapVideo::AbandonStart() {
   }
   CaptureWindow = nullptr;
   ExportOn = false;
-  FConnected = false;
+  connected_ = false;
 }
 
 HCAPWND TCapVideo::StartCapture(unsigned long mode, const char* driverName,
                                 unsigned int deviceIndex, QWidget* drawPanel) {
   CreateBlock.SuggestFormat = -1;
-  FEnableVideoStream = false;
+  enableVideoStream_ = false;
   ExportOn = false;
   FreeBitmapInfo();
-  FConnected = false;
+  connected_ = false;
 
   switch (mode) {
     case VDO_MODE_CALLER:
@@ -217,8 +219,8 @@ HCAPWND TCapVideo::StartCapture(unsigned long mode, const char* driverName,
       CreateBlock.DeviceIndex = deviceIndex;
       break;
     case VDO_MODE_NAME:
-      DriverNameText = QByteArray(driverName ? driverName : "");
-      CreateBlock.DriverName = DriverNameText.constData();
+      driverNameText_ = QByteArray(driverName ? driverName : "");
+      CreateBlock.DriverName = driverNameText_.constData();
       break;
     case VDO_MODE_NO_FOURCC:
       CreateBlock.FourCC = 0;
@@ -246,22 +248,22 @@ HCAPWND TCapVideo::StartCapture(unsigned long mode, const char* driverName,
   if (CaptureWindow) {
     CaptureWindow->show();
     PlaceDrawPanel(drawPanel);
-    VdoSetDisplayRate(CaptureWindow, FFrameRate);
-    VdoSetFrameRate(CaptureWindow, FFrameRate);
-    FQueryDrawCaps = VdoIsDriverSequenceFine(CaptureWindow) != 0;
+    VdoSetDisplayRate(CaptureWindow, frameRate_);
+    VdoSetFrameRate(CaptureWindow, frameRate_);
+    queryDrawCaps_ = VdoIsDriverSequenceFine(CaptureWindow) != 0;
     if (ExportOn) VdoEnableExport(CaptureWindow, true);
     CopyFormat();
-    FConnected = true;
-    FIsDeviceDV = (VdoGetDeviceType(CaptureWindow) & VDO_DT_DV) != 0;
-    FSupportCIF = VdoIsSupportCIF(CaptureWindow) != 0;
-    FSupportQCIF = VdoIsSupportQCIF(CaptureWindow) != 0;
-    VdoEnableAudioStream(CaptureWindow, FEnableAudio);
+    connected_ = true;
+    isDeviceDV_ = (VdoGetDeviceType(CaptureWindow) & VDO_DT_DV) != 0;
+    supportCIF_ = VdoIsSupportCIF(CaptureWindow) != 0;
+    supportQCIF_ = VdoIsSupportQCIF(CaptureWindow) != 0;
+    VdoEnableAudioStream(CaptureWindow, enableAudio_);
   }
   return CaptureWindow;
 }
 
 bool TCapVideo::Connect(bool connect, QWidget* drawPanel) {
-  if (connect == FConnected) return false;
+  if (connect == connected_) return false;
   try {
     return connect ? ConnectCapture(drawPanel) : DisconnectCapture();
   } catch (...) {
@@ -271,11 +273,11 @@ bool TCapVideo::Connect(bool connect, QWidget* drawPanel) {
 }
 
 bool TCapVideo::DisconnectCapture() {
-  FQueryDrawCaps = false;
+  queryDrawCaps_ = false;
   DrawPanel = nullptr;
   FreeBitmapInfo();
   const bool r = VdoConnect(CaptureWindow, false) != 0;
-  if (!CaptureWindow || r) FConnected = false;
+  if (!CaptureWindow || r) connected_ = false;
   return r;
 }
 
@@ -304,11 +306,11 @@ bool TCapVideo::ConnectCapture(QWidget* drawPanel) {
       if (r && ExportOn) ExportAt(small.width, small.height);
       break;
   }
-  VdoSetDisplayRate(CaptureWindow, FFrameRate);
-  VdoSetFrameRate(CaptureWindow, FFrameRate);
-  FQueryDrawCaps = VdoIsDriverSequenceFine(CaptureWindow) != 0;
-  if (FPBitmapInfo == nullptr) CopyFormat();
-  FConnected = CaptureWindow != nullptr && r;
+  VdoSetDisplayRate(CaptureWindow, frameRate_);
+  VdoSetFrameRate(CaptureWindow, frameRate_);
+  queryDrawCaps_ = VdoIsDriverSequenceFine(CaptureWindow) != 0;
+  if (pBitmapInfo_ == nullptr) CopyFormat();
+  connected_ = CaptureWindow != nullptr && r;
   return r;
 }
 
@@ -316,7 +318,7 @@ bool TCapVideo::ShutDown() {
   FreeBitmapInfo();
   const bool r = VdoDestroy(CaptureWindow) != 0;
   CaptureWindow = nullptr;
-  FConnected = false;
+  connected_ = false;
   return r;
 }
 
@@ -335,53 +337,53 @@ void TCapVideo::SetFrameRate(unsigned long rate) {
     return;
   }
   VdoFreeze(CaptureWindow, false);
-  if (rate == FFrameRate) return;
-  FFrameRate = static_cast<uint32_t>(rate);
+  if (rate == frameRate_) return;
+  frameRate_ = static_cast<uint32_t>(rate);
   if (CaptureWindow) {
-    VdoSetDisplayRate(CaptureWindow, FFrameRate);
-    VdoSetFrameRate(CaptureWindow, FFrameRate);
+    VdoSetDisplayRate(CaptureWindow, frameRate_);
+    VdoSetFrameRate(CaptureWindow, frameRate_);
   }
 }
 
 void TCapVideo::SetEnableVideoStream(bool on) {
-  if (on == FEnableVideoStream) return;
+  if (on == enableVideoStream_) return;
   VdoEnableVideoStream(CaptureWindow, on);
-  FEnableVideoStream = on;
+  enableVideoStream_ = on;
   if (!on) platform::RaiseNotify(OnVideoFrameStop, this);
 }
 
-void TCapVideo::SetEnableAudio(bool on) { FEnableAudio = on; }
+void TCapVideo::SetEnableAudio(bool on) { enableAudio_ = on; }
 void TCapVideo::SetAdoStream(bool on) { VdoEnableAudioStream(CaptureWindow, on); }
 
 bool TCapVideo::SetEnableRecord(bool on) {
-  if (on == FEnableRecord) return true;
+  if (on == enableRecord_) return true;
   if (on) {
     CloseDrawDib();
     auto handle = std::make_unique<platform::DrawDib>();
     if (handle->open()) DrawDibHandle = std::move(handle);
     // Without a format nothing is prepared for drawing; the recording itself still starts.
-    if (DrawDibHandle && FPBitmapInfo && DrawPanel) {
-      const int w = FPBitmapInfo->biWidth;
-      const int h = FPBitmapInfo->biHeight;
-      DrawDibHandle->begin(*FPBitmapInfo, w, h, w, h, platform::DDF_BACKGROUNDPAL);
+    if (DrawDibHandle && pBitmapInfo_ && DrawPanel) {
+      const int w = pBitmapInfo_->biWidth;
+      const int h = pBitmapInfo_->biHeight;
+      DrawDibHandle->begin(*pBitmapInfo_, w, h, w, h, platform::DDF_BACKGROUNDPAL);
     }
     if (CaptureWindow) {
-      VdoEnableAudioStream(CaptureWindow, FEnableAudio);
-      FEnableRecord = VdoRecord(CaptureWindow, FFrameRate, FQuality) != 0;
-      return FEnableRecord;
+      VdoEnableAudioStream(CaptureWindow, enableAudio_);
+      enableRecord_ = VdoRecord(CaptureWindow, frameRate_, quality_) != 0;
+      return enableRecord_;
     }
-    FEnableRecord = true;
+    enableRecord_ = true;
     return true;
   }
   VdoStop(CaptureWindow);
-  FEnableRecord = false;
+  enableRecord_ = false;
   return true;
 }
 
 bool TCapVideo::RecordAvi(bool on) {
   if (on) {
-    VdoEnableAudioStream(CaptureWindow, FEnableAudio);
-    return VdoRecordAVI(CaptureWindow, FFrameRate) != 0;
+    VdoEnableAudioStream(CaptureWindow, enableAudio_);
+    return VdoRecordAVI(CaptureWindow, frameRate_) != 0;
   }
   return VdoStop(CaptureWindow) != 0;
 }
@@ -400,9 +402,9 @@ bool TCapVideo::SetVdoSize(int width, int height, bool stretch, bool exportOn, i
   return true;
 }
 
-void TCapVideo::SetDisableRedraw(bool on) { FDisableRedraw = on; }
-void TCapVideo::SetEnableSelfDraw(bool on) { FEnableSelfDraw = on; }
-void TCapVideo::SetEnableDebugMsg(bool on) { FEnableDebugMsg = on; }
+void TCapVideo::SetDisableRedraw(bool on) { disableRedraw_ = on; }
+void TCapVideo::SetEnableSelfDraw(bool on) { enableSelfDraw_ = on; }
+void TCapVideo::SetEnableDebugMsg(bool on) { enableDebugMsg_ = on; }
 int TCapVideo::GetConnectIndex() { return VdoGetConnectIndex(CaptureWindow); }
 
 void TCapVideo::paintEvent(QPaintEvent*) {
@@ -413,7 +415,7 @@ void TCapVideo::paintEvent(QPaintEvent*) {
 void TCapVideo::WM_Paint(platform::Message&) { update(); }
 
 void TCapVideo::VMVideoFrame(platform::Message& message) {
-  if ((FEnableVideoStream || FEnableRecord) && OnVideoFrame) {
+  if ((enableVideoStream_ || enableRecord_) && OnVideoFrame) {
     OnVideoFrame(this, message.wParam, static_cast<uintptr_t>(message.lParam));
   }
 }
@@ -467,7 +469,7 @@ void TCapVideo::VM_FormatNotChange(platform::Message& message) {
   platform::RaiseNotify(OnFormatNotChange, this);
 }
 
-void TCapVideo::VMTimer(platform::Message& message) { message.result = FDisableRedraw ? 1 : 0; }
+void TCapVideo::VMTimer(platform::Message& message) { message.result = disableRedraw_ ? 1 : 0; }
 
 void TCapVideo::VM_CompressBegin(platform::Message& message) {
   if (OnCompressBegin)
@@ -481,16 +483,16 @@ void TCapVideo::VM_Compress(platform::Message& message) {
   // that too.
   const QSize recorded = CaptureWindow ? CaptureWindow->recordingSize() : QSize();
   const bool formatMatches =
-      FPBitmapInfo && recorded == QSize(FPBitmapInfo->biWidth, FPBitmapInfo->biHeight);
-  if (FEnableSelfDraw && DrawDibHandle && formatMatches && DrawPanel && message.lParam != 0) {
-    const int w = FPBitmapInfo->biWidth;
-    const int h = FPBitmapInfo->biHeight;
+      pBitmapInfo_ && recorded == QSize(pBitmapInfo_->biWidth, pBitmapInfo_->biHeight);
+  if (enableSelfDraw_ && DrawDibHandle && formatMatches && DrawPanel && message.lParam != 0) {
+    const int w = pBitmapInfo_->biWidth;
+    const int h = pBitmapInfo_->biHeight;
     const size_t bytes =
         platform::BitmapInfoHeader::rgb24(recorded.width(), recorded.height()).imageSize();
-    if (DrawDibHandle->draw(DrawPanel, 0, 0, w, h, *FPBitmapInfo,
+    if (DrawDibHandle->draw(DrawPanel, 0, 0, w, h, *pBitmapInfo_,
                             reinterpret_cast<const void*>(message.lParam), bytes, 0, 0, w, h,
                             platform::DDF_BACKGROUNDPAL)) {
-      DrawnOn = DrawPanel;
+      drawnOn_ = DrawPanel;
     }
   }
   if (OnCompress) OnCompress(this, message.wParam, static_cast<uintptr_t>(message.lParam));
@@ -508,3 +510,5 @@ void TCapVideo::VM_CompressEnd(platform::Message& message) {
 void TCapVideo::VM_Snapshot(platform::Message&) { platform::RaiseNotify(OnSnapshot, this); }
 
 void TCapVideo::VM_DiskFullFunc(platform::Message&) { platform::RaiseNotify(OnRecordFail, this); }
+
+}  // namespace capture

@@ -17,6 +17,8 @@
 #include "platform/MessageWindow.h"
 #include "platform/NotifyEvent.h"
 
+namespace capture {
+
 class TCapVideo : public QWidget {
   Q_OBJECT
  public:
@@ -56,22 +58,22 @@ class TCapVideo : public QWidget {
   int GetConnectIndex();
 
   // Published properties.
-  uint32_t Quality() const { return FQuality; }
+  uint32_t Quality() const { return quality_; }
   void Quality(uint32_t value) {
-    FQuality = value;
+    quality_ = value;
   }  // 1..100, handed to the library at record start
-  const ovvideo::BitmapInfoHeader* PBitmapInfo() const { return FPBitmapInfo; }
-  bool QueryDrawCaps() const { return FQueryDrawCaps; }
-  bool SupportCIF() const { return FSupportCIF; }
-  bool SupportQCIF() const { return FSupportQCIF; }
-  bool Connected() const { return FConnected; }
-  bool IsDeviceDV() const { return FIsDeviceDV; }
-  bool EnableAudio() const { return FEnableAudio; }
-  uint32_t FrameRate() const { return FFrameRate; }
-  bool EnableDebugMsg() const { return FEnableDebugMsg; }
-  bool EnableVideoStream() const { return FEnableVideoStream; }
-  bool EnableRecord() const { return FEnableRecord; }
-  bool DisableRedraw() const { return FDisableRedraw; }
+  const ovvideo::BitmapInfoHeader* PBitmapInfo() const { return pBitmapInfo_; }
+  bool QueryDrawCaps() const { return queryDrawCaps_; }
+  bool SupportCIF() const { return supportCIF_; }
+  bool SupportQCIF() const { return supportQCIF_; }
+  bool Connected() const { return connected_; }
+  bool IsDeviceDV() const { return isDeviceDV_; }
+  bool EnableAudio() const { return enableAudio_; }
+  uint32_t FrameRate() const { return frameRate_; }
+  bool EnableDebugMsg() const { return enableDebugMsg_; }
+  bool EnableVideoStream() const { return enableVideoStream_; }
+  bool EnableRecord() const { return enableRecord_; }
+  bool DisableRedraw() const { return disableRedraw_; }
   int SizeClass() const { return CreateBlock.SizeClass; }
   int SuggestFormat() const { return CreateBlock.SuggestFormat; }
 
@@ -135,22 +137,24 @@ class TCapVideo : public QWidget {
   HCAPWND CaptureWindow = nullptr;
   bool ExportOn = false;
   VdoCreateBlock CreateBlock;
-  QByteArray DriverNameText;  // keeps the text CreateBlock.DriverName points to
+  QByteArray driverNameText_;  // keeps the text CreateBlock.DriverName points to
   QWidget* DrawPanel = nullptr;
   std::unique_ptr<platform::DrawDib> DrawDibHandle;  // open while a recording may be drawn
-  QPointer<QWidget> DrawnOn;  // the panel the recording's pictures were drawn on, if any
-  uint32_t FQuality = 0;
-  bool FEnableSelfDraw = false;
-  ovvideo::BitmapInfoHeader* FPBitmapInfo = nullptr;  // heap copy, owned
-  bool FQueryDrawCaps = true;
-  bool FSupportCIF = false;
-  bool FSupportQCIF = false;
-  bool FConnected = false;
-  bool FIsDeviceDV = false;
-  bool FEnableAudio = true;
-  uint32_t FFrameRate = 15;  // pictures per second
-  bool FEnableDebugMsg = false;
-  bool FEnableVideoStream = false;
-  bool FEnableRecord = false;
-  bool FDisableRedraw = false;
+  QPointer<QWidget> drawnOn_;  // the panel the recording's pictures were drawn on, if any
+  uint32_t quality_ = 0;
+  bool enableSelfDraw_ = false;
+  ovvideo::BitmapInfoHeader* pBitmapInfo_ = nullptr;  // heap copy, owned
+  bool queryDrawCaps_ = true;
+  bool supportCIF_ = false;
+  bool supportQCIF_ = false;
+  bool connected_ = false;
+  bool isDeviceDV_ = false;
+  bool enableAudio_ = true;
+  uint32_t frameRate_ = 15;  // pictures per second
+  bool enableDebugMsg_ = false;
+  bool enableVideoStream_ = false;
+  bool enableRecord_ = false;
+  bool disableRedraw_ = false;
 };
+
+}  // namespace capture

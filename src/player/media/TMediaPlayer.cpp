@@ -19,6 +19,8 @@ extern "C" {
 #include "outside/WaveLibrary.h"
 #include "platform/DrawDibCanvas.h"
 
+namespace player {
+
 namespace {
 
 constexpr qint64 kLargestWav = qint64(256) << 20;    // bytes read from a WAV file
@@ -200,7 +202,7 @@ class TMediaPlayer::VideoDecoder {
 struct TMediaPlayer::Media {
   int lengthMs = 0;
   bool hasSound = false;
-  waveio::WaveFormat format;
+  outside::WaveFormat format;
   std::vector<uint8_t> sound;  // in `format`, whole blocks
   std::unique_ptr<VideoDecoder> video;
 
@@ -213,7 +215,7 @@ struct TMediaPlayer::Media {
 };
 
 struct TMediaPlayer::SoundBuffer {
-  waveio::WaveHeader header;
+  outside::WaveHeader header;
   std::vector<uint8_t> bytes;
   uint64_t frames = 0;
 };
@@ -221,11 +223,11 @@ struct TMediaPlayer::SoundBuffer {
 namespace {
 
 // The sound of a WAV file image: its format and its data cut to whole blocks.
-bool ReadWav(const QByteArray& image, waveio::WaveFormat& format, std::vector<uint8_t>& sound,
+bool ReadWav(const QByteArray& image, outside::WaveFormat& format, std::vector<uint8_t>& sound,
              QString& error) {
-  waveio::WavFile::Layout layout;
+  outside::WavFile::Layout layout;
   const auto* bytes = reinterpret_cast<const uint8_t*>(image.constData());
-  if (!waveio::WavFile::parse(bytes, size_t(image.size()), layout)) {
+  if (!outside::WavFile::parse(bytes, size_t(image.size()), layout)) {
     error = QStringLiteral("not a readable WAV file");
     return false;
   }
@@ -241,7 +243,7 @@ bool ReadWav(const QByteArray& image, waveio::WaveFormat& format, std::vector<ui
 
 // The first sound stream of a media file as 16-bit PCM (mono or stereo, at its own rate where
 // the device can play it). False when it has none or it cannot be decoded.
-bool DecodeSound(const QByteArray& path, waveio::WaveFormat& format, std::vector<uint8_t>& sound) {
+bool DecodeSound(const QByteArray& path, outside::WaveFormat& format, std::vector<uint8_t>& sound) {
   AVFormatContext* input = nullptr;
   if (avformat_open_input(&input, path.constData(), nullptr, nullptr) < 0) return false;
   AVCodecContext* codec = nullptr;
@@ -263,7 +265,7 @@ bool DecodeSound(const QByteArray& path, waveio::WaveFormat& format, std::vector
     if (swr_alloc_set_opts2(&resampler, &layout, AV_SAMPLE_FMT_S16, rate, &codec->ch_layout,
                             codec->sample_fmt, codec->sample_rate, 0, nullptr) >= 0 &&
         swr_init(resampler) >= 0) {
-      format = waveio::WaveFormat::pcm(uint32_t(rate), 16, uint16_t(channels));
+      format = outside::WaveFormat::pcm(uint32_t(rate), 16, uint16_t(channels));
       ok = true;
       auto take = [&](uint8_t** data, int count) {
         const int room = swr_get_out_samples(resampler, count);
@@ -380,7 +382,7 @@ bool TMediaPlayer::Open() {
     }
   } else {
     file.close();
-    avlog::Route();
+    outside::RouteCodecLog();
     auto video = std::make_unique<VideoDecoder>();
     if (video->open(path, error_)) {
       media->hasSound = DecodeSound(path, media->format, media->sound);
@@ -530,8 +532,8 @@ void TMediaPlayer::StartRun(int fromMs) {
         uint64_t(fromMs) * media_->format.nSamplesPerSec / 1000 / perBlock * perBlock;
     nextByte_ = size_t(frame / perBlock * media_->format.nBlockAlign);
     if (nextByte_ < media_->sound.size() &&
-        waveio::WaveOut::open(device_, waveio::WAVE_MAPPER, media_->format, nullptr) ==
-            waveio::WaveResult::Ok) {
+        outside::WaveOut::open(device_, outside::WAVE_MAPPER, media_->format, nullptr) ==
+            outside::WaveResult::Ok) {
       baseMs_ = media_->framesToMs(frame);
       framesReturned_ = 0;
       FillSound();
@@ -565,7 +567,7 @@ void TMediaPlayer::FillSound() {
     framesReturned_ += written_.front()->frames;
     written_.pop_front();
   }
-  const waveio::WaveFormat& format = media_->format;
+  const outside::WaveFormat& format = media_->format;
   const uint64_t perBlock = media_->framesPerBlock();
   const uint64_t blocksPerBuffer =
       std::max<uint64_t>(1, uint64_t(format.nSamplesPerSec) * kBufferMs / 1000 / perBlock);
@@ -578,8 +580,8 @@ void TMediaPlayer::FillSound() {
     buffer->frames = format.framesIn(bytes);
     buffer->header.lpData = buffer->bytes.data();
     buffer->header.dwBufferLength = uint32_t(bytes);
-    if (device_->prepareHeader(&buffer->header) != waveio::WaveResult::Ok ||
-        device_->write(&buffer->header) != waveio::WaveResult::Ok)
+    if (device_->prepareHeader(&buffer->header) != outside::WaveResult::Ok ||
+        device_->write(&buffer->header) != outside::WaveResult::Ok)
       break;
     nextByte_ += bytes;
     written_.push_back(std::move(buffer));
@@ -622,3 +624,5 @@ void TMediaPlayer::ShowPictureAt(int ms) {
   const QImage& picture = media_->video->picture();
   canvas->put(picture, picture.rect(), picture.rect());
 }
+
+}  // namespace player

@@ -29,6 +29,8 @@
 #include "platform/Clock.h"
 #include "platform/NotifyEvent.h"
 
+namespace player {
+
 class TMediaPlayer : public QObject {
   Q_OBJECT
  public:
@@ -122,12 +124,14 @@ class TMediaPlayer : public QObject {
 
   // The current run (while playing or paused with a run).
   bool running_ = false;
-  int positionMs_ = 0;                       // position while no run exists
-  int baseMs_ = 0;                           // where the run started
-  uint32_t startTick_ = 0;                   // clock tick at baseMs_ (moved on by pauses)
-  uint32_t pausedTick_ = 0;                  // tick when the run was paused
-  std::unique_ptr<waveio::WaveOut> device_;  // the run's sound device; null: timed by the clock
-  size_t nextByte_ = 0;                      // next sound byte to write
-  uint64_t framesReturned_ = 0;              // sound frames of the run the device has finished
+  int positionMs_ = 0;                        // position while no run exists
+  int baseMs_ = 0;                            // where the run started
+  uint32_t startTick_ = 0;                    // clock tick at baseMs_ (moved on by pauses)
+  uint32_t pausedTick_ = 0;                   // tick when the run was paused
+  std::unique_ptr<outside::WaveOut> device_;  // the run's sound device; null: timed by the clock
+  size_t nextByte_ = 0;                       // next sound byte to write
+  uint64_t framesReturned_ = 0;               // sound frames of the run the device has finished
   std::deque<std::unique_ptr<SoundBuffer>> written_;  // written and not yet counted, in order
 };
+
+}  // namespace player

@@ -25,6 +25,8 @@
 
 extern char** environ;
 
+namespace player {
+
 std::atomic<bool> _bDONE{true};
 std::atomic<bool> _bPAUSE{false};
 std::atomic<uint32_t> _dwPAUSE_START_TIME{0};
@@ -187,8 +189,8 @@ int MyPlayer::Init(QWidget* dc) {
   _bPAUSE = false;
   FrameIndex = 0;
   FrameCount = 0;
-  Prepared = false;
-  SoundStarted = false;
+  prepared_ = false;
+  soundStarted_ = false;
   // The earlier wave player goes (and is reaped) first, so its window is never taken for the
   // new one's.
   EndWavePlayerProcess();
@@ -196,7 +198,7 @@ int MyPlayer::Init(QWidget* dc) {
     WaveWindow = platform::RemoteWindow();
     if (StartWavePlayer() != 0) return -1;
   }
-  SendToWavePlayer(wp::kReset, 0);
+  SendToWavePlayer(outside::wavePlayer::kReset, 0);
   if (VideoData.empty()) return -2;
   TargetDC = dc;
   EndReported = false;
@@ -210,7 +212,7 @@ int MyPlayer::Init(QWidget* dc) {
   }
   InitVideoFrame();
   if (FrameCount == 0) return -2;
-  Prepared = true;
+  prepared_ = true;
   return 0;
 }
 
@@ -234,7 +236,8 @@ intptr_t MyPlayer::SendSoundToWavePlayer(const platform::CopyData& data) {
 
 bool MyPlayer::RegisterReportWindow() {
   if (reportHandle_ != 0) return true;
-  if (!platform::RegisterWindow(&window_, QString::fromLatin1(wp::kReportWindowClass), {}))
+  if (!platform::RegisterWindow(&window_,
+                                QString::fromLatin1(outside::wavePlayer::kReportWindowClass), {}))
     return false;
   reportHandle_ = platform::WindowHandleValue(&window_);
   return reportHandle_ != 0;
@@ -242,8 +245,8 @@ bool MyPlayer::RegisterReportWindow() {
 
 int MyPlayer::StartWavePlayer() {
   if (!RegisterReportWindow()) return -1;
-  const QString program =
-      outside::CompanionPath(programFolder_, QString::fromLatin1(wp::kProgramName));
+  const QString program = outside::CompanionPath(
+      programFolder_, QString::fromLatin1(outside::wavePlayer::kProgramName));
   if (program.isEmpty()) return -1;
   const QByteArray path = QFile::encodeName(program);
   const QByteArray folder = QFile::encodeName(programFolder_);
@@ -263,7 +266,8 @@ int MyPlayer::StartWavePlayer() {
   const auto realStart = std::chrono::steady_clock::now();
   for (;;) {
     platform::ProcessPostedMessages();
-    WaveWindow = platform::FindWindow(QString(), QString::fromLatin1(wp::kWindowTitle));
+    WaveWindow =
+        platform::FindWindow(QString(), QString::fromLatin1(outside::wavePlayer::kWindowTitle));
     if (!WaveWindow.isNull()) return 0;
     int status = 0;
     const bool died = waitpid(pid, &status, WNOHANG) == pid;
@@ -318,8 +322,8 @@ void MyPlayer::InitVideoFrame() {
 }
 
 void MyPlayer::InitAudioFrame() {
-  SendToWavePlayer(wp::kReportWindow, static_cast<uintptr_t>(reportHandle_));
-  CopyData.dwData = wp::kSoundData;
+  SendToWavePlayer(outside::wavePlayer::kReportWindow, static_cast<uintptr_t>(reportHandle_));
+  CopyData.dwData = outside::wavePlayer::kSoundData;
   CopyData.bytes = AudioData;
   SendSoundToWavePlayer(CopyData);
   CopyData.bytes.clear();
@@ -338,7 +342,7 @@ void MyPlayer::DecodeFrame(const MyFrame& frame) {
   if (H263DecompressPictureSize(Decoder, &width, &height, &rowBytes) == 0) return;
   PictureWidth = width;
   PictureHeight = height;
-  PictureRowBytes = rowBytes;
+  pictureRowBytes_ = rowBytes;
   CurrentBits = _cpDecoder.output;
 }
 
@@ -348,7 +352,7 @@ void MyPlayer::DrawCurrent(QWidget* target) {
   // The picture is drawn at its own size, centred in the class.
   const platform::BitmapInfoHeader picture =
       platform::BitmapInfoHeader::rgb24(PictureWidth, PictureHeight);
-  if (!picture.valid() || static_cast<size_t>(PictureRowBytes) != picture.stride()) return;
+  if (!picture.valid() || static_cast<size_t>(pictureRowBytes_) != picture.stride()) return;
   DrawDib.draw(target, CentreOffset(ClassWidth, PictureWidth),
                CentreOffset(ClassHeight, PictureHeight), PictureWidth, PictureHeight, picture, bits,
                picture.imageSize(), 0, 0, PictureWidth, PictureHeight, platform::DDF_BACKGROUNDPAL);
@@ -367,19 +371,19 @@ void MyPlayer::ReleaseFrames() {
   std::lock_guard lock(work_);
   Frames.clear();
   FrameCount = 0;
-  Prepared = false;
+  prepared_ = false;
 }
 
 // ---- playing ---------------------------------------------------------------------------------
 
 bool MyPlayer::Play() {
-  if (!Prepared) return false;
-  Prepared = false;
+  if (!prepared_) return false;
+  prepared_ = false;
   if (SoundMode()) {
     StopRequested = false;
-    SoundStarted = true;
+    soundStarted_ = true;
     InitAudioFrame();
-    SendToWavePlayer(wp::kPlay, 0);
+    SendToWavePlayer(outside::wavePlayer::kPlay, 0);
     // A wave player that goes away mid-play ends the playback.
     watch_ = clock_.createTimer();
     watch_->onTimer = [this] { WatchWavePlayer(); };
@@ -409,7 +413,7 @@ void MyPlayer::WatchWavePlayer() {
 
 void MyPlayer::Pause() {
   if (SoundMode()) {
-    SendToWavePlayer(wp::kPause, 0);
+    SendToWavePlayer(outside::wavePlayer::kPause, 0);
   } else if (!_bPAUSE) {
     _dwPAUSE_START_TIME = clock_.tickCount();
     _bPAUSE = true;
@@ -419,7 +423,7 @@ void MyPlayer::Pause() {
 void MyPlayer::Continue() {
   if (SoundMode()) {
     StopRequested = false;
-    SendToWavePlayer(wp::kContinue, 0);
+    SendToWavePlayer(outside::wavePlayer::kContinue, 0);
   } else if (_bPAUSE) {
     // The pause length is there before the thread can see the pause end.
     _dwPAUSE_TIME += clock_.tickCount() - _dwPAUSE_START_TIME.load();
@@ -430,7 +434,7 @@ void MyPlayer::Continue() {
 void MyPlayer::Stop() {
   StopRequested = true;
   if (SoundMode()) {
-    SendToWavePlayer(wp::kStop, 0);
+    SendToWavePlayer(outside::wavePlayer::kStop, 0);
   } else {
     EndPlayingThread();
   }
@@ -439,7 +443,7 @@ void MyPlayer::Stop() {
 }
 
 void MyPlayer::CloseWave() {
-  SendToWavePlayer(wp::kClose, 0);
+  SendToWavePlayer(outside::wavePlayer::kClose, 0);
   WaveWindow = platform::RemoteWindow();
 }
 
@@ -500,14 +504,15 @@ void MyPlayer::RaiseEnd() {
 }
 
 void MyPlayer::MM_WaveClose(platform::Message&) {
-  if (!SoundStarted) return;  // a report of a playback before the last Init
+  if (!soundStarted_) return;  // a report of a playback before the last Init
   if (watch_) watch_->setEnabled(false);
   RaiseEnd();
 }
 
 void MyPlayer::MM_WaveDone(platform::Message& message) {
-  if (StopRequested || !SoundStarted) return;
-  const double t = std::trunc(static_cast<double>(message.wParam) * wp::kMsPerBlock);
+  if (StopRequested || !soundStarted_) return;
+  const double t =
+      std::trunc(static_cast<double>(message.wParam) * outside::wavePlayer::kMsPerBlock);
   SyncVideoFrame(t >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(t));
 }
 
@@ -531,3 +536,5 @@ bool MyPlayer::DecompressFirstFrame(const QString& videoFile, const QString& pic
   std::lock_guard lock(DecodeRecordLock());
   return player::DecompressFirstFrame(videoFile, pictureFile, width, height, _cpDecoder);
 }
+
+}  // namespace player

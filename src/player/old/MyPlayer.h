@@ -32,6 +32,8 @@
 #include "platform/WindowRegistry.h"
 #include "player/PlayingThread.h"
 
+namespace player {
+
 class MyPlayer;
 
 // The wave player process started by Init (0 when none).
@@ -146,9 +148,9 @@ class MyPlayer : public QWidget {
   std::unique_ptr<platform::Timer> watch_;
   std::mutex work_;                      // the decoder, the current picture and DrawDib
   std::atomic<uint32_t> generation_{0};  // playback number; thread events of older ones are dropped
-  bool Prepared = false;
-  bool SoundStarted = false;  // Play handed the sound over since the last Init: reports count
-  uint32_t Version = 0;       // the header's format version: the record layout
+  bool prepared_ = false;
+  bool soundStarted_ = false;  // Play handed the sound over since the last Init: reports count
+  uint32_t Version = 0;        // the header's format version: the record layout
 
   // ---- fields (in the component's order)
   std::vector<uint8_t> VideoData;
@@ -162,7 +164,8 @@ class MyPlayer : public QWidget {
   H263Handle Decoder = nullptr;
   platform::DrawDib DrawDib;
   std::atomic<const uint8_t*> CurrentBits{nullptr};
-  int PictureWidth = 0, PictureHeight = 0, PictureRowBytes = 0;  // of CurrentBits
+  int PictureWidth = 0, PictureHeight = 0;  // of CurrentBits
+  int pictureRowBytes_ = 0;                 // of CurrentBits
   std::vector<MyFrame> Frames;
   platform::BitmapInfoHeader BitmapHeader;
   std::atomic<bool> EndReported{false};
@@ -170,3 +173,5 @@ class MyPlayer : public QWidget {
   std::unique_ptr<player::PlayingThread> PlayThread;
   int FrameCount = 0;
 };
+
+}  // namespace player

@@ -63,9 +63,9 @@ class MessageAssembler : public ::testing::Test {
 TEST_F(MessageAssembler, WritesStubVideoSoundAndFormatBlock) {
   const QString target = path("message.exe");
   const MakeResult result = make(messagetest::DataFile("sound.wav"), target);
-  ASSERT_EQ(result.result, 1) << result.text.toStdString();
-  EXPECT_TRUE(result.text.isEmpty());
-  EXPECT_FALSE(result.showBox);
+  ASSERT_TRUE(result.ok()) << result.error().text.toStdString();
+  EXPECT_TRUE(result.error().text.isEmpty());
+  EXPECT_FALSE(result.error().showBox);
   EXPECT_EQ(headerOffset_, static_cast<int>(kH));
 
   const Bytes out = messagetest::ReadBytes(target);
@@ -100,13 +100,13 @@ TEST_F(MessageAssembler, WritesStubVideoSoundAndFormatBlock) {
   EXPECT_EQ(Bytes(out.begin() + s + v + a + 4, out.end()),
             Bytes(kGsmFormatBlock.begin(), kGsmFormatBlock.end()));
 
-  EXPECT_EQ(result.stubSize, s);
-  EXPECT_EQ(result.videoLength, v);
-  EXPECT_EQ(result.audioOffset, s + v);
-  EXPECT_EQ(result.audioLength, static_cast<int32_t>(a));
-  const CheckOutcome check = CheckMessage(out);
-  EXPECT_TRUE(check.ok) << check.problem;
-  EXPECT_EQ(check.summary.frameCount, 15u);
+  EXPECT_EQ(result->stubSize, s);
+  EXPECT_EQ(result->videoLength, v);
+  EXPECT_EQ(result->audioOffset, s + v);
+  EXPECT_EQ(result->audioLength, static_cast<int32_t>(a));
+  const auto check = CheckMessage(out);
+  ASSERT_TRUE(check.ok()) << check.error().error().toStdString();
+  EXPECT_EQ(check.value().frameCount, 15u);
 }
 
 // Sound inputs that give no sound data, one row each.
@@ -131,16 +131,16 @@ TEST_F(MessageAssembler, MessagesWithoutSoundData) {
     }
     const QString target = path("silent.exe");
     const MakeResult result = make(sound, target);
-    ASSERT_EQ(result.result, 1) << result.text.toStdString();
+    ASSERT_TRUE(result.ok()) << result.error().text.toStdString();
     const Bytes out = messagetest::ReadBytes(target);
     const uint32_t s = static_cast<uint32_t>(stub_.size());
     const uint32_t v = static_cast<uint32_t>(video_.size());
     EXPECT_EQ(Get32(out, kH + 40), 0u);
     EXPECT_EQ(Get32(out, kH + 16), row.none ? 0u : s + v);
     EXPECT_EQ(out.size(), s + v + (row.formatBlock ? 24u : 0u));
-    const CheckOutcome check = CheckMessage(out);
-    EXPECT_TRUE(check.ok) << check.problem;
-    EXPECT_EQ(check.summary.audioBytes, 0u);
+    const auto check = CheckMessage(out);
+    ASSERT_TRUE(check.ok()) << check.error().error().toStdString();
+    EXPECT_EQ(check.value().audioBytes, 0u);
   }
 }
 
@@ -148,7 +148,7 @@ TEST_F(MessageAssembler, OverwritesAnExistingTarget) {
   const QString target = path("old.exe");
   ASSERT_TRUE(messagetest::WriteBytes(target, Bytes(500000, 0x77)));
   ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0600), 0);
-  ASSERT_EQ(make({}, target).result, 1);
+  ASSERT_TRUE(make({}, target).ok());
   EXPECT_EQ(messagetest::ReadBytes(target).size(), stub_.size() + video_.size());
   // The message takes the stub's mode, not the old file's.
   struct stat st {};
@@ -160,7 +160,7 @@ TEST_F(MessageAssembler, OverwritesAnExistingTarget) {
   // Through a symbolic link, the file it names gets the message and the link stays.
   ASSERT_TRUE(QFile::link(target, path("link.exe")));
   ASSERT_TRUE(messagetest::WriteBytes(target, Bytes(10, 0x77)));
-  ASSERT_EQ(make(messagetest::DataFile("sound.wav"), path("link.exe")).result, 1);
+  ASSERT_TRUE(make(messagetest::DataFile("sound.wav"), path("link.exe")).ok());
   EXPECT_TRUE(QFileInfo(path("link.exe")).isSymLink());
   EXPECT_EQ(messagetest::ReadBytes(target).size(),
             stub_.size() + video_.size() + wav_.size() - 48 + 24);
@@ -170,7 +170,7 @@ TEST_F(MessageAssembler, KeepsTheStubsModeSoAMessageRuns) {
   for (const mode_t mode : {mode_t(0755), mode_t(0644)}) {
     ASSERT_EQ(::chmod(QFile::encodeName(stubPath_).constData(), mode), 0);
     const QString target = path("mode.exe");
-    ASSERT_EQ(make({}, target).result, 1);
+    ASSERT_TRUE(make({}, target).ok());
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, mode);
@@ -258,10 +258,10 @@ TEST_F(MessageAssembler, FailuresReturnZeroAndLeaveNoTarget) {
       headerOffset_ = 7;
       const MakeResult result =
           MakeMessage(row.stub, row.video, row.sound, row.target, 176, 144, headerOffset_);
-      EXPECT_EQ(result.result, row.result);
-      EXPECT_EQ(result.text, QString(row.text));
-      EXPECT_EQ(result.showBox, row.box);
-      EXPECT_EQ(result.boxStringId, row.boxString);
+      EXPECT_EQ(result.ok() ? 1 : 0, row.result);
+      EXPECT_EQ(result.error().text, QString(row.text));
+      EXPECT_EQ(result.error().showBox, row.box);
+      EXPECT_EQ(result.error().boxStringId, row.boxString);
       // The panel's header offset changes only with a message written.
       EXPECT_EQ(headerOffset_, row.result == 1 ? static_cast<int>(kH) : 7);
       if (row.result == 0) {
@@ -305,11 +305,11 @@ ChildReport MakeWithFileSizeLimit(const QString& stub, const QString& video, con
     ::setrlimit(RLIMIT_FSIZE, &limit);
     ChildReport report;
     const MakeResult result = MakeMessage(stub, video, sound, target, 176, 144, headerOffset);
-    report.result = result.result;
-    report.showBox = result.showBox ? 1 : 0;
-    report.boxStringId = result.boxStringId;
+    report.result = result.ok() ? 1 : 0;
+    report.showBox = result.error().showBox ? 1 : 0;
+    report.boxStringId = result.error().boxStringId;
     report.headerOffset = headerOffset;
-    const QByteArray text = result.text.toUtf8().left(sizeof(report.text) - 1);
+    const QByteArray text = result.error().text.toUtf8().left(sizeof(report.text) - 1);
     std::copy(text.begin(), text.end(), report.text);
     const bool sent =
         ::write(fds[1], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
@@ -388,7 +388,7 @@ TEST_F(MessageAssembler, StubWithoutMarkerKeepsTheHeaderOffset) {
   headerOffset_ = 42;
   const MakeResult result = MakeMessage(path("plain.exe"), messagetest::DataFile("video.dat"), {},
                                         path("t.exe"), 176, 144, headerOffset_);
-  EXPECT_EQ(result.result, 0);
+  EXPECT_FALSE(result.ok());
   EXPECT_EQ(headerOffset_, 42);
   EXPECT_FALSE(QFile::exists(path("t.exe")));
 }

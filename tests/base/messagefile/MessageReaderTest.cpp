@@ -67,25 +67,25 @@ TEST(MessageReader, ReadsTheHeaderFields) {
   const MessageReader reader(built.bytes);
   const auto header = reader.header(kH);
   ASSERT_TRUE(header.ok());
-  EXPECT_EQ(header.value.width, 352);
-  EXPECT_EQ(header.value.height, 288);
-  EXPECT_EQ(header.value.videoOffset, built.videoOffset);
-  EXPECT_EQ(header.value.videoLength, video.size());
-  EXPECT_EQ(header.value.audioOffset, built.audioOffset);
-  EXPECT_EQ(header.value.audioLength, 130);
-  EXPECT_EQ(header.value.version, kVersionCurrent);
+  EXPECT_EQ(header.value().width, 352);
+  EXPECT_EQ(header.value().height, 288);
+  EXPECT_EQ(header.value().videoOffset, built.videoOffset);
+  EXPECT_EQ(header.value().videoLength, video.size());
+  EXPECT_EQ(header.value().audioOffset, built.audioOffset);
+  EXPECT_EQ(header.value().audioLength, 130);
+  EXPECT_EQ(header.value().version, kVersionCurrent);
 
-  const auto videoSpan = reader.videoData(header.value);
+  const auto videoSpan = reader.videoData(header.value());
   ASSERT_TRUE(videoSpan.ok());
-  EXPECT_EQ(Bytes(videoSpan.value.begin(), videoSpan.value.end()), video);
-  const auto audio = reader.audioData(header.value);
+  EXPECT_EQ(Bytes(videoSpan.value().begin(), videoSpan.value().end()), video);
+  const auto audio = reader.audioData(header.value());
   ASSERT_TRUE(audio.ok());
-  EXPECT_EQ(Bytes(audio.value.begin(), audio.value.end()), Bytes(130, 7));
-  const auto block = reader.formatBlock(header.value);
+  EXPECT_EQ(Bytes(audio.value().begin(), audio.value().end()), Bytes(130, 7));
+  const auto block = reader.formatBlock(header.value());
   ASSERT_TRUE(block.ok());
-  EXPECT_EQ(block.value.size, 20u);
-  ASSERT_TRUE(block.value.format.has_value());
-  EXPECT_EQ(*block.value.format, kGsmFormat);
+  EXPECT_EQ(block.value().size, 20u);
+  ASSERT_TRUE(block.value().format.has_value());
+  EXPECT_EQ(*block.value().format, kGsmFormat);
 }
 
 TEST(MessageReader, PrimitivesStopAtTheEnd) {
@@ -137,9 +137,9 @@ TEST(MessageReader, FieldsPastTheEndAreErrors) {
     const MessageReader reader(bytes);
     const auto header = reader.header(kH);
     ASSERT_TRUE(header.ok());
-    EXPECT_EQ(reader.videoData(header.value).error, row.video);
-    EXPECT_EQ(reader.audioData(header.value).error, row.audio);
-    EXPECT_EQ(reader.formatBlock(header.value).error, row.block);
+    EXPECT_EQ(reader.videoData(header.value()).error(), row.video);
+    EXPECT_EQ(reader.audioData(header.value()).error(), row.audio);
+    EXPECT_EQ(reader.formatBlock(header.value()).error(), row.block);
   }
 }
 
@@ -149,17 +149,18 @@ TEST(MessageReader, FormatBlockSizeLargerThanTheFile) {
     Bytes bytes = good.bytes;
     Put32(bytes, good.audioOffset + 65, f);
     const MessageReader reader(bytes);
-    EXPECT_EQ(reader.formatBlock(reader.header(kH).value).error, ReadError::FormatBlockOutOfRange)
+    EXPECT_EQ(reader.formatBlock(reader.header(kH).value()).error(),
+              ReadError::FormatBlockOutOfRange)
         << f;
   }
   // A shorter block reads, but has no format record in it.
   Bytes bytes = good.bytes;
   Put32(bytes, good.audioOffset + 65, 4);
   const MessageReader reader(bytes);
-  const auto block = reader.formatBlock(reader.header(kH).value);
+  const auto block = reader.formatBlock(reader.header(kH).value());
   ASSERT_TRUE(block.ok());
-  EXPECT_EQ(block.value.size, 4u);
-  EXPECT_FALSE(block.value.format.has_value());
+  EXPECT_EQ(block.value().size, 4u);
+  EXPECT_FALSE(block.value().format.has_value());
 }
 
 TEST(MessageReader, HeaderAreaMustLieInsideTheData) {
@@ -167,8 +168,8 @@ TEST(MessageReader, HeaderAreaMustLieInsideTheData) {
   const MessageReader reader(stub);
   EXPECT_TRUE(reader.header(104).ok());
   EXPECT_TRUE(reader.header(108).ok());  // H + 60 == size
-  EXPECT_EQ(reader.header(109).error, ReadError::HeaderOutOfRange);
-  EXPECT_EQ(reader.header(0xFFFFFFFF).error, ReadError::HeaderOutOfRange);
+  EXPECT_EQ(reader.header(109).error(), ReadError::HeaderOutOfRange);
+  EXPECT_EQ(reader.header(0xFFFFFFFF).error(), ReadError::HeaderOutOfRange);
 }
 
 struct WalkCase {
@@ -265,9 +266,9 @@ TEST(MessageFrames, FfmpegPicturesComeBackWhole) {
     const MessageReader reader(built.bytes);
     const auto header = reader.header(kH);
     ASSERT_TRUE(header.ok());
-    const auto span = reader.videoData(header.value);
+    const auto span = reader.videoData(header.value());
     ASSERT_TRUE(span.ok());
-    FrameWalker walker = reader.frames(span.value, header.value.version);
+    FrameWalker walker = reader.frames(span.value(), header.value().version);
     Bytes stream;
     uint32_t count = 0;
     uint32_t lastTime = 0;
@@ -370,10 +371,11 @@ TEST(MessageCheck, NamesTheFirstProblem) {
     SCOPED_TRACE(row.name);
     Built built = BuildMessage(video, gsm, kVersionCurrent);
     row.damage(built);
-    const CheckOutcome outcome = CheckMessage(built.bytes);
-    EXPECT_EQ(outcome.ok, row.ok) << outcome.problem;
-    EXPECT_NE(outcome.problem.find(row.problem), std::string::npos) << outcome.problem;
-    EXPECT_EQ(outcome.problem.find('\n'), std::string::npos);
+    const auto outcome = CheckMessage(built.bytes);
+    EXPECT_EQ(outcome.ok(), row.ok) << outcome.error().error().toStdString();
+    EXPECT_NE(outcome.error().error().toStdString().find(row.problem), std::string::npos)
+        << outcome.error().error().toStdString();
+    EXPECT_EQ(outcome.error().error().toStdString().find('\n'), std::string::npos);
   }
 }
 

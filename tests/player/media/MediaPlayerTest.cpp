@@ -25,6 +25,7 @@
 #include "waveio/SoundSystem.h"
 #include "waveio/VirtualSoundCard.h"
 
+namespace player {
 namespace {
 
 using Mode = TMediaPlayer::TMPModes;
@@ -574,3 +575,4 @@ TEST(MediaPlayerRealClock, OperationsInAnyOrderKeepThePlayerWhole) {
 }
 
 }  // namespace
+}  // namespace player

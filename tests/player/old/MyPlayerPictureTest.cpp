@@ -13,6 +13,7 @@
 #include "platform/DrawDibCanvas.h"
 #include "support/TestName.h"
 
+namespace player {
 namespace {
 
 Bytes ReadData(const QString& path) {
@@ -118,3 +119,4 @@ TEST(OldPlayerPictures, SmallerPictureIsCentredInItsClass) {
 }
 
 }  // namespace
+}  // namespace player

@@ -16,6 +16,7 @@
 #include "support/TestName.h"
 #include "wp/WavePlayerProtocol.h"
 
+namespace player {
 namespace {
 
 MessageSpec VideoOnly(int frames) {
@@ -398,3 +399,4 @@ TEST(OldPlayerRealClock, StopAndDestructionWhilePlaying) {
 }
 
 }  // namespace
+}  // namespace player

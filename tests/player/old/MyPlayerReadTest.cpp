@@ -12,6 +12,7 @@
 
 #include "support/TestName.h"
 
+namespace player {
 namespace {
 
 using platform::AppendLe16;
@@ -342,3 +343,4 @@ TEST(OldPlayerRead, RawDataIsTakenAsFarAsItReaches) {
 }
 
 }  // namespace
+}  // namespace player

@@ -15,6 +15,7 @@
 #include "support/WindowMessages.h"
 #include "wp/WavePlayerProtocol.h"
 
+namespace player {
 namespace {
 
 using corvana::test::PumpUntil;
@@ -86,3 +87,4 @@ TEST_F(RealWavePlayer, StopEndsThePlaybackEarly) {
 }
 
 }  // namespace
+}  // namespace player

@@ -16,6 +16,7 @@
 #include "support/WindowMessages.h"
 #include "wp/WavePlayerProtocol.h"
 
+namespace player {
 namespace {
 
 [[maybe_unused]] testing::Environment* const registry =
@@ -174,3 +175,4 @@ double Psnr(const QImage& image, const QRect& part, const QImage& reference) {
   const double mse = squared / (static_cast<double>(a.width()) * a.height() * 3);
   return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
+}  // namespace player

@@ -20,6 +20,8 @@
 #include "player/PlayerTestKit.h"
 #include "player/old/MyPlayer.h"
 
+namespace player {
+
 // What the tests see of the player's inner state.
 class MyPlayerProbe {
  public:
@@ -98,3 +100,5 @@ std::vector<Bytes> SplitPictures(const Bytes& stream);
 std::vector<QImage> FfmpegDecode(const std::vector<Bytes>& pictures, int width, int height);
 // Peak signal-to-noise ratio in dB of `part` of `image` against `reference` (same size).
 double Psnr(const QImage& image, const QRect& part, const QImage& reference);
+
+}  // namespace player

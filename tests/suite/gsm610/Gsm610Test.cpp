@@ -72,7 +72,8 @@ TEST_P(SoxGsmFiles, DecodeToTheSamplesSoxDecodes) {
 
   std::vector<int16_t> fromFile;
   uint32_t rate = 0;
-  ASSERT_TRUE(gsm610::Gsm610Wav::readFile(kData + file.wav, fromFile, rate));
+  ASSERT_TRUE(
+      gsm610::Gsm610Wav::readFile(QString::fromStdString(kData + file.wav), fromFile, rate));
   EXPECT_EQ(rate, file.rate);
   EXPECT_EQ(fromFile, sox);
 }
@@ -211,13 +212,14 @@ TEST(Gsm610Wav, SoxDecodesOurFileToTheSamplesWeDecode) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   for (uint32_t rate : {8000u, 11025u}) {
-    const std::string wavPath = dir.filePath(QString("ours%1.wav").arg(rate)).toStdString();
+    const QString wavPath = dir.filePath(QString("ours%1.wav").arg(rate));
     const std::string rawPath = dir.filePath(QString("sox%1.raw").arg(rate)).toStdString();
     const std::vector<int16_t> input = tone(600, 7000, rate, rate / 2);
     ASSERT_TRUE(gsm610::Gsm610Wav::writeFile(wavPath, input.data(), input.size(), rate));
 
     const corvana::test::ToolRun sox = corvana::test::runTool(
-        {"sox", wavPath, "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", rawPath});
+        QStringLiteral("sox"), {wavPath, "-t", "raw", "-e", "signed-integer", "-b", "16", "-L",
+                                QString::fromStdString(rawPath)});
     ASSERT_EQ(sox.exitCode, 0) << sox.err;
 
     std::vector<int16_t> ours;
@@ -289,8 +291,10 @@ TEST(Gsm610Wav, DataLengthIsClippedToTheBytesPresent) {
 TEST(Gsm610Wav, ReadFileFailsForMissingAndForeignFiles) {
   std::vector<int16_t> samples;
   uint32_t rate = 0;
-  EXPECT_FALSE(gsm610::Gsm610Wav::readFile(kData + "no-such-file.wav", samples, rate));
-  EXPECT_FALSE(gsm610::Gsm610Wav::readFile(kData + "tone8000_pcm8.wav", samples, rate));
+  EXPECT_FALSE(gsm610::Gsm610Wav::readFile(QString::fromStdString(kData + "no-such-file.wav"),
+                                           samples, rate));
+  EXPECT_FALSE(gsm610::Gsm610Wav::readFile(QString::fromStdString(kData + "tone8000_pcm8.wav"),
+                                           samples, rate));
 }
 
 }  // namespace

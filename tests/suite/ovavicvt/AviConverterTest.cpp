@@ -33,6 +33,13 @@ namespace {
 
 const std::string kStub = std::string(CORVANA_PANEL_DIR) + "/_VExtract.exe";
 
+// The converter on the fixtures' paths.
+platform::Status convertAvi(const std::string& stub, const std::string& source,
+                            const std::string& target, int quality, platform::WindowHandle window) {
+  return ovavicvt::AviConverter(QString::fromStdString(stub))
+      .convert(QString::fromStdString(source), QString::fromStdString(target), quality, window);
+}
+
 // A window that notes every converter message it receives.
 class RecordingWindow {
  public:
@@ -132,7 +139,7 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
   fs::remove(target);
 
   RecordingWindow window;
-  platform::Status status = ovavicvt::AviConverter(kStub).convert(avi, target, 70, window.handle());
+  platform::Status status = convertAvi(kStub, avi, target, 70, window.handle());
   ASSERT_TRUE(status.ok()) << status.error().toStdString();
   ASSERT_TRUE(fs::exists(target));
   EXPECT_NE(fs::status(target).permissions() & fs::perms::owner_exec, fs::perms::none);
@@ -140,8 +147,8 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
   // Our message check accepts it.
   auto bytes = avitest::readAll(target);
   auto outcome = messagefile::CheckMessage(bytes);
-  ASSERT_TRUE(outcome.ok) << outcome.problem;
-  const auto& summary = outcome.summary;
+  ASSERT_TRUE(outcome.ok()) << outcome.error().error().toStdString();
+  const auto& summary = outcome.value();
   EXPECT_EQ(summary.header.width, c.messageWidth);
   EXPECT_EQ(summary.header.height, c.messageHeight);
   EXPECT_EQ(summary.header.version, messagefile::kVersionCurrent);
@@ -163,9 +170,9 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
   messagefile::MessageReader reader(bytes);
   auto header = reader.header(summary.headerOffset);
   ASSERT_TRUE(header.ok());
-  auto videoData = reader.videoData(header.value);
+  auto videoData = reader.videoData(header.value());
   ASSERT_TRUE(videoData.ok());
-  auto walker = reader.frames(videoData.value, header.value.version);
+  auto walker = reader.frames(videoData.value(), header.value().version);
   std::vector<uint8_t> h263;
   size_t k = 0;
   while (auto frame = walker.next()) {
@@ -231,10 +238,10 @@ TEST_P(ConvertFfmpegAvi, WritesAMessageOfTheAvisPicturesTimesAndSound) {
     EXPECT_GE(seconds, aviSeconds - 0.01);
     EXPECT_LE(seconds, aviSeconds + double(gsm610::kBlockSamples) / 11025.0 + 0.01);
     // The sound decodes with ffmpeg's GSM decoder to the tone, not silence.
-    auto audio = reader.audioData(header.value);
+    auto audio = reader.audioData(header.value());
     ASSERT_TRUE(audio.ok());
-    auto wav = gsm610::Gsm610Wav::header(11025, uint32_t(audio.value.size()));
-    wav.insert(wav.end(), audio.value.begin(), audio.value.end());
+    auto wav = gsm610::Gsm610Wav::header(11025, uint32_t(audio.value().size()));
+    wav.insert(wav.end(), audio.value().begin(), audio.value().end());
     std::string wavPath = target + ".wav", pcmPath = target + ".pcm";
     ASSERT_TRUE(avitest::writeAll(wavPath, wav));
     ASSERT_TRUE(corvana::test::runTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i",
@@ -346,17 +353,15 @@ TEST(AviConverter, FailuresLeaveNoTargetAndSendNoStageEnd) {
     fs::remove(target);
     auto before = folderEntries(folder);
     RecordingWindow window;
-    EXPECT_FALSE(
-        ovavicvt::AviConverter(row.stub).convert(row.source, target, 50, window.handle()).ok());
+    EXPECT_FALSE(convertAvi(row.stub, row.source, target, 50, window.handle()).ok());
     EXPECT_EQ(folderEntries(folder), before);
     // An existing target is kept as it was.
     ASSERT_TRUE(avitest::writeAll(target, {'o', 'l', 'd'}));
-    EXPECT_FALSE(ovavicvt::AviConverter(row.stub).convert(row.source, target, 50, nullptr).ok());
+    EXPECT_FALSE(convertAvi(row.stub, row.source, target, 50, nullptr).ok());
     EXPECT_EQ(avitest::readAll(target), (std::vector<unsigned char>{'o', 'l', 'd'}));
   }
   // A target in a folder that does not exist.
-  EXPECT_FALSE(
-      ovavicvt::AviConverter(kStub).convert(good, folder + "/none/out.exe", 50, nullptr).ok());
+  EXPECT_FALSE(convertAvi(kStub, good, folder + "/none/out.exe", 50, nullptr).ok());
 }
 
 TEST(AviConverter, AviCutInItsMediaDataConvertsThePicturesThatAreThere) {
@@ -367,12 +372,12 @@ TEST(AviConverter, AviCutInItsMediaDataConvertsThePicturesThatAreThere) {
   ASSERT_TRUE(avitest::writeAll(cut, bytes));
   std::string target = avitest::scratchDir() + "/cut_in_media.exe";
   RecordingWindow window;
-  auto status = ovavicvt::AviConverter(kStub).convert(cut, target, 70, window.handle());
+  auto status = convertAvi(kStub, cut, target, 70, window.handle());
   ASSERT_TRUE(status.ok()) << status.error().toStdString();
   auto outcome = messagefile::CheckMessage(avitest::readAll(target));
-  ASSERT_TRUE(outcome.ok) << outcome.problem;
-  EXPECT_GT(outcome.summary.frameCount, 0u);
-  EXPECT_LT(outcome.summary.frameCount, 15u);
+  ASSERT_TRUE(outcome.ok()) << outcome.error().error().toStdString();
+  EXPECT_GT(outcome.value().frameCount, 0u);
+  EXPECT_LT(outcome.value().frameCount, 15u);
   // The stage announces the 15 pictures of the header and still ends with a full bar.
   expectStages(window.entries, false, 15);
 }
@@ -382,12 +387,12 @@ TEST(AviConvertExe, UsesTheStubBesideTheProgram) {
   std::string avi = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 0, 1});
   std::string target = avitest::scratchDir() + "/exe_entry.exe";
   fs::remove(target);
-  ASSERT_TRUE(fs::exists(ovavicvt::AviConverter::programStub()))
-      << ovavicvt::AviConverter::programStub();
+  ASSERT_TRUE(fs::exists(ovavicvt::AviConverter::programStub().toStdString()))
+      << ovavicvt::AviConverter::programStub().toStdString();
   RecordingWindow window;
   EXPECT_NE(AviConvertExe(avi.c_str(), target.c_str(), 100, window.handle()), 0);
   auto outcome = messagefile::CheckMessage(avitest::readAll(target));
-  EXPECT_TRUE(outcome.ok) << outcome.problem;
+  EXPECT_TRUE(outcome.ok()) << outcome.error().error().toStdString();
   EXPECT_EQ(window.entries.back().msg, ovavicvt::kVideoStageDone);
   EXPECT_EQ(AviConvertExe(nullptr, target.c_str(), 100, nullptr), 0);
   EXPECT_EQ(AviConvertExe(avi.c_str(), nullptr, 100, nullptr), 0);
@@ -397,12 +402,12 @@ TEST(AviConvertExe, UsesTheStubBesideTheProgram) {
 TEST(AviConverter, HigherQualityGivesMoreVideoData) {
   std::string avi = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 0, 1});
   std::string low = avitest::scratchDir() + "/q10.exe", high = avitest::scratchDir() + "/q95.exe";
-  ASSERT_TRUE(ovavicvt::AviConverter(kStub).convert(avi, low, 10, nullptr).ok());
-  ASSERT_TRUE(ovavicvt::AviConverter(kStub).convert(avi, high, 95, nullptr).ok());
+  ASSERT_TRUE(convertAvi(kStub, avi, low, 10, nullptr).ok());
+  ASSERT_TRUE(convertAvi(kStub, avi, high, 95, nullptr).ok());
   auto lowCheck = messagefile::CheckMessage(avitest::readAll(low));
   auto highCheck = messagefile::CheckMessage(avitest::readAll(high));
-  ASSERT_TRUE(lowCheck.ok && highCheck.ok);
-  EXPECT_GT(highCheck.summary.header.videoLength, lowCheck.summary.header.videoLength * 2);
+  ASSERT_TRUE(lowCheck.ok() && highCheck.ok());
+  EXPECT_GT(highCheck.value().header.videoLength, lowCheck.value().header.videoLength * 2);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(AviMediaReader, EveryWidthGivesAlignedPlanesOfFfmpegsScaling) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     SCOPED_TRACE(size);
     ovavicvt::AviMediaReader reader;
-    ASSERT_TRUE(reader.open(avi, false).ok());
+    ASSERT_TRUE(reader.open(QString::fromStdString(avi), false).ok());
     std::vector<uint8_t> luma;
     int pictures = 0;
     const auto status =

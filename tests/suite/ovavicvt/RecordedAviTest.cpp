@@ -105,14 +105,15 @@ TEST_P(RecordedAvi, ReadsBackAndConverts) {
   EXPECT_NEAR(seconds, r.pictures / 10.0, 0.001);
 
   std::string target = (dir.path() + "/recorded.exe").toStdString();
-  auto status = ovavicvt::AviConverter(std::string(CORVANA_PANEL_DIR) + "/_VExtract.exe")
-                    .convert(avi, target, 70, nullptr);
+  auto status =
+      ovavicvt::AviConverter(QStringLiteral(CORVANA_PANEL_DIR "/_VExtract.exe"))
+          .convert(QString::fromStdString(avi), QString::fromStdString(target), 70, nullptr);
   ASSERT_TRUE(status.ok()) << status.error().toStdString();
   auto outcome = messagefile::CheckMessage(avitest::readAll(target));
-  ASSERT_TRUE(outcome.ok) << outcome.problem;
-  EXPECT_EQ(outcome.summary.frameCount, uint32_t(r.pictures));
-  EXPECT_EQ(outcome.summary.header.width, r.width);
-  EXPECT_EQ(outcome.summary.audioBytes != 0, r.audio);
+  ASSERT_TRUE(outcome.ok()) << outcome.error().error().toStdString();
+  EXPECT_EQ(outcome.value().frameCount, uint32_t(r.pictures));
+  EXPECT_EQ(outcome.value().header.width, r.width);
+  EXPECT_EQ(outcome.value().audioBytes != 0, r.audio);
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, RecordedAvi,

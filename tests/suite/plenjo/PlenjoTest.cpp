@@ -102,8 +102,8 @@ TEST(Bitmap2Jpeg, TopDownBmpGivesTheSamePicture) {
   std::string topDown = avitest::scratchDir() + "/topdown.bmp";
   ASSERT_TRUE(avitest::writeAll(topDown, flipped));
 
-  auto a = plenjo::BmpImage::readFile(bmp);
-  auto b = plenjo::BmpImage::readFile(topDown);
+  auto a = plenjo::BmpImage::readFile(QString::fromStdString(bmp));
+  auto b = plenjo::BmpImage::readFile(QString::fromStdString(topDown));
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->bgr(), b->bgr());
   EXPECT_EQ(rgbByFfmpeg(topDown), rgbByFfmpeg(bmp));  // ffmpeg agrees on the orientation

@@ -37,7 +37,7 @@ TEST_P(TarvikOnFfmpegAvi, ReportsSizeAndSoundAsFfprobeSees) {
   EXPECT_EQ((ado & 0xFF) != 0, recipe.sampleRate != 0);
   EXPECT_EQ((ado & 0xFF) != 0, !avitest::probe(path, "a", "codec_name").empty());
 
-  auto info = tarvik::AviHeaderReader::readFile(path);
+  auto info = tarvik::AviHeaderReader::readFile(QString::fromStdString(path));
   ASSERT_TRUE(info);
   const auto* video = info->firstOf(tarvik::AviStreamInfo::Kind::Video);
   ASSERT_NE(video, nullptr);
@@ -233,7 +233,7 @@ TEST(Tarvik, StreamFormatAtTheVeryEndOfTheHeaderList) {
     const std::string path =
         avitest::scratchDir() + "/strf_at_end_" + std::to_string(c.formatBytes) + ".avi";
     ASSERT_TRUE(avitest::writeAll(path, bytes));
-    const auto fromFile = tarvik::AviHeaderReader::readFile(path);
+    const auto fromFile = tarvik::AviHeaderReader::readFile(QString::fromStdString(path));
     ASSERT_TRUE(fromFile);
     EXPECT_EQ(fromFile->pictureWidth(), c.width);
   }

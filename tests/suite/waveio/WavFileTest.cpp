@@ -48,7 +48,7 @@ TEST_P(WavFileReads, AsSoxReadsIt) {
 
   std::vector<int16_t> samples;
   uint32_t rate = 0;
-  ASSERT_TRUE(WavFile::readMono(dataPath(c.file), samples, rate));
+  ASSERT_TRUE(WavFile::readMono(QString::fromStdString(dataPath(c.file)), samples, rate));
   EXPECT_EQ(rate, c.rate);
   EXPECT_EQ(samples, soundtest::readRaw16(raw));
 }
@@ -105,7 +105,7 @@ TEST(WavFile, DataLengthIsClippedToTheFile) {
 TEST(WavFile, MissingFileFails) {
   std::vector<int16_t> samples;
   uint32_t rate = 0;
-  EXPECT_FALSE(WavFile::readMono(dataPath("missing.wav"), samples, rate));
+  EXPECT_FALSE(WavFile::readMono(QString::fromStdString(dataPath("missing.wav")), samples, rate));
 }
 
 }  // namespace

@@ -235,8 +235,9 @@ TEST_F(WaveInTest, SilenceIsSilent) {
 }
 
 TEST_F(WaveInTest, FileSourcePlaysTheFileThenSilence) {
-  ASSERT_FALSE(card_.setInputFile(soundtest::dataPath("missing.wav")));
-  ASSERT_TRUE(card_.setInputFile(soundtest::dataPath("tone22050_stereo16.wav")));
+  ASSERT_FALSE(card_.setInputFile(QString::fromStdString(soundtest::dataPath("missing.wav"))));
+  ASSERT_TRUE(
+      card_.setInputFile(QString::fromStdString(soundtest::dataPath("tone22050_stereo16.wav"))));
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::string raw = dir.filePath("left.raw").toStdString();

@@ -97,7 +97,7 @@ QString ShortMessage(const QTemporaryDir& dir, int& h, bool withSound = true) {
   const auto result = messagefile::MakeMessage(kStub, dir.filePath("video.dat"),
                                                withSound ? dir.filePath("sound.wav") : QString(),
                                                target, 176, 144, h);
-  EXPECT_EQ(result.result, 1) << result.text.toStdString();
+  EXPECT_TRUE(result.ok()) << result.error().text.toStdString();
   return target;
 }
 

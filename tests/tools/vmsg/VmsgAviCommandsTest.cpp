@@ -24,8 +24,8 @@ TEST(VmsgConvert, WritesTheMessageWithAProgressBarPerStage) {
       corvana::test::runTool({kVmsg, "convert", avi, "--quality", "50", "-o", target});
   ASSERT_TRUE(run.ok()) << run.err;
   auto outcome = messagefile::CheckMessage(avitest::readAll(target));
-  EXPECT_TRUE(outcome.ok) << outcome.problem;
-  EXPECT_EQ(outcome.summary.header.width, 176);
+  ASSERT_TRUE(outcome.ok()) << outcome.error().error().toStdString();
+  EXPECT_EQ(outcome.value().header.width, 176);
   const std::string& shown = run.out;
   EXPECT_NE(shown.find("video [" + std::string(40, '#') + "] 100%\n"), std::string::npos) << shown;
   EXPECT_NE(shown.find("sound [" + std::string(40, '#') + "] 100%\n"), std::string::npos) << shown;

@@ -62,18 +62,18 @@ TEST_F(VmsgRecord, ThreeSecondsBecomeAPlayableMessage) {
     ASSERT_TRUE(made.ok()) << made.error().toStdString();
 
     const Bytes file = ReadBytes(target);
-    const messagefile::CheckOutcome check = messagefile::CheckMessage(file);
-    ASSERT_TRUE(check.ok) << check.problem;
-    EXPECT_EQ(check.summary.header.width, c.size.width());
-    EXPECT_EQ(check.summary.header.height, c.size.height());
-    EXPECT_NEAR(static_cast<double>(check.summary.frameCount), 45.0, 2.0);
-    EXPECT_NEAR(static_cast<double>(check.summary.lastFrameMs), 2933.0, 100.0);
+    const auto check = messagefile::CheckMessage(file);
+    ASSERT_TRUE(check.ok()) << check.error().error().toStdString();
+    EXPECT_EQ(check.value().header.width, c.size.width());
+    EXPECT_EQ(check.value().header.height, c.size.height());
+    EXPECT_NEAR(static_cast<double>(check.value().frameCount), 45.0, 2.0);
+    EXPECT_NEAR(static_cast<double>(check.value().lastFrameMs), 2933.0, 100.0);
     // GSM 6.10: 65 bytes for every 320 samples at 11025 samples/s.
-    const double soundSeconds = check.summary.audioBytes / 65.0 * 320.0 / 11025.0;
+    const double soundSeconds = check.value().audioBytes / 65.0 * 320.0 / 11025.0;
     if (c.sound) {
       EXPECT_NEAR(soundSeconds, 3.0, 0.1);
     } else {
-      EXPECT_EQ(check.summary.audioBytes, 0u);
+      EXPECT_EQ(check.value().audioBytes, 0u);
     }
   }
 }
