@@ -60,16 +60,17 @@ bool WaveFormat::parse(const uint8_t* bytes, size_t size, WaveFormat& format) {
 }
 
 std::vector<uint8_t> WaveFormat::bytes() const {
-  std::vector<uint8_t> out;
-  platform::AppendLe16(out, wFormatTag);
-  platform::AppendLe16(out, nChannels);
-  platform::AppendLe32(out, nSamplesPerSec);
-  platform::AppendLe32(out, nAvgBytesPerSec);
-  platform::AppendLe16(out, nBlockAlign);
-  platform::AppendLe16(out, wBitsPerSample);
-  platform::AppendLe16(out, cbSize);
-  if (cbSize >= 2) platform::AppendLe16(out, wSamplesPerBlock);
-  out.resize(18 + size_t{cbSize}, 0);
+  // Written in place into a record of its final size (appending field by field makes GCC 12 at
+  // -O3 warn about the small inserts it inlines).
+  std::vector<uint8_t> out(18 + size_t{cbSize}, 0);
+  platform::PutLe16(out.data(), wFormatTag);
+  platform::PutLe16(out.data() + 2, nChannels);
+  platform::PutLe32(out.data() + 4, nSamplesPerSec);
+  platform::PutLe32(out.data() + 8, nAvgBytesPerSec);
+  platform::PutLe16(out.data() + 12, nBlockAlign);
+  platform::PutLe16(out.data() + 14, wBitsPerSample);
+  platform::PutLe16(out.data() + 16, cbSize);
+  if (cbSize >= 2) platform::PutLe16(out.data() + 18, wSamplesPerBlock);
   return out;
 }
 
