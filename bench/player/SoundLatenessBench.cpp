@@ -75,12 +75,16 @@ class PlaybackWatch : public QObject {
     } else if (event->type() == QEvent::Paint && target->parent() == screen_ &&
                qobject_cast<platform::DrawDibCanvas*>(target)) {
       repaints.push_back({NowMs(), picture_()});
+    } else if (event->type() == QEvent::MetaCall && target == screen_) {
+      // A picture drawn from a playing thread, arriving on the UI thread to be put up.
+      handovers.push_back({NowMs(), picture_()});
     }
     return false;
   }
 
   std::vector<Report> reports;
   std::vector<Repaint> repaints;
+  std::vector<Repaint> handovers;  // empty for a player that draws on the UI thread itself
 
  private:
   QObject* reportWindow_;
@@ -91,15 +95,23 @@ class PlaybackWatch : public QObject {
 };
 
 struct Lateness {
-  std::vector<double> ms;  // one per picture that came due and was shown
-  int neverDue = 0;        // the sound never reached the picture's time (as told)
-  int neverShown = 0;      // due, but no repaint ever showed it or a later one
+  std::vector<double> ms;        // one per picture that came due and was shown
+  std::vector<double> handedMs;  // due to handed to the UI thread (a drawing thread's pictures)
+  int neverDue = 0;              // the sound never reached the picture's time (as told)
+  int neverShown = 0;            // due, but no repaint ever showed it or a later one
 };
+
+// The first moment at or after `from` whose picture is `picture` or later.
+size_t FirstShowing(const std::vector<PlaybackWatch::Repaint>& moments, size_t from, int picture) {
+  while (from < moments.size() && moments[from].picture < picture) ++from;
+  return from;
+}
 
 Lateness Measure(const PlaybackWatch& watch, const std::vector<uint32_t>& times) {
   Lateness result;
   size_t report = 0;
   size_t repaint = 0;
+  size_t handover = 0;
   // Picture 0 is on the surface before the sound starts.
   for (size_t k = 1; k < times.size(); ++k) {
     while (report < watch.reports.size() && watch.reports[report].positionMs < times[k]) ++report;
@@ -107,12 +119,16 @@ Lateness Measure(const PlaybackWatch& watch, const std::vector<uint32_t>& times)
       ++result.neverDue;
       continue;
     }
-    while (repaint < watch.repaints.size() && watch.repaints[repaint].picture < int(k)) ++repaint;
+    const double due = watch.reports[report].at;
+    handover = FirstShowing(watch.handovers, handover, int(k));
+    if (handover < watch.handovers.size())
+      result.handedMs.push_back(watch.handovers[handover].at - due);
+    repaint = FirstShowing(watch.repaints, repaint, int(k));
     if (repaint == watch.repaints.size()) {
       ++result.neverShown;
       continue;
     }
-    result.ms.push_back(watch.repaints[repaint].at - watch.reports[report].at);
+    result.ms.push_back(watch.repaints[repaint].at - due);
   }
   return result;
 }
@@ -174,6 +190,7 @@ int main(int argc, char** argv) {
   Lateness older, newer;
   auto add = [](Lateness& all, const Lateness& one) {
     all.ms.insert(all.ms.end(), one.ms.begin(), one.ms.end());
+    all.handedMs.insert(all.handedMs.end(), one.handedMs.begin(), one.handedMs.end());
     all.neverDue += one.neverDue;
     all.neverShown += one.neverShown;
   };
@@ -245,6 +262,11 @@ int main(int argc, char** argv) {
                 all.ms.empty() ? NAN : *std::max_element(all.ms.begin(), all.ms.end()),
                 all.ms.size(), all.neverDue, all.neverShown);
   }
+  if (!newer.handedMs.empty())
+    std::printf(
+        "VMPlayer, due -> picture handed from its drawing thread to the UI thread: "
+        "p50 %.1f, p99 %.1f ms\n",
+        Percentile(newer.handedMs, 50), Percentile(newer.handedMs, 99));
   std::printf("target: p99 <= 40 ms\n");
   return older.ms.empty() || newer.ms.empty() ? 1 : 0;
 }
