@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const qint64 megabytes = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
   const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
-  const int grain = argc > 3 ? std::clamp(atoi(argv[3]), 0, 255) : 24;
+  const int grain = argc > 3 ? std::clamp(atoi(argv[3]), 0, 255) : 96;
 
   const QString scratch = QStringLiteral(CORVANA_BINARY_DIR) + "/bench-scratch";
   QDir().mkpath(scratch);

@@ -29,6 +29,8 @@ StandInMailDesktop::StandInMailDesktop(const QString& root) : log_(root + QStrin
   const QString bin = root + QStringLiteral("/bin");
   QDir().mkpath(log_);
   QDir().mkpath(root + QStringLiteral("/run"));
+  QFile::setPermissions(root + QStringLiteral("/run"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   // The client's first act is to note the time; then its arguments, each ended by a zero byte.
   ready_ = WriteFile(bin + QStringLiteral("/thunderbird"),
                      QStringLiteral("#!/bin/sh\nstarted=$(date +%s%N)\nout='%1'/thunderbird.$$\n"
