@@ -1,4 +1,5 @@
 #include "platform/MessageWindow.h"
+#include "platform/MessageEvent.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -42,6 +43,11 @@ class MessageEvent : public QEvent {
 };
 
 }  // namespace
+
+const Message* MessageOf(const QEvent* event) {
+  if (event == nullptr || event->type() != kMessageEventType) return nullptr;
+  return &static_cast<const MessageEvent*>(event)->message;
+}
 
 MessageWindow::MessageWindow(QObject* parent) : QObject(parent) {}
 MessageWindow::~MessageWindow() = default;

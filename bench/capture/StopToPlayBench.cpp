@@ -1,10 +1,13 @@
 // From Stop to Play enabled after a long recording in the real panel: a message recording of
-// MINUTES (5 by default) at 640x480 with sound, made with the built-in camera and sound card on
-// the manual clock, then Stop, timed on the wall clock until the panel holds the message and
-// offers Play. Against `cp` of the recording's picture working file (the bulk of the message) in
-// the same run, before and after. Prints the ratio (panel / cp) and the longest time the
+// MINUTES (5 by default) at 640x480 with sound, made on the manual clock with the built-in sound
+// card and a grainy camera (the test pattern with noise of GRAIN over every colour value, so the
+// pictures compress about as badly as a real camera's), then Stop, timed on the wall clock until
+// the panel holds the message and offers Play. Against `cp` of the assembled message (the very
+// bytes the panel holds, which Save would write) in the same run: ROUNDS recordings, each
+// followed by three copies; medians of both. Every timed step starts after `sync`, so neither
+// side pays for the other's writing. Prints the ratio (panel / cp) and the longest time the
 // interface thread went without turning its event loop between Stop and Play.
-// Usage: bench_stop_to_play [minutes] [cp rounds]
+// Usage: bench_stop_to_play [minutes] [rounds] [grain]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +15,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,14 +26,17 @@
 
 #include "app/vmailmain.h"
 #include "controls/TTransparentButton.h"
-#include "ovvideo/DeviceSource.h"
 #include "platform/ManualClock.h"
 #include "platform/MessageWindow.h"
 #include "platform/ScriptedInteraction.h"
+#include "support/NoisyCamera.h"
+#include "ovvideo/DeviceSource.h"
 #include "waveio/SoundSystem.h"
 #include "waveio/VirtualSoundCard.h"
 
 namespace {
+
+constexpr int kCopiesPerRound = 3;
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -38,6 +46,7 @@ double Median(std::vector<double> values) {
 // Seconds `cp` takes to copy `source` to `target` (negative when it fails).
 double TimedCopy(const QString& source, const QString& target) {
   QFile::remove(target);
+  sync();
   QElapsedTimer elapsed;
   elapsed.start();
   QProcess cp;
@@ -55,7 +64,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   const int minutes = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-  const int cpRounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+  const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 2;
+  const int grain = argc > 3 ? std::clamp(atoi(argv[3]), 0, 255) : 96;
 
   const QString scratch = QStringLiteral(CORVANA_BINARY_DIR) + "/bench-scratch";
   QDir().mkpath(scratch);
@@ -80,8 +90,7 @@ int main(int argc, char** argv) {
   ini.close();
 
   platform::ManualClock clock{1000};
-  ovvideo::BuiltinDevices devices{clock};
-  devices.testPattern().size = QSize(640, 480);
+  benchsupport::NoisyDevices devices{clock, QSize(640, 480), grain};
   ovvideo::setDeviceSource(&devices);
   waveio::VirtualSoundCard card{clock};
   waveio::setSoundCard(&card);
@@ -105,61 +114,85 @@ int main(int argc, char** argv) {
       return 1;
     }
 
-    // The recording, on the manual clock: as many pictures and as much sound as real minutes.
-    panel.TransparentButton_RecordClick(panel.TransparentButton_Record);
-    settle();
-    const uint32_t recordMs = uint32_t(minutes) * 60000u;
-    QElapsedTimer making;
-    making.start();
-    for (uint32_t done = 0; done < recordMs; done += 10) {
-      clock.advance(10);
-      card.settle();
-      settle();
-    }
-    const QString pictures = program + "ovAviFile.dat";
-    const qint64 bytes = QFileInfo(pictures).size();
-    std::printf("recorded %d min at 640x480 in %.1f s: pictures %.1f MB, sound %.1f MB\n", minutes,
-                making.nsecsElapsed() / 1e9, bytes / 1048576.0,
-                QFileInfo(program + "ovAudio.dat").size() / 1048576.0);
-
+    std::vector<double> panelSeconds;
     std::vector<double> cpSeconds;
-    for (int i = 0; i < cpRounds; ++i)
-      cpSeconds.push_back(TimedCopy(pictures, root.path() + "/copy.dat"));
-
-    // Stop, then the wall clock until Play is offered; the interface thread's longest gap too.
-    QElapsedTimer elapsed;
-    QElapsedTimer sinceTurn;
     qint64 longestGapMs = 0;
-    elapsed.start();
-    sinceTurn.start();
-    panel.TransparentButton_StopClick(panel.TransparentButton_Stop);
-    longestGapMs = sinceTurn.elapsed();
-    while (!(panel.TransparentButton_Play->isEnabled() && panel.message.MessageKind == 1) &&
-           elapsed.elapsed() < 600000) {
-      sinceTurn.start();
-      platform::ProcessPostedMessages();
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      longestGapMs = std::max(longestGapMs, sinceTurn.elapsed());
-    }
-    const double panelSeconds = elapsed.nsecsElapsed() / 1e9;
-    if (!panel.TransparentButton_Play->isEnabled() || panel.message.MessageKind != 1) {
-      std::fprintf(stderr, "the panel never offered Play after Stop\n");
-      status = 1;
-    }
+    double messageMb = 0;
+    for (int round = 0; round < rounds && status == 0; ++round) {
+      // The recording, on the manual clock: as many pictures and as much sound as real minutes.
+      panel.TransparentButton_RecordClick(panel.TransparentButton_Record);
+      settle();
+      const uint32_t recordMs = uint32_t(minutes) * 60000u;
+      QElapsedTimer making;
+      making.start();
+      for (uint32_t done = 0; done < recordMs; done += 10) {
+        clock.advance(10);
+        card.settle();
+        settle();
+      }
+      std::printf(
+          "round %d: recorded %d min at 640x480 in %.1f s: pictures %.1f MB, sound %.1f MB\n",
+          round + 1, minutes, making.nsecsElapsed() / 1e9,
+          QFileInfo(program + "ovAviFile.dat").size() / 1048576.0,
+          QFileInfo(program + "ovAudio.dat").size() / 1048576.0);
 
-    for (int i = 0; i < cpRounds; ++i)
-      cpSeconds.push_back(TimedCopy(pictures, root.path() + "/copy.dat"));
-    if (*std::min_element(cpSeconds.begin(), cpSeconds.end()) < 0) {
+      // Stop, then the wall clock until Play is offered; the interface thread's longest gap too.
+      sync();
+      QElapsedTimer elapsed;
+      QElapsedTimer sinceTurn;
+      elapsed.start();
+      sinceTurn.start();
+      panel.TransparentButton_StopClick(panel.TransparentButton_Stop);
+      longestGapMs = std::max(longestGapMs, sinceTurn.elapsed());
+      while (!(panel.TransparentButton_Play->isEnabled() && panel.message.MessageKind == 1) &&
+             elapsed.elapsed() < 600000) {
+        sinceTurn.start();
+        platform::ProcessPostedMessages();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        longestGapMs = std::max(longestGapMs, sinceTurn.elapsed());
+      }
+      panelSeconds.push_back(elapsed.nsecsElapsed() / 1e9);
+      if (!panel.TransparentButton_Play->isEnabled() || panel.message.MessageKind != 1 ||
+          !panel.message.MessageStream) {
+        std::fprintf(stderr, "the panel never offered Play after Stop\n");
+        status = 1;
+        break;
+      }
+
+      // The message as the panel assembled it, copied by cp.
+      const QString assembled = root.path() + "/assembled.exe";
+      QFile file(assembled);
+      const QByteArray& bytes = *panel.message.MessageStream;
+      if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write the assembled message\n");
+        status = 1;
+        break;
+      }
+      file.close();
+      messageMb = bytes.size() / 1048576.0;
+      for (int i = 0; i < kCopiesPerRound; ++i)
+        cpSeconds.push_back(TimedCopy(assembled, root.path() + "/copy.exe"));
+      QFile::remove(assembled);
+      std::printf("round %d: Stop -> Play %.3f s, cp of the %.1f MB message %.3f %.3f %.3f s\n",
+                  round + 1, panelSeconds.back(), messageMb, cpSeconds[cpSeconds.size() - 3],
+                  cpSeconds[cpSeconds.size() - 2], cpSeconds.back());
+      std::fflush(stdout);
+    }
+    if (status == 0 && *std::min_element(cpSeconds.begin(), cpSeconds.end()) < 0) {
       std::fprintf(stderr, "cp failed\n");
       status = 1;
     }
-    const double cp = Median(cpSeconds);
-    std::printf(
-        "Stop -> Play enabled %.3f s; cp of the %.1f MB picture file %.3f s (median of %zu)\n",
-        panelSeconds, bytes / 1048576.0, cp, cpSeconds.size());
-    std::printf("stop-to-play / cp: %.2f (target <= 2)\n", panelSeconds / cp);
-    std::printf("longest interface-thread gap between Stop and Play: %lld ms\n",
-                static_cast<long long>(longestGapMs));
+    if (status == 0) {
+      const double stop = Median(panelSeconds);
+      const double cp = Median(cpSeconds);
+      std::printf(
+          "Stop -> Play enabled %.3f s (median of %zu); cp of the %.1f MB message %.3f s "
+          "(median of %zu)\n",
+          stop, panelSeconds.size(), messageMb, cp, cpSeconds.size());
+      std::printf("stop-to-play / cp: %.2f (target <= 2)\n", stop / cp);
+      std::printf("longest interface-thread gap between Stop and Play: %lld ms\n",
+                  static_cast<long long>(longestGapMs));
+    }
   }
   ovvideo::setDeviceSource(nullptr);
   waveio::setSoundCard(nullptr);

@@ -1,9 +1,10 @@
 // bench_mail_handoff [MEGABYTES]: from the panel's request to the mail client's start, for a
 // message of 50 MB by default, through the mail program (copy-data 1963) and through the
 // go-between (copy-data 0, until its reply), against `cp` of the file plus
-// `xdg-email --attach` of the copy, all to the same stand-in client (a script that records its
-// arguments) named by a mimeapps.list of our own. The mail programs run already, as after the
-// first mail. Best of five each; a ratio above 1 means we take longer.
+// `xdg-email --attach` of the copy, all to the same stand-in client (a script that notes its
+// start and arguments, see StandInMailDesktop) named by a mimeapps.list of our own. The mail
+// programs run already, as after the first mail. Best of five each; a ratio above 1 means we take
+// longer.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,36 +24,12 @@
 #include "platform/Files.h"
 #include "platform/MessageWindow.h"
 #include "platform/WindowRegistry.h"
+#include "support/StandInMailDesktop.h"
 
 namespace {
 
 constexpr int kRounds = 5;
 constexpr int kGuardMs = 60000;
-
-bool writeFile(const QString& path, const QByteArray& bytes, bool executable = false) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-    return false;
-  file.close();
-  return !executable || file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-}
-
-// Waits (serving our window) until the stand-in client has recorded a run; removes the record.
-bool waitForClient(const QString& log) {
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < kGuardMs) {
-    const QStringList runs = QDir(log).entryList({QStringLiteral("thunderbird.*")}, QDir::Files);
-    for (const QString& run : runs) {
-      if (run.endsWith(QStringLiteral(".part"))) continue;
-      QFile::remove(log + u'/' + run);
-      return true;
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  }
-  return false;
-}
 
 double best(const std::function<bool()>& before, const std::function<bool()>& work) {
   double fastest = 1e30;
@@ -74,43 +51,20 @@ int main(int argc, char** argv) {
   const qint64 megabytes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
   QTemporaryDir root;
   if (!root.isValid()) return 1;
-  const QString bin = root.filePath("bin");
-  const QString log = root.filePath("log");
   const QString program = root.filePath("program") + u'/';
-  QDir().mkpath(log);
-  QDir().mkpath(root.filePath("run"));
-  QDir().mkpath(program);
-  bool ready = writeFile(bin + QStringLiteral("/thunderbird"),
-                         QStringLiteral("#!/bin/sh\nout='%1'/thunderbird.$$\nprintf '%s\\0' \"$@\" "
-                                        "> \"$out.part\" && mv \"$out.part\" \"$out\"\n")
-                             .arg(log)
-                             .toUtf8(),
-                         true);
-  ready =
-      ready && writeFile(root.filePath("data/applications/thunderbird.desktop"),
-                         "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=thunderbird %u\n");
-  ready =
-      ready && writeFile(root.filePath("config/mimeapps.list"),
-                         "[Default Applications]\nx-scheme-handler/mailto=thunderbird.desktop;\n");
-  for (const char* name : {outside::kMailProgram, outside::kMapiGoBetween})
-    ready = ready && platform::CopyFileOverwrite(
-                         QStringLiteral(CORVANA_PANEL_DIR "/") + QString::fromLatin1(name),
-                         program + QString::fromLatin1(name))
-                         .ok();
+  benchsupport::StandInMailDesktop desktop(root.path());
   const QString message = program + QStringLiteral("Data/Video/_m_1C.exe");
   QByteArray bytes(static_cast<qsizetype>(megabytes << 20), Qt::Uninitialized);
   for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + (i >> 12));
-  ready = ready && writeFile(message, bytes);
-  if (!ready) {
+  QDir().mkpath(program + QStringLiteral("Data/Video"));
+  QFile file(message);
+  if (!desktop.ready() || !benchsupport::StandInMailDesktop::CopyMailPrograms(program) ||
+      !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
     std::fprintf(stderr, "bench_mail_handoff: cannot prepare %s\n", qPrintable(root.path()));
     return 1;
   }
-  qputenv("PATH", bin.toUtf8() + ':' + qgetenv("PATH"));
-  qputenv("XDG_CONFIG_HOME", root.filePath("config").toUtf8());
-  qputenv("XDG_DATA_HOME", root.filePath("data").toUtf8());
-  qputenv("XDG_DATA_DIRS", root.filePath("none").toUtf8());
-  qputenv("XDG_RUNTIME_DIR", root.filePath("run").toUtf8());
-  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root.filePath("no-bus").toUtf8());
+  file.close();
+  auto clientStarted = [&] { return desktop.waitForClient(kGuardMs).startedNs >= 0; };
 
   platform::MessageWindow panel;
   int replies = 0;
@@ -145,14 +99,14 @@ int main(int argc, char** argv) {
   const double suite = best(clearCopies, [&] {
     platform::SendCopyData(mail.window,
                            platform::CopyData{mailprotocols::kOvMailVideo, withZero, panelValue});
-    return waitForClient(log);
+    return clientStarted();
   });
   const double goBetweenRoute = best(clearCopies, [&] {
     const int before = replies;
     if (platform::SendCopyData(goBetween.window, platform::CopyData{mailprotocols::kOvMapiDocument,
                                                                     withoutZero, panelValue}) != 0)
       return false;
-    if (!waitForClient(log)) return false;
+    if (!clientStarted()) return false;
     QElapsedTimer waited;
     waited.start();
     while (replies == before && waited.elapsed() < kGuardMs)
@@ -171,7 +125,7 @@ int main(int argc, char** argv) {
                               {QStringLiteral("--subject"), QStringLiteral("Video message"),
                                QStringLiteral("--attach"), peerCopy}) != 0)
           return false;
-        return waitForClient(log);
+        return clientStarted();
       });
 
   platform::UnregisterWindow(&panel);

@@ -24,6 +24,7 @@
 #include "platform/Files.h"
 #include "platform/StringTable.h"
 #include "platform/UserInteraction.h"
+#include "platform/WholeFile.h"
 #include "player/media/TMediaPlayer.h"
 #include "player/vmPlayer.h"
 
@@ -462,14 +463,12 @@ bool TSKYVANE::LoadAssembledRecording() {
   SaveRecording(target);
 
   auto stream = std::make_unique<QByteArray>();
-  QFile file(target);
-  bool read = file.open(QIODevice::ReadOnly);
+  std::optional<QByteArray> whole = platform::ReadWholeFile(target);
+  const bool read = whole && !whole->isEmpty();
   if (read) {
-    recording.FileSizeKB = static_cast<double>(file.size() >> 10);
+    recording.FileSizeKB = static_cast<double>(whole->size() >> 10);
     ShowFileSize(recording.FileSizeKB);
-    *stream = file.readAll();
-    read = !stream->isEmpty() && stream->size() == file.size();
-    file.close();
+    *stream = std::move(*whole);
   }
   if (!read) {
     // The working files stay: the recording can still be saved elsewhere, and the close prompt

@@ -1,8 +1,10 @@
 // Message windows: dispatch through the map and the fallback, posting and sending from worker
 // threads, and the null window.
 #include "platform/MessageWindow.h"
+#include "platform/MessageEvent.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -168,6 +170,67 @@ TEST(MessageWindowTest, CopyDataGoesToItsHandler) {
   EXPECT_EQ(window.deliverCopyData(CopyData{259, {'a', 'b', 0}}), 3);
   EXPECT_EQ(seen.dwData, 259u);
   EXPECT_EQ(seen.bytes, (std::vector<uint8_t>{'a', 'b', 0}));
+}
+
+// Notes what an event filter on a window sees: each message with the number of handler runs
+// before it, and how many events carried no message.
+class MessageNotes : public QObject {
+ public:
+  struct Seen {
+    Message message;
+    int handledBefore;
+  };
+  explicit MessageNotes(const int& handled) : handled_(handled) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (const Message* message = MessageOf(event))
+      seen.push_back({*message, handled_});
+    else
+      ++others;
+    return false;
+  }
+  std::vector<Seen> seen;
+  int others = 0;
+
+ private:
+  const int& handled_;
+};
+
+TEST(MessageWindowTest, FilterSeesEachMessageBeforeItsHandler) {
+  MessageWindow window;
+  int handled = 0;
+  window.map().on(kFirst, [&](Message& m) {
+    ++handled;
+    m.result = 9;
+  });
+  window.setFallback([&](Message&) { ++handled; });
+  MessageNotes notes(handled);
+  window.installEventFilter(&notes);
+
+  PostMessage(&window, kFirst, 957, -4);
+  QCoreApplication::postEvent(&window, new QEvent(QEvent::User));
+  PostMessage(&window, kUnmapped, 3, 0);
+  intptr_t sent = 0;
+  std::thread worker([&] { sent = SendMessage(&window, kFirst, 12, 34); });
+  while (handled < 3) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  worker.join();
+  ProcessPostedMessages();
+
+  struct Expected {
+    uint32_t msg;
+    uintptr_t wParam;
+    intptr_t lParam;
+  };
+  const Expected expected[] = {{kFirst, 957, -4}, {kUnmapped, 3, 0}, {kFirst, 12, 34}};
+  ASSERT_EQ(notes.seen.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(notes.seen[i].message.msg, expected[i].msg) << i;
+    EXPECT_EQ(notes.seen[i].message.wParam, expected[i].wParam) << i;
+    EXPECT_EQ(notes.seen[i].message.lParam, expected[i].lParam) << i;
+    EXPECT_EQ(notes.seen[i].handledBefore, static_cast<int>(i)) << i;
+  }
+  EXPECT_EQ(notes.others, 1);  // the plain event
+  EXPECT_EQ(sent, 9);
+  EXPECT_EQ(MessageOf(nullptr), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+// Reading a file of many megabytes into memory in one go (the message of a long recording, read
+// whole right after it is assembled). Fresh memory costs a fault per 4 KiB page the first time
+// it is touched, which for a large file takes longer than reading it; so the buffer is asked to
+// be backed by large pages where the system offers them on request.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <optional>
+
+namespace platform {
+
+// The whole file, or nothing when it cannot be opened or read to its end.
+std::optional<QByteArray> ReadWholeFile(const QString& path);
+
+// Asks for large pages under the untouched memory [data, data + size) (the whole 2 MiB pages
+// inside it). Advice only: where the system has none, or refuses, nothing changes.
+void AdviseLargePages(void* data, std::size_t size);
+
+}  // namespace platform
