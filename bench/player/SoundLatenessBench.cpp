@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
       QWidget screen;
       screen.resize(640, 480);
       screen.show();
-      MyPlayer player(nullptr, platform::systemClock(), QStringLiteral(CORVANA_PANEL_DIR));
+      player::MyPlayer player(nullptr, platform::systemClock(), QStringLiteral(CORVANA_PANEL_DIR));
       player.SetFormat(640, 480);
       if (player.AnalysisFile(stream, data.headerOffset) != 1 || player.Init(&screen) != 0) {
         std::fprintf(stderr, "the older player cannot play the message (is _wp.exe built?)\n");
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
       bool ended = false;
       player.OnPlayEnd = [&](QObject*) { ended = true; };
       PlaybackWatch watch(
-          player.messageWindow(), MyPlayer::MM_WAVEDONE,
+          player.messageWindow(), player::MyPlayer::MM_WAVEDONE,
           [](const platform::Message& m) { return std::trunc(double(m.wParam) * wp::kMsPerBlock); },
           &screen, [&] { return player.FrameIndexNow(); });
       if (!player.Play() || !PlayOut(ended, guardMs)) {
@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
       QWidget screen;
       screen.resize(640, 480);
       screen.show();
-      VMPlayer player;
+      player::VMPlayer player;
       player.SetFormat(640, 480);
       if (player.AnalysisFile(stream, data.headerOffset) != 1 || player.Init(&screen) != 1) {
         std::fprintf(stderr, "the message player cannot play the message\n");
