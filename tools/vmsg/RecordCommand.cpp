@@ -9,6 +9,7 @@
 #include "messagefile/MessageAssembler.h"
 #include "ovvideo/CaptureMessages.h"
 #include "platform/Clock.h"
+#include "platform/ProgramFolder.h"
 
 namespace vmsg {
 namespace {
@@ -203,9 +204,9 @@ int RunRecordCommand(const QStringList& arguments, std::FILE* out, std::FILE* er
   static char name[] = "vmsg";
   static char* argv[] = {name, nullptr};
   QApplication application(argc, argv);
-  const QString stub = options->stub.isEmpty() ? QCoreApplication::applicationDirPath() +
-                                                     QStringLiteral("/_VExtract.exe")
-                                               : options->stub;
+  const QString stub = options->stub.isEmpty()
+                           ? platform::ProgramFolder() + QStringLiteral("_VExtract.exe")
+                           : options->stub;
 
   MessageRecording recording;
   platform::Status status = recording.start(*options);
