@@ -178,9 +178,9 @@ int main(int argc, char** argv) {
     const messagefile::MessageReader reader(bytes);
     const auto header = reader.header(static_cast<uint32_t>(data.headerOffset));
     if (!header) return 1;
-    const auto video = reader.videoData(header.value);
+    const auto video = reader.videoData(header.value());
     if (!video) return 1;
-    messagefile::FrameWalker walker = reader.frames(video.value, header.value.version);
+    messagefile::FrameWalker walker = reader.frames(video.value(), header.value().version);
     while (const auto record = walker.next()) times.push_back(record->timeMs);
   }
   std::printf("message: %d s at 640x480, %zu pictures, %.1f MB\n", seconds, times.size(),
@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
       int buffers = 0;
       PlaybackWatch watch(
           player.messageWindow(), waveio::MM_WOM_DONE,
-          [&](const platform::Message&) { return ++buffers * _dSecPerHdr.load(); }, &screen,
+          [&](const platform::Message&) { return ++buffers * player::_dSecPerHdr.load(); }, &screen,
           [&] { return player.VideoFrameIndex(); });
       if (!player.Play() || !PlayOut(ended, guardMs)) {
         std::fprintf(stderr, "the message player did not play to the end\n");
