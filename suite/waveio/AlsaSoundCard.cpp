@@ -30,8 +30,8 @@ constexpr unsigned kLatencyMicroseconds = 100000;
 // How long a worker waits for the device before it looks at its requests again.
 constexpr int kPollMilliseconds = 20;
 
-snd_pcm_t* openPcm(const std::string& name, snd_pcm_stream_t direction, const PcmSpec& pcmFormat,
-                   WaveResult& result) {
+snd_pcm_t* openPcm(const std::string& name, snd_pcm_stream_t direction,
+                   const PcmParameters& pcmFormat, WaveResult& result) {
   SilenceAlsaLibrary();
   snd_pcm_t* pcm = nullptr;
   int err = snd_pcm_open(&pcm, name.c_str(), direction, SND_PCM_NONBLOCK);
@@ -65,7 +65,7 @@ bool canOpen(const std::string& name, snd_pcm_stream_t direction) {
 // closes the PCM.
 class AlsaStream {
  protected:
-  AlsaStream(snd_pcm_t* pcm, const PcmSpec& pcmFormat) : pcm_(pcm), pcmFormat_(pcmFormat) {}
+  AlsaStream(snd_pcm_t* pcm, const PcmParameters& pcmFormat) : pcm_(pcm), pcmFormat_(pcmFormat) {}
   ~AlsaStream() { endWorker(); }
   AlsaStream(const AlsaStream&) = delete;
   AlsaStream& operator=(const AlsaStream&) = delete;
@@ -93,7 +93,7 @@ class AlsaStream {
   virtual void run() = 0;
 
   snd_pcm_t* const pcm_;
-  const PcmSpec pcmFormat_;
+  const PcmParameters pcmFormat_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool quit_ = false;  // guarded by mutex_
@@ -107,7 +107,7 @@ class AlsaStream {
 // a chunk is reported once the device's delay shows that its last frame has been heard.
 class AlsaOutput final : public OutputStream, private AlsaStream {
  public:
-  AlsaOutput(snd_pcm_t* pcm, const PcmSpec& pcmFormat, Played played)
+  AlsaOutput(snd_pcm_t* pcm, const PcmParameters& pcmFormat, Played played)
       : AlsaStream(pcm, pcmFormat), played_(std::move(played)), canPause_(false) {
     snd_pcm_hw_params_t* params = nullptr;
     snd_pcm_hw_params_malloc(&params);
@@ -283,7 +283,7 @@ class AlsaOutput final : public OutputStream, private AlsaStream {
 // Input: the worker reads pieces of about 10 ms while started and hands them on.
 class AlsaInput final : public InputStream, private AlsaStream {
  public:
-  AlsaInput(snd_pcm_t* pcm, const PcmSpec& pcmFormat, Captured captured)
+  AlsaInput(snd_pcm_t* pcm, const PcmParameters& pcmFormat, Captured captured)
       : AlsaStream(pcm, pcmFormat),
         captured_(std::move(captured)),
         pieceFrames_(std::max<uint32_t>(1, pcmFormat.samplesPerSec / 100)) {
@@ -359,7 +359,7 @@ uint32_t AlsaSoundCard::inputDeviceCount() {
   return canOpen(capture_, SND_PCM_STREAM_CAPTURE) ? 1 : 0;
 }
 
-WaveResult AlsaSoundCard::openOutput(uint32_t device, const PcmSpec& pcmFormat,
+WaveResult AlsaSoundCard::openOutput(uint32_t device, const PcmParameters& pcmFormat,
                                      OutputStream::Played played,
                                      std::unique_ptr<OutputStream>& stream) {
   if (device != 0) return WaveResult::BadDeviceId;
@@ -370,7 +370,7 @@ WaveResult AlsaSoundCard::openOutput(uint32_t device, const PcmSpec& pcmFormat,
   return WaveResult::Ok;
 }
 
-WaveResult AlsaSoundCard::openInput(uint32_t device, const PcmSpec& pcmFormat,
+WaveResult AlsaSoundCard::openInput(uint32_t device, const PcmParameters& pcmFormat,
                                     InputStream::Captured captured,
                                     std::unique_ptr<InputStream>& stream) {
   if (device != 0) return WaveResult::BadDeviceId;

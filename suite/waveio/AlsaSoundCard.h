@@ -16,9 +16,11 @@ class AlsaSoundCard : public SoundCard {
 
   uint32_t outputDeviceCount() override;
   uint32_t inputDeviceCount() override;
-  WaveResult openOutput(uint32_t device, const PcmSpec& pcmSpec, OutputStream::Played played,
+  WaveResult openOutput(uint32_t device, const PcmParameters& pcmParameters,
+                        OutputStream::Played played,
                         std::unique_ptr<OutputStream>& stream) override;
-  WaveResult openInput(uint32_t device, const PcmSpec& pcmSpec, InputStream::Captured captured,
+  WaveResult openInput(uint32_t device, const PcmParameters& pcmParameters,
+                       InputStream::Captured captured,
                        std::unique_ptr<InputStream>& stream) override;
 
   // True when the playback device can be opened now (the machine has sound output).

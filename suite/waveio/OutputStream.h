@@ -10,10 +10,10 @@
 namespace waveio {
 
 // Sample layout of a backend stream: signed 16-bit little-endian, interleaved channels.
-struct PcmSpec {
+struct PcmParameters {
   uint32_t samplesPerSec = 11025;  // Hz
   uint16_t channels = 1;           // 1 or 2
-  bool operator==(const PcmSpec&) const = default;
+  bool operator==(const PcmParameters&) const = default;
 };
 
 class OutputStream {

@@ -23,11 +23,11 @@ class SoundCard {
   virtual uint32_t inputDeviceCount() = 0;
 
   // Opens output device `device` (0 .. count - 1). On success `stream` is set and Ok returned.
-  virtual WaveResult openOutput(uint32_t device, const PcmSpec& pcmSpec,
+  virtual WaveResult openOutput(uint32_t device, const PcmParameters& pcmParameters,
                                 OutputStream::Played played,
                                 std::unique_ptr<OutputStream>& stream) = 0;
   // Opens input device `device`; delivery begins with start().
-  virtual WaveResult openInput(uint32_t device, const PcmSpec& pcmSpec,
+  virtual WaveResult openInput(uint32_t device, const PcmParameters& pcmParameters,
                                InputStream::Captured captured,
                                std::unique_ptr<InputStream>& stream) = 0;
 };

@@ -93,10 +93,10 @@ class VirtualSoundCard::Impl {
 // by whoever moves it) wakes the worker every millisecond, so advancing a manual clock is enough.
 class VirtualStream {
  public:
-  VirtualStream(std::shared_ptr<VirtualSoundCard::Impl> card, const PcmSpec& pcmSpec)
+  VirtualStream(std::shared_ptr<VirtualSoundCard::Impl> card, const PcmParameters& pcmParameters)
       : card_(std::move(card)),
         clock_(card_->clock),
-        spec_(pcmSpec),
+        pcm_(pcmParameters),
         waker_(std::make_shared<Waker>()),
         mutex_(waker_->mutex),
         wake_(waker_->wake),
@@ -148,7 +148,7 @@ class VirtualStream {
 
   std::shared_ptr<VirtualSoundCard::Impl> card_;
   platform::Clock& clock_;
-  const PcmSpec spec_;
+  const PcmParameters pcm_;
 
  private:
   std::shared_ptr<Waker> waker_;
@@ -201,8 +201,9 @@ namespace {
 // runStart + (frames of chunks 0..k) / rate, so a long run keeps the exact rate.
 class VirtualOutput final : public OutputStream, public VirtualStream {
  public:
-  VirtualOutput(std::shared_ptr<VirtualSoundCard::Impl> card, const PcmSpec& pcmSpec, Played played)
-      : VirtualStream(std::move(card), pcmSpec), played_(std::move(played)) {
+  VirtualOutput(std::shared_ptr<VirtualSoundCard::Impl> card, const PcmParameters& pcmParameters,
+                Played played)
+      : VirtualStream(std::move(card), pcmParameters), played_(std::move(played)) {
     startWorker();
   }
   ~VirtualOutput() override {
@@ -213,7 +214,7 @@ class VirtualOutput final : public OutputStream, public VirtualStream {
 
   void queue(uint64_t id, std::vector<int16_t> samples) override {
     std::lock_guard lock(mutex_);
-    const uint64_t frames = samples.size() / spec_.channels;
+    const uint64_t frames = samples.size() / pcm_.channels;
     chunks_.push_back(Chunk{id, std::move(samples), frames});
     if (!paused_ && !playing_) beginRun(clock_.tickCount());
     poke();
@@ -228,7 +229,7 @@ class VirtualOutput final : public OutputStream, public VirtualStream {
       finishDue(now);
       if (!chunks_.empty()) {
         // Keep the part of the head chunk that has not been heard yet.
-        const uint64_t heard = msToFrames(now - runStart_, spec_.samplesPerSec) - runFrames_;
+        const uint64_t heard = msToFrames(now - runStart_, pcm_.samplesPerSec) - runFrames_;
         Chunk& head = chunks_.front();
         head.remaining -= std::min(heard, head.remaining);
       }
@@ -270,7 +271,7 @@ class VirtualOutput final : public OutputStream, public VirtualStream {
     }
     hasDue = playing_ && !chunks_.empty();
     if (hasDue) {
-      due = runStart_ + framesToMs(runFrames_ + chunks_.front().remaining, spec_.samplesPerSec);
+      due = runStart_ + framesToMs(runFrames_ + chunks_.front().remaining, pcm_.samplesPerSec);
     }
   }
 
@@ -289,7 +290,7 @@ class VirtualOutput final : public OutputStream, public VirtualStream {
 
   // Moves every chunk that has been heard completely by `now` to the finished list.
   void finishDue(uint32_t now) {
-    const uint64_t heard = msToFrames(now - runStart_, spec_.samplesPerSec);
+    const uint64_t heard = msToFrames(now - runStart_, pcm_.samplesPerSec);
     while (!chunks_.empty() && runFrames_ + chunks_.front().remaining <= heard) {
       Chunk& head = chunks_.front();
       runFrames_ += head.remaining;
@@ -303,10 +304,10 @@ class VirtualOutput final : public OutputStream, public VirtualStream {
   void record(const std::vector<int16_t>& samples) {
     std::lock_guard lock(card_->mutex);
     if (!card_->recordOutput) return;
-    for (size_t i = 0; i + spec_.channels <= samples.size(); i += spec_.channels) {
+    for (size_t i = 0; i + pcm_.channels <= samples.size(); i += pcm_.channels) {
       int32_t sum = 0;
-      for (uint16_t c = 0; c < spec_.channels; ++c) sum += samples[i + c];
-      card_->recorded.push_back(static_cast<int16_t>(sum / spec_.channels));
+      for (uint16_t c = 0; c < pcm_.channels; ++c) sum += samples[i + c];
+      card_->recorded.push_back(static_cast<int16_t>(sum / pcm_.channels));
     }
   }
 
@@ -323,11 +324,11 @@ class VirtualOutput final : public OutputStream, public VirtualStream {
 // tick at or after start + (k + 1) x 10 ms worth of frames.
 class VirtualInput final : public InputStream, public VirtualStream {
  public:
-  VirtualInput(std::shared_ptr<VirtualSoundCard::Impl> card, const PcmSpec& pcmSpec,
+  VirtualInput(std::shared_ptr<VirtualSoundCard::Impl> card, const PcmParameters& pcmParameters,
                Captured captured)
-      : VirtualStream(std::move(card), pcmSpec),
+      : VirtualStream(std::move(card), pcmParameters),
         captured_(std::move(captured)),
-        pieceFrames_(std::max<uint32_t>(1, pcmSpec.samplesPerSec / 100)) {
+        pieceFrames_(std::max<uint32_t>(1, pcmParameters.samplesPerSec / 100)) {
     startWorker();
   }
   ~VirtualInput() override {
@@ -358,7 +359,7 @@ class VirtualInput final : public InputStream, public VirtualStream {
             uint32_t& due) override {
     std::vector<int16_t> piece;
     while (running_ &&
-           runFrames_ + pieceFrames_ <= msToFrames(now - runStart_, spec_.samplesPerSec)) {
+           runFrames_ + pieceFrames_ <= msToFrames(now - runStart_, pcm_.samplesPerSec)) {
       produce(piece);
       runFrames_ += pieceFrames_;
       lock.unlock();
@@ -366,7 +367,7 @@ class VirtualInput final : public InputStream, public VirtualStream {
       lock.lock();
     }
     hasDue = running_;
-    if (hasDue) due = runStart_ + framesToMs(runFrames_ + pieceFrames_, spec_.samplesPerSec);
+    if (hasDue) due = runStart_ + framesToMs(runFrames_ + pieceFrames_, pcm_.samplesPerSec);
   }
 
  private:
@@ -377,22 +378,22 @@ class VirtualInput final : public InputStream, public VirtualStream {
       std::lock_guard lock(card_->mutex);
       input = card_->input;
     }
-    piece.assign(size_t{pieceFrames_} * spec_.channels, 0);
+    piece.assign(size_t{pieceFrames_} * pcm_.channels, 0);
     for (uint32_t i = 0; i < pieceFrames_; ++i) {
       const uint64_t n = position_ + i;
       int16_t value = 0;
       if (input.source == VirtualSoundCard::InputSource::Tone) {
-        const double t = static_cast<double>(n) / spec_.samplesPerSec;
+        const double t = static_cast<double>(n) / pcm_.samplesPerSec;
         value = static_cast<int16_t>(
             std::lround(input.toneAmplitude * std::sin(2 * std::numbers::pi * input.toneHz * t)));
       } else if (input.source == VirtualSoundCard::InputSource::File && input.file &&
                  !input.file->empty()) {
         const std::vector<int16_t>& file = *input.file;
-        uint64_t at = n * input.fileRate / spec_.samplesPerSec;
+        uint64_t at = n * input.fileRate / pcm_.samplesPerSec;
         if (input.loop) at %= file.size();
         if (at < file.size()) value = file[at];
       }
-      for (uint16_t c = 0; c < spec_.channels; ++c) piece[size_t{i} * spec_.channels + c] = value;
+      for (uint16_t c = 0; c < pcm_.channels; ++c) piece[size_t{i} * pcm_.channels + c] = value;
     }
     position_ += pieceFrames_;
   }
@@ -425,16 +426,16 @@ VirtualSoundCard::~VirtualSoundCard() = default;
 uint32_t VirtualSoundCard::outputDeviceCount() { return impl_->options.outputDevices; }
 uint32_t VirtualSoundCard::inputDeviceCount() { return impl_->options.inputDevices; }
 
-static bool validSpec(const PcmSpec& pcmSpec) {
-  return pcmSpec.samplesPerSec >= 1000 && pcmSpec.samplesPerSec <= 192000 &&
-         (pcmSpec.channels == 1 || pcmSpec.channels == 2);
+static bool validParameters(const PcmParameters& pcmParameters) {
+  return pcmParameters.samplesPerSec >= 1000 && pcmParameters.samplesPerSec <= 192000 &&
+         (pcmParameters.channels == 1 || pcmParameters.channels == 2);
 }
 
-WaveResult VirtualSoundCard::openOutput(uint32_t device, const PcmSpec& pcmSpec,
+WaveResult VirtualSoundCard::openOutput(uint32_t device, const PcmParameters& pcmParameters,
                                         OutputStream::Played played,
                                         std::unique_ptr<OutputStream>& stream) {
   if (device >= impl_->options.outputDevices) return WaveResult::BadDeviceId;
-  if (!validSpec(pcmSpec)) return WaveResult::BadFormat;
+  if (!validParameters(pcmParameters)) return WaveResult::BadFormat;
   {
     std::lock_guard lock(impl_->mutex);
     if (impl_->options.maxOpenOutputs != 0 && impl_->openOutputs >= impl_->options.maxOpenOutputs) {
@@ -442,15 +443,15 @@ WaveResult VirtualSoundCard::openOutput(uint32_t device, const PcmSpec& pcmSpec,
     }
     ++impl_->openOutputs;
   }
-  stream = std::make_unique<VirtualOutput>(impl_, pcmSpec, std::move(played));
+  stream = std::make_unique<VirtualOutput>(impl_, pcmParameters, std::move(played));
   return WaveResult::Ok;
 }
 
-WaveResult VirtualSoundCard::openInput(uint32_t device, const PcmSpec& pcmSpec,
+WaveResult VirtualSoundCard::openInput(uint32_t device, const PcmParameters& pcmParameters,
                                        InputStream::Captured captured,
                                        std::unique_ptr<InputStream>& stream) {
   if (device >= impl_->options.inputDevices) return WaveResult::BadDeviceId;
-  if (!validSpec(pcmSpec)) return WaveResult::BadFormat;
+  if (!validParameters(pcmParameters)) return WaveResult::BadFormat;
   {
     std::lock_guard lock(impl_->mutex);
     if (impl_->options.maxOpenInputs != 0 && impl_->openInputs >= impl_->options.maxOpenInputs) {
@@ -458,7 +459,7 @@ WaveResult VirtualSoundCard::openInput(uint32_t device, const PcmSpec& pcmSpec,
     }
     ++impl_->openInputs;
   }
-  stream = std::make_unique<VirtualInput>(impl_, pcmSpec, std::move(captured));
+  stream = std::make_unique<VirtualInput>(impl_, pcmParameters, std::move(captured));
   return WaveResult::Ok;
 }
 

@@ -40,9 +40,11 @@ class VirtualSoundCard : public SoundCard {
 
   uint32_t outputDeviceCount() override;
   uint32_t inputDeviceCount() override;
-  WaveResult openOutput(uint32_t device, const PcmSpec& pcmSpec, OutputStream::Played played,
+  WaveResult openOutput(uint32_t device, const PcmParameters& pcmParameters,
+                        OutputStream::Played played,
                         std::unique_ptr<OutputStream>& stream) override;
-  WaveResult openInput(uint32_t device, const PcmSpec& pcmSpec, InputStream::Captured captured,
+  WaveResult openInput(uint32_t device, const PcmParameters& pcmParameters,
+                       InputStream::Captured captured,
                        std::unique_ptr<InputStream>& stream) override;
 
   // Input: a sine tone of `hz` with peak `amplitude` (0..32767). The default is 440 Hz at 8000.

@@ -57,7 +57,7 @@ WaveResult WaveIn::open(std::unique_ptr<WaveIn>& device, uint32_t deviceId,
   WaveIn* self = in.get();
   std::unique_ptr<InputStream> stream;
   const WaveResult result = card.openInput(
-      index, PcmSpec{format.nSamplesPerSec, format.nChannels},
+      index, PcmParameters{format.nSamplesPerSec, format.nChannels},
       [self](const int16_t* samples, uint32_t frames) { self->captured(samples, frames); }, stream);
   if (result != WaveResult::Ok) return result;
   in->stream_ = std::move(stream);

@@ -72,11 +72,11 @@ WaveResult WaveOut::open(std::unique_ptr<WaveOut>& device, uint32_t deviceId,
   if (!format.supported()) return WaveResult::BadFormat;
   std::unique_ptr<WaveOut> out(new WaveOut(format, notify));
   if (format.isGsm610() && !out->gsm_.valid()) return WaveResult::Error;
-  const PcmSpec pcmSpec{format.nSamplesPerSec, format.nChannels};
+  const PcmParameters pcmParameters{format.nSamplesPerSec, format.nChannels};
   WaveOut* self = out.get();
   std::unique_ptr<OutputStream> stream;
   const WaveResult result = card.openOutput(
-      index, pcmSpec, [self](uint64_t id) { self->played(id); }, stream);
+      index, pcmParameters, [self](uint64_t id) { self->played(id); }, stream);
   if (result != WaveResult::Ok) return result;
   out->stream_ = std::move(stream);
   levels::addOutput(out.get());

@@ -462,11 +462,13 @@ class CountedSoundCard : public waveio::SoundCard {
   CountedSoundCard(uint32_t inputs, uint32_t outputs) : inputs_(inputs), outputs_(outputs) {}
   uint32_t outputDeviceCount() override { return outputs_; }
   uint32_t inputDeviceCount() override { return inputs_; }
-  waveio::WaveResult openOutput(uint32_t, const waveio::PcmSpec&, waveio::OutputStream::Played,
+  waveio::WaveResult openOutput(uint32_t, const waveio::PcmParameters&,
+                                waveio::OutputStream::Played,
                                 std::unique_ptr<waveio::OutputStream>&) override {
     return waveio::WaveResult::BadDeviceId;
   }
-  waveio::WaveResult openInput(uint32_t, const waveio::PcmSpec&, waveio::InputStream::Captured,
+  waveio::WaveResult openInput(uint32_t, const waveio::PcmParameters&,
+                               waveio::InputStream::Captured,
                                std::unique_ptr<waveio::InputStream>&) override {
     return waveio::WaveResult::BadDeviceId;
   }

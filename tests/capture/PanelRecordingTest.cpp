@@ -558,12 +558,12 @@ class InputOpensCard : public waveio::SoundCard {
       : card_(card), inputs_(inputs), opens_(opens) {}
   uint32_t outputDeviceCount() override { return card_.outputDeviceCount(); }
   uint32_t inputDeviceCount() override { return inputs_; }
-  waveio::WaveResult openOutput(uint32_t device, const waveio::PcmSpec& pcm,
+  waveio::WaveResult openOutput(uint32_t device, const waveio::PcmParameters& pcm,
                                 waveio::OutputStream::Played played,
                                 std::unique_ptr<waveio::OutputStream>& stream) override {
     return card_.openOutput(device, pcm, std::move(played), stream);
   }
-  waveio::WaveResult openInput(uint32_t device, const waveio::PcmSpec& pcm,
+  waveio::WaveResult openInput(uint32_t device, const waveio::PcmParameters& pcm,
                                waveio::InputStream::Captured captured,
                                std::unique_ptr<waveio::InputStream>& stream) override {
     if (inputs_ == 0) return waveio::WaveResult::BadDeviceId;

@@ -98,7 +98,7 @@ Bytes GsmBytes(size_t bytes) {
   return out;
 }
 
-Bytes MessageSpec::GsmFormatBlock() {
+Bytes MessageParts::GsmFormatBlock() {
   Bytes out;
   AppendLe16(out, 0x31);
   AppendLe16(out, 1);
@@ -111,7 +111,7 @@ Bytes MessageSpec::GsmFormatBlock() {
   return out;
 }
 
-Bytes MessageSpec::PcmFormatBlock(uint32_t rate, uint16_t bits, uint16_t channels) {
+Bytes MessageParts::PcmFormatBlock(uint32_t rate, uint16_t bits, uint16_t channels) {
   Bytes out;
   const uint16_t align = static_cast<uint16_t>(channels * bits / 8);
   AppendLe16(out, 1);
@@ -133,7 +133,7 @@ void Put32(QByteArray& bytes, size_t at, uint32_t value) {
   platform::PutLe32(reinterpret_cast<uint8_t*>(bytes.data()) + at, value);
 }
 
-QByteArray BuildMessage(const MessageSpec& parts) {
+QByteArray BuildMessage(const MessageParts& parts) {
   // Stub: 64 filler bytes, the marker, a 64-byte header area, 32 filler bytes.
   QByteArray out(64, '\xAA');
   out.append("VDIM");

@@ -88,7 +88,7 @@ Bytes CyclingRecords(int count, bool longLengths = true);
 // GSM sound of `bytes` bytes: the sox sound repeated and cut.
 Bytes GsmBytes(size_t bytes);
 
-struct MessageSpec {
+struct MessageParts {
   uint16_t width = 176;
   uint16_t height = 144;
   uint32_t version = 0x20200;
@@ -104,7 +104,7 @@ struct MessageSpec {
 // A message: a small stub with the marker, the header at `HeaderOffset`, then video, sound and
 // format block. Fields can be patched afterwards with Put32/Put16.
 inline constexpr int kHeaderOffset = 68;
-QByteArray BuildMessage(const MessageSpec& parts);
+QByteArray BuildMessage(const MessageParts& parts);
 void Put16(QByteArray& bytes, size_t at, uint16_t value);
 void Put32(QByteArray& bytes, size_t at, uint32_t value);
 

@@ -26,14 +26,14 @@ namespace {
 
 constexpr int kFps15 = 15;
 
-MessageSpec SoundMessage(int frames, size_t audioBytes) {
-  MessageSpec parts;
+MessageParts SoundMessage(int frames, size_t audioBytes) {
+  MessageParts parts;
   parts.video = CyclingRecords(frames);
   parts.audio = GsmBytes(audioBytes);
   return parts;
 }
 
-void Load(PlayRig& rig, const MessageSpec& parts) {
+void Load(PlayRig& rig, const MessageParts& parts) {
   rig.player->SetFormat(176, 144);
   ASSERT_EQ(rig.player->AnalysisFile(BuildMessage(parts), kHeaderOffset), 1);
   ASSERT_EQ(rig.player->Init(rig.player.get()), 1);
@@ -97,7 +97,7 @@ TEST_P(Timing, BufferSizeAndDurationFollowTheFormat) {
   const TimingCase& c = GetParam();
   _dwAUDIO_SAMPLE_SIZE = 130;
   PlayRig rig;
-  MessageSpec parts = SoundMessage(8, 12800);
+  MessageParts parts = SoundMessage(8, 12800);
   parts.version = c.version;
   parts.video = CyclingRecords(8, c.version >= 0x20200);
   parts.formatBlock = c.formatBlock;
@@ -131,28 +131,28 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"Version0", 0, {}, 130, 80.0, 8000},
         TimingCase{"Version1", 1, {}, 130, 58.062, 11025},
         TimingCase{"Version1FFFF", 0x1FFFF, {}, 130, 58.062, 11025},
-        TimingCase{"Block20000", 0x20000, MessageSpec::GsmFormatBlock(), 130, 58.062, 11025},
-        TimingCase{"Block20200", 0x20200, MessageSpec::GsmFormatBlock(), 130, 58.062, 11025},
-        TimingCase{"Pcm8000", 0x20200, MessageSpec::PcmFormatBlock(8000, 8), 320, 40.0, 8000},
-        TimingCase{"Pcm11025x16", 0x20100, MessageSpec::PcmFormatBlock(11025, 16), 640, 29.025,
+        TimingCase{"Block20000", 0x20000, MessageParts::GsmFormatBlock(), 130, 58.062, 11025},
+        TimingCase{"Block20200", 0x20200, MessageParts::GsmFormatBlock(), 130, 58.062, 11025},
+        TimingCase{"Pcm8000", 0x20200, MessageParts::PcmFormatBlock(8000, 8), 320, 40.0, 8000},
+        TimingCase{"Pcm11025x16", 0x20100, MessageParts::PcmFormatBlock(11025, 16), 640, 29.025,
                    11025},
-        TimingCase{"Pcm22050x16", 0x20200, MessageSpec::PcmFormatBlock(22050, 16), 1280, 29.025,
+        TimingCase{"Pcm22050x16", 0x20200, MessageParts::PcmFormatBlock(22050, 16), 1280, 29.025,
                    22050},
-        TimingCase{"Pcm16000x16", 0x20200, MessageSpec::PcmFormatBlock(16000, 16), 1280, 40.0,
+        TimingCase{"Pcm16000x16", 0x20200, MessageParts::PcmFormatBlock(16000, 16), 1280, 40.0,
                    16000},
-        TimingCase{"Pcm6000", 0x20200, MessageSpec::PcmFormatBlock(6000, 8), 320, 53.333, 6000},
+        TimingCase{"Pcm6000", 0x20200, MessageParts::PcmFormatBlock(6000, 8), 320, 53.333, 6000},
         // Below 0x20100 every format block is timed as GSM: S stays 130 and
         // D = 1000 / (avg / ((align x 130) / 65)), whatever the buffer really lasts.
-        TimingCase{"Pcm8000Block20000", 0x20000, MessageSpec::PcmFormatBlock(8000, 8), 130, 0.25,
+        TimingCase{"Pcm8000Block20000", 0x20000, MessageParts::PcmFormatBlock(8000, 8), 130, 0.25,
                    8000, 16.25},
-        TimingCase{"Pcm11025x16Block200FF", 0x200FF, MessageSpec::PcmFormatBlock(11025, 16), 130,
+        TimingCase{"Pcm11025x16Block200FF", 0x200FF, MessageParts::PcmFormatBlock(11025, 16), 130,
                    0.18141, 11025, 5.896}),
     [](const testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
 
 TEST(PlayerSound, GsmAfterPcmGoesBackTo130) {
   PlayRig rig;
-  MessageSpec pcm = SoundMessage(4, 6400);
-  pcm.formatBlock = MessageSpec::PcmFormatBlock(8000, 8);
+  MessageParts pcm = SoundMessage(4, 6400);
+  pcm.formatBlock = MessageParts::PcmFormatBlock(8000, 8);
   Load(rig, pcm);
   EXPECT_EQ(_dwAUDIO_SAMPLE_SIZE.load(), 320u);
   Load(rig, SoundMessage(4, 1300));
@@ -319,7 +319,7 @@ TEST(PlayerSync, FramesOvertakenByTheClockAreDecodedButNotDrawn) {
     pictures.push_back(FfmpegPictures()[static_cast<size_t>(i) % 15]);
     times.push_back(static_cast<uint32_t>(i * 1000 / 30));
   }
-  MessageSpec parts;
+  MessageParts parts;
   parts.video = Records(pictures, times);
   parts.audio = GsmBytes(2275);
   Load(rig, parts);
@@ -347,7 +347,7 @@ TEST(PlayerVideoOnly, EndsAtItsLastFrameAndDrawsEveryFrame) {
     std::lock_guard lock(mutex);
     shown.push_back(s);
   });
-  MessageSpec parts;
+  MessageParts parts;
   parts.video = CyclingRecords(15);
   Load(rig, parts);
   EXPECT_TRUE(VMPlayerProbe::HasVideoThread(*rig.player));
@@ -370,7 +370,7 @@ TEST(PlayerVideoOnly, EndsAtItsLastFrameAndDrawsEveryFrame) {
 
 TEST(PlayerVideoOnly, SingleFrameEndsAtTheFirstTick) {
   PlayRig rig;
-  MessageSpec parts;
+  MessageParts parts;
   parts.video = CyclingRecords(1);
   Load(rig, parts);
   ASSERT_TRUE(rig.player->Play());
@@ -380,7 +380,7 @@ TEST(PlayerVideoOnly, SingleFrameEndsAtTheFirstTick) {
 
 TEST(PlayerVideoOnly, StopNeverRaisesTheEnd) {
   PlayRig rig;
-  MessageSpec parts;
+  MessageParts parts;
   parts.video = CyclingRecords(15);
   Load(rig, parts);
   ASSERT_TRUE(rig.player->Play());
@@ -393,7 +393,7 @@ TEST(PlayerVideoOnly, StopNeverRaisesTheEnd) {
 
 TEST(PlayerVideoOnly, PauseHoldsTheClock) {
   PlayRig rig;
-  MessageSpec parts;
+  MessageParts parts;
   parts.video = CyclingRecords(15);
   Load(rig, parts);
   ASSERT_TRUE(rig.player->Play());
@@ -411,7 +411,7 @@ TEST(PlayerVideoOnly, PauseHoldsTheClock) {
 
 TEST(PlayerVideoOnly, SeekWhilePausedContinuesFromTheFramesTime) {
   PlayRig rig;
-  MessageSpec parts;
+  MessageParts parts;
   parts.video = CyclingRecords(15);
   Load(rig, parts);
   ASSERT_TRUE(rig.player->Play());
@@ -509,7 +509,7 @@ TEST_P(UnplayableSound, FallsBackToPicturesOnTheTickClock) {
   const uint32_t version = std::get<1>(GetParam());
   _dwAUDIO_SAMPLE_SIZE = 130;
   PlayRig rig;
-  MessageSpec parts = SoundMessage(6, 1300);
+  MessageParts parts = SoundMessage(6, 1300);
   parts.version = version;
   parts.video = CyclingRecords(6, version >= 0x20200);
   parts.formatBlock = c.formatBlock;
@@ -530,8 +530,8 @@ TEST_P(UnplayableSound, FallsBackToPicturesOnTheTickClock) {
   _dwAUDIO_SAMPLE_SIZE = 130;
 }
 
-const Bytes kGsm = MessageSpec::GsmFormatBlock();
-const Bytes kPcm = MessageSpec::PcmFormatBlock(8000, 8);
+const Bytes kGsm = MessageParts::GsmFormatBlock();
+const Bytes kPcm = MessageParts::PcmFormatBlock(8000, 8);
 
 INSTANTIATE_TEST_SUITE_P(
     Player, UnplayableSound,
@@ -608,7 +608,7 @@ TEST(PlayerSeek, WithoutAnyStartingPointDecodesNothing) {
   std::vector<Bytes> inter(pictures.begin() + 1, pictures.begin() + 12);
   std::vector<uint32_t> times;
   for (size_t i = 0; i < inter.size(); ++i) times.push_back(static_cast<uint32_t>(i * 66));
-  MessageSpec parts;
+  MessageParts parts;
   parts.video = Records(inter, times);
   parts.audio = GsmBytes(1300);
   Load(rig, parts);
@@ -753,7 +753,7 @@ TEST(PlayerMends, CompletionsNotOursAreIgnored) {
 
 TEST(PlayerMends, EventsOfAStoppedPlaybackAreDropped) {
   PlayRig rig;
-  MessageSpec parts;
+  MessageParts parts;
   parts.video = CyclingRecords(1);
   Load(rig, parts);
   ASSERT_TRUE(rig.player->Play());
@@ -767,7 +767,7 @@ TEST(PlayerMends, EventsOfAStoppedPlaybackAreDropped) {
 TEST(PlayerMends, DestroyingWhilePlayingEndsTheThreads) {
   for (bool sound : {true, false}) {
     PlayRig rig;
-    MessageSpec parts = SoundMessage(15, 2275);
+    MessageParts parts = SoundMessage(15, 2275);
     if (!sound) parts.audio.clear();
     Load(rig, parts);
     ASSERT_TRUE(rig.player->Play());
@@ -812,7 +812,7 @@ TEST(PlayerDrawing, PictureCodedTallerThanTheHeaderIsDrawnAtTheHeaderSize) {
     ASSERT_TRUE(encoder.encodeBgr(source.data(), source.size(), i * 66, out).ok());
     pictures.push_back(out.data);
   }
-  MessageSpec parts;
+  MessageParts parts;
   parts.width = kWidth;
   parts.height = kHeight;
   parts.video = Records(pictures, {0, 66, 133});

@@ -15,8 +15,8 @@
 
 namespace {
 
-MessageSpec VideoOnly(uint16_t w, uint16_t h) {
-  MessageSpec parts;
+MessageParts VideoOnly(uint16_t w, uint16_t h) {
+  MessageParts parts;
   parts.width = w;
   parts.height = h;
   parts.video = CyclingRecords(3);
@@ -85,7 +85,7 @@ struct DamageCase {
 class Damaged : public testing::TestWithParam<DamageCase> {};
 
 TEST_P(Damaged, GivesItsResultAndLoadsNothing) {
-  MessageSpec parts;
+  MessageParts parts;
   parts.video = CyclingRecords(4);
   parts.audio = GsmBytes(1300);
   QByteArray message = BuildMessage(parts);
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(PlayerRead, NewReaderTellsWhetherThereIsSound) {
-  MessageSpec parts;
+  MessageParts parts;
   parts.video = CyclingRecords(2);
   parts.audio = GsmBytes(650);
   VMPlayer player;
@@ -240,7 +240,7 @@ TEST(PlayerFrames, SeekPointsAgreeWithFfprobe) {
   const QStringList types = FfprobePictureTypes(stream.fileName());
   ASSERT_EQ(types.size(), static_cast<qsizetype>(pictures.size()));
 
-  MessageSpec parts;
+  MessageParts parts;
   parts.video = CyclingRecords(static_cast<int>(pictures.size()));
   VMPlayer player;
   player.SetFormat(176, 144);
@@ -272,7 +272,7 @@ class RecordLayouts : public testing::TestWithParam<RecordCase> {};
 
 TEST_P(RecordLayouts, WholeRecordsArePlayed) {
   const RecordCase& c = GetParam();
-  MessageSpec parts;
+  MessageParts parts;
   parts.version = c.version;
   parts.video = CyclingRecords(6, c.longLengths);
   c.damage(parts.video);

@@ -56,7 +56,7 @@ class RealRig {
   }
 
   // Loads `parts` and prepares it on the player itself.
-  bool Load(const MessageSpec& parts) {
+  bool Load(const MessageParts& parts) {
     player->SetFormat(176, 144);
     stopped = false;
     return player->AnalysisFile(BuildMessage(parts), kHeaderOffset) == 1 &&
@@ -78,8 +78,8 @@ class RealRig {
   std::atomic<bool> stopping{false}, stopped{false};
 };
 
-MessageSpec FivePicturesOneSecond(bool sound) {
-  MessageSpec parts;
+MessageParts FivePicturesOneSecond(bool sound) {
+  MessageParts parts;
   parts.video = CyclingRecords(5);          // 0 .. 266 ms
   if (sound) parts.audio = GsmBytes(2275);  // 17 buffers, 987 ms
   return parts;
@@ -192,7 +192,7 @@ TEST(PlayerRealClock, ReadingAnotherMessageEndsThePlaybackBeforeChangingWhatItDr
     armed = true;
     ASSERT_TRUE(rig.player->Play());
     ASSERT_TRUE(rig.RunFor(2000, [&] { return inside.load(); }));
-    MessageSpec other = FivePicturesOneSecond(true);
+    MessageParts other = FivePicturesOneSecond(true);
     other.width = c.width;
     other.height = c.height;
     const QByteArray message = BuildMessage(other);

@@ -54,7 +54,7 @@ TEST_P(PicturesMatchFfmpeg, InEveryFrame) {
   ASSERT_EQ(reference.size(), pictures.size()) << "ffmpeg could not decode the pictures";
 
   OldPlayRig rig;
-  MessageSpec parts;
+  MessageParts parts;
   parts.version = GetParam().version;
   parts.video = CyclingRecords(static_cast<int>(pictures.size()), GetParam().longRecords);
   ASSERT_TRUE(rig.Load(parts));
@@ -90,7 +90,7 @@ TEST(OldPlayerPictures, SmallerPictureIsCentredInItsClass) {
   ASSERT_EQ(reference.size(), pictures.size()) << "ffmpeg could not decode the pictures";
 
   OldPlayRig rig;
-  MessageSpec parts;
+  MessageParts parts;
   parts.width = 160;
   parts.height = 120;
   std::vector<uint32_t> times;

@@ -19,14 +19,14 @@
 namespace player {
 namespace {
 
-MessageSpec VideoOnly(int frames) {
-  MessageSpec parts;
+MessageParts VideoOnly(int frames) {
+  MessageParts parts;
   parts.video = CyclingRecords(frames);
   return parts;
 }
 
-MessageSpec WithSound(int frames, size_t soundBytes) {
-  MessageSpec parts;
+MessageParts WithSound(int frames, size_t soundBytes) {
+  MessageParts parts;
   parts.video = CyclingRecords(frames);
   parts.audio = GsmBytes(soundBytes);
   return parts;
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OldPlayerSound, HandsTheSoundOverInOrder) {
   OldPlayRig rig;
-  const MessageSpec parts = WithSound(15, 1300);
+  const MessageParts parts = WithSound(15, 1300);
   ASSERT_TRUE(rig.Load(parts));
   EXPECT_EQ(rig.fake->Ids(), (std::vector<uint32_t>{wp::kReset}));
   ASSERT_TRUE(rig.player->Play());
@@ -369,7 +369,7 @@ namespace {
 TEST(OldPlayerRealClock, StopAndDestructionWhilePlaying) {
   FakeWavePlayer fake;
   ProgramFolder folder(true);
-  MessageSpec parts;
+  MessageParts parts;
   parts.video = CyclingRecords(15);
   const QByteArray message = BuildMessage(parts);
   for (int round = 0; round < 40; ++round) {

@@ -57,14 +57,14 @@ TEST_P(SizeTable, GivesTheCodeAndARefusalChangesNothing) {
   const SizeCase& c = GetParam();
   OldPlayRig rig;
   // A message loaded before: a refusal must leave it as it was.
-  MessageSpec before;
+  MessageParts before;
   before.width = static_cast<uint16_t>(c.classWidth);
   before.height = static_cast<uint16_t>(c.classHeight);
   before.video = CyclingRecords(5);
   rig.player->SetFormat(c.classWidth, c.classHeight);
   ASSERT_EQ(rig.player->AnalysisFile(BuildMessage(before), kHeaderOffset), 1);
 
-  MessageSpec parts;
+  MessageParts parts;
   parts.width = c.width;
   parts.height = c.height;
   parts.video = CyclingRecords(15);
@@ -110,13 +110,13 @@ TEST_P(DamagedHeaders, ReadFailuresChangeNothing) {
   const DamageCase& c = GetParam();
   OldPlayRig rig;
   rig.player->SetFormat(176, 144);
-  MessageSpec before;
+  MessageParts before;
   before.version = 1;
   before.video = CyclingRecords(4, false);
   before.audio = GsmBytes(130);
   ASSERT_EQ(rig.player->AnalysisFile(BuildMessage(before), kHeaderOffset), 1);
 
-  MessageSpec parts;
+  MessageParts parts;
   parts.video = CyclingRecords(15);
   parts.audio = GsmBytes(1300);
   QByteArray message = BuildMessage(parts);
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OldPlayerRead, NegativeHeaderOffsetIsUnreadable) {
   OldPlayRig rig;
   rig.player->SetFormat(176, 144);
-  MessageSpec parts;
+  MessageParts parts;
   parts.video = CyclingRecords(3);
   EXPECT_EQ(rig.player->AnalysisFile(BuildMessage(parts), -1), -3);
   EXPECT_EQ(MyPlayerProbe::VideoBytes(*rig.player), 0u);
@@ -192,7 +192,7 @@ class RecordLayouts : public testing::TestWithParam<LayoutCase> {};
 TEST_P(RecordLayouts, TakeEachPictureWhereItsRecordSays) {
   const LayoutCase& c = GetParam();
   OldPlayRig rig;
-  MessageSpec parts;
+  MessageParts parts;
   parts.version = c.version;
   parts.video = c.video();
   rig.player->SetFormat(176, 144);
@@ -309,7 +309,7 @@ TEST(OldPlayerRead, PictureOf64KiBAndMoreIsReadWhole) {
   OldPlayRig rig;
   Bytes big = Picture(0);
   big.resize(70000, 0);
-  MessageSpec parts;
+  MessageParts parts;
   parts.version = 0x20200;
   Record32(parts.video, big, 0);
   Record32(parts.video, Picture(1), 100);

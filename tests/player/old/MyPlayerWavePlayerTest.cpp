@@ -31,7 +31,7 @@ class RealWavePlayer : public testing::Test {
       frameAtEnd = player->FrameIndexNow();
     };
     player->SetFormat(176, 144);
-    MessageSpec parts;
+    MessageParts parts;
     parts.video = CyclingRecords(15);
     parts.audio = SoxGsm();  // 35 blocks, 1.016 s
     ASSERT_EQ(player->AnalysisFile(BuildMessage(parts), kHeaderOffset), 1);

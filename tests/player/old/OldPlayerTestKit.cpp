@@ -89,7 +89,7 @@ OldPlayRig::~OldPlayRig() {
   QCoreApplication::sendPostedEvents();
 }
 
-bool OldPlayRig::Load(const MessageSpec& parts) {
+bool OldPlayRig::Load(const MessageParts& parts) {
   player->SetFormat(176, 144);
   if (player->AnalysisFile(BuildMessage(parts), kHeaderOffset) != 1) return false;
   return player->Init(player.get()) == 0;

@@ -84,7 +84,7 @@ class OldPlayRig {
   uint32_t StepUntil(const std::function<bool()>& done, uint32_t limitMs);
   void Deliver();
   // Loads the message in the 176x144 class and prepares it; false when either fails.
-  bool Load(const MessageSpec& parts);
+  bool Load(const MessageParts& parts);
 
   platform::ManualClock clock{1000};
   std::optional<FakeWavePlayer> fake;
