@@ -3,7 +3,10 @@
 #include <QFile>
 #include <cstdint>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -14,6 +17,44 @@ void AdviseLargePages(void* data, std::size_t size) {
   const std::uintptr_t end = (start + size) & ~(kLargePage - 1);
   if (data == nullptr || end <= begin) return;
   (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+namespace {
+
+// A read-only mapping and the view of its bytes; unmapped when the last holder goes.
+struct Mapping {
+  Mapping(void* address, std::size_t length)
+      : address(address),
+        length(length),
+        view(QByteArray::fromRawData(static_cast<const char*>(address),
+                                     static_cast<qsizetype>(length))) {}
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  ~Mapping() { ::munmap(address, length); }
+
+  void* const address;
+  const std::size_t length;
+  const QByteArray view;
+};
+
+}  // namespace
+
+std::shared_ptr<const QByteArray> MapWholeFile(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!regular || st.st_size == 0) {
+    ::close(fd);
+    if (!regular) return nullptr;
+    return std::make_shared<const QByteArray>();  // nothing to map
+  }
+  const auto length = static_cast<std::size_t>(st.st_size);
+  void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);  // the mapping keeps the file
+  if (address == MAP_FAILED) return nullptr;
+  auto mapping = std::make_shared<const Mapping>(address, length);
+  return std::shared_ptr<const QByteArray>(mapping, &mapping->view);
 }
 
 std::optional<QByteArray> ReadWholeFile(const QString& path) {

@@ -462,15 +462,10 @@ bool TSKYVANE::LoadAssembledRecording() {
   QFile::remove(target);
   SaveRecording(target);
 
-  auto stream = std::make_unique<QByteArray>();
-  std::optional<QByteArray> whole = platform::ReadWholeFile(target);
-  const bool read = whole && !whole->isEmpty();
-  if (read) {
-    recording.FileSizeKB = static_cast<double>(whole->size() >> 10);
-    ShowFileSize(recording.FileSizeKB);
-    *stream = std::move(*whole);
-  }
-  if (!read) {
+  // Mapped, not read: the file's pages are still in the page cache, so holding them costs
+  // neither fresh memory nor a copy. The mapping outlives the file's name.
+  std::shared_ptr<const QByteArray> stream = platform::MapWholeFile(target);
+  if (!stream || stream->isEmpty()) {
     // The working files stay: the recording can still be saved elsewhere, and the close prompt
     // offers it.
     message.MessageStream.reset();
@@ -480,13 +475,15 @@ bool TSKYVANE::LoadAssembledRecording() {
     QFile::remove(target);
     return false;
   }
-  message.MessageStream = std::move(stream);
+  recording.FileSizeKB = static_cast<double>(stream->size() >> 10);
+  ShowFileSize(recording.FileSizeKB);
+  message.MessageStream = stream;
   message.CurrentFile = target;
   QFile::remove(target);
   playback.PlayerReady = false;
   const QSize frame = FrameSizeOfLayout();
   myPlayer->SetFormat(frame.width(), frame.height());
-  playback.PlayerReady = myPlayer->AnalysisFile(*message.MessageStream, message.HeaderOffset) == 1;
+  playback.PlayerReady = myPlayer->AnalysisFile(std::move(stream), message.HeaderOffset) == 1;
   playback.MediaContent = false;
   return true;
 }

@@ -25,6 +25,7 @@
 #include "platform/SizeClass.h"
 #include "platform/StringTable.h"
 #include "platform/UserInteraction.h"
+#include "platform/WholeFile.h"
 #include "player/media/TMediaPlayer.h"
 #include "player/vmPlayer.h"
 #include "resources/PanelTemplates.h"
@@ -197,12 +198,10 @@ void TSKYVANE::OpenMessageFile() {
   const QString lower = ext.toLower();
   bool ok = true;
   if (lower == QLatin1String(".exe")) {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) return refuse(kCannotOpen, 0);
-    auto stream = std::make_unique<QByteArray>(in.readAll());
-    if (in.error() != QFileDevice::NoError || stream->size() != in.size())
-      return refuse(kCannotOpen, 0);
-    message.MessageStream = std::move(stream);
+    // Read, not mapped: the file stays the user's, who may change it while it is held.
+    std::optional<QByteArray> whole = platform::ReadWholeFile(file);
+    if (!whole) return refuse(kCannotOpen, 0);
+    message.MessageStream = std::make_shared<const QByteArray>(std::move(*whole));
     LocateHeader(file);
     ok = LoadSelfExecutable(message.HeaderOffset);
     if (ok) message.MessageKind = 1;

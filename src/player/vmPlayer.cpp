@@ -25,6 +25,13 @@ std::span<const uint8_t> BytesOf(const QByteArray& bytes) {
   return {reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())};
 }
 
+// The bytes of `stream` for the player to keep: shared with the caller's array, so the caller may
+// change or free its own; bytes the array only borrows (raw data) are copied.
+std::shared_ptr<const QByteArray> Held(const QByteArray& stream) {
+  return std::make_shared<const QByteArray>(
+      stream.isDetached() ? stream : QByteArray(stream.constData(), stream.size()));
+}
+
 // The class of a picture: each side goes to the smallest class side that holds it. When the two
 // sides land in different classes (368x240: VGA wide, Big high) the picture is its own class.
 void DeriveClass(int width, int height, int& classWidth, int& classHeight) {
@@ -90,15 +97,15 @@ void VMPlayer::Place(const Placement& placement) {
 // Reads the offsets, lengths, version, format block and data the header names, every read
 // checked against the message's size. Nothing is kept unless all of it could be read; then the
 // playback of the previous message ends before anything it reads is replaced.
-VMPlayer::LoadOutcome VMPlayer::LoadData(const QByteArray& stream, int headerOffset,
+VMPlayer::LoadOutcome VMPlayer::LoadData(std::shared_ptr<const QByteArray> stream, int headerOffset,
                                          const Placement& placement) {
-  lastLoad_ = ReadData(stream, headerOffset, placement);
+  lastLoad_ = ReadData(std::move(stream), headerOffset, placement);
   return lastLoad_;
 }
 
-VMPlayer::LoadOutcome VMPlayer::ReadData(const QByteArray& stream, int headerOffset,
+VMPlayer::LoadOutcome VMPlayer::ReadData(std::shared_ptr<const QByteArray> stream, int headerOffset,
                                          const Placement& placement) {
-  const messagefile::MessageReader reader(BytesOf(stream));
+  const messagefile::MessageReader reader(BytesOf(*stream));
   const auto header = reader.header(static_cast<uint32_t>(headerOffset));
   if (!header) return LoadOutcome::ReadFailed;
   const messagefile::MessageHeader& h = header.value();
@@ -148,16 +155,13 @@ VMPlayer::LoadOutcome VMPlayer::ReadData(const QByteArray& stream, int headerOff
   VideoData = nullptr;
   AudioData = nullptr;
   AudioBlockCount = 0;
-  MessageBytes.clear();
+  MessageBytes.reset();
   if (video == nullptr) return LoadOutcome::NoVideo;
-  // A shared copy: the caller may change or free its stream, ours stays as it is. Bytes the
-  // stream only borrows (raw data) are copied.
-  MessageBytes = stream.isDetached() ? stream : QByteArray(stream.constData(), stream.size());
-  const uint8_t* base = reinterpret_cast<const uint8_t*>(MessageBytes.constData());
-  const uint8_t* callerBase = reinterpret_cast<const uint8_t*>(stream.constData());
-  VideoData = base + (video - callerBase);
+  // The player holds the stream the data pointers point into.
+  MessageBytes = std::move(stream);
+  VideoData = video;
   if (audio != nullptr) {
-    AudioData = base + (audio - callerBase);
+    AudioData = audio;
     const uint32_t s = _dwAUDIO_SAMPLE_SIZE.load();
     AudioBlockCount = s == 0 ? 0 : static_cast<int>(static_cast<uint32_t>(AudioLength) / s);
   }
@@ -165,14 +169,19 @@ VMPlayer::LoadOutcome VMPlayer::ReadData(const QByteArray& stream, int headerOff
 }
 
 int VMPlayer::AnalysisFile(const QByteArray& stream, int headerOffset) {
-  const messagefile::MessageReader reader(BytesOf(stream));
+  return AnalysisFile(Held(stream), headerOffset);
+}
+
+int VMPlayer::AnalysisFile(std::shared_ptr<const QByteArray> stream, int headerOffset) {
+  const messagefile::MessageReader reader(BytesOf(*stream));
   if (headerOffset < 0) return messagefile::kUnsupportedSize;
   const auto width = reader.u16(static_cast<uint64_t>(headerOffset) + messagefile::kWidthField);
   const auto height = reader.u16(static_cast<uint64_t>(headerOffset) + messagefile::kHeightField);
   if (!width || !height) return messagefile::kUnsupportedSize;
   const int code = messagefile::CheckPictureClass(*width, *height, ClassWidth, ClassHeight);
   if (code != messagefile::kAccepted) return code;
-  switch (LoadData(stream, headerOffset, Placement{*width, *height, ClassWidth, ClassHeight})) {
+  switch (LoadData(std::move(stream), headerOffset,
+                   Placement{*width, *height, ClassWidth, ClassHeight})) {
     case LoadOutcome::Loaded:
       return messagefile::kAccepted;
     case LoadOutcome::NoVideo:
@@ -184,7 +193,11 @@ int VMPlayer::AnalysisFile(const QByteArray& stream, int headerOffset) {
 }
 
 int VMPlayer::AnalysisFileNew(const QByteArray& stream, int headerOffset) {
-  const messagefile::MessageReader reader(BytesOf(stream));
+  return AnalysisFileNew(Held(stream), headerOffset);
+}
+
+int VMPlayer::AnalysisFileNew(std::shared_ptr<const QByteArray> stream, int headerOffset) {
+  const messagefile::MessageReader reader(BytesOf(*stream));
   if (headerOffset < 0) return -3;
   const auto width = reader.u16(static_cast<uint64_t>(headerOffset) + messagefile::kWidthField);
   const auto height = reader.u16(static_cast<uint64_t>(headerOffset) + messagefile::kHeightField);
@@ -192,7 +205,7 @@ int VMPlayer::AnalysisFileNew(const QByteArray& stream, int headerOffset) {
   if (*width == 0 || *height == 0) return 1;
   Placement placement{*width, *height, 0, 0};
   DeriveClass(*width, *height, placement.classWidth, placement.classHeight);
-  switch (LoadData(stream, headerOffset, placement)) {
+  switch (LoadData(std::move(stream), headerOffset, placement)) {
     case LoadOutcome::Loaded:
       HasAudio = AudioData != nullptr;
       return 0;

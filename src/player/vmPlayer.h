@@ -80,6 +80,9 @@ class VMPlayer : public QWidget {
   // Reads a message with the display class check: 1 loaded; -1, -2, -4 a picture of another
   // class (or -1: no video); -3 a size of no class, or a header or data that cannot be read.
   int AnalysisFile(const QByteArray& stream, int headerOffset);
+  // As above, keeping the caller's bytes with the player instead of a copy of them (a message
+  // mapped from its file only borrows its bytes, and is too large to copy at once).
+  int AnalysisFile(std::shared_ptr<const QByteArray> stream, int headerOffset);
   // Reads a message and takes the class from the picture: 0 loaded; 1 nothing loaded (size 0 or
   // unreadable fields); -1 no video; -3 width or height unreadable.
   int AnalysisFileNew(const QByteArray& stream, int headerOffset);
@@ -148,9 +151,11 @@ class VMPlayer : public QWidget {
   struct Placement {
     int pictureWidth, pictureHeight, classWidth, classHeight;
   };
-  LoadOutcome LoadData(const QByteArray& stream, int headerOffset,
+  LoadOutcome LoadData(std::shared_ptr<const QByteArray> stream, int headerOffset,
                        const Placement& placement);  // records lastLoad_
-  LoadOutcome ReadData(const QByteArray& stream, int headerOffset, const Placement& placement);
+  LoadOutcome ReadData(std::shared_ptr<const QByteArray> stream, int headerOffset,
+                       const Placement& placement);
+  int AnalysisFileNew(std::shared_ptr<const QByteArray> stream, int headerOffset);
   // Sets the picture size and class and centres the picture in the class.
   void Place(const Placement& placement);
   bool SoundMode() const { return AudioData != nullptr; }
@@ -191,7 +196,7 @@ class VMPlayer : public QWidget {
   uint32_t FormatBlockSize = 0;
   std::unique_ptr<waveio::WaveFormat> WaveFormat;
   std::vector<uint8_t> FormatBlock;
-  QByteArray MessageBytes;  // the message the data pointers below point into
+  std::shared_ptr<const QByteArray> MessageBytes;  // the message the data pointers below point into
   const uint8_t* VideoData = nullptr;
   const uint8_t* AudioData = nullptr;
   int AudioBlockCount = 0;

@@ -52,6 +52,7 @@ class VMPlayerProbe {
   static uint32_t LastFrameTime(const VMPlayer& p) { return p.LastFrameTime; }
   static uint32_t FormatBlockSize(const VMPlayer& p) { return p.FormatBlockSize; }
   static bool HasVideo(const VMPlayer& p) { return p.VideoData != nullptr; }
+  static const uint8_t* VideoData(const VMPlayer& p) { return p.VideoData; }
   static bool HasAudioData(const VMPlayer& p) { return p.AudioData != nullptr; }
   static const std::vector<VMFrame>& Frames(const VMPlayer& p) { return p.Frames; }
   static const uint8_t* CurrentBits(const VMPlayer& p) { return p.CurrentBits.load(); }

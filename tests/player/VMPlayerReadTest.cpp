@@ -12,6 +12,7 @@
 
 #include "support/ToolRun.h"
 #include "platform/LittleEndian.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -189,6 +190,33 @@ TEST(PlayerRead, CallerMayChangeItsStreamAfterLoading) {
   ASSERT_EQ(player.AnalysisFile(message, kHeaderOffset), 1);
   message.fill('\0');
   message.clear();
+  ASSERT_EQ(player.Init(&player), 1);
+  EXPECT_EQ(player.FrameCount, 3);
+  EXPECT_NE(VMPlayerProbe::CurrentBits(player), nullptr);
+}
+
+// A message mapped from its file is played from the mapping itself (no copy of its bytes), which
+// the player keeps after the caller lets go and the file is deleted.
+TEST(PlayerRead, PlaysAMappedMessageFromTheMappingAfterTheCallerLetsGo) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("_m.exe");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  const QByteArray message = BuildMessage(VideoOnly(176, 144));
+  ASSERT_EQ(file.write(message), message.size());
+  file.close();
+  std::shared_ptr<const QByteArray> mapped = platform::MapWholeFile(path);
+  ASSERT_TRUE(mapped);
+  ASSERT_TRUE(QFile::remove(path));
+  const auto* begin = reinterpret_cast<const uint8_t*>(mapped->constData());
+  const auto* end = begin + mapped->size();
+
+  VMPlayer player;
+  player.SetFormat(176, 144);
+  ASSERT_EQ(player.AnalysisFile(mapped, kHeaderOffset), 1);
+  const uint8_t* video = VMPlayerProbe::VideoData(player);
+  EXPECT_TRUE(video >= begin && video < end);
+  mapped.reset();
   ASSERT_EQ(player.Init(&player), 1);
   EXPECT_EQ(player.FrameCount, 3);
   EXPECT_NE(VMPlayerProbe::CurrentBits(player), nullptr);

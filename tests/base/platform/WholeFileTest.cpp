@@ -1,10 +1,12 @@
-// Whole-file reads: the bytes of files of many sizes, a missing file, and large pages under the
-// buffer of a large read where the system gives them on request.
+// Whole-file reads and mappings: the bytes of files of many sizes, a missing file, large pages
+// under the buffer of a large read where the system gives them on request, and a mapping that
+// outlives its file's name.
 #include "platform/WholeFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace platform {
@@ -36,6 +38,39 @@ TEST(WholeFileTest, ReadsEveryByteOfFilesOfManySizes) {
   }
   EXPECT_FALSE(ReadWholeFile(dir.filePath("missing")).has_value());
   EXPECT_FALSE(ReadWholeFile(dir.path()).has_value());  // a folder is no file to read
+}
+
+TEST(WholeFileTest, MapsEveryByteOfFilesOfManySizes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const qsizetype size : {qsizetype{0}, qsizetype{1}, qsizetype{4097}, qsizetype{9 << 20}}) {
+    const QString path = dir.filePath(QString::number(size));
+    const QByteArray bytes = Pattern(size);
+    ASSERT_TRUE(Write(path, bytes)) << size;
+    const std::shared_ptr<const QByteArray> mapped = MapWholeFile(path);
+    ASSERT_TRUE(mapped) << size;
+    EXPECT_EQ(mapped->size(), size);
+    EXPECT_TRUE(*mapped == bytes) << size;
+  }
+  EXPECT_FALSE(MapWholeFile(dir.filePath("missing")));
+  EXPECT_FALSE(MapWholeFile(dir.path()));
+}
+
+TEST(WholeFileTest, MappedBytesOutliveTheFileAndTheFirstHolder) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("message"));
+  const QByteArray bytes = Pattern((5 << 20) + 3);
+  ASSERT_TRUE(Write(path, bytes));
+  std::shared_ptr<const QByteArray> first = MapWholeFile(path);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(QFile::remove(path));
+  // Another file written where the first one was must not show through.
+  ASSERT_TRUE(Write(path, Pattern(100)));
+  const std::shared_ptr<const QByteArray> second = first;
+  first.reset();
+  ASSERT_EQ(second->size(), bytes.size());
+  EXPECT_TRUE(*second == bytes);
 }
 
 // kB of large pages in the mapping that holds `address`, from /proc/self/smaps; -1 when none
