@@ -251,9 +251,11 @@ void TSKYVANE::TransparentButton_RecordClick(QObject*) {
   transport.Recording = true;
   TransparentButton_Record->setDown(true);
 
-  // The held recording goes without a question. How this one ends is decided now: the mode
-  // buttons may change while it runs or before it is saved.
+  // The held recording goes without a question, also from the player, so its bytes are not kept
+  // through this recording nor let go of in the middle of its Stop. How this one ends is decided
+  // now: the mode buttons may change while it runs or before it is saved.
   message.MessageStream.reset();
+  myPlayer->Unload();
   message.MessageKind = -1;
   message.SoundFile.clear();
   recording.RecordedAvi.clear();

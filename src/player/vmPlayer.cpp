@@ -247,6 +247,22 @@ void VMPlayer::EndVideoThread() {
   VideoThread.reset();
 }
 
+void VMPlayer::Unload() {
+  EndPlayback();
+  {
+    std::lock_guard lock(work_);
+    Frames.clear();
+    FrameCount = 0;
+    CurrentBits = nullptr;
+    CurrentBitsSize = 0;
+  }
+  VideoData = nullptr;
+  AudioData = nullptr;
+  AudioBlockCount = 0;
+  MessageBytes.reset();
+  FileStream.reset();
+}
+
 void VMPlayer::EndPlayback() {
   ++generation_;
   // The playing thread goes first: completions of the reset below must not move its pictures.

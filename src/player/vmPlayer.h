@@ -89,6 +89,9 @@ class VMPlayer : public QWidget {
   // Loads a file and reads it: AnalysisFileNew's result with `newReader`, else AnalysisFile's
   // minus 1; -2 when the file cannot be read (or the header check cannot read its data).
   int OpenFile(const QString& fileName, bool newReader, int headerOffset);
+  // Ends any playback and lets go of the message read (it may be hundreds of megabytes): nothing
+  // is loaded afterwards.
+  void Unload();
   // Prepares playback drawing on `dc`: 1, -2 no video, -3 drawing cannot open.
   int Init(QWidget* dc);
   // As Init, drawing on the player itself: 0, -2, -3.

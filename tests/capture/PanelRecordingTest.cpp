@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 
 #include "support/PanelFixture.h"
@@ -290,6 +291,31 @@ TEST_F(PanelRecording, TheModeAtRecordDecidesHowTheRecordingEnds) {
     }
     panel.reset();
   }
+}
+
+// The message held after Stop is the one Save writes; a new recording lets go of it at once, in
+// the panel and in its player alike.
+TEST_F(PanelRecording, TheHeldMessageIsTheSavedOneAndANewRecordingLetsGoOfIt) {
+  app::TSKYVANE& p = Show("[VideoSetup]\nRecordExe=1\n");
+  record(2000);
+  ASSERT_EQ(p.message.MessageKind, 1);
+  ASSERT_TRUE(p.message.MessageStream);
+  const QString saved = root.filePath(QStringLiteral("held.exe"));
+  p.SaveRecording(saved);
+  QFile file(saved);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll() == *p.message.MessageStream);
+
+  const std::weak_ptr<const QByteArray> first = p.message.MessageStream;
+  p.TransparentButton_RecordClick(p.TransparentButton_Record);
+  settle();
+  EXPECT_TRUE(first.expired());
+  run(1000);
+  p.TransparentButton_StopClick(p.TransparentButton_Stop);
+  settle();
+  ASSERT_TRUE(p.message.MessageStream);
+  EXPECT_TRUE(p.playback.PlayerReady);
+  EXPECT_TRUE(p.TransparentButton_Play->isEnabled());
 }
 
 TEST_F(PanelRecording, AfterStopTheClockRunsWithTheHourglassUntilTheLibraryReportsTheEnd) {
