@@ -26,22 +26,15 @@
 
 #include "app/vmailmain.h"
 #include "controls/TTransparentButton.h"
-#include "platform/ManualClock.h"
 #include "platform/MessageWindow.h"
-#include "platform/ScriptedInteraction.h"
-#include "support/NoisyCamera.h"
-#include "ovvideo/DeviceSource.h"
-#include "waveio/SoundSystem.h"
-#include "waveio/VirtualSoundCard.h"
+#include "support/Figures.h"
+#include "support/RecordingRig.h"
 
 namespace {
 
-constexpr int kCopiesPerRound = 3;
+using benchsupport::RecordingRig;
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+constexpr int kCopiesPerRound = 3;
 
 // Seconds `cp` takes to copy `source` to `target` (negative when it fails).
 double TimedCopy(const QString& source, const QString& target) {
@@ -75,40 +68,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QString program = root.path() + "/prog/";
-  for (const char* folder : {"Data/Video", "Data/Audio", "Data/Snapshot"})
-    QDir().mkpath(program + folder);
   QDir().mkpath(root.path() + "/config");
   qputenv("XDG_CONFIG_HOME", (root.path() + "/config").toLocal8Bit());
-  if (!QFile::copy(QStringLiteral(CORVANA_PANEL_DIR) + "/_VExtract.exe",
-                   program + "_VExtract.exe")) {
-    std::fprintf(stderr, "no message stub in %s\n", CORVANA_PANEL_DIR);
+  if (!RecordingRig::PrepareProgramFolder(program, "[VideoSetup]\nVdoSize=2\nRecordExe=1\n")) {
+    std::fprintf(stderr, "cannot prepare %s\n", qPrintable(program));
     return 1;
   }
-  QFile ini(program + "Skyvane.INI");
-  if (!ini.open(QIODevice::WriteOnly) || ini.write("[VideoSetup]\nVdoSize=2\nRecordExe=1\n") < 0)
-    return 1;
-  ini.close();
-
-  platform::ManualClock clock{1000};
-  benchsupport::NoisyDevices devices{clock, QSize(640, 480), grain};
-  ovvideo::setDeviceSource(&devices);
-  waveio::VirtualSoundCard card{clock};
-  waveio::setSoundCard(&card);
-  platform::ScriptedInteraction user;
-  user.install();
+  RecordingRig rig(grain);
 
   int status = 0;
   {
-    app::TSKYVANE panel(app::PanelSetup(program + "Skyvane", clock));
+    app::TSKYVANE panel(app::PanelSetup(program + "Skyvane", rig.clock));
     panel.FormCreate(&panel);
     panel.show();
-    auto settle = [&] {
-      for (int i = 0; i < 3; ++i) {
-        platform::ProcessPostedMessages();
-        QCoreApplication::processEvents();
-      }
-    };
-    settle();
+    RecordingRig::Settle();
     if (!panel.transport.VideoOn || !panel.transport.AudioOn) {
       std::fprintf(stderr, "live video and sound are not on\n");
       return 1;
@@ -121,15 +94,11 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds && status == 0; ++round) {
       // The recording, on the manual clock: as many pictures and as much sound as real minutes.
       panel.TransparentButton_RecordClick(panel.TransparentButton_Record);
-      settle();
+      RecordingRig::Settle();
       const uint32_t recordMs = uint32_t(minutes) * 60000u;
       QElapsedTimer making;
       making.start();
-      for (uint32_t done = 0; done < recordMs; done += 10) {
-        clock.advance(10);
-        card.settle();
-        settle();
-      }
+      rig.RecordUntil([&](uint32_t elapsed) { return elapsed >= recordMs; });
       std::printf(
           "round %d: recorded %d min at 640x480 in %.1f s: pictures %.1f MB, sound %.1f MB\n",
           round + 1, minutes, making.nsecsElapsed() / 1e9,
@@ -183,8 +152,8 @@ int main(int argc, char** argv) {
       status = 1;
     }
     if (status == 0) {
-      const double stop = Median(panelSeconds);
-      const double cp = Median(cpSeconds);
+      const double stop = benchsupport::Median(panelSeconds);
+      const double cp = benchsupport::Median(cpSeconds);
       std::printf(
           "Stop -> Play enabled %.3f s (median of %zu); cp of the %.1f MB message %.3f s "
           "(median of %zu)\n",
@@ -194,7 +163,5 @@ int main(int argc, char** argv) {
                   static_cast<long long>(longestGapMs));
     }
   }
-  ovvideo::setDeviceSource(nullptr);
-  waveio::setSoundCard(nullptr);
   return status;
 }

@@ -31,26 +31,19 @@
 #include "app/vmailmain.h"
 #include "controls/TTransparentButton.h"
 #include "mailprotocols/OvMailProtocol.h"
-#include "ovvideo/DeviceSource.h"
-#include "platform/ManualClock.h"
 #include "platform/MessageWindow.h"
 #include "platform/ScriptedInteraction.h"
 #include "platform/WindowRegistry.h"
-#include "support/NoisyCamera.h"
+#include "support/Figures.h"
+#include "support/RecordingRig.h"
 #include "support/StandInMailDesktop.h"
-#include "waveio/SoundSystem.h"
-#include "waveio/VirtualSoundCard.h"
 
 namespace {
 
+using benchsupport::RecordingRig;
 using benchsupport::StandInMailDesktop;
 
 constexpr int kGuardMs = 60000;
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // The file the client was asked to attach (its -compose attachment='URL' field), or empty.
 QString AttachedFile(const QStringList& arguments) {
@@ -91,65 +84,44 @@ int main(int argc, char** argv) {
   if (!root.isValid()) return 1;
   StandInMailDesktop desktop(root.path());
   const QString program = root.path() + "/prog/";
-  for (const char* folder : {"Data/Video", "Data/Audio", "Data/Snapshot"})
-    QDir().mkpath(program + folder);
-  QFile ini(program + "Skyvane.INI");
   const bool ready =
-      desktop.ready() && StandInMailDesktop::CopyMailPrograms(program) &&
-      QFile::copy(QStringLiteral(CORVANA_PANEL_DIR) + "/_VExtract.exe",
-                  program + "_VExtract.exe") &&
-      ini.open(QIODevice::WriteOnly) &&
-      ini.write("[VideoSetup]\nVdoSize=2\nRecordExe=1\nMailClient=0\nShowSetup=0\n") > 0;
-  ini.close();
+      desktop.ready() &&
+      RecordingRig::PrepareProgramFolder(
+          program, "[VideoSetup]\nVdoSize=2\nRecordExe=1\nMailClient=0\nShowSetup=0\n") &&
+      StandInMailDesktop::CopyMailPrograms(program);
   if (!ready) {
     std::fprintf(stderr, "bench_mail_click: cannot prepare %s\n", qPrintable(root.path()));
     return 1;
   }
-
-  platform::ManualClock clock{1000};
-  benchsupport::NoisyDevices devices{clock, QSize(640, 480), grain};
-  ovvideo::setDeviceSource(&devices);
-  waveio::VirtualSoundCard card{clock};
-  waveio::setSoundCard(&card);
-  platform::ScriptedInteraction user;
-  user.install();
+  RecordingRig rig(grain);
+  platform::ScriptedInteraction& user = rig.user;
 
   int status = 0;
   {
     app::StartArguments arguments;
     arguments.showSplash = false;
     std::unique_ptr<app::TSKYVANE> started =
-        app::StartFirstInstance(arguments, app::PanelSetup(program + "Skyvane", clock));
+        app::StartFirstInstance(arguments, app::PanelSetup(program + "Skyvane", rig.clock));
     if (!started) return 1;
     app::TSKYVANE& panel = *started;
-    auto settle = [&] {
-      for (int i = 0; i < 3; ++i) {
-        platform::ProcessPostedMessages();
-        QCoreApplication::processEvents();
-      }
-    };
-    settle();
+    RecordingRig::Settle();
 
     // The message: recorded until its working files hold the size asked for, then stopped.
     panel.TransparentButton_RecordClick(panel.TransparentButton_Record);
-    settle();
+    RecordingRig::Settle();
     const qint64 wanted = megabytes << 20;
     auto recorded = [&] {
       return QFileInfo(program + "ovAviFile.dat").size() +
              QFileInfo(program + "ovAudio.dat").size();
     };
-    for (uint32_t ms = 10; recorded() < wanted || ms % 1000 != 0; ms += 10) {
-      clock.advance(10);
-      card.settle();
-      settle();
-    }
+    rig.RecordUntil([&](uint32_t elapsed) { return recorded() >= wanted && elapsed % 1000 == 0; });
     panel.TransparentButton_StopClick(panel.TransparentButton_Stop);
     QElapsedTimer waited;
     waited.start();
     while (!(panel.message.MessageKind == 1 && panel.message.MessageStream &&
              panel.TransparentButton_Play->isEnabled()) &&
            waited.elapsed() < 600000)
-      settle();
+      RecordingRig::Settle();
     if (panel.message.MessageKind != 1 || !panel.message.MessageStream) {
       std::fprintf(stderr, "bench_mail_click: the recording did not end in a message\n");
       return 1;
@@ -237,14 +209,14 @@ int main(int argc, char** argv) {
     tidy();
     if (firstSuite < 0 || firstGoBetween < 0) status = 1;
     if (status == 0) {
-      const double cp = Median(peers);
+      const double cp = benchsupport::Median(peers);
       std::printf("first clicks (starting the program): route 0 %.1f ms, route 1 %.1f ms\n",
                   firstSuite * 1e3, firstGoBetween * 1e3);
       std::printf(
           "click -> composer, median of %d: route 0 %.1f ms (ratio %.2f), route 1 %.1f ms "
           "(ratio %.2f); cp + xdg-email %.1f ms (target <= 1.2)\n",
-          rounds, Median(suite) * 1e3, Median(suite) / cp, Median(goBetween) * 1e3,
-          Median(goBetween) / cp, cp * 1e3);
+          rounds, benchsupport::Median(suite) * 1e3, benchsupport::Median(suite) / cp,
+          benchsupport::Median(goBetween) * 1e3, benchsupport::Median(goBetween) / cp, cp * 1e3);
     }
     if (user.unexpectedCount() > 0 || !user.boxes().empty()) {
       std::fprintf(stderr, "bench_mail_click: the panel showed %zu boxes\n", user.boxes().size());
@@ -257,7 +229,5 @@ int main(int argc, char** argv) {
       platform::FindWindow(QString::fromLatin1(mailprotocols::kOvMailClass), {});
   if (const int pid = mailProgram.address().section(u'/', -1).section(u'-', 0, 0).toInt(); pid > 0)
     ::kill(pid, SIGTERM);
-  ovvideo::setDeviceSource(nullptr);
-  waveio::setSoundCard(nullptr);
   return status;
 }

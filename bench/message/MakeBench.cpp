@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/Figures.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -78,12 +80,6 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // One benchmark iteration is one round: Make and cp once each, in alternating order, so that
 // both meet the same state of the page cache and of the disk's write-back. The counters are
 // the medians over all rounds; one Make and one cp before the rounds warm the page cache.
@@ -109,12 +105,13 @@ void BM_MakeVsCp(benchmark::State& state) {
     ratio.push_back(times[0] / times[1]);
     makeFirst = !makeFirst;
   }
-  state.counters["make_ms"] = Median(make);
-  state.counters["cp_ms"] = Median(cp);
-  state.counters["ratio"] = Median(ratio);
+  state.counters["make_ms"] = benchsupport::Median(make);
+  state.counters["cp_ms"] = benchsupport::Median(cp);
+  state.counters["ratio"] = benchsupport::Median(ratio);
   std::printf(
       "ratio Make/cp on 50 MB, median of %zu alternating rounds: %.3f (Make %.2f ms, cp %.2f ms)\n",
-      ratio.size(), Median(ratio), Median(make), Median(cp));
+      ratio.size(), benchsupport::Median(ratio), benchsupport::Median(make),
+      benchsupport::Median(cp));
 }
 
 BENCHMARK(BM_MakeVsCp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);

@@ -18,6 +18,7 @@
 #include "app/vmailmain.h"
 #include "platform/ManualClock.h"
 #include "platform/ScriptedInteraction.h"
+#include "support/Figures.h"
 
 namespace {
 
@@ -26,11 +27,6 @@ bool Run(const QString& program, const QStringList& arguments) {
   process.start(program, arguments);
   return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
          process.exitCode() == 0;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace
@@ -114,8 +110,8 @@ int main(int argc, char** argv) {
                 vmsgSeconds.back());
   }
   std::printf("panel save / vmsg convert: %.3f (medians %.2f s / %.2f s over %d rounds)\n",
-              Median(panelSeconds) / Median(vmsgSeconds), Median(panelSeconds), Median(vmsgSeconds),
-              rounds);
+              benchsupport::Median(panelSeconds) / benchsupport::Median(vmsgSeconds),
+              benchsupport::Median(panelSeconds), benchsupport::Median(vmsgSeconds), rounds);
   std::printf("longest interface-thread gap during the saves: %lld ms\n",
               static_cast<long long>(longestGapMs));
   return 0;
