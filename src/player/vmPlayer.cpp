@@ -135,14 +135,7 @@ VMPlayer::LoadOutcome VMPlayer::ReadData(std::shared_ptr<const QByteArray> strea
 
   // The previous message goes, loaded or not; its playing thread first, as it reads the fields
   // set from here on.
-  EndPlayback();
-  {
-    std::lock_guard lock(work_);
-    Frames.clear();
-    FrameCount = 0;
-    CurrentBits = nullptr;
-    CurrentBitsSize = 0;
-  }
+  EndPlaybackAndFrames();
   Place(placement);
   VideoOffset = h.videoOffset;
   VideoLength = h.videoLength;
@@ -247,7 +240,7 @@ void VMPlayer::EndVideoThread() {
   VideoThread.reset();
 }
 
-void VMPlayer::Unload() {
+void VMPlayer::EndPlaybackAndFrames() {
   EndPlayback();
   {
     std::lock_guard lock(work_);
@@ -256,6 +249,10 @@ void VMPlayer::Unload() {
     CurrentBits = nullptr;
     CurrentBitsSize = 0;
   }
+}
+
+void VMPlayer::Unload() {
+  EndPlaybackAndFrames();
   VideoData = nullptr;
   AudioData = nullptr;
   AudioBlockCount = 0;

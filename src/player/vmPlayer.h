@@ -162,7 +162,8 @@ class VMPlayer : public QWidget {
   // Sets the picture size and class and centres the picture in the class.
   void Place(const Placement& placement);
   bool SoundMode() const { return AudioData != nullptr; }
-  void EndPlayback();  // ends a playing thread and the sound; used before reloading
+  void EndPlayback();           // ends a playing thread and the sound; used before reloading
+  void EndPlaybackAndFrames();  // and forgets the frames read and the picture decoded
   void EndVideoThread();
   // Starts a playing thread (held) for the current playback.
   void StartPlayingThread(std::unique_ptr<PlayingThread>& thread, int (*procedure)(VMPlayer*));
