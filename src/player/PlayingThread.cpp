@@ -74,10 +74,16 @@ bool PlayingThread::quiet() const {
     case Activity::Ended:
       return true;
     case Activity::Sleeping:
-      return static_cast<int32_t>(clock_.tickCount() - wakeAt_) < 0;
+      return !woken_ && static_cast<int32_t>(clock_.tickCount() - wakeAt_) < 0;
     default:
       return false;
   }
+}
+
+void PlayingThread::wake() {
+  std::lock_guard lock(mutex_);
+  woken_ = true;
+  changed_.notify_all();
 }
 
 bool PlayingThread::checkpoint() {
@@ -104,9 +110,10 @@ bool PlayingThread::sleep(uint32_t ms) {
   const bool realTime = !wakeTimer_;
   for (;;) {
     const int32_t remaining = static_cast<int32_t>(wakeAt_ - clock_.tickCount());
-    if (leave_ || remaining <= 0) break;
+    if (leave_ || woken_ || remaining <= 0) break;
     changed_.wait_for(lock, std::chrono::milliseconds(realTime ? remaining : 1));
   }
+  woken_ = false;
   activity_ = Activity::Running;
   return !leave_;
 }

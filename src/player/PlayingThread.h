@@ -38,6 +38,9 @@ class PlayingThread {
   // Lets a held thread go on; a hold not yet reached is withdrawn.
   void release();
   bool isHeld() const;
+  // Ends the thread's sleep now, or its next one at once when it is not asleep: there is work
+  // for it before its time (a sound buffer came back).
+  void wake();
   // Asks the thread to leave, wakes it wherever it waits, and joins it. Safe to call again.
   void leave();
   bool leaving() const { return leave_.load(); }
@@ -61,6 +64,7 @@ class PlayingThread {
   std::atomic<bool> leave_{false};
   bool held_ = true;                        // guarded by mutex_
   Activity activity_ = Activity::Starting;  // guarded by mutex_
+  bool woken_ = false;                      // guarded by mutex_; a wake not yet slept through
   uint32_t wakeAt_ = 0;                     // tick the sleep ends at (Sleeping only)
   // On a clock other than the system clock: a 1 ms timer of that clock that wakes a sleeping
   // thread as soon as the clock has moved.

@@ -561,7 +561,11 @@ void VMPlayer::MM_WaveDone(platform::Message& message) {
     WaitAllHeaderDone();
     WaitDrawThreadDone();
     if (OnPlayEnd) OnPlayEnd(this);
+    return;
   }
+  // The drawing thread shows the pictures of this buffer's time now rather than at its next
+  // look at the sound clock.
+  if (DrawThread) DrawThread->wake();
 }
 
 void VMPlayer::PMDSPlayEnd(platform::Message& message) {

@@ -1,6 +1,6 @@
 // The playing thread's hand-shakes on a manual clock: it starts held, stops at its checkpoint
-// when held, withdraws a hold it has not reached when released, sleeps on the clock, and leaves
-// when asked, even in the middle of a sleep the clock would never end.
+// when held, withdraws a hold it has not reached when released, sleeps on the clock, is woken
+// before its time, and leaves when asked, even in the middle of a sleep the clock would never end.
 #include "player/PlayingThread.h"
 
 #include "platform/ManualClock.h"
@@ -83,6 +83,37 @@ TEST(PlayingThread, ReleaseWithdrawsAHoldNotYetReached) {
   clock.advance(5);
   ASSERT_TRUE(WaitUntil([&] { return steps.load() == 2 && thread.quiet(); }));
   EXPECT_EQ(thread.activity(), PlayingThread::Activity::Sleeping);
+}
+
+// A wake ends the sleep the thread is in, or, given while it is awake, its next sleep at once;
+// either way only one sleep.
+TEST(PlayingThread, WakeEndsOneSleepBeforeItsTime) {
+  for (bool asleep : {true, false}) {
+    SCOPED_TRACE(asleep ? "woken asleep" : "woken awake");
+    platform::ManualClock clock;
+    PlayingThread thread(clock);
+    std::atomic<int> steps{0};
+    std::atomic<bool> go{asleep};
+    thread.start([&] {
+      while (thread.checkpoint()) {
+        ++steps;
+        while (!go.load()) std::this_thread::yield();
+        if (!thread.sleep(1000)) return;
+      }
+    });
+    thread.release();
+    if (asleep) {
+      ASSERT_TRUE(WaitUntil([&] { return steps.load() == 1 && thread.quiet(); }));
+      thread.wake();
+    } else {
+      ASSERT_TRUE(WaitUntil([&] { return steps.load() == 1; }));
+      thread.wake();  // before the thread has gone to sleep
+      go = true;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return steps.load() == 2 && thread.quiet(); }));
+    EXPECT_EQ(clock.tickCount(), 0u);
+    EXPECT_EQ(thread.activity(), PlayingThread::Activity::Sleeping);  // the next sleep holds
+  }
 }
 
 TEST(PlayingThread, LeaveEndsASleepTheClockWouldNeverEnd) {
