@@ -271,7 +271,7 @@ bool TSKYVANE::LoadSelfExecutable(int headerOffset) {
   const QSize size = FrameSizeOfLayout();
   myPlayer->SetFormat(size.width(), size.height());
   if (!playback.PlayerReady) {
-    const int result = myPlayer->AnalysisFile(*message.MessageStream, headerOffset);
+    const int result = myPlayer->AnalysisFile(message.MessageStream, headerOffset);
     static constexpr int kRefusals[] = {kVga, kNotSupported, kQuarterSize, kHalfSize};  // -4 .. -1
     if (result >= -4 && result <= -1) {
       platform::userInteraction().messageBox(BoxOwner(), LoadStr(kRefusals[result + 4]),
