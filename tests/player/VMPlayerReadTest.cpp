@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -183,16 +185,28 @@ TEST(PlayerRead, NewReaderTellsWhetherThereIsSound) {
   EXPECT_EQ(player.AudioLength, 650);
 }
 
+// The caller may change or free its stream after loading, whether its array owns the bytes or
+// only borrows them (raw data: the player keeps a copy then).
 TEST(PlayerRead, CallerMayChangeItsStreamAfterLoading) {
-  QByteArray message = BuildMessage(VideoOnly(176, 144));
-  VMPlayer player;
-  player.SetFormat(176, 144);
-  ASSERT_EQ(player.AnalysisFile(message, kHeaderOffset), 1);
-  message.fill('\0');
-  message.clear();
-  ASSERT_EQ(player.Init(&player), 1);
-  EXPECT_EQ(player.FrameCount, 3);
-  EXPECT_NE(VMPlayerProbe::CurrentBits(player), nullptr);
+  for (const bool borrowed : {false, true}) {
+    SCOPED_TRACE(borrowed ? "borrowed bytes" : "owned bytes");
+    const QByteArray built = BuildMessage(VideoOnly(176, 144));
+    auto buffer = std::make_unique<char[]>(static_cast<size_t>(built.size()));
+    std::copy(built.begin(), built.end(), buffer.get());
+    // Owned: an array of its own, sharing nothing with `built`.
+    QByteArray message = borrowed ? QByteArray::fromRawData(buffer.get(), built.size())
+                                  : QByteArray(built.constData(), built.size());
+    VMPlayer player;
+    player.SetFormat(176, 144);
+    ASSERT_EQ(player.AnalysisFile(message, kHeaderOffset), 1);
+    if (!borrowed) message.fill('\0');
+    std::fill(buffer.get(), buffer.get() + built.size(), '\0');
+    buffer.reset();
+    message = QByteArray();
+    ASSERT_EQ(player.Init(&player), 1);
+    EXPECT_EQ(player.FrameCount, 3);
+    EXPECT_NE(VMPlayerProbe::CurrentBits(player), nullptr);
+  }
 }
 
 // A message mapped from its file is played from the mapping itself (no copy of its bytes), which
