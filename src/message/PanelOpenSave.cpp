@@ -175,6 +175,7 @@ void TSKYVANE::OpenMessageFile() {
   }
   recording.RecordedAvi.clear();
   message.MessageStream.reset();
+  myPlayer->Unload();  // the player lets go of the message too
   message.MessageKind = -1;
   playback.MediaContent = false;
   playback.AviInset = false;
