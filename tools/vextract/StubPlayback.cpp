@@ -1,0 +1,183 @@
+#include "StubPlayback.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vextract {
+
+namespace {
+// A device whose position has not moved for this long while it should is given up.
+constexpr int64_t kStalledDeviceUs = 2000000;
+// How often the sound is topped up while pictures wait.
+constexpr int kSoundFeedMs = 10;
+}  // namespace
+
+PictureTrace::~PictureTrace() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool PictureTrace::open(const std::string& path) {
+  file_ = std::fopen(path.c_str(), "w");
+  return file_ != nullptr;
+}
+
+void PictureTrace::shown(size_t frame, uint32_t frameMs, double clockMs, double wallMs) {
+  if (file_ == nullptr) return;
+  std::fprintf(file_, "%zu %u %.1f %.1f\n", frame, frameMs, clockMs, wallMs);
+  std::fflush(file_);
+}
+
+StubPlayback::StubPlayback(const StubMessage& message, StubWindow& window,
+                           const StubClock& clock)
+    : message_(message), window_(window), clock_(clock) {}
+
+void StubPlayback::useSound(std::unique_ptr<SoundOutput> output, std::string& soundProblem) {
+  if (!message_.soundFormat || !message_.soundTiming || message_.sound.empty()) return;
+  source_ = SoundSource::Make(message_.sound, *message_.soundFormat, *message_.soundTiming,
+                              soundProblem);
+  if (!source_) return;
+  if (output == nullptr) {
+    if (soundProblem.empty()) soundProblem = "no sound output";
+    return;
+  }
+  if (!output->open(source_->layout(), soundProblem)) return;
+  output_ = std::move(output);
+}
+
+double StubPlayback::clockMs() {
+  if (paused_) return pausedAtMs_;
+  if (output_ != nullptr) {
+    const int64_t played = output_->played();
+    if (played < 0) {
+      dropSound("the sound device failed");
+    } else {
+      const uint64_t heard = heardBase_ + static_cast<uint64_t>(played);
+      const int64_t now = clock_.nowUs();
+      if (static_cast<int64_t>(heard) != lastHeard_) {
+        lastHeard_ = static_cast<int64_t>(heard);
+        lastMoveUs_ = now;
+      } else if (now - lastMoveUs_ > kStalledDeviceUs) {
+        dropSound("the sound device stopped playing");
+        return clockMs();
+      }
+      const double ms = source_->clockMsAt(heard);
+      wallBaseMs_ = ms;
+      wallBaseUs_ = now;
+      // After the sound, any later pictures go on by the wall clock.
+      if (written_ == source_->frameCount() && heard >= written_) output_.reset();
+      return ms;
+    }
+  }
+  return wallBaseMs_ + static_cast<double>(clock_.nowUs() - wallBaseUs_) / 1000.0;
+}
+
+void StubPlayback::dropSound(const char* why) {
+  std::fprintf(stderr, "No sound: %s; the pictures play on.\n", why);
+  const double heard = static_cast<double>(std::max<int64_t>(lastHeard_, 0));
+  const double at = source_ ? source_->clockMsAt(static_cast<uint64_t>(heard)) : 0;
+  output_.reset();
+  wallBaseMs_ = std::max(wallBaseMs_, at);
+  wallBaseUs_ = clock_.nowUs();
+}
+
+void StubPlayback::feedSound() {
+  if (output_ == nullptr || paused_) return;
+  while (written_ < source_->frameCount()) {
+    const uint64_t room = output_->writable();
+    if (room == 0) return;
+    const std::span<const uint8_t> bytes = source_->frames(written_, room);
+    const int64_t taken = output_->write(bytes);
+    if (taken < 0) {
+      dropSound("the sound device failed");
+      return;
+    }
+    if (taken == 0) return;
+    written_ += static_cast<uint64_t>(taken);
+  }
+}
+
+void StubPlayback::pause() {
+  pausedAtMs_ = clockMs();
+  paused_ = true;
+  if (output_ != nullptr) {
+    // The device forgets what it holds; playing on starts from the frame last heard.
+    const int64_t played = output_->played();
+    heardBase_ += static_cast<uint64_t>(std::max<int64_t>(played, 0));
+    written_ = std::min(written_, heardBase_);
+    heardBase_ = written_;
+    output_->stop();
+  }
+}
+
+void StubPlayback::resume() {
+  paused_ = false;
+  wallBaseMs_ = pausedAtMs_;
+  wallBaseUs_ = clock_.nowUs();
+  if (output_ != nullptr) {
+    lastHeard_ = -1;
+    lastMoveUs_ = clock_.nowUs();
+    if (!output_->start()) dropSound("the sound device did not start again");
+  }
+}
+
+void StubPlayback::draw() {
+  const StubWindow::Area area = window_.pictureArea();
+  if (decoder_.scale(area.width, area.height, window_.lsbFirst(), scaled_)) window_.show(scaled_);
+}
+
+int StubPlayback::waitMs(double clock) const {
+  double wait = 100;
+  if (next_ < static_cast<long>(message_.frames.size()))
+    wait = static_cast<double>(message_.frames[static_cast<size_t>(next_)].timeMs) - clock;
+  if (output_ != nullptr) wait = std::min<double>(wait, kSoundFeedMs);
+  return std::clamp(static_cast<int>(std::ceil(wait)), 1, 100);
+}
+
+StubPlayback::End StubPlayback::run() {
+  startUs_ = clock_.nowUs();
+  wallBaseUs_ = startUs_;
+  lastMoveUs_ = startUs_;
+  const long count = static_cast<long>(message_.frames.size());
+  feedSound();
+  for (;;) {
+    const WindowEvent event = window_.next(0);
+    if (event == WindowEvent::Close)
+      return window_.failure().empty() ? End::Closed : End::DisplayLost;
+    if (event == WindowEvent::TogglePause) paused_ ? resume() : pause();
+    if (event == WindowEvent::Redraw) draw();
+    if (paused_) {
+      const WindowEvent waited = window_.next(100);
+      if (waited == WindowEvent::Close)
+        return window_.failure().empty() ? End::Closed : End::DisplayLost;
+      if (waited == WindowEvent::TogglePause) resume();
+      if (waited == WindowEvent::Redraw) draw();
+      continue;
+    }
+    feedSound();
+    const double clock = clockMs();
+    // Every due picture is decoded in order (each builds on the one before); only the last
+    // due one is drawn.
+    long due = next_ - 1;
+    while (due + 1 < count && message_.frames[static_cast<size_t>(due + 1)].timeMs <= clock) ++due;
+    if (due >= next_) {
+      for (; next_ <= due; ++next_) {
+        decoder_.decode(message_.frames[static_cast<size_t>(next_)].picture);
+        ++decoded_;
+      }
+      draw();
+      ++shown_;
+      if (trace_ != nullptr) {
+        trace_->shown(static_cast<size_t>(due), message_.frames[static_cast<size_t>(due)].timeMs,
+                      clockMs(), static_cast<double>(clock_.nowUs() - startUs_) / 1000.0);
+      }
+    }
+    if (next_ >= count && output_ == nullptr) return End::Finished;
+    const WindowEvent waited = window_.next(waitMs(clock));
+    if (waited == WindowEvent::Close)
+      return window_.failure().empty() ? End::Closed : End::DisplayLost;
+    if (waited == WindowEvent::TogglePause) pause();
+    if (waited == WindowEvent::Redraw) draw();
+  }
+}
+
+}  // namespace vextract
