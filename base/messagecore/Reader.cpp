@@ -1,10 +1,10 @@
-#include "messagefile/MessageReader.h"
+#include "messagecore/Reader.h"
 
 #include <algorithm>
 
 #include "platform/LittleEndian.h"
 
-namespace messagefile {
+namespace messagecore {
 
 const char* DescribeReadError(ReadError error) {
   switch (error) {
@@ -97,7 +97,7 @@ std::optional<int32_t> MessageReader::i32(uint64_t offset) const {
   return static_cast<int32_t>(*value);
 }
 
-platform::Result<MessageHeader, ReadError> MessageReader::header(uint32_t headerOffset) const {
+Result<MessageHeader, ReadError> MessageReader::header(uint32_t headerOffset) const {
   if (!bytes(headerOffset, kHeaderAreaSize)) return ReadError::HeaderOutOfRange;
   const uint64_t h = headerOffset;
   MessageHeader header;
@@ -111,14 +111,14 @@ platform::Result<MessageHeader, ReadError> MessageReader::header(uint32_t header
   return header;
 }
 
-platform::Result<std::span<const uint8_t>, ReadError> MessageReader::videoData(
+Result<std::span<const uint8_t>, ReadError> MessageReader::videoData(
     const MessageHeader& header) const {
   if (header.videoOffset == 0 || header.videoLength == 0) return ReadError::NoVideo;
   if (const auto span = bytes(header.videoOffset, header.videoLength)) return *span;
   return ReadError::VideoOutOfRange;
 }
 
-platform::Result<std::span<const uint8_t>, ReadError> MessageReader::audioData(
+Result<std::span<const uint8_t>, ReadError> MessageReader::audioData(
     const MessageHeader& header) const {
   if (header.audioLength < 0) return ReadError::AudioLengthInvalid;
   if (header.audioLength == 0 || header.audioOffset == 0) return std::span<const uint8_t>();
@@ -127,8 +127,7 @@ platform::Result<std::span<const uint8_t>, ReadError> MessageReader::audioData(
   return ReadError::AudioOutOfRange;
 }
 
-platform::Result<FormatBlock, ReadError> MessageReader::formatBlock(
-    const MessageHeader& header) const {
+Result<FormatBlock, ReadError> MessageReader::formatBlock(const MessageHeader& header) const {
   if (header.audioLength < 0) return ReadError::AudioLengthInvalid;
   const uint64_t at =
       static_cast<uint64_t>(header.audioOffset) + static_cast<uint64_t>(header.audioLength);
@@ -146,4 +145,4 @@ FrameWalker MessageReader::frames(std::span<const uint8_t> video, uint32_t versi
   return FrameWalker(video, TraitsOfVersion(version).frameLength);
 }
 
-}  // namespace messagefile
+}  // namespace messagecore

@@ -1,0 +1,77 @@
+#include "messagecore/SoundTiming.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/WaveFormatRecord.h"
+
+namespace messagecore {
+
+std::optional<AudioFormat> ReadPlayerFormatBlock(std::span<const uint8_t> block) {
+  const size_t size = block.size();
+  const std::optional<platform::WaveFormatRecord> r =
+      platform::ReadWaveFormatRecord(block.data(), size);
+  if (!r || !r->hasSampleSize()) return std::nullopt;
+  // The extra bytes the record announces must be there.
+  if (r->extraSize > size - std::min<size_t>(size, platform::WaveFormatRecord::kWithExtraSize))
+    return std::nullopt;
+  AudioFormat format;
+  format.formatTag = r->formatTag;
+  format.channels = r->channels;
+  format.samplesPerSec = r->samplesPerSec;
+  format.avgBytesPerSec = r->avgBytesPerSec;
+  format.blockAlign = r->blockAlign;
+  format.bitsPerSample = r->bitsPerSample;
+  format.cbSize = r->extraSize;
+  format.samplesPerBlock = format.cbSize >= 2 ? r->samplesPerBlock : 0;
+  return format;
+}
+
+SoundPlan PlanSound(uint32_t version, std::span<const uint8_t> formatBlock) {
+  SoundPlan plan;
+  const VersionTraits traits = TraitsOfVersion(version);
+  if (traits.assumedFormat) {
+    plan.format = *traits.assumedFormat;
+  } else if (const std::optional<AudioFormat> read = ReadPlayerFormatBlock(formatBlock)) {
+    plan.format = *read;
+  } else {
+    plan.formatRead = false;
+    return plan;
+  }
+  if (!UnplayableSound(plan.format, version))
+    plan.timing = SoundBufferTimingOf(plan.format, version);
+  return plan;
+}
+
+int SoundBufferCount(uint32_t audioBytes, uint32_t bufferBytes) {
+  return bufferBytes == 0 ? 0 : static_cast<int>(audioBytes / bufferBytes);
+}
+
+uint32_t SoundClockMs(int64_t buffersDone, double msPerBuffer) {
+  const double exact = static_cast<double>(buffersDone) * msPerBuffer;
+  if (!(exact > 0)) return 0;
+  if (exact >= 4294967295.0) return 0xFFFFFFFFu;
+  return static_cast<uint32_t>(exact);
+}
+
+int64_t BuffersToReach(uint32_t timeMs, double msPerBuffer) {
+  if (!(msPerBuffer > 0) || !std::isfinite(msPerBuffer)) return -1;
+  int64_t n = static_cast<int64_t>(std::ceil(timeMs / msPerBuffer));
+  // The clock truncates: step to the exact first count whose clock reaches the time.
+  while (SoundClockMs(n, msPerBuffer) < timeMs) ++n;
+  while (n > 0 && SoundClockMs(n - 1, msPerBuffer) >= timeMs) --n;
+  return n;
+}
+
+int SoundBufferAtFrame(int recordedBlock, int bufferCount, int frameCount, int frame) {
+  int buffer = recordedBlock;
+  if (buffer == -1) {
+    buffer =
+        frameCount > 0
+            ? static_cast<int>(std::trunc(static_cast<double>(bufferCount) / frameCount * frame))
+            : 0;
+  }
+  return std::clamp(buffer, 0, std::max(bufferCount - 1, 0));
+}
+
+}  // namespace messagecore
