@@ -64,10 +64,14 @@ constexpr int kLatencyUs = 120000;
 
 int AlsaFormatOf(SampleKind kind) {
   switch (kind) {
-    case SampleKind::U8: return 1;    // SND_PCM_FORMAT_U8
-    case SampleKind::S16: return 2;   // SND_PCM_FORMAT_S16_LE
-    case SampleKind::S24: return 32;  // SND_PCM_FORMAT_S24_3LE
-    case SampleKind::S32: return 10;  // SND_PCM_FORMAT_S32_LE
+    case SampleKind::U8:
+      return 1;  // SND_PCM_FORMAT_U8
+    case SampleKind::S16:
+      return 2;  // SND_PCM_FORMAT_S16_LE
+    case SampleKind::S24:
+      return 32;  // SND_PCM_FORMAT_S24_3LE
+    case SampleKind::S32:
+      return 10;  // SND_PCM_FORMAT_S32_LE
   }
   return 2;
 }

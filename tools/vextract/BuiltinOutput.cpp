@@ -32,8 +32,8 @@ class BuiltinOutput final : public SoundOutput {
   }
   int64_t played() override {
     const int64_t elapsedUs = clock_.nowUs() - startUs_;
-    const uint64_t heard =
-        heardBase_ + static_cast<uint64_t>(std::max<int64_t>(elapsedUs, 0)) * layout_.rate / 1000000;
+    const uint64_t heard = heardBase_ + static_cast<uint64_t>(std::max<int64_t>(elapsedUs, 0)) *
+                                            layout_.rate / 1000000;
     const uint64_t done = std::min(heard, written_);
     if (done == written_) heardBase_ = written_;  // ran dry: the next write restarts the clock
     if (done == written_) startUs_ = clock_.nowUs();

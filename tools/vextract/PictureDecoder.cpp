@@ -68,10 +68,9 @@ bool PictureDecoder::hasPicture() const { return last_ != nullptr && last_->data
 
 bool PictureDecoder::scale(int width, int height, bool lsbFirst, ScaledPicture& out) {
   if (!hasPicture() || width <= 0 || height <= 0 || width > 16384 || height > 16384) return false;
-  scaler_ = sws_getCachedContext(scaler_, last_->width, last_->height,
-                                 static_cast<AVPixelFormat>(last_->format), width, height,
-                                 lsbFirst ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_0RGB, SWS_BICUBIC,
-                                 nullptr, nullptr, nullptr);
+  scaler_ = sws_getCachedContext(
+      scaler_, last_->width, last_->height, static_cast<AVPixelFormat>(last_->format), width,
+      height, lsbFirst ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_0RGB, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (scaler_ == nullptr) return false;
   out.width = width;
   out.height = height;

@@ -15,8 +15,8 @@ uint32_t PcmLayout::frameBytes() const {
 }
 
 std::optional<SoundSource> SoundSource::Make(std::span<const uint8_t> stored,
-                                             const messagefile::AudioFormat& format,
-                                             const messagefile::SoundBufferTiming& timing,
+                                             const messagecore::AudioFormat& format,
+                                             const messagecore::SoundBufferTiming& timing,
                                              std::string& why) {
   if (timing.bytes == 0 || !(timing.ms > 0)) {
     why = "the sound has no buffer timing";
@@ -25,8 +25,8 @@ std::optional<SoundSource> SoundSource::Make(std::span<const uint8_t> stored,
   SoundSource source;
   // Stored bytes per PCM frame: the clock advances D ms for each S stored bytes heard.
   double storedBytesPerFrame = 0;
-  if (format.formatTag == messagefile::kFormatTagGsm610) {
-    if (format.channels != 1 || format.blockAlign != messagefile::kGsmBlockBytes) {
+  if (format.formatTag == messagecore::kFormatTagGsm610) {
+    if (format.channels != 1 || format.blockAlign != messagecore::kGsmBlockBytes) {
       why = "GSM 6.10 sound other than mono 65-byte blocks";
       return std::nullopt;
     }
@@ -38,17 +38,26 @@ std::optional<SoundSource> SoundSource::Make(std::span<const uint8_t> stored,
     }
     decoder.decode(stored.data(), stored.size(), samples);  // a bad block plays as silence
     source.decoded_.resize(samples.size() * sizeof(int16_t));
-    std::memcpy(source.decoded_.data(), samples.data(), source.decoded_.size());
+    if (!samples.empty())
+      std::memcpy(source.decoded_.data(), samples.data(), source.decoded_.size());
     source.layout_ = {SampleKind::S16, 1, format.samplesPerSec};
     storedBytesPerFrame =
-        static_cast<double>(messagefile::kGsmBlockBytes) / messagefile::kGsmBlockSamples;
-  } else if (format.formatTag == messagefile::kFormatTagPcm) {
+        static_cast<double>(messagecore::kGsmBlockBytes) / messagecore::kGsmBlockSamples;
+  } else if (format.formatTag == messagecore::kFormatTagPcm) {
     SampleKind kind;
     switch (format.bitsPerSample) {
-      case 8: kind = SampleKind::U8; break;
-      case 16: kind = SampleKind::S16; break;
-      case 24: kind = SampleKind::S24; break;
-      case 32: kind = SampleKind::S32; break;
+      case 8:
+        kind = SampleKind::U8;
+        break;
+      case 16:
+        kind = SampleKind::S16;
+        break;
+      case 24:
+        kind = SampleKind::S24;
+        break;
+      case 32:
+        kind = SampleKind::S32;
+        break;
       default:
         why = "PCM sound of " + std::to_string(format.bitsPerSample) + " bits per sample";
         return std::nullopt;

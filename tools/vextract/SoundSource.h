@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "messagefile/MessageFormat.h"
+#include "messagecore/Format.h"
 
 namespace vextract {
 
@@ -28,8 +28,8 @@ class SoundSource {
  public:
   // Nothing, with `why` set, when the sound is of a kind this player cannot play.
   static std::optional<SoundSource> Make(std::span<const uint8_t> stored,
-                                         const messagefile::AudioFormat& format,
-                                         const messagefile::SoundBufferTiming& timing,
+                                         const messagecore::AudioFormat& format,
+                                         const messagecore::SoundBufferTiming& timing,
                                          std::string& why);
 
   const PcmLayout& layout() const { return layout_; }

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "messagefile/MessageReader.h"
+#include "messagecore/Reader.h"
 
 namespace vextract {
 
@@ -53,11 +53,11 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
 }  // namespace
 
 uint32_t StubMessage::lengthMs() const {
-  uint32_t length = frames.empty() ? 0 : frames.back().timeMs;
-  if (soundTiming && soundTiming->bytes > 0) {
-    const double soundMs =
-        static_cast<double>(sound.size() / soundTiming->bytes) * soundTiming->ms;
-    length = std::max(length, static_cast<uint32_t>(soundMs));
+  uint32_t length = frames.empty() ? 0 : frames.back().Time;
+  if (soundPlan.timing && !sound.empty()) {
+    const int buffers =
+        messagecore::SoundBufferCount(static_cast<uint32_t>(sound.size()), soundPlan.timing->bytes);
+    length = std::max(length, messagecore::SoundClockMs(buffers, soundPlan.timing->ms));
   }
   return length;
 }
@@ -72,31 +72,34 @@ StubMessage ReadStubMessage(const std::string& path) {
 StubMessage ReadStubMessage(std::vector<uint8_t> bytes) {
   StubMessage message;
   message.file = std::move(bytes);
-  const auto checked = messagefile::CheckMessage(message.file);
-  if (!checked) return Broken(checked.error().error().toStdString());
+  const auto checked = messagecore::CheckMessage(message.file);
+  if (!checked) return Broken(checked.error().text);
   message.summary = checked.value();
   if (message.summary.empty) return message;  // State::None
 
-  const messagefile::MessageReader reader(message.file);
-  const messagefile::MessageHeader& header = message.summary.header;
+  const messagecore::MessageReader reader(message.file);
+  const messagecore::MessageHeader& header = message.summary.header;
   const auto video = reader.videoData(header);
-  if (!video) return Broken(messagefile::DescribeReadError(video.error()));
-  messagefile::FrameWalker walker = reader.frames(video.value(), header.version);
-  while (const auto record = walker.next())
-    message.frames.push_back({record->picture(), record->timeMs});
-  if (walker.error() != messagefile::ReadError::None)
-    return Broken(messagefile::DescribeReadError(walker.error()));
+  if (!video) return Broken(messagecore::DescribeReadError(video.error()));
+  messagecore::ReadError walk = messagecore::ReadError::None;
+  message.frames = messagecore::BuildFrameTable(video.value(), header.version, &walk);
+  if (walk != messagecore::ReadError::None) return Broken(messagecore::DescribeReadError(walk));
   if (message.frames.empty()) return Broken("the message holds no pictures");
 
   const auto audio = reader.audioData(header);
-  if (!audio) return Broken(messagefile::DescribeReadError(audio.error()));
-  if (!audio.value().empty() && message.summary.audioFormat) {
-    message.soundFormat = message.summary.audioFormat;
-    message.soundTiming = messagefile::SoundBufferTimingOf(*message.soundFormat, header.version);
-    if (message.soundTiming) {
-      const size_t whole = audio.value().size() / message.soundTiming->bytes;
-      message.sound = audio.value().first(whole * message.soundTiming->bytes);
-    }
+  if (!audio) return Broken(messagecore::DescribeReadError(audio.error()));
+  std::span<const uint8_t> block;
+  if (message.summary.traits.readsFormatBlock && header.audioLength > 0) {
+    const auto read = reader.formatBlock(header);
+    if (!read) return Broken(messagecore::DescribeReadError(read.error()));
+    block = read.value().bytes;
+  }
+  message.soundPlan = messagecore::PlanSound(header.version, block);
+  if (!audio.value().empty() && message.soundPlan.timing) {
+    const uint32_t bufferBytes = message.soundPlan.timing->bytes;
+    const int buffers =
+        messagecore::SoundBufferCount(static_cast<uint32_t>(audio.value().size()), bufferBytes);
+    message.sound = audio.value().first(static_cast<size_t>(buffers) * bufferBytes);
   }
   message.state = StubMessage::State::Present;
   return message;

@@ -1,6 +1,6 @@
-// The message a copy of the stub carries, read for playing: the checked header, the frame
-// table (each picture's bytes and time) and the sound with its buffer timing, all pointing into
-// the message file's bytes, which this object holds.
+// The message a copy of the stub carries, read for playing with the message core: the checked
+// header, the frame table and the sound with its plan (format, buffer size S and duration D),
+// all pointing into the message file's bytes, which this object holds.
 #pragma once
 
 #include <cstdint>
@@ -9,16 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "messagefile/MessageCheck.h"
-#include "messagefile/MessageFormat.h"
+#include "messagecore/Check.h"
+#include "messagecore/FrameTable.h"
+#include "messagecore/SoundTiming.h"
 
 namespace vextract {
-
-// One picture of the message.
-struct StubFrame {
-  std::span<const uint8_t> picture;  // one compressed H.263 picture
-  uint32_t timeMs = 0;               // when it is due, from the start of the message
-};
 
 struct StubMessage {
   enum class State { None, Present, Broken };
@@ -26,11 +21,10 @@ struct StubMessage {
   std::string problem;  // for Broken: one line
 
   std::vector<uint8_t> file;  // the whole message file
-  messagefile::MessageSummary summary;
-  std::vector<StubFrame> frames;
-  std::span<const uint8_t> sound;                      // the whole buffers only (A / S x S)
-  std::optional<messagefile::AudioFormat> soundFormat;  // set when there is sound
-  std::optional<messagefile::SoundBufferTiming> soundTiming;
+  messagecore::MessageSummary summary;
+  messagecore::FrameTable frames;
+  std::span<const uint8_t> sound;    // the whole buffers only (A / S x S); empty: no sound
+  messagecore::SoundPlan soundPlan;  // its timing is set when the sound can be timed
 
   // The length of the message as the recipient sees it: the later of the last picture's time
   // and the end of the sound.

@@ -27,13 +27,12 @@ void PictureTrace::shown(size_t frame, uint32_t frameMs, double clockMs, double 
   std::fflush(file_);
 }
 
-StubPlayback::StubPlayback(const StubMessage& message, StubWindow& window,
-                           const StubClock& clock)
+StubPlayback::StubPlayback(const StubMessage& message, StubWindow& window, const StubClock& clock)
     : message_(message), window_(window), clock_(clock) {}
 
 void StubPlayback::useSound(std::unique_ptr<SoundOutput> output, std::string& soundProblem) {
-  if (!message_.soundFormat || !message_.soundTiming || message_.sound.empty()) return;
-  source_ = SoundSource::Make(message_.sound, *message_.soundFormat, *message_.soundTiming,
+  if (!message_.soundPlan.timing || message_.sound.empty()) return;
+  source_ = SoundSource::Make(message_.sound, message_.soundPlan.format, *message_.soundPlan.timing,
                               soundProblem);
   if (!source_) return;
   if (output == nullptr) {
@@ -125,10 +124,10 @@ void StubPlayback::draw() {
   if (decoder_.scale(area.width, area.height, window_.lsbFirst(), scaled_)) window_.show(scaled_);
 }
 
-int StubPlayback::waitMs(double clock) const {
+int StubPlayback::waitMs(double clock, int shown) const {
   double wait = 100;
-  if (next_ < static_cast<long>(message_.frames.size()))
-    wait = static_cast<double>(message_.frames[static_cast<size_t>(next_)].timeMs) - clock;
+  const size_t next = static_cast<size_t>(shown + 1);
+  if (next < message_.frames.size()) wait = static_cast<double>(message_.frames[next].Time) - clock;
   if (output_ != nullptr) wait = std::min<double>(wait, kSoundFeedMs);
   return std::clamp(static_cast<int>(std::ceil(wait)), 1, 100);
 }
@@ -137,7 +136,10 @@ StubPlayback::End StubPlayback::run() {
   startUs_ = clock_.nowUs();
   wallBaseUs_ = startUs_;
   lastMoveUs_ = startUs_;
-  const long count = static_cast<long>(message_.frames.size());
+  const bool soundMode = output_ != nullptr;
+  messagecore::PictureSchedule schedule(message_.frames,
+                                        soundMode ? messagecore::PictureSchedule::Mode::Sound
+                                                  : messagecore::PictureSchedule::Mode::VideoOnly);
   feedSound();
   for (;;) {
     const WindowEvent event = window_.next(0);
@@ -155,24 +157,25 @@ StubPlayback::End StubPlayback::run() {
     }
     feedSound();
     const double clock = clockMs();
-    // Every due picture is decoded in order (each builds on the one before); only the last
-    // due one is drawn.
-    long due = next_ - 1;
-    while (due + 1 < count && message_.frames[static_cast<size_t>(due + 1)].timeMs <= clock) ++due;
-    if (due >= next_) {
-      for (; next_ <= due; ++next_) {
-        decoder_.decode(message_.frames[static_cast<size_t>(next_)].picture);
-        ++decoded_;
+    const uint32_t clockMs32 = static_cast<uint32_t>(std::clamp(clock, 0.0, 4294967295.0));
+    // In sound mode every due picture is decoded in order (each builds on the one before) and
+    // the ones the clock has overtaken are not drawn; without sound one picture per look.
+    while (const auto step = schedule.next(clockMs32)) {
+      const messagecore::FrameEntry& frame = message_.frames[static_cast<size_t>(step->frame)];
+      decoder_.decode(frame.picture());
+      ++decoded_;
+      if (step->draw) {
+        draw();
+        ++shown_;
+        if (trace_ != nullptr) {
+          trace_->shown(static_cast<size_t>(step->frame), frame.Time, clockMs(),
+                        static_cast<double>(clock_.nowUs() - startUs_) / 1000.0);
+        }
       }
-      draw();
-      ++shown_;
-      if (trace_ != nullptr) {
-        trace_->shown(static_cast<size_t>(due), message_.frames[static_cast<size_t>(due)].timeMs,
-                      clockMs(), static_cast<double>(clock_.nowUs() - startUs_) / 1000.0);
-      }
+      if (!soundMode) break;
     }
-    if (next_ >= count && output_ == nullptr) return End::Finished;
-    const WindowEvent waited = window_.next(waitMs(clock));
+    if (output_ == nullptr && schedule.finished(clockMs32)) return End::Finished;
+    const WindowEvent waited = window_.next(waitMs(clock, schedule.shown()));
     if (waited == WindowEvent::Close)
       return window_.failure().empty() ? End::Closed : End::DisplayLost;
     if (waited == WindowEvent::TogglePause) pause();

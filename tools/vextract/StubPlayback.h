@@ -16,6 +16,7 @@
 #include "StubClock.h"
 #include "StubMessage.h"
 #include "StubWindow.h"
+#include "messagecore/PictureTiming.h"
 
 namespace vextract {
 
@@ -53,7 +54,7 @@ class StubPlayback {
   void pause();
   void resume();
   void draw();
-  int waitMs(double clock) const;
+  int waitMs(double clock, int shown) const;
 
   const StubMessage& message_;
   StubWindow& window_;
@@ -74,7 +75,6 @@ class StubPlayback {
   int64_t startUs_ = 0;
   bool paused_ = false;
   double pausedAtMs_ = 0;
-  long next_ = 0;  // the next picture to decode
   size_t shown_ = 0;
   size_t decoded_ = 0;
 };

@@ -24,8 +24,7 @@ WindowPlan PlanWindow(int pictureWidth, int pictureHeight, uint32_t lengthMs) {
 StubWindow::Area FitPicture(int pictureWidth, int pictureHeight, int windowWidth,
                             int windowHeight) {
   StubWindow::Area area;
-  if (pictureWidth <= 0 || pictureHeight <= 0 || windowWidth <= 0 || windowHeight <= 0)
-    return area;
+  if (pictureWidth <= 0 || pictureHeight <= 0 || windowWidth <= 0 || windowHeight <= 0) return area;
   // Widest first; the height follows the aspect, unless it does not fit.
   area.width = windowWidth;
   area.height = static_cast<int>(int64_t{windowWidth} * pictureHeight / pictureWidth);

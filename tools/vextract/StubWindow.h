@@ -44,8 +44,7 @@ struct WindowPlan {
 WindowPlan PlanWindow(int pictureWidth, int pictureHeight, uint32_t lengthMs);
 
 // The largest area of the picture's aspect inside a window of the given size, centred.
-StubWindow::Area FitPicture(int pictureWidth, int pictureHeight, int windowWidth,
-                            int windowHeight);
+StubWindow::Area FitPicture(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight);
 
 // An X11 window on the display $DISPLAY names; nothing, with `why` set, without a display.
 std::unique_ptr<StubWindow> MakeXcbWindow(const WindowPlan& plan, std::string& why);

@@ -179,8 +179,7 @@ class XcbWindow final : public StubWindow {
 
   void setTitle(const std::string& utf8) {
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atom("_NET_WM_NAME"),
-                        atom("UTF8_STRING"), 8, static_cast<uint32_t>(utf8.size()),
-                        utf8.data());
+                        atom("UTF8_STRING"), 8, static_cast<uint32_t>(utf8.size()), utf8.data());
     // The older name is Latin-1: the dash becomes a hyphen there.
     std::string latin;
     for (size_t i = 0; i < utf8.size(); ++i) {
@@ -236,9 +235,8 @@ class XcbWindow final : public StubWindow {
         return WindowEvent::None;
       }
       case XCB_EXPOSE:
-        return reinterpret_cast<const xcb_expose_event_t*>(event)->count == 0
-                   ? WindowEvent::Redraw
-                   : WindowEvent::None;
+        return reinterpret_cast<const xcb_expose_event_t*>(event)->count == 0 ? WindowEvent::Redraw
+                                                                              : WindowEvent::None;
       case XCB_CONFIGURE_NOTIFY: {
         const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
         if (configure->width == width_ && configure->height == height_) return WindowEvent::None;

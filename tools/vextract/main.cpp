@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
 
   vextract::SystemClock clock;
   vextract::StubPlayback playback(message, *window, clock);
-  if (message.soundFormat) {
+  if (!message.sound.empty()) {
     std::string why;
     std::unique_ptr<vextract::SoundOutput> output =
         StartsWith(std::getenv("CORVANA_DEVICES"), "builtin") ? vextract::MakeBuiltinOutput(clock)
