@@ -22,14 +22,12 @@ const std::vector<Bytes>& Pictures(int width, int height, int count) {
   const bool standard = (width == 176 && height == 144) || (width == 352 && height == 288);
   QProcess ffmpeg;
   ffmpeg.start("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                          QString("testsrc=size=%1x%2:rate=10").arg(width).arg(height),
-                          "-frames:v", QString::number(count), "-c:v",
-                          standard ? "h263" : "h263p", "-f", "image2",
-                          dir.filePath("%03d.h263")});
+                          QString("testsrc=size=%1x%2:rate=10").arg(width).arg(height), "-frames:v",
+                          QString::number(count), "-c:v", standard ? "h263" : "h263p", "-f",
+                          "image2", dir.filePath("%03d.h263")});
   ffmpeg.waitForFinished(60000);
   for (int i = 1; i <= count; ++i) {
-    const Bytes picture =
-        messagetest::ReadBytes(dir.filePath(QString::asprintf("%03d.h263", i)));
+    const Bytes picture = messagetest::ReadBytes(dir.filePath(QString::asprintf("%03d.h263", i)));
     if (picture.empty()) break;
     pictures.push_back(picture);
   }
@@ -72,8 +70,7 @@ Bytes BuildMessage(const MessageSpec& spec) {
   messagetest::Put16(file, h + messagecore::kWidthField, static_cast<uint16_t>(spec.width));
   messagetest::Put16(file, h + messagecore::kHeightField, static_cast<uint16_t>(spec.height));
   messagetest::Put32(file, h + messagecore::kVideoOffsetField, videoOffset);
-  messagetest::Put32(file, h + messagecore::kVideoLengthField,
-                     static_cast<uint32_t>(video.size()));
+  messagetest::Put32(file, h + messagecore::kVideoLengthField, static_cast<uint32_t>(video.size()));
   messagetest::Put32(file, h + messagecore::kVersionField, spec.version);
   file.insert(file.end(), video.begin(), video.end());
   if (!spec.sound.empty()) {
@@ -83,8 +80,8 @@ Bytes BuildMessage(const MessageSpec& spec) {
                        static_cast<uint32_t>(spec.sound.size()));
     file.insert(file.end(), spec.sound.begin(), spec.sound.end());
     if (spec.version >= messagecore::kVersionFormatBlock) {
-      const auto record = messagecore::EncodeAudioFormat(
-          spec.format.value_or(messagecore::kGsmFormat));
+      const auto record =
+          messagecore::EncodeAudioFormat(spec.format.value_or(messagecore::kGsmFormat));
       platform::AppendLe32(file, static_cast<uint32_t>(record.size()));
       file.insert(file.end(), record.begin(), record.end());
     }

@@ -107,10 +107,10 @@ struct KindCase {
 };
 
 const KindCase kKinds[] = {
-    {"qcif_v0_gsm8000", 176, 144, 0, [] { return test::WavData("tone8000_gsm.wav"); },
-     std::nullopt, 80.0},
-    {"qqvga_v1_gsm11025", 160, 120, 1,
-     [] { return test::WavData("sweep11025_gsm.wav"); }, std::nullopt, 1000.0 * 130 / 2239},
+    {"qcif_v0_gsm8000", 176, 144, 0, [] { return test::WavData("tone8000_gsm.wav"); }, std::nullopt,
+     80.0},
+    {"qqvga_v1_gsm11025", 160, 120, 1, [] { return test::WavData("sweep11025_gsm.wav"); },
+     std::nullopt, 1000.0 * 130 / 2239},
     {"cif_current_gsm", 352, 288, messagecore::kVersionCurrent,
      [] { return test::WavData("sweep11025_gsm.wav"); }, messagecore::kGsmFormat,
      1000.0 * 130 / 2239},
@@ -160,8 +160,8 @@ TEST_P(StubKinds, PlaysEveryPictureInOrderAndInTimeAndTheWholeSound) {
   double expected = 500.0;
   if (c.sound) {
     std::string why;
-    const auto source = SoundSource::Make(message.sound, message.soundPlan.format,
-                                          *message.soundPlan.timing, why);
+    const auto source =
+        SoundSource::Make(message.sound, message.soundPlan.format, *message.soundPlan.timing, why);
     ASSERT_TRUE(source) << why;
     const double hearingMs = 1000.0 * source->frameCount() / source->layout().rate;
     expected = hearingMs + std::max(0.0, 500.0 - SoundLengthMs(message));
@@ -185,8 +185,8 @@ TEST(StubSoundSource, ClockAgreesWithTheCoreAtEveryBuffer) {
     spec.format = c.format;
     const StubMessage message = Read(spec);
     std::string why;
-    const auto source = SoundSource::Make(message.sound, message.soundPlan.format,
-                                          *message.soundPlan.timing, why);
+    const auto source =
+        SoundSource::Make(message.sound, message.soundPlan.format, *message.soundPlan.timing, why);
     ASSERT_TRUE(source) << why;
     const uint32_t bufferBytes = message.soundPlan.timing->bytes;
     const int buffers =
@@ -251,8 +251,8 @@ TEST(StubPlaybackFaults, PicturesPlayOnTheWallClockWhateverTheSoundDeviceDoes) {
     SCOPED_TRACE(c.name);
     Rig rig(message);
     std::string problem;
-    rig.playback.useSound(
-        c.fault ? std::make_unique<FaultyOutput>(*c.fault, rig.clock) : nullptr, problem);
+    rig.playback.useSound(c.fault ? std::make_unique<FaultyOutput>(*c.fault, rig.clock) : nullptr,
+                          problem);
     EXPECT_EQ(rig.playback.hasSound(), c.soundAtStart);
     if (!c.soundAtStart) {
       EXPECT_FALSE(problem.empty());
