@@ -34,6 +34,12 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
     ::close(fd);
     return false;
   }
+  // Every offset of a message is 32 bits: anything larger is no message.
+  if (info.st_size > 0xFFFFFFFFll) {
+    why = path + " is too large to be a message";
+    ::close(fd);
+    return false;
+  }
   bytes.resize(static_cast<size_t>(info.st_size));
   size_t done = 0;
   while (done < bytes.size()) {

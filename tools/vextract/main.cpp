@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "PictureDecoder.h"
@@ -47,13 +48,15 @@ void SleepMs(int ms) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The whole run; its result is the exit code.
+static int Play(int argc, char** argv) {
   std::string path;
   if (argc == 2 && std::strcmp(argv[1], "--can-run") == 0) return 0;
   if (argc == 3 && std::strcmp(argv[1], "--from-copy") == 0) {
-    // The shell part made this copy for this one run: it goes at once.
+    // The shell part made this copy for this one run: it goes at once (only a copy by its
+    // private name, never a program file someone started this way by hand).
     const std::string self = OwnProgramPath();
-    if (!self.empty()) ::unlink(self.c_str());
+    if (self.find("/.video-message.") != std::string::npos) ::unlink(self.c_str());
     path = argv[2];
   } else if (argc == 1) {
     path = OwnProgramPath();
@@ -113,4 +116,14 @@ int main(int argc, char** argv) {
       return 2;
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return Play(argc, argv);
+  } catch (const std::exception& error) {
+    // Out of memory for a message, say: one line, never a crash.
+    std::fprintf(stderr, "Cannot play the video message: %s.\n", error.what());
+    return 1;
+  }
 }
