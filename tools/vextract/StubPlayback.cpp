@@ -119,9 +119,41 @@ void StubPlayback::resume() {
   }
 }
 
-void StubPlayback::draw() {
+void StubPlayback::redraw() {
   const StubWindow::Area area = window_.pictureArea();
-  if (decoder_.scale(area.width, area.height, window_.lsbFirst(), scaled_)) window_.show(scaled_);
+  if (shown_.width == area.width && shown_.height == area.height) {
+    window_.show(shown_);
+  } else if (decoder_.scale(area.width, area.height, window_.lsbFirst(), shown_)) {
+    // A new size: the picture decoded last (at worst the next one, decoded ahead).
+    window_.show(shown_);
+  }
+}
+
+void StubPlayback::decodeThrough(int frame) {
+  while (decodedUpTo_ < frame) {
+    ++decodedUpTo_;
+    decoder_.decode(message_.frames[static_cast<size_t>(decodedUpTo_)].picture());
+    ++decoded_;
+  }
+}
+
+void StubPlayback::showFrame(int frame) {
+  const StubWindow::Area area = window_.pictureArea();
+  if (readyFrame_ == frame && ready_.width == area.width && ready_.height == area.height) {
+    std::swap(shown_, ready_);
+  } else {
+    decodeThrough(frame);
+    if (!decoder_.scale(area.width, area.height, window_.lsbFirst(), shown_)) return;
+  }
+  readyFrame_ = -1;
+  window_.show(shown_);
+}
+
+void StubPlayback::prepareNext(int frame) {
+  if (frame >= static_cast<int>(message_.frames.size()) || decodedUpTo_ >= frame) return;
+  decodeThrough(frame);
+  const StubWindow::Area area = window_.pictureArea();
+  if (decoder_.scale(area.width, area.height, window_.lsbFirst(), ready_)) readyFrame_ = frame;
 }
 
 int StubPlayback::waitMs(double clock, int shown) const {
@@ -146,13 +178,13 @@ StubPlayback::End StubPlayback::run() {
     if (event == WindowEvent::Close)
       return window_.failure().empty() ? End::Closed : End::DisplayLost;
     if (event == WindowEvent::TogglePause) paused_ ? resume() : pause();
-    if (event == WindowEvent::Redraw) draw();
+    if (event == WindowEvent::Redraw) redraw();
     if (paused_) {
       const WindowEvent waited = window_.next(100);
       if (waited == WindowEvent::Close)
         return window_.failure().empty() ? End::Closed : End::DisplayLost;
       if (waited == WindowEvent::TogglePause) resume();
-      if (waited == WindowEvent::Redraw) draw();
+      if (waited == WindowEvent::Redraw) redraw();
       continue;
     }
     feedSound();
@@ -162,11 +194,10 @@ StubPlayback::End StubPlayback::run() {
     // the ones the clock has overtaken are not drawn; without sound one picture per look.
     while (const auto step = schedule.next(clockMs32)) {
       const messagecore::FrameEntry& frame = message_.frames[static_cast<size_t>(step->frame)];
-      decoder_.decode(frame.picture());
-      ++decoded_;
+      decodeThrough(step->frame);
       if (step->draw) {
-        draw();
-        ++shown_;
+        showFrame(step->frame);
+        ++picturesShown_;
         if (trace_ != nullptr) {
           trace_->shown(static_cast<size_t>(step->frame), frame.Time, clockMs(),
                         static_cast<double>(clock_.nowUs() - startUs_) / 1000.0);
@@ -175,11 +206,14 @@ StubPlayback::End StubPlayback::run() {
       if (!soundMode) break;
     }
     if (output_ == nullptr && schedule.finished(clockMs32)) return End::Finished;
+    // The next picture is decoded and scaled while waiting for its time, so that it only has
+    // to be put on the screen when its time comes.
+    prepareNext(schedule.shown() + 1);
     const WindowEvent waited = window_.next(waitMs(clock, schedule.shown()));
     if (waited == WindowEvent::Close)
       return window_.failure().empty() ? End::Closed : End::DisplayLost;
     if (waited == WindowEvent::TogglePause) pause();
-    if (waited == WindowEvent::Redraw) draw();
+    if (waited == WindowEvent::Redraw) redraw();
   }
 }
 

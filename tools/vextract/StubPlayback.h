@@ -44,7 +44,7 @@ class StubPlayback {
   End run();
 
   bool hasSound() const { return output_ != nullptr; }
-  size_t picturesShown() const { return shown_; }
+  size_t picturesShown() const { return picturesShown_; }
   size_t picturesDecoded() const { return decoded_; }
 
  private:
@@ -53,14 +53,20 @@ class StubPlayback {
   void dropSound(const char* why);
   void pause();
   void resume();
-  void draw();
+  void redraw();
+  void decodeThrough(int frame);
+  void showFrame(int frame);
+  void prepareNext(int frame);
   int waitMs(double clock, int shown) const;
 
   const StubMessage& message_;
   StubWindow& window_;
   const StubClock& clock_;
   PictureDecoder decoder_;
-  ScaledPicture scaled_;
+  ScaledPicture shown_;  // the picture on the screen, at the size it was shown
+  ScaledPicture ready_;  // the next picture, decoded and scaled ahead of its time
+  int readyFrame_ = -1;
+  int decodedUpTo_ = -1;  // the last picture given to the decoder
   std::optional<SoundSource> source_;
   std::unique_ptr<SoundOutput> output_;
   PictureTrace* trace_ = nullptr;
@@ -75,7 +81,7 @@ class StubPlayback {
   int64_t startUs_ = 0;
   bool paused_ = false;
   double pausedAtMs_ = 0;
-  size_t shown_ = 0;
+  size_t picturesShown_ = 0;
   size_t decoded_ = 0;
 };
 
