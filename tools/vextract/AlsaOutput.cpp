@@ -60,7 +60,7 @@ constexpr int kStreamPlayback = 0;
 constexpr int kOpenNonBlock = 1;
 constexpr int kAccessInterleaved = 3;
 constexpr int kStatePrepared = 2;
-constexpr int kLatencyUs = 120000;
+constexpr int kLatencyUs = 250000;  // what the device holds; the player tops it up every 50 ms
 
 int AlsaFormatOf(SampleKind kind) {
   switch (kind) {

@@ -34,6 +34,6 @@ class SoundOutput {
 std::unique_ptr<SoundOutput> MakeAlsaOutput(std::string& why);
 
 // Plays nowhere at the real rate: `queueMs` of sound fit in its queue.
-std::unique_ptr<SoundOutput> MakeBuiltinOutput(const StubClock& clock, uint32_t queueMs = 200);
+std::unique_ptr<SoundOutput> MakeBuiltinOutput(const StubClock& clock, uint32_t queueMs = 250);
 
 }  // namespace vextract

@@ -8,8 +8,9 @@ namespace vextract {
 namespace {
 // A device whose position has not moved for this long while it should is given up.
 constexpr int64_t kStalledDeviceUs = 2000000;
-// How often the sound is topped up while pictures wait.
-constexpr int kSoundFeedMs = 10;
+// How often the sound is topped up while pictures wait: a fifth of what the output holds
+// (250 ms), so a busy machine has time to spare before the sound runs dry.
+constexpr int kSoundFeedMs = 50;
 }  // namespace
 
 PictureTrace::~PictureTrace() {
@@ -75,8 +76,11 @@ void StubPlayback::dropSound(const char* why) {
   const double heard = static_cast<double>(std::max<int64_t>(lastHeard_, 0));
   const double at = source_ ? source_->clockMsAt(static_cast<uint64_t>(heard)) : 0;
   output_.reset();
-  wallBaseMs_ = std::max(wallBaseMs_, at);
-  wallBaseUs_ = clock_.nowUs();
+  // The wall clock goes on from the last good reading (or from the sound heard, when later).
+  if (at > wallBaseMs_) {
+    wallBaseMs_ = at;
+    wallBaseUs_ = clock_.nowUs();
+  }
 }
 
 void StubPlayback::feedSound() {
@@ -160,7 +164,16 @@ int StubPlayback::waitMs(double clock, int shown) const {
   double wait = 100;
   const size_t next = static_cast<size_t>(shown + 1);
   if (next < message_.frames.size()) wait = static_cast<double>(message_.frames[next].Time) - clock;
-  if (output_ != nullptr) wait = std::min<double>(wait, kSoundFeedMs);
+  if (output_ != nullptr) {
+    wait = std::min<double>(wait, kSoundFeedMs);
+    // Once all is written, the end of the sound is a moment to wake up for.
+    if (written_ == source_->frameCount()) {
+      const double left =
+          static_cast<double>(written_ - static_cast<uint64_t>(std::max<int64_t>(lastHeard_, 0))) *
+          1000.0 / source_->layout().rate;
+      wait = std::min(wait, left);
+    }
+  }
   return std::clamp(static_cast<int>(std::ceil(wait)), 1, 100);
 }
 

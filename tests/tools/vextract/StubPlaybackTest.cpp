@@ -308,7 +308,8 @@ TEST(StubPlaybackKeys, ClosingEndsAtOnce) {
     if (elapsed >= 150) rig.window.queue(WindowEvent::Close);
   };
   EXPECT_EQ(rig.playback.run(), StubPlayback::End::Closed);
-  EXPECT_LT(rig.elapsedMs(), 200);
+  // Seen at the next look: at most the sound's top-up interval later.
+  EXPECT_LT(rig.elapsedMs(), 210);
   EXPECT_LE(ReadTrace(rig.tracePath()).size(), 2u);
 }
 
