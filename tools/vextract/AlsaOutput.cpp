@@ -93,7 +93,10 @@ class AlsaOutput final : public SoundOutput {
     int result = alsa_.pcmOpen(&pcm_, "default", kStreamPlayback, kOpenNonBlock);
     if (result < 0) {
       pcm_ = nullptr;
-      why = result == -EBUSY ? "the sound card is busy" : std::string(alsa_.strerror(result));
+      why = result == -EBUSY ? std::string("the sound card is busy")
+            : result == -ENOENT || result == -ENODEV
+                ? std::string("there is no sound card")
+                : std::string("the sound card cannot be opened: ") + alsa_.strerror(result);
       return false;
     }
     result = alsa_.setParams(pcm_, AlsaFormatOf(layout.kind), kAccessInterleaved, layout.channels,
