@@ -1,11 +1,15 @@
-// The built player stub: its header area lies where the marker scan finds it, inside a data
-// note of its own (checked with readelf), it says there is no message when run plain, and a
-// message made from it stays executable and finds its own header.
+// The built player stub: a shell part, then the program part. Its header area lies where the
+// marker scan finds it, inside a data note of the program part (checked with readelf); the
+// program part needs only the C library (ldd, objdump); it says there is no message when run
+// plain; a message made from it plays with and without its execute bit, skips folders that do
+// not allow running programs, and says in one line why it cannot play (no display, damage, a
+// machine that is not x86-64).
 #include "MessageTestFiles.h"
 
 #include "messagefile/MessageAssembler.h"
 #include "messagefile/MessageFormat.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -15,15 +19,27 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <algorithm>
 #include <functional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 using messagetest::Bytes;
 
 const QString kStub = messagetest::PanelFile("_VExtract.exe");
+const QString kProgramPart = CORVANA_BINARY_DIR "/tools/vextract/vextract-program";
+
+// Where the program part starts in the stub: after the shell part.
+size_t ShellPartSize(const Bytes& stub) {
+  static const uint8_t kElf[] = {0x7f, 'E', 'L', 'F'};
+  const auto at = std::search(stub.begin(), stub.end(), std::begin(kElf), std::end(kElf));
+  return static_cast<size_t>(at - stub.begin());
+}
 
 struct Section {
   QString name;
@@ -57,12 +73,16 @@ TEST(VExtractStub, HeaderAreaLiesInItsOwnDataNote) {
   // A plain stub's header area is zero: it names no message.
   EXPECT_EQ(Bytes(stub.begin() + h, stub.begin() + h + 60), Bytes(60, 0));
 
-  const std::vector<Section> sections = Sections(kStub);
+  // The stub is the shell part followed by the program part, byte for byte.
+  const size_t shellPart = ShellPartSize(stub);
+  EXPECT_EQ(Bytes(stub.begin() + static_cast<long>(shellPart), stub.end()),
+            messagetest::ReadBytes(kProgramPart));
+  const uint64_t inProgram = static_cast<uint64_t>(h) - shellPart;
+  const std::vector<Section> sections = Sections(kProgramPart);
   ASSERT_FALSE(sections.empty());
   const Section* holder = nullptr;
   for (const Section& section : sections) {
-    if (section.offset <= static_cast<uint64_t>(h) - 4 &&
-        static_cast<uint64_t>(h) + 60 <= section.offset + section.size) {
+    if (section.offset <= inProgram - 4 && inProgram + 60 <= section.offset + section.size) {
       holder = &section;
     }
   }
@@ -104,12 +124,16 @@ QString ShortMessage(const QTemporaryDir& dir, int& h, bool withSound = true) {
 // Runs a message with the built-in sound card (no device needed, plays at the real rate). A run
 // that outlasts `limitMs` is killed and reported as crashed, with "timed out" as its error.
 messagetest::ProgramRun RunMessage(const QString& program, const QStringList& arguments,
-                                   const QString& platform, int limitMs = -1) {
+                                   const QString& platform, int limitMs = -1,
+                                   const QStringList& extraEnvironment = {}) {
   messagetest::RunLimits limits;
   limits.timeoutMs = limitMs;
   // Leaks inside the system's display libraries are not ours (sanitizer builds only).
   limits.environment = {"CORVANA_DEVICES=builtin", "QT_QPA_PLATFORM=" + platform,
                         "LSAN_OPTIONS=suppressions=" CORVANA_SOURCE_DIR "/tests/lsan.supp"};
+  // The stub's own stand-in for a window.
+  if (platform == "offscreen") limits.environment << "CORVANA_STUB_WINDOW=offscreen";
+  limits.environment << extraEnvironment;
   messagetest::BoundedRun run = messagetest::RunBounded(program, arguments, limits);
   if (run.timedOut) {
     run.crashed = true;
@@ -146,9 +170,22 @@ TEST(VExtractStub, PlaysUnderXvfb) {
   ASSERT_TRUE(dir.isValid());
   int h = 0;
   const QString target = ShortMessage(dir, h);
-  const auto run = RunMessage("xvfb-run", {"-a", target}, "xcb");
+  const QString trace = dir.filePath("trace");
+  const auto run =
+      RunMessage("xvfb-run", {"-a", target}, "xcb", -1, {"CORVANA_STUB_TRACE=" + trace});
   EXPECT_FALSE(run.crashed);
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  // Each of the five pictures shown once, in order, when the sound clock reached its time.
+  QFile lines(trace);
+  ASSERT_TRUE(lines.open(QIODevice::ReadOnly));
+  const QStringList shown = QString::fromUtf8(lines.readAll()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(shown.size(), 5);
+  for (int i = 0; i < shown.size(); ++i) {
+    const QStringList fields = shown[i].split(' ');
+    ASSERT_EQ(fields.size(), 4);
+    EXPECT_EQ(fields[0].toInt(), i);
+    EXPECT_GE(fields[2].toDouble() + 0.5, fields[1].toDouble());
+  }
 }
 
 TEST(VExtractStub, DamagedMessageSaysWhyAndFails) {
@@ -216,6 +253,125 @@ TEST(VExtractStub, UnplayableSoundFormatIsRefusedAtOnce) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(c.reason)) << run.err.toStdString();
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VExtractStub, ProgramPartNeedsOnlyTheCLibraryAndItsVersion234) {
+  const auto ldd = messagetest::Run("ldd", {kProgramPart});
+  ASSERT_EQ(ldd.exitCode, 0) << ldd.err.toStdString();
+  static const QStringList allowed = {"linux-vdso.so.1", "libc.so.6", "libm.so.6",
+                                      "/lib64/ld-linux-x86-64.so.2"};
+  int libraries = 0;
+  for (const QString& line : ldd.out.split('\n', Qt::SkipEmptyParts)) {
+    const QString name = line.trimmed().section(' ', 0, 0);
+    EXPECT_TRUE(allowed.contains(name)) << "needs " << name.toStdString();
+    ++libraries;
+  }
+  EXPECT_GE(libraries, 3);
+  // No symbol of a C library newer than 2.34.
+  const auto symbols = messagetest::Run("objdump", {"-T", kProgramPart});
+  static const QRegularExpression version(R"(GLIBC_2\.(\d+))");
+  auto matches = version.globalMatch(symbols.out);
+  int newest = 0;
+  while (matches.hasNext()) newest = std::max(newest, matches.next().captured(1).toInt());
+  EXPECT_GT(newest, 0);
+  EXPECT_LE(newest, 34);
+}
+
+TEST(VExtractStub, ShellPartHoldsNoMarkerAndIsReadableText) {
+  const Bytes stub = messagetest::ReadBytes(kStub);
+  const size_t shellPart = ShellPartSize(stub);
+  ASSERT_LT(shellPart, stub.size());
+  EXPECT_EQ(shellPart % 512, 0u);
+  const Bytes shell(stub.begin(), stub.begin() + static_cast<long>(shellPart));
+  EXPECT_EQ(std::string(shell.begin(), shell.begin() + 10), "#!/bin/sh\n");
+  EXPECT_FALSE(messagefile::ScanForHeader(shell)) << "the shell part holds a marker";
+  for (uint8_t byte : shell) EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7f));
+  const auto h = messagefile::ScanForHeader(stub);
+  ASSERT_TRUE(h);
+  EXPECT_GT(*h, shellPart);
+}
+
+TEST(VExtractStub, PlaysWithoutItsExecuteBitThroughSh) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  int h = 0;
+  const QString target = ShortMessage(dir, h);
+  ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+  const auto run =
+      RunMessage("sh", {target}, "offscreen", 30000, {"XDG_RUNTIME_DIR=" + dir.path()});
+  EXPECT_FALSE(run.crashed) << run.err.toStdString();
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  // The private copy of the program part is gone.
+  EXPECT_EQ(messagetest::FilesIn(dir.path()).filter(".video-message").size(), 0);
+}
+
+TEST(VExtractStub, NoDisplaySaysSoInOneLine) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  int h = 0;
+  const QString target = ShortMessage(dir, h);
+  const auto run = RunMessage(target, {}, "xcb", 30000, {"DISPLAY="});
+  EXPECT_FALSE(run.crashed);
+  EXPECT_EQ(run.exitCode, 2);
+  const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts).filter("display");
+  ASSERT_EQ(lines.size(), 1) << run.err.toStdString();
+  EXPECT_TRUE(lines[0].contains("no display")) << lines[0].toStdString();
+}
+
+TEST(VExtractStub, OtherMachinesGetOneClearLine) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  int h = 0;
+  const QString target = ShortMessage(dir, h);
+  // A machine whose uname says arm64.
+  const QString bin = dir.filePath("bin");
+  ASSERT_TRUE(QDir().mkpath(bin));
+  ASSERT_TRUE(
+      messagetest::WriteBytes(bin + "/uname", messagetest::ToBytes("#!/bin/sh\necho aarch64\n")));
+  ASSERT_EQ(::chmod(QFile::encodeName(bin + "/uname").constData(), 0755), 0);
+  const auto run = RunMessage("sh", {target}, "offscreen", 30000,
+                              {"PATH=" + bin + ":" + qEnvironmentVariable("PATH")});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err.trimmed().count('\n'), 0) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("x86-64")) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("aarch64")) << run.err.toStdString();
+}
+
+// A folder on a noexec mount is skipped: the copy lands in the next folder and is removed.
+TEST(VExtractStub, NoexecFolderIsSkipped) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a noexec folder needs root";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString noexec = dir.filePath("noexec");
+  ASSERT_TRUE(QDir().mkpath(noexec));
+  const auto mounted =
+      messagetest::Run("mount", {"-t", "tmpfs", "-o", "noexec,size=16m", "tmpfs", noexec});
+  if (mounted.exitCode != 0) GTEST_SKIP() << "cannot mount: " << mounted.err.toStdString();
+  const QString messages = dir.filePath("messages");
+  ASSERT_TRUE(QDir().mkpath(messages));
+  int h = 0;
+  const QString target = ShortMessage(dir, h);
+  const QString moved = messages + "/hello.exe";
+  ASSERT_TRUE(QFile::rename(target, moved));
+  // $XDG_RUNTIME_DIR comes first and is noexec; HOME has no .cache.
+  const auto run = RunMessage("sh", {"-x", moved}, "offscreen", 30000,
+                              {"XDG_RUNTIME_DIR=" + noexec, "HOME=" + dir.filePath("home")});
+  messagetest::Run("umount", {noexec});
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  // The shell's trace names the copies it made: none stayed in the noexec folder, the one it
+  // ran was elsewhere, and none is left.
+  static const QRegularExpression made(R"(copy=(\S+\.video-message\.\S+))");
+  QStringList copies;
+  auto matches = made.globalMatch(run.err);
+  while (matches.hasNext()) copies << matches.next().captured(1).remove('\'');
+  ASSERT_GE(copies.size(), 2) << run.err.toStdString();
+  EXPECT_TRUE(copies.first().startsWith(noexec)) << copies.first().toStdString();
+  EXPECT_FALSE(copies.last().startsWith(noexec)) << copies.last().toStdString();
+  for (const QString& copy : copies) EXPECT_FALSE(QFileInfo::exists(copy)) << copy.toStdString();
 }
 
 }  // namespace
