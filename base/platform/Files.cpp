@@ -72,6 +72,7 @@ bool DeleteMatchingFiles(const QString& pattern) {
   return matched;
 }
 
+// Both kinds of new file below are the user's own: read and written by the owner only (0600).
 std::optional<QString> CreateTempFileName(const QString& folder, const QString& prefix,
                                           std::optional<uint16_t> firstNumber) {
   const QString start = prefix.left(3);
@@ -87,7 +88,7 @@ std::optional<QString> CreateTempFileName(const QString& folder, const QString& 
     char tail[16];
     std::snprintf(tail, sizeof tail, "%X.tmp", static_cast<unsigned>(number));
     const QByteArray native = stem + tail;
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       ::close(fd);
       return QFile::decodeName(native);
@@ -112,7 +113,7 @@ std::optional<QString> CreateUniqueFile(const QString& folder, const QString& pr
     if (firstNumber) firstNumber = *firstNumber == 0xFFFF ? 1 : *firstNumber + 1;
     const QString candidate = temporary->chopped(4) + extension;
     const int fd = ::open(QFile::encodeName(candidate).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       ::close(fd);
       made = candidate;

@@ -1,4 +1,5 @@
 #include "platform/WindowRegistry.h"
+#include "platform/WindowRequests.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -470,12 +471,16 @@ Status SetWindowTitle(MessageWindow* window, const QString& title) {
   return registration->setTitle(title);
 }
 
-RemoteWindow FindWindow(const QString& className, const QString& title) {
+namespace {
+
+// The first live registered window matching class and title among the registrations whose file
+// names match `namePattern` ("*.info", "<pid>-*.info").
+RemoteWindow findRegistered(const QString& namePattern, const QString& className,
+                            const QString& title) {
   const std::optional<QString> folder = RuntimeFolder();
   if (!folder) return {};
   const QDir dir(*folder);
-  for (const QString& infoName :
-       dir.entryList({QStringLiteral("*.info")}, QDir::Files, QDir::Name)) {
+  for (const QString& infoName : dir.entryList({namePattern}, QDir::Files, QDir::Name)) {
     const QString infoPath = dir.filePath(infoName);
     const auto description = readInfo(infoPath);
     if (!description) continue;
@@ -495,6 +500,18 @@ RemoteWindow FindWindow(const QString& className, const QString& title) {
     }
   }
   return {};
+}
+
+}  // namespace
+
+RemoteWindow FindWindow(const QString& className, const QString& title) {
+  return findRegistered(QStringLiteral("*.info"), className, title);
+}
+
+RemoteWindow FindWindowOfProcess(int64_t processId, const QString& className,
+                                 const QString& title) {
+  if (processId <= 0 || processId > 0xFFFFFFFF) return {};
+  return findRegistered(QString::number(processId) + QStringLiteral("-*.info"), className, title);
 }
 
 uintptr_t WindowHandleValue(MessageWindow* window) {
@@ -530,17 +547,20 @@ bool IsLocalWindow(const RemoteWindow& window) {
   return !window.isNull() && !Registration::find(window.address()).isNull();
 }
 
-intptr_t SendMessage(const RemoteWindow& window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+std::optional<intptr_t> TrySendMessage(const RemoteWindow& window, uint32_t msg, uintptr_t wParam,
+                                       intptr_t lParam) {
   Request request;
   request.kind = kSend;
   request.msg = msg;
   request.wParam = wParam;
   request.lParam = lParam;
-  return static_cast<intptr_t>(transact(window, request).value_or(0));
+  const std::optional<qint64> answer = transact(window, request);
+  if (!answer) return std::nullopt;
+  return static_cast<intptr_t>(*answer);
 }
 
-intptr_t SendCopyData(const RemoteWindow& window, const CopyData& data) {
-  if (data.bytes.size() > kMaxCopyDataBytes) return 0;
+std::optional<intptr_t> TrySendCopyData(const RemoteWindow& window, const CopyData& data) {
+  if (data.bytes.size() > kMaxCopyDataBytes) return std::nullopt;
   Request request;
   request.kind = kCopyData;
   request.msg = WM_COPYDATA;
@@ -548,7 +568,17 @@ intptr_t SendCopyData(const RemoteWindow& window, const CopyData& data) {
   request.wParam = data.wParam;
   request.bytes = QByteArray(reinterpret_cast<const char*>(data.bytes.data()),
                              static_cast<qsizetype>(data.bytes.size()));
-  return static_cast<intptr_t>(transact(window, request).value_or(0));
+  const std::optional<qint64> answer = transact(window, request);
+  if (!answer) return std::nullopt;
+  return static_cast<intptr_t>(*answer);
+}
+
+intptr_t SendMessage(const RemoteWindow& window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  return TrySendMessage(window, msg, wParam, lParam).value_or(0);
+}
+
+intptr_t SendCopyData(const RemoteWindow& window, const CopyData& data) {
+  return TrySendCopyData(window, data).value_or(0);
 }
 
 bool SetForegroundWindow(const RemoteWindow& window) {

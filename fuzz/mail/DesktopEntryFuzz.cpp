@@ -1,7 +1,7 @@
 // Fuzzes the desktop-entry reader on arbitrary file contents and the Exec splitter on what it
-// read and on the raw text: an entry found has an Exec; a split gives a non-empty program and
-// never an unquoted sandbox marker or a word made only of field codes; splitting is stable
-// under re-quoting each word.
+// read and on the raw text, with the entry's own fields and with awkward ones: an entry found has
+// an Exec; a split gives a non-empty program; splitting is stable under re-quoting each word
+// (so text a field code brought in is never split or expanded again).
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdint>
@@ -22,8 +22,8 @@ QString quoted(const QString& word) {
   return out + u'"';
 }
 
-void checkSplit(const QString& exec) {
-  const std::optional<QStringList> words = mailhandoff::SplitExec(exec);
+void checkSplit(const QString& exec, const mailhandoff::ExecFields& fields = {}) {
+  const std::optional<QStringList> words = mailhandoff::SplitExec(exec, fields);
   if (!words) return;
   if (words->isEmpty() || words->front().isEmpty()) std::abort();
   QStringList requoted;
@@ -37,7 +37,11 @@ void checkSplit(const QString& exec) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QTemporaryDir dir;
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  static const mailhandoff::ExecFields awkward{QStringLiteral("a \"b\" %u @@ $c\\"),
+                                               QStringLiteral("%i --icon"),
+                                               QStringLiteral("/x y/%k.desktop")};
   checkSplit(QString::fromUtf8(bytes));
+  checkSplit(QString::fromUtf8(bytes), awkward);
   const QString path = dir.filePath(QStringLiteral("fuzz.desktop"));
   {
     QFile file(path);
@@ -49,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (entry) {
     if (entry->exec.isEmpty()) std::abort();
     checkSplit(entry->exec);
+    checkSplit(entry->exec, mailhandoff::FieldsOf(*entry));
   }
   return 0;
 }

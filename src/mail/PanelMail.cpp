@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/StringTable.h"
 #include "platform/UserInteraction.h"
+#include "platform/WindowRequests.h"
 
 namespace app {
 
@@ -26,6 +27,11 @@ constexpr int kIdsNoWave = 41;    // "Unable to create a wave file."
 constexpr int kIdsMapiError =
     95;  // "MAPI Error! Please setup your mail Client to support MAPI or use OvMail"
 constexpr int kIdsAolError = 99;  // not held by the table: the literal shows
+
+// Attachments are the user's own: read and written by the owner only; a message program also
+// run by the owner (WriteWhole adds that to an ".exe").
+constexpr QFileDevice::Permissions kOwnFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnProgram = kOwnFile | QFileDevice::ExeOwner;
 
 constexpr int kRouteGoBetween = 1;
 constexpr int kRouteAol = 2;
@@ -40,6 +46,24 @@ QString TextOr(int id, const char* fallback) {
 }
 
 QByteArray PathBytes(const QString& path) { return path.toUtf8(); }
+
+// An answer of the go-between as a result of the _SMAPI_ operations: no answer (it is gone, or
+// went while handling the request) is a failure, never "accepted"; so is any answer but 0
+// (also one whose low 32 bits are 0).
+int AnswerOrFailure(const std::optional<intptr_t>& answer) {
+  if (!answer) return 1;
+  if (*answer == 0) return 0;
+  const int low = static_cast<int>(*answer);
+  return low != 0 ? low : 1;
+}
+
+// Removes the attachment the dispatch made for the go-between, once: on its reply, or when the
+// send was refused or never answered (no reply will come for it). A still sent as itself stays.
+void DropClientAttachment(MailState& mail) {
+  if (mail.ClientAttachmentMade && !mail.ClientAttachment.isEmpty())
+    QFile::remove(mail.ClientAttachment);
+  mail.ClientAttachmentMade = false;
+}
 
 }  // namespace
 
@@ -126,7 +150,9 @@ TSKYVANE::MailAttachment TSKYVANE::MakeMailAttachment(bool clientRoute) {
         SetBusyCursor(false);
         ShowCaptureControls(shell.VdoSize != 2 && !layoutState.OptionsShown);
       }
-      if (!converted) {
+      // The converter gives its message the player stub's permissions; an attachment is the
+      // user's own.
+      if (!converted || !QFile::setPermissions(attachment.path, kOwnProgram)) {
         if (AviDlg) AviDlg->hide();
         return failed(kIdsNotSupported, nullptr, platform::MB_ICONWARNING);
       }
@@ -137,8 +163,9 @@ TSKYVANE::MailAttachment TSKYVANE::MakeMailAttachment(bool clientRoute) {
       attachment.kind = 'B';
       attachment.suiteCode = mailprotocols::kOvMailVideo;
       attachment.path = newName(videoFolder, "_m_video", ".exe");
-      const bool written = !attachment.path.isEmpty() && message.MessageStream &&
-                           messagefile::WriteWhole(attachment.path, *message.MessageStream).ok();
+      const bool written =
+          !attachment.path.isEmpty() && message.MessageStream &&
+          messagefile::WriteWhole(attachment.path, *message.MessageStream, kOwnFile).ok();
       if (!written) return failed(kIdsDiskFull, clientRoute ? "Write Buffer Error!" : nullptr, 0);
       attachment.outcome = Outcome::Made;
       return attachment;
@@ -148,8 +175,13 @@ TSKYVANE::MailAttachment TSKYVANE::MakeMailAttachment(bool clientRoute) {
       attachment.suiteCode = mailprotocols::kOvMailSound;
       attachment.path = newName(soundFolder, "_m_audio", ".wav");
       ReleaseMediaPlayer();
-      const bool copied = !attachment.path.isEmpty() &&
-                          platform::CopyFileOverwrite(message.SoundFile, attachment.path).ok();
+      // Read whole and written as the user's own file, whatever the sound file's permissions.
+      QFile sound(message.SoundFile);
+      const bool read = sound.open(QIODevice::ReadOnly);
+      const QByteArray bytes = read ? sound.readAll() : QByteArray();
+      const bool copied = !attachment.path.isEmpty() && read &&
+                          sound.error() == QFileDevice::NoError &&
+                          messagefile::WriteWhole(attachment.path, bytes, kOwnFile).ok();
       if (!copied) return failed(kIdsNoWave, nullptr, 0);
       attachment.outcome = Outcome::Made;
       return attachment;
@@ -189,7 +221,10 @@ void TSKYVANE::SuiteMailRoute() {
         data.bytes.assign(path.begin(), path.end());
         data.bytes.push_back(0);
         data.wParam = platform::WindowHandleValue(&messageWindow());
-        platform::SendCopyData(program.window, data);
+        // Its answer is not examined, but none at all means the mail program went away
+        // before it had the file.
+        if (!platform::TrySendCopyData(program.window, data))
+          MailBox(QStringLiteral("Cannot open Ovmail"), platform::MB_ICONWARNING);
       } else {
         MailBox(QStringLiteral("Cannot open Ovmail"), platform::MB_ICONWARNING);
       }
@@ -229,8 +264,9 @@ void TSKYVANE::MapiRoute() {
     }
     return;
   }
-  // 5.
+  // 5. A refused send gets no reply, so nothing else would remove the attachment.
   if (_SMAPI_SendDocument(mail.ClientAttachment) != 0) {
+    DropClientAttachment(mail);
     ShowMapiError();
     _SMAPI_Done();
   }
@@ -262,8 +298,8 @@ int TSKYVANE::_SMAPI_Init() {
   // Without a handle value of its own the panel could get no reply.
   const uintptr_t panel = platform::WindowHandleValue(&messageWindow());
   if (panel == 0) return 1;
-  return static_cast<int>(
-      platform::SendMessage(goBetween.window, mailprotocols::kOvMapiInit, panel, 0));
+  return AnswerOrFailure(
+      platform::TrySendMessage(goBetween.window, mailprotocols::kOvMapiInit, panel, 0));
 }
 
 int TSKYVANE::_SMAPI_SendMail() {
@@ -271,10 +307,11 @@ int TSKYVANE::_SMAPI_SendMail() {
       platform::FindWindow(QString::fromLatin1(mailprotocols::kOvMapiClass), {});
   if (!goBetween) return 1;
   AwaitGoBetween(goBetween);
-  const intptr_t answer = platform::SendMessage(goBetween, mailprotocols::kOvMapiSendMail, 0, 0);
-  // A refused request gets no reply: the panel does not wait for one.
+  const int answer =
+      AnswerOrFailure(platform::TrySendMessage(goBetween, mailprotocols::kOvMapiSendMail, 0, 0));
+  // A refused or unanswered request gets no reply: the panel does not wait for one.
   if (answer != 0) EndGoBetweenWait();
-  return static_cast<int>(answer);
+  return answer;
 }
 
 int TSKYVANE::_SMAPI_SendDocument(const QString& path) {
@@ -287,9 +324,9 @@ int TSKYVANE::_SMAPI_SendDocument(const QString& path) {
   data.bytes.assign(bytes.begin(), bytes.end());
   data.wParam = platform::WindowHandleValue(&messageWindow());
   AwaitGoBetween(goBetween);
-  const intptr_t answer = platform::SendCopyData(goBetween, data);
+  const int answer = AnswerOrFailure(platform::TrySendCopyData(goBetween, data));
   if (answer != 0) EndGoBetweenWait();
-  return static_cast<int>(answer);
+  return answer;
 }
 
 intptr_t TSKYVANE::_SMAPI_Done() {
@@ -325,6 +362,7 @@ void TSKYVANE::CheckGoBetween() {
   if (platform::IsWindow(mail.GoBetween)) return;
   // The go-between went away with the panel's request: no reply will come.
   EndGoBetweenWait();
+  DropClientAttachment(mail);
   ShowMapiError();
 }
 
@@ -332,11 +370,7 @@ intptr_t TSKYVANE::MapiReply(const platform::CopyData& data) {
   // 1.
   EndGoBetweenWait();
   // 2. Only a file the dispatch made goes; a still sent as itself stays.
-  if (data.dwData == mailprotocols::kMapiDocumentDone && mail.ClientAttachmentMade &&
-      !mail.ClientAttachment.isEmpty()) {
-    QFile::remove(mail.ClientAttachment);
-    mail.ClientAttachmentMade = false;
-  }
+  if (data.dwData == mailprotocols::kMapiDocumentDone) DropClientAttachment(mail);
   // 3.
   if (data.cbData() != 0) MailBox(QStringLiteral("MAPI Failed"), platform::MB_ICONWARNING);
   // 4.

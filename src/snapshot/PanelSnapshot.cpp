@@ -150,8 +150,6 @@ void TSKYVANE::PlaySoundFile(const QString& name) {
   (void)snapshot.Shutter->play(path);
 }
 
-void TSKYVANE::TransparentButton_CardMakerClick(QObject*) {}  // not built yet
-
 void TSKYVANE::TransparentButton_AlbumClick(QObject*) {}  // not built yet
 
 }  // namespace app

@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace mailhandoff {
 namespace {
@@ -45,9 +48,44 @@ QString unescapeValue(const QString& value) {
   return out;
 }
 
-bool isFieldCode(QChar c) {
-  static const QString codes = QStringLiteral("fFuUdDnNickvm");
+// Codes that stand for the files or URLs opened (appended by the caller) or are deprecated.
+bool isDroppedCode(QChar c) {
+  static const QString codes = QStringLiteral("fFuUdDnNvm");
   return codes.contains(c);
+}
+
+// The user's message locale as the environment gives it ("de_DE.UTF-8@euro"); "" for C/POSIX.
+QString userLocale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const QString value = qEnvironmentVariable(name);
+    if (value.isEmpty()) continue;
+    return value == QStringLiteral("C") || value == QStringLiteral("POSIX") ? QString() : value;
+  }
+  return {};
+}
+
+// The Name keys to look for, best first: lang_COUNTRY@MODIFIER, lang_COUNTRY, lang@MODIFIER,
+// lang (the encoding part is ignored).
+QStringList localisedNameKeys(const QString& locale) {
+  QString rest = locale;
+  QString modifier;
+  if (const qsizetype at = rest.indexOf(u'@'); at >= 0) {
+    modifier = rest.mid(at + 1);
+    rest.truncate(at);
+  }
+  if (const qsizetype dot = rest.indexOf(u'.'); dot >= 0) rest.truncate(dot);
+  const QString lang = rest.section(u'_', 0, 0);
+  const QString country = rest.contains(u'_') ? rest.section(u'_', 1) : QString();
+  if (lang.isEmpty()) return {};
+  QStringList variants;
+  if (!country.isEmpty() && !modifier.isEmpty())
+    variants << lang + u'_' + country + u'@' + modifier;
+  if (!country.isEmpty()) variants << lang + u'_' + country;
+  if (!modifier.isEmpty()) variants << lang + u'@' + modifier;
+  variants << lang;
+  QStringList keys;
+  for (const QString& v : variants) keys << QStringLiteral("Name[%1]").arg(v);
+  return keys;
 }
 
 }  // namespace
@@ -64,7 +102,17 @@ QStringList ApplicationFolders() {
   return folders;
 }
 
-std::optional<DesktopEntry> ReadDesktopEntry(const QString& path, const QString& id) {
+ExecFields FieldsOf(const DesktopEntry& entry) {
+  const QString name = !entry.localName.isEmpty() ? entry.localName
+                       : !entry.name.isEmpty()    ? entry.name
+                                                  : entry.id;
+  return ExecFields{name, entry.icon, entry.path};
+}
+
+std::optional<DesktopEntry> ReadDesktopEntry(const QString& path, const QString& id,
+                                             const QString& locale) {
+  const QStringList nameKeys = localisedNameKeys(locale.isEmpty() ? userLocale() : locale);
+  qsizetype bestName = nameKeys.size();  // index of the localised Name taken; size: none yet
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   const QStringList lines = QString::fromUtf8(file.read(kMaxEntryBytes)).split(u'\n');
@@ -86,13 +134,38 @@ std::optional<DesktopEntry> ReadDesktopEntry(const QString& path, const QString&
     if (equals <= 0) continue;
     const QString key = line.left(equals).trimmed();
     const QString value = unescapeValue(line.mid(equals + 1).trimmed());
-    if (key == QStringLiteral("Exec"))
+    if (key == QStringLiteral("Exec")) {
       entry.exec = value;
-    else if (key == QStringLiteral("Name"))
+    } else if (key == QStringLiteral("Name")) {
       entry.name = value;
+    } else if (key == QStringLiteral("Icon")) {
+      entry.icon = value;
+    } else if (key == QStringLiteral("X-Flatpak")) {
+      entry.flatpak = value;
+    } else if (const qsizetype rank = nameKeys.indexOf(key); rank >= 0 && rank < bestName) {
+      bestName = rank;
+      entry.localName = value;
+    }
   }
   if (!seenGroup || entry.exec.isEmpty()) return std::nullopt;
+  if (entry.localName.isEmpty()) entry.localName = entry.name;
   return entry;
+}
+
+QString SandboxAppId(const DesktopEntry& entry) {
+  const QStringList words =
+      entry.exec.split(QRegularExpression(QStringLiteral("[ \\t\\n]+")), Qt::SkipEmptyParts);
+  const qsizetype first = [&] {
+    const qsizetype u = words.indexOf(QStringLiteral("@@u"));
+    const qsizetype plain = words.indexOf(QStringLiteral("@@"));
+    if (u < 0) return plain;
+    if (plain < 0) return u;
+    return std::min(u, plain);
+  }();
+  if (first < 0) return {};
+  if (!entry.flatpak.isEmpty()) return entry.flatpak;
+  if (first == 0 || words[first - 1].startsWith(u'-')) return {};
+  return words[first - 1];
 }
 
 std::optional<DesktopEntry> FindDesktopEntry(const QString& id) {
@@ -116,19 +189,25 @@ std::optional<DesktopEntry> FindDesktopEntry(const QString& id) {
   return std::nullopt;
 }
 
-std::optional<QStringList> SplitExec(const QString& exec) {
+std::optional<QStringList> SplitExec(const QString& exec, const ExecFields& fields) {
   QStringList words;
   QString word;
-  bool inWord = false;   // a word has begun (even an empty quoted one)
-  bool quoted = false;   // some of it was quoted
-  bool hadCode = false;  // a field code was dropped from it
+  bool inWord = false;    // a word has begun (even an empty quoted one)
+  bool quoted = false;    // some of it was quoted
+  bool hadCode = false;   // a field code was dropped from it
+  bool expanded = false;  // a field code brought text in (which may be empty)
+  bool icon = false;      // it held %i
   bool inQuotes = false;
   auto finish = [&] {
     const bool marker = !quoted && (word == QStringLiteral("@@") || word == QStringLiteral("@@u"));
-    const bool onlyCodes = hadCode && word.isEmpty();
-    if (inWord && !marker && !onlyCodes) words << word;
+    const bool onlyCodes = (hadCode || icon) && !expanded && word.isEmpty();
+    if (icon && !expanded && word.isEmpty()) {
+      if (!fields.icon.isEmpty()) words << QStringLiteral("--icon") << fields.icon;
+    } else if (inWord && !marker && !onlyCodes) {
+      words << word;
+    }
     word.clear();
-    inWord = quoted = hadCode = false;
+    inWord = quoted = hadCode = expanded = icon = false;
   };
   for (qsizetype i = 0; i < exec.size(); ++i) {
     const QChar c = exec[i];
@@ -148,7 +227,15 @@ std::optional<QStringList> SplitExec(const QString& exec) {
       const QChar code = exec[++i];
       if (code == u'%') {
         word += u'%';
-      } else if (isFieldCode(code)) {
+      } else if (code == u'c') {
+        word += fields.name;
+        expanded = true;
+      } else if (code == u'k') {
+        word += fields.location;  // an unknown location leaves nothing
+        (fields.location.isEmpty() ? hadCode : expanded) = true;
+      } else if (code == u'i') {
+        icon = true;
+      } else if (isDroppedCode(code)) {
         hadCode = true;
       } else {
         word += c;  // not a field code: the text stands

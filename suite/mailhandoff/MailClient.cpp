@@ -55,13 +55,15 @@ std::optional<MailClient> DefaultMailClient() {
   if (id.isEmpty()) return std::nullopt;
   const std::optional<DesktopEntry> entry = FindDesktopEntry(id);
   if (!entry) return std::nullopt;
-  const std::optional<QStringList> command = SplitExec(entry->exec);
+  const ExecFields fields = FieldsOf(*entry);
+  const std::optional<QStringList> command = SplitExec(entry->exec, fields);
   if (!command) return std::nullopt;
   MailClient client;
   client.id = id;
-  client.name = entry->name.isEmpty() ? id : entry->name;
+  client.name = fields.name;
   client.command = *command;
   client.family = FamilyOf(id, command->front());
+  client.sandboxApp = SandboxAppId(*entry);
   return client;
 }
 
@@ -114,10 +116,13 @@ QStringList ComposeCommand(const MailClient& client, const QString& subject,
       if (subject.isEmpty() && !attach) command << MailtoUri(subject);
       return command;
     case ClientFamily::Evolution: {
+      // Evolution decodes each value of the URI once and then reads the attachment as a file
+      // URL, which decodes it again: the URL is encoded twice (its '%' made "%25"), so a path
+      // with "%41" or '#' (which cuts a file URL) gives back the very file.
       QString uri = MailtoUri(subject);
       if (attach)
         uri += (subject.isEmpty() ? QStringLiteral("?attach=") : QStringLiteral("&attach=")) +
-               EncodedFileUrl(attachment);
+               percentEncode(EncodedFileUrl(attachment).toUtf8(), "/:");
       command << uri;
       return command;
     }

@@ -16,6 +16,8 @@ struct MailClient {
   QString name;         // its display name (the entry's Name, else the id)
   QStringList command;  // program and fixed arguments from its Exec
   ClientFamily family = ClientFamily::Other;
+  QString sandboxApp;  // the app id when it runs sandboxed (a Flatpak): files go through the
+                       // document portal
 };
 
 // The mailto handler's desktop entry id, asked of `xdg-mime query default` at each call;
@@ -38,7 +40,8 @@ QString EncodedFileUrl(const QString& absolutePath);
 QString MailtoUri(const QString& subject);
 
 // The command that opens the client's compose window with `subject` (may be empty) and, when
-// `attachment` is not empty and the family can take one, that absolute path attached. For
+// `attachment` is not empty and the family can take one, that absolute path attached (as each
+// client reads it: Evolution's attach= value holds the file URL encoded once more). For
 // Other, and without an attachment, the client's Exec with a mailto URI.
 QStringList ComposeCommand(const MailClient& client, const QString& subject,
                            const QString& attachment);

@@ -1,7 +1,8 @@
 // The mail programs' own copies of the files they hand over. A mail client reads its
 // attachment only when the mail goes out, and the panel may delete its file long before, so
 // the client gets a copy in the companion's "Data/Mail" folder: a hard link where the file
-// system allows, else a full copy; always under the file's own name, never over another file.
+// system allows and the file is the owner's alone, else a full copy for the owner only; always
+// under the file's own name, never over another file. Folders made are the owner's only (0700).
 #pragma once
 
 #include <QDateTime>

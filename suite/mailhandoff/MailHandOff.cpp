@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include "mailhandoff/DocumentPortal.h"
 #include "mailhandoff/MailClient.h"
 #include "mailhandoff/MailCopies.h"
 #include "platform/Files.h"
@@ -52,36 +53,73 @@ QString SubjectForFile(const QString& path) {
   return {};
 }
 
+namespace {
+
+// Leaves the copy to the user: shown in the file manager, its path on the clipboard. Says how.
+QString leaveToUser(const QString& copy) {
+  const QString shown = showInFileManager(copy);
+  if (auto* clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr) clipboard->setText(copy);
+  return QStringLiteral("file %1, path on the clipboard").arg(shown);
+}
+
+// The copy of `file` in `copyFolder` for `result`; false (with the reason in `result`) when
+// the file is gone or no copy can be made.
+bool copyFor(const QString& file, const QString& copyFolder, HandOffResult& result) {
+  const QFileInfo info(file);
+  if (!info.isAbsolute() || !info.isFile()) {
+    result.how = QStringLiteral("no such file");
+    result.note = QStringLiteral("The file to send is not there any more: %1").arg(file);
+    return false;
+  }
+  const std::optional<QString> copy = MakeMailCopy(file, copyFolder);
+  if (!copy) {
+    result.how = QStringLiteral("no copy made");
+    result.note =
+        QStringLiteral("Unable to keep a copy of %1 in %2 for the mail.").arg(file, copyFolder);
+    return false;
+  }
+  result.copy = *copy;
+  return true;
+}
+
+}  // namespace
+
 HandOffResult HandOff(const QString& file, const QString& subject, const QString& copyFolder) {
   HandOffResult result;
   const std::optional<MailClient> client = DefaultMailClient();
   if (!client) {
     result.noClient = true;
-    result.how = QStringLiteral("no mail program set up");
-    result.note = platform::LoadStr(kIdsMailSetupError);
+    // Nothing to start; a file is still left where the user can attach it to a mail (in a
+    // web mail, say), as for a client that cannot take one.
+    if (file.isEmpty()) {
+      result.how = QStringLiteral("no mail program set up");
+      result.note = platform::LoadStr(kIdsMailSetupError);
+      return result;
+    }
+    if (!copyFor(file, copyFolder, result)) return result;
+    result.ok = true;
+    result.how = QStringLiteral("no mail program set up, %1").arg(leaveToUser(result.copy));
+    result.note =
+        QStringLiteral(
+            "No mail program is set up on this desktop. Attach this file to a mail yourself "
+            "(its path is on the clipboard, and the file manager shows it):\n%1")
+            .arg(result.copy);
     return result;
   }
   result.clientName = client->name;
+  if (!file.isEmpty() && !copyFor(file, copyFolder, result)) return result;
 
-  if (!file.isEmpty()) {
-    const QFileInfo info(file);
-    if (!info.isAbsolute() || !info.isFile()) {
-      result.how = QStringLiteral("no such file");
-      result.note = QStringLiteral("The file to send is not there any more: %1").arg(file);
-      return result;
-    }
-    const std::optional<QString> copy = MakeMailCopy(file, copyFolder);
-    if (!copy) {
-      result.how = QStringLiteral("no copy made");
-      result.note =
-          QStringLiteral("Unable to keep a copy of %1 in %2 for the mail.").arg(file, copyFolder);
-      return result;
-    }
-    result.copy = *copy;
+  bool attaches = !result.copy.isEmpty() && client->family != ClientFamily::Other;
+  // A sandboxed client reads the copy where the document portal lends it; without the portal
+  // the copy is left to the user as for a client that cannot take one.
+  QString attached = result.copy;
+  QString notLent;
+  if (attaches && !client->sandboxApp.isEmpty()) {
+    const std::optional<QString> lent = LendToSandbox(result.copy, client->sandboxApp, &notLent);
+    attaches = lent.has_value();
+    if (lent) attached = *lent;
   }
-
-  const bool attaches = !result.copy.isEmpty() && client->family != ClientFamily::Other;
-  result.command = ComposeCommand(*client, subject, attaches ? result.copy : QString());
+  result.command = ComposeCommand(*client, subject, attaches ? attached : QString());
   result.ok = start(result.command);
   if (!result.ok) {
     result.how = QStringLiteral("%1 did not start").arg(client->name);
@@ -92,12 +130,16 @@ HandOffResult HandOff(const QString& file, const QString& subject, const QString
     result.how = QStringLiteral("new mail in %1").arg(client->name);
   } else if (attaches) {
     result.how = QStringLiteral("attached in %1").arg(client->name);
+  } else if (!notLent.isEmpty()) {
+    result.how = QStringLiteral("new mail in %1, %2").arg(client->name, leaveToUser(result.copy));
+    result.note =
+        QStringLiteral(
+            "%1 runs in a sandbox, and the file could not be passed into it (%2). A new mail is "
+            "open in it: attach this file to it yourself (its path is on the clipboard, and the "
+            "file manager shows it):\n%3")
+            .arg(client->name, notLent, result.copy);
   } else {
-    const QString shown = showInFileManager(result.copy);
-    if (auto* clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr)
-      clipboard->setText(result.copy);
-    result.how =
-        QStringLiteral("new mail in %1, file %2, path on the clipboard").arg(client->name, shown);
+    result.how = QStringLiteral("new mail in %1, %2").arg(client->name, leaveToUser(result.copy));
     result.note =
         QStringLiteral(
             "%1 cannot take a file from another program. A new mail is open in it: attach this "

@@ -2,7 +2,8 @@
 // the client named by the mailto handler at this moment gets a compose window with the
 // companion's own copy of the file attached. A client that cannot take a file from the
 // command line gets a compose window without it; the file is then shown in the file manager,
-// its path put on the clipboard and the user told what to do. No path ever passes a shell.
+// its path put on the clipboard and the user told what to do; so is a file when the desktop
+// has no mail client at all. No path ever passes a shell.
 #pragma once
 
 #include <QString>
@@ -20,12 +21,14 @@ inline const QString kSnapshotSubject = QStringLiteral("Snapshot");
 QString SubjectForFile(const QString& path);
 
 struct HandOffResult {
-  bool ok = false;        // the client was started (with the file, or as the note says)
+  bool ok = false;        // the client was started (with the file, or as the note says), or,
+                          // without a client, the file was left to the user as the note says
   bool noClient = false;  // no mailto handler, or its entry is unusable
   QString clientName;     // the client's name, when there is one
   QString copy;           // the copy handed over
   QString how;            // what was done, for a list of sent mails
-  QString note;           // a text to show the user (without a client: the mail setup error)
+  QString note;           // a text to show the user (without a client and file: the mail
+                          // setup error)
   QStringList command;    // the command started
 };
 

@@ -1,7 +1,8 @@
 // How the panel talks to the mail go-between ovMAPI.exe, which has no visible window.
-//   WM_USER      wParam the panel's handle value: keep it for replies; answer 0 when a mail
-//                client exists, nonzero when not.
-//   WM_USER + 1  compose a mail without attachment; answer 0 when accepted, then reply 259.
+//   WM_USER      wParam the panel's handle value: keep it for replies; answer 0 (ready: a file
+//                goes to the mail client, or is left to the user when there is none).
+//   WM_USER + 1  compose a mail without attachment; answer 0 when accepted (a mail client
+//                exists), then reply 259.
 //   WM_USER + 2  the exchange is over; answer 0.
 //   copy-data    dwData 0, wParam the panel's handle value, the file's UTF-8 path without a
 //                terminating zero (cbData its exact length): compose a mail with the file

@@ -31,12 +31,14 @@ void GoBetween::init(platform::Message& message) {
     panel_ = message.wParam;
     panelCheck_.start();
   }
-  message.result = mailhandoff::DefaultMailClient() ? 0 : 1;
+  // Ready even without a mail client: a file is then left to the user (shown, its path on the
+  // clipboard); only a mail without a file needs a client, and is refused without one.
+  message.result = 0;
 }
 
 void GoBetween::sendMail(platform::Message& message) {
-  if (panel_ == 0) {
-    message.result = 1;  // nobody to answer
+  if (panel_ == 0 || !mailhandoff::DefaultMailClient()) {
+    message.result = 1;  // nobody to answer, or no client to open a mail in
     return;
   }
   QTimer::singleShot(0, this, [this] { handOver(QString(), kMapiSendDone); });
@@ -65,8 +67,9 @@ void GoBetween::handOver(const QString& file, uint32_t replyCode) {
       mailhandoff::HandOff(file, subject, mailhandoff::MailCopyFolder());
   // The copy is made (or not) before the answer: the panel may delete its file on it.
   reply(replyCode, result.ok);
-  // Without a mail client the panel tells the user itself (the failure reply).
-  if (!result.note.isEmpty() && !result.noClient) {
+  // A failure without a mail client the panel tells the user itself (the failure reply); a
+  // file left to the user is said here.
+  if (!result.note.isEmpty() && (result.ok || !result.noClient)) {
     lastNote_ = result.note;
     emit note(result.note);
   }

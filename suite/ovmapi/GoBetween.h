@@ -1,7 +1,8 @@
 // The mail go-between ovMAPI.exe: a window without a face, class __OVMAPI__Class, through
 // which the panel asks for mails. It keeps the panel's window from the first request, accepts
-// each send at once and answers with a copy-data to the panel when the mail client has the
-// mail (or failed to get it), and ends when the panel's window is gone.
+// each send at once (a mail without a file only when the desktop has a mail client; a file
+// without one is left to the user) and answers with a copy-data to the panel when the mail client
+// has the mail (or failed to get it), and ends when the panel's window is gone.
 #pragma once
 
 #include <QObject>

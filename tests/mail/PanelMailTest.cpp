@@ -6,10 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include "MessageTestFiles.h"
 #include "support/FileConditions.h"
@@ -29,6 +32,11 @@
 namespace {
 
 using platform::LoadStr;
+
+mode_t ModeOf(const QString& path) {
+  struct stat info {};
+  return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 07777;
+}
 
 QString Text(const std::vector<uint8_t>& bytes) {
   return QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()),
@@ -287,6 +295,9 @@ TEST_F(PanelMail, EveryRouteWithEveryAttachment) {
         EXPECT_TRUE(kAttachmentName.match(files[0]).hasMatch()) << files[0].toStdString();
         attachment = Prog(c.kind == 'C' ? "Data/Audio/" : "Data/Video/") + files[0];
         EXPECT_EQ(files[0].endsWith(".wav"), c.kind == 'C');
+        // The user's own: a sound for the owner only, a message program run by the owner only.
+        const mode_t mode = ModeOf(attachment);
+        EXPECT_EQ(mode, c.kind == 'C' ? 0600u : 0700u) << std::oct << mode;
         if (c.kind == 'A') {
           const messagetest::ProgramRun check =
               messagetest::Run(messagetest::PanelFile("vmsg"), {"check", attachment});
@@ -421,6 +432,75 @@ TEST_F(PanelMail, GoBetweenRequestsFailWithoutAnAnswer) {
   EXPECT_TRUE(p.isEnabled());
   EXPECT_EQ(p._SMAPI_SendDocument(Prog("x.exe")), 1);
   EXPECT_TRUE(p.isEnabled());
+}
+
+// A send the go-between refuses, or never answers (it went away while handling it), or whose
+// reply never comes (it went away after accepting it): no reply will remove the attachment the
+// panel made for it, so the panel removes it at once, says so, and takes input again.
+TEST_F(PanelMail, AnAttachmentForARefusedOrUnansweredSendIsRemoved) {
+  enum class Peer { Refuses, VanishesWithTheRequest, VanishesAfterAccepting };
+  struct Case {
+    const char* name;
+    Peer peer;
+    bool withFile;
+  };
+  const Case cases[] = {
+      {"refused", Peer::Refuses, true},
+      {"no answer", Peer::VanishesWithTheRequest, true},
+      {"no answer, no file", Peer::VanishesWithTheRequest, false},
+      {"no reply", Peer::VanishesAfterAccepting, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::TSKYVANE& p = Create(1);
+    for (const QString& name : Attachments()) QFile::remove(Prog("Data/Video/") + name);
+    p.message.MessageKind = c.withFile ? 1 : -1;
+    p.message.MessageStream = std::make_unique<QByteArray>("message");
+    std::unique_ptr<FakeGoBetween> local;
+    QProcess remote;
+    if (c.peer == Peer::VanishesWithTheRequest) {
+      remote.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      remote.start(QStringLiteral(VANISHING_GO_BETWEEN), {root.filePath("run")});
+      ASSERT_TRUE(remote.waitForReadyRead(60000));
+      ASSERT_EQ(remote.readLine().trimmed(), "ready");
+    } else {
+      local = std::make_unique<FakeGoBetween>(p);
+      local->sendAnswer = c.peer == Peer::Refuses ? 1 : 0;
+    }
+    p.TransparentButton_SendMailClick(&p);
+    if (c.peer == Peer::VanishesAfterAccepting) {
+      ASSERT_EQ(Attachments().size(), 1);
+      EXPECT_FALSE(p.isEnabled()) << "waits for the reply";
+      local.reset();
+      clock.advance(1000);
+    }
+    EXPECT_TRUE(Attachments().isEmpty()) << Attachments().join(u' ').toStdString();
+    EXPECT_TRUE(p.isEnabled());
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].text, LoadStr(95));
+    ExpectControlsBack();
+    if (remote.state() != QProcess::NotRunning) {
+      EXPECT_TRUE(remote.waitForFinished(60000));
+    }
+  }
+}
+
+// The suite's mail program going away before it had the file is said, not passed over.
+TEST_F(PanelMail, AMailProgramThatNeverAnswersIsSaid) {
+  app::TSKYVANE& p = Create(0);
+  p.message.MessageKind = 1;
+  p.message.MessageStream = std::make_unique<QByteArray>("message");
+  QProcess remote;
+  remote.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  remote.start(QStringLiteral(VANISHING_GO_BETWEEN), {root.filePath("run"), "TOVMAIL"});
+  ASSERT_TRUE(remote.waitForReadyRead(60000));
+  ASSERT_EQ(remote.readLine().trimmed(), "ready");
+  p.TransparentButton_SendMailClick(&p);
+  ASSERT_EQ(user.boxes().size(), 1u);
+  EXPECT_EQ(user.boxes()[0].text, QStringLiteral("Cannot open Ovmail"));
+  EXPECT_EQ(p.mail.VideoAttachment.isEmpty(), false) << "removed when the panel closes";
+  ExpectControlsBack();
+  EXPECT_TRUE(remote.waitForFinished(60000));
 }
 
 // A go-between that goes away while the panel waits for its reply: within a second the panel

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -19,13 +20,18 @@ void touch(const QString& path) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
 }
 
-TEST(CompanionsTest, NamesAreTheSuitesFileNames) {
-  EXPECT_STREQ(kMailProgram, "OvMail.exe");
-  EXPECT_STREQ(kMapiGoBetween, "ovMAPI.exe");
-  EXPECT_STREQ(kWavePlayer, "_wp.exe");
-  EXPECT_STREQ(kTalwenProgram, "Talwen.exe");
-  EXPECT_STREQ(kAviPanelProgram, "OvAVIPanel.exe");
-  EXPECT_STREQ(kAlbumProgram, "OvAlbum.exe");
+// The companions the build puts beside the panel are found under the names the panel looks
+// for, each a program that runs (the others are not part of this build; the panel's tests look
+// for them by those names).
+TEST(CompanionsTest, TheBuiltCompanionsAreFoundByTheirNames) {
+  const QString folder = QStringLiteral(CORVANA_PANEL_DIR "/");
+  for (const char* name : {kMailProgram, kMapiGoBetween, kWavePlayer}) {
+    SCOPED_TRACE(name);
+    const QString found = CompanionPath(folder, QString::fromLatin1(name));
+    EXPECT_EQ(found, folder + QString::fromLatin1(name)) << "the name as the build writes it";
+    EXPECT_TRUE(QFileInfo(found).isExecutable());
+    EXPECT_TRUE(CompanionPresent(folder, QString::fromLatin1(name)));
+  }
 }
 
 TEST(CompanionsTest, PresenceByFileNameInAnyCase) {

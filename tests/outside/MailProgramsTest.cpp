@@ -1,8 +1,7 @@
 // The real OvMail.exe and ovMAPI.exe, started the way the panel starts them, talking to a
 // stand-in panel window here and handing files to fake mail clients: every client of the
 // known kinds gets, for every awkward path, the companion's own copy of exactly that file;
-// another client gets a compose window without it and its folder shown; without a mailto
-// handler the go-between says it is not ready.
+// another client, and a desktop without any, gets the file left to the user (its folder shown).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -210,15 +209,56 @@ TEST_F(MailProgramsTest, GoBetweenRepliesFailureForAMissingFileAndEndsWithThePan
       << "the go-between ends when the panel is gone";
 }
 
-TEST_F(MailProgramsTest, WithoutAHandlerTheGoBetweenIsNotReady) {
+// A desktop without any mail client (web mail only): both programs leave the file to the user
+// as for a client that cannot take one (its folder opened here, without a file manager on the
+// bus); the go-between is ready, replies success for the file and refuses a mail without one.
+TEST_F(MailProgramsTest, WithoutAHandlerBothProgramsLeaveTheFileToTheUser) {
   desktop_.setHandler(QString());
-  const CompanionWindow goBetween = FindOrStartCompanion(
-      program_, QString::fromLatin1(kMapiGoBetween), QString::fromLatin1(kOvMapiClass));
-  ASSERT_FALSE(goBetween.window.isNull());
-  EXPECT_NE(platform::SendMessage(goBetween.window, kOvMapiInit, panelValue_, 0), 0);
-  desktop_.setHandler(QStringLiteral("org.gnome.Evolution.desktop"));
-  EXPECT_EQ(platform::SendMessage(goBetween.window, kOvMapiInit, panelValue_, 0), 0)
-      << "asked again each time";
+  struct Route {
+    const char* program;
+    const char* windowClass;
+    uint32_t code;
+    bool withZero;
+  };
+  const Route routes[] = {{kMailProgram, kOvMailClass, kOvMailVideo, true},
+                          {kMapiGoBetween, kOvMapiClass, kOvMapiDocument, false}};
+  int mail = 0;
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.program);
+    const CompanionWindow companion = FindOrStartCompanion(
+        program_, QString::fromLatin1(route.program), QString::fromLatin1(route.windowClass));
+    ASSERT_FALSE(companion.window.isNull());
+    const bool goBetween = route.code == kOvMapiDocument;
+    if (goBetween) {
+      EXPECT_EQ(platform::SendMessage(companion.window, kOvMapiInit, panelValue_, 0), 0)
+          << "ready without a client";
+    }
+    const QByteArray bytes = "mail " + QByteArray::number(++mail);
+    const QString file = makeFile(QString::fromUtf8("web mail %1.exe").arg(mail), bytes);
+    EXPECT_EQ(platform::SendCopyData(
+                  companion.window,
+                  platform::CopyData{route.code, bytesOf(file, route.withZero), panelValue_}),
+              goBetween ? 0 : 1);
+    const std::optional<QStringList> shown = desktop_.takeRun(QStringLiteral("xdg-open"));
+    ASSERT_TRUE(shown.has_value()) << "the file is shown";
+    ASSERT_EQ(shown->size(), 1);
+    expectOwnCopy(shown->front() + u'/' + QFileInfo(file).fileName(), file, bytes);
+    if (goBetween) {
+      const std::optional<platform::CopyData> reply = takeReply();
+      ASSERT_TRUE(reply.has_value());
+      EXPECT_EQ(reply->dwData, kMapiDocumentDone);
+      EXPECT_EQ(reply->cbData(), 0u) << "the file is with the user";
+      EXPECT_NE(platform::SendMessage(companion.window, kOvMapiSendMail, 0, 0), 0)
+          << "no client to open a mail in";
+      EXPECT_FALSE(takeReply(300).has_value());
+      desktop_.setHandler(QStringLiteral("org.gnome.Evolution.desktop"));
+      EXPECT_EQ(platform::SendMessage(companion.window, kOvMapiSendMail, 0, 0), 0)
+          << "the handler is asked again each time";
+      ASSERT_TRUE(takeReply().has_value());
+      EXPECT_TRUE(desktop_.takeRun(QStringLiteral("evolution")).has_value());
+    }
+  }
+  EXPECT_TRUE(desktop_.pendingRuns().isEmpty()) << desktop_.pendingRuns().join(u' ').toStdString();
 }
 
 TEST_F(MailProgramsTest, MailProgramHandsEveryPathToEveryKnownClient) {

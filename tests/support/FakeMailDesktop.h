@@ -20,44 +20,174 @@
 
 namespace testsupport {
 
-// What a client of the known kinds would attach from the arguments it got, read the way that
-// client reads them: a file URL in Thunderbird's attachment='...' field, KMail's --attach and
-// Evolution's attach= parameter; a plain path after Claws Mail's --attach. Empty when none.
-inline QString DecodeAttachment(const QString& program, const QStringList& arguments) {
-  auto after = [&](const QString& option) {
-    const qsizetype at = arguments.indexOf(option);
-    return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : QString();
-  };
-  if (program == QStringLiteral("thunderbird")) {
-    const QString fields = after(QStringLiteral("-compose"));
-    const qsizetype start = fields.indexOf(QStringLiteral("attachment='"));
-    if (start < 0) return {};
-    const qsizetype from = start + 12;
-    const qsizetype end = fields.indexOf(u'\'', from);
-    return end < 0 ? QString() : QUrl(fields.mid(from, end - from)).toLocalFile();
+// What a mail client makes of its command line, read the way that client reads it.
+struct ClientReading {
+  bool composer = false;  // it opens a compose window
+  QString subject;
+  QString attachment;  // the file it attaches; empty when none (or one it cannot read)
+  QStringList stray;   // arguments it takes for something else (an address, a file to view)
+};
+
+// A percent-decoding that refuses a '%' without two hex digits, as GLib's does.
+inline std::optional<QByteArray> StrictPercentDecode(const QByteArray& text) {
+  QByteArray out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    const QByteArray digits = text.mid(i + 1, 2);
+    bool ok = false;
+    const int value = digits.toInt(&ok, 16);
+    if (digits.size() != 2 || !ok || digits.contains('+') || digits.contains('-'))
+      return std::nullopt;
+    out += static_cast<char>(value);
+    i += 2;
   }
-  if (program == QStringLiteral("claws-mail")) return after(QStringLiteral("--attach"));
-  if (program == QStringLiteral("kmail"))
-    return QUrl(after(QStringLiteral("--attach"))).toLocalFile();
-  if (program == QStringLiteral("evolution")) {
-    for (const QString& argument : arguments) {
-      if (!argument.startsWith(QStringLiteral("mailto:"))) continue;
-      for (const QString& field : argument.section(u'?', 1).split(u'&')) {
-        if (field.startsWith(QStringLiteral("attach="))) return QUrl(field.mid(7)).toLocalFile();
+  return out;
+}
+
+// GLib's g_filename_from_uri, which Evolution's attachment takes its file from: "file:" and an
+// empty or local host, no '#' left in it, every escape valid and none making '/' or a zero.
+inline QString FileFromGioUri(const QString& uri) {
+  if (!uri.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) return {};
+  QByteArray rest = uri.mid(5).toUtf8();
+  if (rest.startsWith("//")) {
+    const qsizetype slash = rest.indexOf('/', 2);
+    if (slash < 0) return {};
+    const QByteArray host = rest.mid(2, slash - 2);
+    if (!host.isEmpty() && host != "localhost") return {};
+    rest = rest.mid(slash);
+  }
+  if (!rest.startsWith('/') || rest.contains('#')) return {};
+  if (rest.contains("%2F") || rest.contains("%2f") || rest.contains("%00")) return {};
+  const std::optional<QByteArray> path = StrictPercentDecode(rest);
+  return path ? QString::fromUtf8(*path) : QString();
+}
+
+// The fields of a mailto: URI as Evolution and Claws Mail take them apart: split at '&' after
+// the '?', each value percent-decoded once (camel_url_decode).
+inline std::map<QString, QString> MailtoFields(const QString& uri) {
+  std::map<QString, QString> fields;
+  if (!uri.startsWith(QStringLiteral("mailto:"))) return fields;
+  const qsizetype query = uri.indexOf(u'?');
+  if (query < 0) return fields;
+  for (const QString& field : uri.mid(query + 1).split(u'&', Qt::SkipEmptyParts)) {
+    const QString key = field.section(u'=', 0, 0).toLower();
+    fields[key] =
+        QString::fromUtf8(QByteArray::fromPercentEncoding(field.section(u'=', 1).toUtf8()));
+  }
+  return fields;
+}
+
+// Thunderbird: "-compose" and one argument of fields name='value',...; the attachment a file
+// URL. Claws Mail: "--compose [mailto]" and "--attach PATH". KMail: Qt's own options first (each
+// takes the next argument: -qwindowtitle eats whatever follows it), then --subject and --attach
+// (a URL), a mailto: URI; anything else positional is an address or a file to view. Evolution: a
+// mailto: URI whose attach= value is decoded once and then read as a file URI by GIO.
+inline ClientReading ReadAsClient(const QString& program, const QStringList& arguments) {
+  ClientReading reading;
+  if (program == QStringLiteral("thunderbird")) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+      if (arguments[i] != QStringLiteral("-compose")) {
+        reading.stray << arguments[i];
+        continue;
+      }
+      reading.composer = true;
+      if (i + 1 >= arguments.size()) break;
+      const QString fields = arguments[++i];
+      auto field = [&](const QString& name) {
+        const qsizetype start = fields.indexOf(name + QStringLiteral("='"));
+        if (start < 0) return QString();
+        const qsizetype from = start + name.size() + 2;
+        const qsizetype end = fields.indexOf(u'\'', from);
+        return end < 0 ? QString() : fields.mid(from, end - from);
+      };
+      reading.subject = field(QStringLiteral("subject"));
+      const QString url = field(QStringLiteral("attachment"));
+      if (!url.isEmpty()) reading.attachment = QUrl(url).toLocalFile();
+    }
+    return reading;
+  }
+  if (program == QStringLiteral("claws-mail")) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+      const QString& a = arguments[i];
+      if (a == QStringLiteral("--compose")) {
+        reading.composer = true;
+        if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QStringLiteral("--")))
+          reading.subject = MailtoFields(arguments[++i])[QStringLiteral("subject")];
+      } else if (a == QStringLiteral("--attach") && i + 1 < arguments.size()) {
+        reading.composer = true;
+        reading.attachment = arguments[++i];
+      } else {
+        reading.stray << a;
       }
     }
+    return reading;
   }
-  return {};
+  if (program == QStringLiteral("kmail")) {
+    static const QStringList qtWithValue = {
+        QStringLiteral("-qwindowtitle"),    QStringLiteral("-qwindowicon"),
+        QStringLiteral("-qwindowgeometry"), QStringLiteral("-style"),
+        QStringLiteral("-stylesheet"),      QStringLiteral("-platform"),
+        QStringLiteral("-display")};
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+      const QString& a = arguments[i];
+      if (qtWithValue.contains(a)) {
+        ++i;  // its value, whatever it looks like
+      } else if (a == QStringLiteral("--composer")) {
+        reading.composer = true;
+      } else if (a == QStringLiteral("--subject") && i + 1 < arguments.size()) {
+        reading.composer = true;
+        reading.subject = arguments[++i];
+      } else if (a == QStringLiteral("--attach") && i + 1 < arguments.size()) {
+        reading.composer = true;
+        reading.attachment = QUrl(arguments[++i]).toLocalFile();
+      } else if (a.startsWith(QStringLiteral("mailto:"))) {
+        reading.composer = true;
+        const auto fields = MailtoFields(a);
+        if (fields.count(QStringLiteral("subject")))
+          reading.subject = fields.at(QStringLiteral("subject"));
+      } else {
+        reading.stray << a;
+      }
+    }
+    return reading;
+  }
+  if (program == QStringLiteral("evolution")) {
+    for (const QString& a : arguments) {
+      if (!a.startsWith(QStringLiteral("mailto:"))) {
+        reading.stray << a;
+        continue;
+      }
+      reading.composer = true;
+      const auto fields = MailtoFields(a);
+      if (fields.count(QStringLiteral("subject")))
+        reading.subject = fields.at(QStringLiteral("subject"));
+      if (fields.count(QStringLiteral("attach")))
+        reading.attachment = FileFromGioUri(fields.at(QStringLiteral("attach")));
+    }
+    return reading;
+  }
+  reading.stray = arguments;
+  return reading;
+}
+
+// The file a client of the known kinds would attach from the arguments it got; empty when none.
+inline QString DecodeAttachment(const QString& program, const QStringList& arguments) {
+  return ReadAsClient(program, arguments).attachment;
 }
 
 class FakeMailDesktop {
  public:
-  // Desktop entry id -> its Exec line; each program records its runs.
+  // Desktop entry id -> its Exec line, as the clients' own entries have it (Debian's
+  // thunderbird.desktop names /usr/bin/thunderbird, here the recorder on PATH); each program
+  // records its runs.
   static std::map<QString, QString> Entries() {
     return {
         {QStringLiteral("thunderbird.desktop"), QStringLiteral("thunderbird %u")},
         {QStringLiteral("claws-mail.desktop"), QStringLiteral("claws-mail %u")},
-        {QStringLiteral("org.kde.kmail2.desktop"), QStringLiteral("kmail %u")},
+        {QStringLiteral("org.kde.kmail2.desktop"), QStringLiteral("kmail -qwindowtitle %c %u")},
         {QStringLiteral("org.gnome.Evolution.desktop"), QStringLiteral("evolution %U")},
         {QStringLiteral("mystery.desktop"), QStringLiteral("mystery-mail --new @@u %U @@")},
     };
@@ -73,7 +203,8 @@ class FakeMailDesktop {
     for (const auto& [id, exec] : Entries()) {
       const QString name = id.section(u'.', -2, -2);
       writeFile(QStringLiteral("data/applications/") + id,
-                QStringLiteral("[Desktop Entry]\nType=Application\nName=Fake %1\nExec=%2\n")
+                QStringLiteral("[Desktop Entry]\nType=Application\nName=Fake %1\nName[de]=Falsches "
+                               "%1\nIcon=%1\nExec=%2\n")
                     .arg(name, exec)
                     .toUtf8());
     }
@@ -84,6 +215,9 @@ class FakeMailDesktop {
     set("XDG_DATA_DIRS", path("system").toUtf8());
     set("XDG_CONFIG_DIRS", path("system").toUtf8());
     set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path("no-bus").toUtf8());
+    set("LC_ALL", "C");  // entries' names untranslated unless a test sets a language
+    set("LC_MESSAGES", "");
+    set("LANG", "C");
   }
 
   ~FakeMailDesktop() {
@@ -138,6 +272,12 @@ class FakeMailDesktop {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       QThread::msleep(10);
     }
+  }
+
+  // A recorder for one more program, and one more desktop entry in the user's folder.
+  void writeProgram(const QString& name) { writeRecorder(name); }
+  void writeEntry(const QString& id, const QByteArray& text) {
+    writeFile(QStringLiteral("data/applications/") + id, text);
   }
 
   // Runs of any recorded program not taken yet.

@@ -21,6 +21,7 @@
 #include "outside/WavePlayer.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SizeClass.h"
+#include "platform/WindowRequests.h"
 #include "player/FirstFrame.h"
 
 extern char** environ;
@@ -71,6 +72,10 @@ MyPlayer::MyPlayer(QWidget* owner, platform::Clock& clock, QString programFolder
     : QWidget(owner), clock_(clock), programFolder_(std::move(programFolder)) {
   if (programFolder_.isEmpty()) programFolder_ = platform::ProgramFolder();
   if (!programFolder_.endsWith(u'/')) programFolder_ += u'/';
+  WavePlayerWindowOf = [](pid_t pid) {
+    return platform::FindWindowOfProcess(pid, QString(),
+                                         QString::fromLatin1(outside::wavePlayer::kWindowTitle));
+  };
   _myplayer = this;
   _bDONE = true;
   _bPAUSE = false;
@@ -266,8 +271,7 @@ int MyPlayer::StartWavePlayer() {
   const auto realStart = std::chrono::steady_clock::now();
   for (;;) {
     platform::ProcessPostedMessages();
-    WaveWindow =
-        platform::FindWindow(QString(), QString::fromLatin1(outside::wavePlayer::kWindowTitle));
+    WaveWindow = WavePlayerWindowOf ? WavePlayerWindowOf(pid) : platform::RemoteWindow();
     if (!WaveWindow.isNull()) return 0;
     int status = 0;
     const bool died = waitpid(pid, &status, WNOHANG) == pid;

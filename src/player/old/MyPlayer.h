@@ -75,6 +75,10 @@ class MyPlayer : public QWidget {
 
   platform::TNotifyEvent OnPlayEnd;
 
+  // The wave player's window among the windows of process `pid`, the program Init started
+  // (never another program's wave player that happens to run too); tests put a stand-in here.
+  std::function<platform::RemoteWindow(pid_t pid)> WavePlayerWindowOf;
+
   // ---- operations (UI thread)
   void SetFormat(int width, int height);
   // 1 loaded; -1 a Big picture in the Small class or no video; -2 a Small picture in the Big

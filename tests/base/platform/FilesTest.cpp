@@ -144,6 +144,22 @@ TEST(FilesTest, UniqueFilesNeverTakeAnExistingName) {
   EXPECT_FALSE(CreateUniqueFile("/nonexistent-folder", "_m_video", ".exe", 1).has_value());
 }
 
+// Both kinds of new file are the user's own (0600), whatever the process's umask.
+TEST(FilesTest, NewFilesAreTheOwnersAlone) {
+  QTemporaryDir dir;
+  const mode_t oldMask = ::umask(0);
+  const auto temporary = CreateTempFileName(dir.path(), "_snapshot", 0x1A);
+  const auto unique = CreateUniqueFile(dir.path(), "_m_video", ".exe", 1);
+  ::umask(oldMask);
+  for (const auto& made : {temporary, unique}) {
+    ASSERT_TRUE(made.has_value());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(*made).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u)
+        << made->toStdString() << " " << std::oct << (info.st_mode & 07777);
+  }
+}
+
 TEST(FilesTest, TemporaryNamesAreNewEmptyFiles) {
   QTemporaryDir dir;
   const auto first = CreateTempFileName(dir.path(), "_snapshot", 0x1A);

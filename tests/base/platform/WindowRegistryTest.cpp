@@ -2,6 +2,7 @@
 // title, sending it messages and copy-data with replies, raising and restoring it, a dead peer
 // counting as no window, and two windows sending to each other.
 #include "platform/WindowRegistry.h"
+#include "platform/WindowRequests.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,6 +32,7 @@ constexpr uint32_t kQuit = WM_USER + 13;
 constexpr uint32_t kCallHandle = WM_USER + 14;
 constexpr uint32_t kLastCopySender = WM_USER + 15;
 constexpr uint32_t kOwnHandle = WM_USER + 16;
+constexpr uint32_t kDieUnanswered = WM_USER + 17;
 
 class WindowRegistryTest : public testing::Test {
  protected:
@@ -165,6 +167,46 @@ TEST_F(WindowRegistryTest, AKilledPeerIsNoWindow) {
   EXPECT_FALSE(IsIconic(before));
   EXPECT_TRUE(FindWindow("TSKYVANE", "").isNull());
   EXPECT_TRUE(registryFiles().isEmpty()) << "the dead peer's leftovers are removed";
+}
+
+// Two programs of the same kind: each one's window is found by the process that registered it,
+// whichever comes first in a plain lookup.
+TEST_F(WindowRegistryTest, WindowsAreFoundByTheirProcess) {
+  auto first = startWindow("TWavePlayer", "Wave-Player");
+  auto second = startWindow("TWavePlayer", "Wave-Player");
+  for (PeerProcess* peer : {first.get(), second.get()}) {
+    const int64_t pid = peer->process().processId();
+    const RemoteWindow window = FindWindowOfProcess(pid, "", "wave-player");
+    ASSERT_FALSE(window.isNull()) << pid;
+    EXPECT_EQ(static_cast<int64_t>(WindowHandleValue(window) >> 32), pid);
+    EXPECT_EQ(static_cast<int64_t>(SendMessage(window, kOwnHandle, 0, 0) >> 32), pid);
+    EXPECT_TRUE(FindWindowOfProcess(pid, "TSKYVANE", "").isNull()) << "class still counts";
+  }
+  EXPECT_TRUE(FindWindowOfProcess(QCoreApplication::applicationPid(), "", "Wave-Player").isNull());
+  EXPECT_TRUE(FindWindowOfProcess(0, "", "").isNull());
+  EXPECT_TRUE(FindWindowOfProcess(-1, "", "").isNull());
+  const int64_t gone = second->process().processId();
+  second->kill();
+  EXPECT_TRUE(FindWindowOfProcess(gone, "", "Wave-Player").isNull());
+}
+
+// An answer of 0 is an answer; a peer that is gone, or goes while handling the request, gives
+// none, and the Try forms say so.
+TEST_F(WindowRegistryTest, NoAnswerIsToldFromAnAnswerOfZero) {
+  auto peer = startWindow("TSKYVANE", "");
+  const RemoteWindow panel = FindWindow("TSKYVANE", "");
+  ASSERT_FALSE(panel.isNull());
+  EXPECT_EQ(TrySendMessage(panel, kAdd, 0, 0), std::optional<intptr_t>(0));
+  EXPECT_EQ(TrySendMessage(panel, WM_USER + 99, 0, 0), std::optional<intptr_t>(0))
+      << "unmapped: answered 0";
+  EXPECT_EQ(TrySendCopyData(panel, CopyData{0, {}}), std::optional<intptr_t>(0));
+  EXPECT_EQ(TrySendCopyData(panel, CopyData{7, {'x'}}), std::optional<intptr_t>(1007));
+
+  EXPECT_EQ(TrySendMessage(panel, kDieUnanswered, 0, 0), std::nullopt) << "died while handling";
+  EXPECT_TRUE(peer->waitForEnd());
+  EXPECT_EQ(TrySendMessage(panel, kAdd, 0, 0), std::nullopt) << "gone";
+  EXPECT_EQ(TrySendCopyData(panel, CopyData{0, {}}), std::nullopt);
+  EXPECT_EQ(SendMessage(panel, kAdd, 0, 0), 0) << "the plain form still gives 0";
 }
 
 TEST_F(WindowRegistryTest, APeerThatEndsNormallyUnregisters) {

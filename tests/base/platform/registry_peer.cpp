@@ -5,8 +5,8 @@
 //     WM_USER+12 sends WM_USER+20 to the window of class "TESTER" and gives its answer + 1,
 //     WM_USER+13 ends the program, WM_USER+14 sends WM_USER+20 with lParam to the window behind
 //     handle value wParam and gives its answer + 1 (-1: no such window), WM_USER+15 gives the
-//     wParam of the last copy-data, WM_USER+16 its own handle value; copy-data gives
-//     cbData*1000 + dwData.
+//     wParam of the last copy-data, WM_USER+16 its own handle value, WM_USER+17 ends the
+//     program at once without answering; copy-data gives cbData*1000 + dwData.
 //   registry_peer lock <folder> <name>
 //     prints "created", "existed" or "failed" for the marker and holds it until stdin closes.
 #include <QApplication>
@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -67,6 +68,7 @@ int runWindow(int argc, char** argv) {
   window.map().on(WM_USER + 16, [&](Message& m) {
     m.result = static_cast<intptr_t>(WindowHandleValue(&window));
   });
+  window.map().on(WM_USER + 17, [](Message&) { std::_Exit(0); });
   window.onCopyData([&](const CopyData& data) {
     lastCopy = data.bytes;
     lastCopySender = data.wParam;

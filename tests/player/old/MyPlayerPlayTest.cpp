@@ -374,6 +374,7 @@ TEST(OldPlayerRealClock, StopAndDestructionWhilePlaying) {
   const QByteArray message = BuildMessage(parts);
   for (int round = 0; round < 40; ++round) {
     auto player = std::make_unique<MyPlayer>(nullptr, platform::systemClock(), folder.path());
+    TakeStandInAsStartedWavePlayer(*player, fake);
     player->resize(176, 144);
     int ends = 0;
     player->OnPlayEnd = [&](QObject*) { ++ends; };

@@ -86,5 +86,27 @@ TEST_F(RealWavePlayer, StopEndsThePlaybackEarly) {
   EXPECT_EQ(player->FrameIndexNow(), stoppedAt);  // reports after Stop move nothing
 }
 
+// Another wave player runs already (a stand-in window of this process, which a lookup by title
+// finds first): Init takes the window of the program it started, and sends the other nothing.
+TEST(RealWavePlayerBesideAnother, InitTakesTheWindowOfTheProgramItStarted) {
+  FakeWavePlayer other;
+  MyPlayer player(nullptr, platform::systemClock(), QString(CORVANA_PANEL_DIR));
+  player.resize(176, 144);
+  player.SetFormat(176, 144);
+  MessageParts parts;
+  parts.video = CyclingRecords(3);
+  parts.audio = SoxGsm();
+  ASSERT_EQ(player.AnalysisFile(BuildMessage(parts), kHeaderOffset), 1);
+  ASSERT_EQ(player.Init(&player), 0);
+  const pid_t started = _m_pi.dwProcessId;
+  ASSERT_GT(started, 0);
+  const platform::RemoteWindow first =
+      platform::FindWindow(QString(), QString::fromLatin1(wp::kWindowTitle));
+  ASSERT_EQ(first, platform::WindowFromHandleValue(platform::WindowHandleValue(&other.window)))
+      << "the other one comes first in a lookup by title";
+  EXPECT_EQ(static_cast<pid_t>(platform::WindowHandleValue(player.waveWindow()) >> 32), started);
+  EXPECT_TRUE(other.received.empty()) << other.received.size() << " messages to the other one";
+}
+
 }  // namespace
 }  // namespace player

@@ -61,6 +61,17 @@ std::vector<uint32_t> FakeWavePlayer::Ids() const {
   return ids;
 }
 
+void TakeStandInAsStartedWavePlayer(MyPlayer& player, const FakeWavePlayer& fake) {
+  const platform::MessageWindow* window = &fake.window;
+  player.WavePlayerWindowOf = [window](pid_t pid) -> platform::RemoteWindow {
+    // Only for the program Init started, and only while the stand-in is registered.
+    if (pid != _m_pi.dwProcessId) return {};
+    const uintptr_t value =
+        platform::WindowHandleValue(const_cast<platform::MessageWindow*>(window));
+    return value ? platform::WindowFromHandleValue(value) : platform::RemoteWindow();
+  };
+}
+
 ProgramFolder::ProgramFolder(bool sleeper) {
   if (!sleeper) return;
   QFile script(dir_.filePath(QString::fromLatin1(wp::kProgramName)));
@@ -77,6 +88,7 @@ bool ProcessExists(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno 
 OldPlayRig::OldPlayRig(bool withWavePlayerWindow) {
   if (withWavePlayerWindow) fake.emplace();
   player = std::make_unique<MyPlayer>(nullptr, clock, folder.path());
+  if (fake) TakeStandInAsStartedWavePlayer(*player, *fake);
   player->resize(176, 144);
   player->OnPlayEnd = [this](QObject*) {
     ++playEnds;

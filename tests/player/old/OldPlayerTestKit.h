@@ -60,6 +60,10 @@ class FakeWavePlayer {
   std::vector<platform::CopyData> copies;
 };
 
+// Makes the player take `fake` for the window of the sleeping _wp.exe it starts (that program
+// has none of its own): the stand-in counts as the window of the process Init started.
+void TakeStandInAsStartedWavePlayer(MyPlayer& player, const FakeWavePlayer& fake);
+
 // A program folder: with `sleeper`, _wp.exe is a script that only sleeps (its window is the
 // test's FakeWavePlayer, or never comes); without, the folder is empty.
 class ProgramFolder {

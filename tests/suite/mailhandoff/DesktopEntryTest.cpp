@@ -13,19 +13,29 @@ namespace mailhandoff {
 namespace {
 
 TEST(DesktopEntryTest, ExecSplitsByTheQuotingRules) {
+  // The entry's own fields, with characters that would split or expand again if re-read.
+  const ExecFields fields{QStringLiteral("K \"Mail\" %u $x"), QStringLiteral("kmail icon"),
+                          QStringLiteral("/usr/share/applications/a b.desktop")};
   struct Case {
     const char* exec;
     QStringList expected;  // empty: refused
   };
   const Case cases[] = {
-      {"thunderbird %u", {"thunderbird"}},
+      // The mail clients' own entries.
+      {"/usr/bin/thunderbird %u", {"/usr/bin/thunderbird"}},
+      {"claws-mail %u", {"claws-mail"}},
+      {"kmail -qwindowtitle %c %u", {"kmail", "-qwindowtitle", "K \"Mail\" %u $x"}},
+      {"evolution %U", {"evolution"}},
       {"/usr/bin/claws-mail %U", {"/usr/bin/claws-mail"}},
       {"evolution  %U  ", {"evolution"}},
-      {"kmail -caption \"%c\" %u", {"kmail", "-caption"}},
+      {"kmail -caption \"%c\" %u", {"kmail", "-caption", "K \"Mail\" %u $x"}},
+      {"mail --title=%c! %k", {"mail", "--title=K \"Mail\" %u $x!", fields.location}},
+      {"mail %i --x", {"mail", "--icon", "kmail icon", "--x"}},
+      {"mail a%ib", {"mail", "ab"}},
       {"\"/opt/My Mail/mail\" --new %F", {"/opt/My Mail/mail", "--new"}},
       {"mail \"a \\\"b\\\" \\`c\\` \\$d \\\\e\"", {"mail", "a \"b\" `c` $d \\e"}},
       {"mail --ratio=100%% --file=%f", {"mail", "--ratio=100%", "--file="}},
-      {"mail %i %k %d %D %n %N %v %m", {"mail"}},
+      {"mail %d %D %n %N %v %m", {"mail"}},
       {"flatpak run --file-forwarding org.x.Mail @@u %U @@",
        {"flatpak", "run", "--file-forwarding", "org.x.Mail"}},
       {"flatpak run app @@ %F @@", {"flatpak", "run", "app"}},
@@ -38,13 +48,70 @@ TEST(DesktopEntryTest, ExecSplitsByTheQuotingRules) {
       {"   ", {}},
   };
   for (const Case& c : cases) {
-    const std::optional<QStringList> got = SplitExec(QString::fromUtf8(c.exec));
+    const std::optional<QStringList> got = SplitExec(QString::fromUtf8(c.exec), fields);
     if (c.expected.isEmpty()) {
       EXPECT_FALSE(got.has_value()) << c.exec;
     } else {
       ASSERT_TRUE(got.has_value()) << c.exec;
       EXPECT_EQ(*got, c.expected) << c.exec << " gave " << got->join(u'|').toStdString();
     }
+  }
+}
+
+TEST(DesktopEntryTest, EntryFieldsMissingLeaveNoStrayWords) {
+  // Without a name %c still holds its place, so an option before it never eats the next word;
+  // without an icon or a file %i and %k leave nothing.
+  struct Case {
+    const char* exec;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"kmail -qwindowtitle %c %u", {"kmail", "-qwindowtitle", ""}},
+      {"mail %i %k --x", {"mail", "--x"}},
+      {"%c --x", {}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<QStringList> got = SplitExec(QString::fromUtf8(c.exec), ExecFields{});
+    EXPECT_EQ(got.value_or(QStringList()), c.expected) << c.exec;
+  }
+}
+
+TEST(DesktopEntryTest, NameIconAndTheNameInTheUsersLanguage) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("org.kde.kmail2.desktop"));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "[Desktop Entry]\nName=KMail\nName[de]=KMail DE\nName[pt_BR]=KMail BR\n"
+        "Name[sr@latin]=KMail Latin\nName[sr]=KMail SR\nIcon=kmail\n"
+        "Exec=kmail -qwindowtitle %c %u\n[Desktop Action Composer]\nName[de]=Neue Nachricht\n");
+  }
+  struct Case {
+    const char* locale;
+    const char* localName;
+  };
+  const Case cases[] = {
+      {"de_DE.UTF-8", "KMail DE"},
+      {"de", "KMail DE"},
+      {"pt_BR", "KMail BR"},
+      {"pt_PT", "KMail"},
+      {"sr_RS@latin", "KMail Latin"},
+      {"sr_RS", "KMail SR"},
+      {"C", "KMail"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<DesktopEntry> entry = ReadDesktopEntry(
+        path, QStringLiteral("org.kde.kmail2.desktop"), QString::fromUtf8(c.locale));
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->name, "KMail");
+    EXPECT_EQ(entry->localName, QString::fromUtf8(c.localName)) << c.locale;
+    EXPECT_EQ(entry->icon, "kmail");
+    const ExecFields fields = FieldsOf(*entry);
+    EXPECT_EQ(SplitExec(entry->exec, fields),
+              QStringList({"kmail", "-qwindowtitle", QString::fromUtf8(c.localName)}))
+        << c.locale;
+    EXPECT_EQ(fields.location, path);
   }
 }
 

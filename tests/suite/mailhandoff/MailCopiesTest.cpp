@@ -24,6 +24,58 @@ void write(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
+mode_t modeOf(const QString& path) {
+  struct stat info {};
+  return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 07777;
+}
+
+// The copies and the folders they are made in are the owner's alone, whatever the process's
+// umask and the file's own permissions: a program keeps the owner's execute bit; a file that
+// others may read is copied (a hard link would share its permissions) and left as it is.
+TEST(MailCopiesTest, CopiesAndTheirFoldersAreTheOwnersAlone) {
+  QTemporaryDir root;
+  const mode_t oldMask = ::umask(0);
+  struct Case {
+    const char* name;
+    mode_t mode;      // of the original
+    mode_t expected;  // of the copy
+    bool linked;      // the same file as the original
+  };
+  const Case cases[] = {
+      {"own.wav", 0600, 0600, true},     {"own.exe", 0700, 0700, true},
+      {"shared.wav", 0644, 0600, false}, {"shared.exe", 0755, 0700, false},
+      {"open.bmp", 0666, 0600, false},
+  };
+  const QString mail = root.filePath("Program/Data/Mail");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = root.filePath(QString::fromLatin1(c.name));
+    write(file, c.name);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.mode), 0);
+    for (const QString& where : {mail, mail + "-again"}) {
+      const std::optional<QString> copy = MakeMailCopy(file, where);
+      ASSERT_TRUE(copy.has_value());
+      EXPECT_EQ(modeOf(*copy), c.expected) << std::oct << modeOf(*copy);
+      EXPECT_EQ(QFileInfo(*copy).fileName(), QString::fromLatin1(c.name));
+      EXPECT_EQ(read(*copy), QByteArray(c.name));
+      struct stat a {
+      }, b{};
+      ::stat(QFile::encodeName(file).constData(), &a);
+      ::stat(QFile::encodeName(*copy).constData(), &b);
+      EXPECT_EQ(a.st_ino == b.st_ino, c.linked);
+    }
+    EXPECT_EQ(modeOf(file), c.mode) << "the original is left as it is";
+  }
+  // A second copy of a name goes to a numbered folder, the owner's too.
+  const std::optional<QString> second = MakeMailCopy(root.filePath("own.wav"), mail);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(*second, mail + "/1/own.wav");
+  for (const QString& folder :
+       {root.filePath("Program"), root.filePath("Program/Data"), mail, mail + "/1"})
+    EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString() << " " << std::oct << modeOf(folder);
+  ::umask(oldMask);
+}
+
 TEST(MailCopiesTest, CopiesKeepTheNameAndNeverReplaceAFile) {
   QTemporaryDir root;
   const QString mail = root.filePath("Data/Mail");

@@ -1,6 +1,6 @@
 // The hand-off in this process, where its clipboard can be read: each known client gets the
 // copy attached, another client a compose window without it plus the file shown and its path
-// on the clipboard and a note naming it; no client gives the mail setup error.
+// on the clipboard and a note naming it, and so does a desktop without a client.
 #include "mailhandoff/MailHandOff.h"
 
 #include <QClipboard>
@@ -58,6 +58,67 @@ TEST_F(MailHandOffTest, KnownClientsGetTheCopyAttached) {
       << "nothing shown for known clients";
 }
 
+// Each client, started from its real entry, reads its command line as it does: a compose
+// window with the subject and the copy attached, nothing taken for something else, also when
+// the folder of the copy has "%41" and '#' in its name (a decoder reading one escape too many
+// finds "A", a '#' cuts a URI); "New mail" without a file opens a compose window too.
+TEST_F(MailHandOffTest, EachClientReadsTheSubjectAndTheFileFromItsRealEntry) {
+  const QString oddFolder = desktop_.path("Pro%41gram #2/Data/Mail");
+  struct Case {
+    const char* handler;
+    const char* program;
+  };
+  const Case clients[] = {{"thunderbird.desktop", "thunderbird"},
+                          {"claws-mail.desktop", "claws-mail"},
+                          {"org.kde.kmail2.desktop", "kmail"},
+                          {"org.gnome.Evolution.desktop", "evolution"}};
+  struct Send {
+    const char* what;
+    bool withFile;
+    QString folder;
+    QString subject;
+  };
+  const Send sends[] = {{"video", true, desktop_.path("Mail"), kVideoSubject},
+                        {"odd folder", true, oddFolder, kSoundSubject},
+                        {"new mail", false, desktop_.path("Mail"), QString()}};
+  for (const Case& c : clients) {
+    desktop_.setHandler(QString::fromUtf8(c.handler));
+    for (const Send& send : sends) {
+      SCOPED_TRACE(std::string(c.handler) + ", " + send.what);
+      const HandOffResult result =
+          HandOff(send.withFile ? file_ : QString(), send.subject, send.folder);
+      ASSERT_TRUE(result.ok) << result.note.toStdString();
+      const std::optional<QStringList> run = desktop_.takeRun(QString::fromUtf8(c.program));
+      ASSERT_TRUE(run.has_value());
+      const testsupport::ClientReading read =
+          testsupport::ReadAsClient(QString::fromUtf8(c.program), *run);
+      EXPECT_TRUE(read.composer) << run->join(u'|').toStdString();
+      EXPECT_EQ(read.subject, send.subject) << run->join(u'|').toStdString();
+      EXPECT_TRUE(read.stray.isEmpty()) << read.stray.join(u'|').toStdString();
+      if (send.withFile) {
+        EXPECT_TRUE(result.copy.startsWith(send.folder + u'/'));
+        EXPECT_EQ(read.attachment, result.copy) << run->join(u'|').toStdString();
+        EXPECT_TRUE(QFile::exists(read.attachment));
+      } else {
+        EXPECT_TRUE(read.attachment.isEmpty());
+      }
+    }
+  }
+}
+
+// KMail names its window after the entry's name in the user's language.
+TEST_F(MailHandOffTest, KMailsWindowIsNamedInTheUsersLanguage) {
+  desktop_.set("LC_ALL", "de_DE.UTF-8");
+  desktop_.setHandler(QStringLiteral("org.kde.kmail2.desktop"));
+  const HandOffResult result = HandOff(file_, kVideoSubject, desktop_.path("Mail"));
+  ASSERT_TRUE(result.ok);
+  const std::optional<QStringList> run = desktop_.takeRun(QStringLiteral("kmail"));
+  ASSERT_TRUE(run.has_value());
+  ASSERT_GE(run->size(), 2);
+  EXPECT_EQ(run->mid(0, 2), QStringList({"-qwindowtitle", "Falsches kmail2"}));
+  EXPECT_EQ(result.clientName, "Falsches kmail2");
+}
+
 TEST_F(MailHandOffTest, AnotherClientGetsAComposeWindowTheFileShownAndThePath) {
   desktop_.setHandler(QStringLiteral("mystery.desktop"));
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -77,17 +138,32 @@ TEST_F(MailHandOffTest, AnotherClientGetsAComposeWindowTheFileShownAndThePath) {
   EXPECT_TRUE(result.note.contains(result.copy));
 }
 
-TEST_F(MailHandOffTest, NoClientGivesTheMailSetupError) {
-  struct Case {
-    const char* handler;
-  };
-  for (const Case& c : {Case{""}, Case{"absent.desktop"}}) {
-    desktop_.setHandler(QString::fromUtf8(c.handler));
+// Without any mail client a file is left to the user as for a client that cannot take one
+// (shown, its path on the clipboard, a note saying so); a new mail without a file fails with
+// the mail setup error.
+TEST_F(MailHandOffTest, NoClientLeavesTheFileToTheUser) {
+  for (const char* handler : {"", "absent.desktop"}) {
+    SCOPED_TRACE(handler);
+    desktop_.setHandler(QString::fromUtf8(handler));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     const HandOffResult result = HandOff(file_, kVideoSubject, desktop_.path("Mail"));
-    EXPECT_FALSE(result.ok) << c.handler;
+    EXPECT_TRUE(result.ok) << "the file is with the user";
     EXPECT_TRUE(result.noClient);
-    EXPECT_EQ(result.note, platform::LoadStr(95));
-    EXPECT_FALSE(QDir(desktop_.path("Mail")).exists()) << "no copy without a client";
+    EXPECT_TRUE(result.command.isEmpty());
+    EXPECT_EQ(result.copy, desktop_.path("Mail/it's a,b.exe"));
+    const std::optional<QStringList> shown = desktop_.takeRun(QStringLiteral("xdg-open"));
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(*shown, QStringList(desktop_.path("Mail")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), result.copy);
+    EXPECT_TRUE(result.note.contains(QStringLiteral("No mail program")))
+        << result.note.toStdString();
+    EXPECT_TRUE(result.note.contains(result.copy));
+    ASSERT_TRUE(QFile::remove(result.copy));
+
+    const HandOffResult newMail = HandOff(QString(), QString(), desktop_.path("Mail"));
+    EXPECT_FALSE(newMail.ok);
+    EXPECT_TRUE(newMail.noClient);
+    EXPECT_EQ(newMail.note, platform::LoadStr(95));
   }
   EXPECT_TRUE(desktop_.pendingRuns().isEmpty()) << desktop_.pendingRuns().join(u' ').toStdString();
 }
