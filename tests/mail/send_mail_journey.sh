@@ -80,6 +80,20 @@ printf '[VideoSetup]\nMailClient=0\nShowSetup=1\n' > "$work/prog/Skyvane.INI"
     PATH="$work/bin:$PATH" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
     XDG_DATA_DIRS="$work/system" "$work/prog/Skyvane" /n) > "$work/panel.log" 2>&1 &
 panel_pid=$!
+# Started without its skins, the panel says so first: Enter closes the box.
+box=
+for _ in $(seq 300); do
+  box=$(xdotool search --all --onlyvisible --pid "$panel_pid" --name '^Corvana Video Panel$' 2>/dev/null | head -n1)
+  [ -n "$box" ] && break
+  kill -0 "$panel_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -n "$box" ]; then
+  xdotool windowactivate --sync "$box" 2>/dev/null
+  xdotool key --window "$box" Return
+else
+  fail "no box about the missing skins"
+fi
 
 window=
 for _ in $(seq 300); do
