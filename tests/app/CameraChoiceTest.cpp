@@ -28,9 +28,11 @@ const QString kStandIn = QString::fromLatin1(ovvideo::TestPatternCamera::kName);
 const QString kStandInId = QStringLiteral("builtin:test-pattern");
 const QString kNoCamera = QStringLiteral("Please check your video device connection.");
 
-const Camera kUsb{QStringLiteral("USB Camera"), QStringLiteral("v4l2:by-id/usb-Acme_Cam-video-index0")};
+const Camera kUsb{QStringLiteral("USB Camera"),
+                  QStringLiteral("v4l2:by-id/usb-Acme_Cam-video-index0")};
 const Camera kLaptop{QStringLiteral("Laptop Camera"), QStringLiteral("v4l2:Laptop Camera@pci-0")};
-const Camera kDock{QStringLiteral("Dock Camera"), QStringLiteral("v4l2:by-id/usb-Dock-video-index0")};
+const Camera kDock{QStringLiteral("Dock Camera"),
+                   QStringLiteral("v4l2:by-id/usb-Dock-video-index0")};
 const Camera kPattern{kStandIn, kStandInId};
 
 Camera Refusing(Camera camera) {
@@ -125,30 +127,87 @@ TEST_F(CameraChoice, TheStoredCameraOrTheNextThatOpensWithOneBoxAndOnlyAnOpenedC
     QString keptName, keptId;  // in the settings file after the close
   } cases[] = {
       {"stored camera by identity, though its name is another's",
-       {kUsb, kLaptop, kPattern}, kUsb.name, kLaptop.id, nullptr, kLaptop.name, {},
-       kLaptop.name, kLaptop.id},
-      {"settings without identity: found by name, the identity added",
-       {kUsb, kLaptop, kPattern}, kLaptop.name, QString(), nullptr, kLaptop.name, {},
-       kLaptop.name, kLaptop.id},
-      {"renamed camera, same identity", {{QStringLiteral("Acme Cam 2"), kUsb.id}, kPattern},
-       kUsb.name, kUsb.id, nullptr, QStringLiteral("Acme Cam 2"), {},
-       QStringLiteral("Acme Cam 2"), kUsb.id},
-      {"stored camera gone, one other", {kLaptop, kPattern}, kUsb.name, kUsb.id, nullptr,
-       kLaptop.name, {capture::FallbackCameraText(kUsb.name, kLaptop.name)}, kLaptop.name,
+       {kUsb, kLaptop, kPattern},
+       kUsb.name,
+       kLaptop.id,
+       nullptr,
+       kLaptop.name,
+       {},
+       kLaptop.name,
        kLaptop.id},
-      {"stored camera gone, two others: asked", {kLaptop, kDock, kPattern}, kUsb.name, kUsb.id,
-       "Dock Camera", kDock.name, {capture::MissingCameraText(kUsb.name)}, kDock.name, kDock.id},
-      {"stored camera gone, only the stand-in", {kPattern}, kUsb.name, QString(), nullptr,
-       kStandIn, {capture::FallbackCameraText(kUsb.name, kStandIn)}, QString(), QString()},
-      // Of two webcams the busy one may be free at the next start, which asks.
-      {"stored camera busy, one other", {Refusing(kUsb), kLaptop, kPattern}, kUsb.name, kUsb.id,
-       nullptr, kLaptop.name, {capture::FallbackCameraText(kUsb.name, kLaptop.name)}, QString(),
+      {"settings without identity: found by name, the identity added",
+       {kUsb, kLaptop, kPattern},
+       kLaptop.name,
+       QString(),
+       nullptr,
+       kLaptop.name,
+       {},
+       kLaptop.name,
+       kLaptop.id},
+      {"renamed camera, same identity",
+       {{QStringLiteral("Acme Cam 2"), kUsb.id}, kPattern},
+       kUsb.name,
+       kUsb.id,
+       nullptr,
+       QStringLiteral("Acme Cam 2"),
+       {},
+       QStringLiteral("Acme Cam 2"),
+       kUsb.id},
+      {"stored camera gone, one other",
+       {kLaptop, kPattern},
+       kUsb.name,
+       kUsb.id,
+       nullptr,
+       kLaptop.name,
+       {capture::FallbackCameraText(kUsb.name, kLaptop.name)},
+       kLaptop.name,
+       kLaptop.id},
+      {"stored camera gone, two others: asked",
+       {kLaptop, kDock, kPattern},
+       kUsb.name,
+       kUsb.id,
+       "Dock Camera",
+       kDock.name,
+       {capture::MissingCameraText(kUsb.name)},
+       kDock.name,
+       kDock.id},
+      {"stored camera gone, only the stand-in",
+       {kPattern},
+       kUsb.name,
+       QString(),
+       nullptr,
+       kStandIn,
+       {capture::FallbackCameraText(kUsb.name, kStandIn)},
+       QString(),
        QString()},
-      {"stored camera busy, two others: the first, not kept", {kLaptop, Refusing(kUsb), kDock},
-       kUsb.name, kUsb.id, nullptr, kLaptop.name,
-       {capture::FallbackCameraText(kUsb.name, kLaptop.name)}, QString(), QString()},
-      {"no camera opens", {Refusing(kUsb)}, kUsb.name, kUsb.id, nullptr, QString(), {kNoCamera},
-       QString(), QString()},
+      // Of two webcams the busy one may be free at the next start, which asks.
+      {"stored camera busy, one other",
+       {Refusing(kUsb), kLaptop, kPattern},
+       kUsb.name,
+       kUsb.id,
+       nullptr,
+       kLaptop.name,
+       {capture::FallbackCameraText(kUsb.name, kLaptop.name)},
+       QString(),
+       QString()},
+      {"stored camera busy, two others: the first, not kept",
+       {kLaptop, Refusing(kUsb), kDock},
+       kUsb.name,
+       kUsb.id,
+       nullptr,
+       kLaptop.name,
+       {capture::FallbackCameraText(kUsb.name, kLaptop.name)},
+       QString(),
+       QString()},
+      {"no camera opens",
+       {Refusing(kUsb)},
+       kUsb.name,
+       kUsb.id,
+       nullptr,
+       QString(),
+       {kNoCamera},
+       QString(),
+       QString()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,8 +227,10 @@ TEST_F(CameraChoice, TheStoredCameraOrTheNextThatOpensWithOneBoxAndOnlyAnOpenedC
     }
     Close();
     const QStringList lines = iniLines();
-    EXPECT_TRUE(lines.contains(QStringLiteral("DeviceName=") + c.keptName)) << lines.join(u'|').toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("DeviceId=") + c.keptId)) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("DeviceName=") + c.keptName))
+        << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("DeviceId=") + c.keptId))
+        << lines.join(u'|').toStdString();
     EXPECT_TRUE(user.allAnswersUsed());
     panel.reset();
   }

@@ -81,7 +81,7 @@ run() {
 
 run two builtin:2 'The video device "Gone Camera" was not found.' yes \
   "DeviceName=Corvana Test Pattern Camera 1" "DeviceId=builtin:test-pattern:1"
-run one builtin \
+run one builtin:1 \
   'The video device "Gone Camera" could not be opened; "Corvana Test Pattern Camera" is used instead.' \
   no "DeviceName=" "DeviceId="
 

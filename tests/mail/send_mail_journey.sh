@@ -89,8 +89,15 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 if [ -n "$box" ]; then
-  xdotool windowactivate --sync "$box" 2>/dev/null
-  xdotool key --window "$box" Return
+  # A key that comes before the box has the focus is lost: a few bounded tries.
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus --sync "$box" 2>/dev/null
+    xdotool key Return
+    for _ in $(seq 30); do
+      xdotool search --onlyvisible --pid "$panel_pid" 2>/dev/null | grep -qx "$box" || break 2
+      sleep 0.1
+    done
+  done
 else
   fail "no box about the missing skins"
 fi

@@ -249,9 +249,15 @@ journey_type_name() {  # <dialog id> <text>
 }
 
 journey_press_return() {  # <id>
-  xdotool windowactivate --sync "$1" 2>/dev/null
-  xdotool key --window "$1" Return
-  journey_wait_gone "$1"
+  # A key that comes before the window has taken the focus is lost: a few bounded tries, each a
+  # real key press (XTEST) into the focused window.
+  local _
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus --sync "$1" 2>/dev/null
+    xdotool key Return
+    journey_wait_gone "$1" 30 && return 0
+  done
+  return 1
 }
 
 journey_answer_skin_box() {

@@ -207,7 +207,9 @@ TEST_F(OvVideoTest, IdentitiesAreListedBesideTheNamesAndOpenTheirDevice) {
     block.DriverName = c.wanted;
     HCAPWND h = VdoCreate("", 0x44000000, 0, 0, 0, 0, &parent, &log.window, 0, &block);
     EXPECT_EQ(h ? VdoGetConnectIndex(h) : -1, c.index);
-    if (h) EXPECT_TRUE(VdoDestroy(h));
+    if (h) {
+      EXPECT_TRUE(VdoDestroy(h));
+    }
   }
   ovvideo::setDeviceSource(&rig.devices);
 }
