@@ -1,5 +1,6 @@
 #include "app/ControlPanel.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "platform/Files.h"
 #include "platform/ScreenCursors.h"
 #include "platform/StringTable.h"
+#include "platform/UserInteraction.h"
 
 namespace app {
 
@@ -226,10 +228,16 @@ void TControler::showEvent(QShowEvent* event) {
 
 void TControler::FormShow(QObject*) {
   // 1. Outline and picture.
-  const QImage mask = ReadPicture(ProgramFile(QStringLiteral("ctrlBmp\\ctrlMask.bmp")));
+  const QString maskFile = ProgramFile(QStringLiteral("ctrlBmp\\ctrlMask.bmp"));
+  const QImage mask = ReadPicture(maskFile);
   ControlShaper1->Mask().setImage(mask);
-  const QImage picture = ReadPicture(ProgramFile(QStringLiteral("CtrlBmp\\ctrler.bmp")));
+  const QString pictureFile = ProgramFile(QStringLiteral("CtrlBmp\\ctrler.bmp"));
+  const QImage picture = ReadPicture(pictureFile);
   Image1->setPixmap(QPixmap::fromImage(picture));
+  QStringList unreadable;
+  if (mask.isNull()) unreadable.append(QDir::toNativeSeparators(maskFile));
+  if (picture.isNull()) unreadable.append(QDir::toNativeSeparators(pictureFile));
+  ReportMissingSkin(unreadable);
   // 2. The controller's cursors replace the panel's for both windows.
   platform::ScreenCursors& cursors = platform::ScreenCursors::instance();
   cursors.set(platform::kCursorHand, platform::LoadCursorResource(panel_.shell.ProgramFolder,
@@ -280,10 +288,29 @@ void TControler::FormShow(QObject*) {
   ShowControllerPage(optionsPage_);
 }
 
+void TControler::ReportMissingSkin(const QStringList& unreadable) {
+  LayoutState& layout = panel_.layoutState;
+  if (unreadable.isEmpty() || !layout.ReportMissingSkins || layout.ControllerSkinWarningShown)
+    return;
+  layout.ControllerSkinWarningShown = true;
+  platform::userInteraction().messageBox(
+      this,
+      QStringLiteral("These controller skin files are missing or cannot be read; the controller "
+                     "goes on without them:\n") +
+          unreadable.join(u'\n'),
+      platform::LoadStr(platform::IDS_CAPTION), platform::MB_OK | platform::MB_ICONWARNING);
+}
+
 void TControler::ShowControllerPage(bool options) {
   const QString file =
       options ? QStringLiteral("CtrlBmp\\ctrler2.bmp") : QStringLiteral("CtrlBmp\\ctrler.bmp");
-  Image1->setPixmap(QPixmap::fromImage(ReadPicture(ProgramFile(file))));
+  QImage picture = ReadPicture(ProgramFile(file));
+  if (picture.isNull()) {
+    // Without its picture the controller is a plain dark plate, so its buttons stand out.
+    picture = QImage(310, 90, QImage::Format_RGB32);
+    picture.fill(QColor(0x30, 0x30, 0x30));
+  }
+  Image1->setPixmap(QPixmap::fromImage(picture));
   const std::initializer_list<QWidget*> optionControls = {
       TransparentButtonAdo,    TransparentButtonVdo,    TransparentButtonOpen,
       TransparentButtonSave,   TransparentButtonFormat, TransparentButtonSource,

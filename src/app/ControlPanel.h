@@ -5,6 +5,7 @@
 // dialogs, quality and frame rate).
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -97,6 +98,8 @@ class TControler : public QWidget {
   void WireEvents();
   bool MailPresent() const;
   QString ProgramFile(const QString& relative) const;
+  // Tells once per run which of the controller's skin files are missing or unreadable.
+  void ReportMissingSkin(const QStringList& unreadable);
   TSKYVANE& panel_;
   bool optionsPage_ = false;
 };

@@ -22,8 +22,12 @@ struct LayoutState {
   bool OptionsShown = false;  // the options page is shown
 
   // The program folder holds a skin (its masks or pages); without one the panel keeps its plain
-  // arrangement and says nothing about skin files.
+  // arrangement.
   bool SkinInstalled = false;
+  // A missing skin folder (the panel's or the controller's) is told once per run. The panel's
+  // logic tests run the plain arrangement on purpose and turn this off.
+  bool ReportMissingSkins = true;
+  bool ControllerSkinWarningShown = false;
 
   // Skin files that could not be read (missing, damaged or too large), by path; the user is
   // told once per run, naming every one.

@@ -158,7 +158,19 @@ QImage TSKYVANE::ReadSkinPicture(const QString& name) {
 }
 
 void TSKYVANE::ReportUnreadableSkins() {
-  if (layoutState.SkinWarningShown || !Skinned()) return;
+  if (layoutState.SkinWarningShown) return;
+  if (!Skinned()) {
+    // No skin at all: the plain arrangement works, but it is not what was installed.
+    if (!layoutState.ReportMissingSkins) return;
+    layoutState.SkinWarningShown = true;
+    platform::userInteraction().messageBox(
+        BoxOwner(),
+        QStringLiteral("The panel's skin files are missing from %1; the panel goes on with plain "
+                       "buttons.")
+            .arg(QDir::toNativeSeparators(shell.SkinFolder)),
+        platform::LoadStr(platform::IDS_CAPTION), platform::MB_OK | platform::MB_ICONWARNING);
+    return;
+  }
   // Every file of the set, once, so one box names them all, whichever layout is in force.
   if (!layoutState.SkinSetChecked) {
     layoutState.SkinSetChecked = true;
@@ -461,6 +473,7 @@ void TSKYVANE::ApplyLayout() {
   // the size class.
   if (!Skinned()) {
     if (Controler) Controler->setVisible(shell.VdoSize == 2);
+    ReportUnreadableSkins();
     return;
   }
   // 1. Every layout.
@@ -642,23 +655,31 @@ void TSKYVANE::TransparentButton_VideoSourceClick(QObject*) { CapVideo1->ShowSou
 void TSKYVANE::TransparentButtonDisplayClick(QObject*) { CapVideo1->ShowDisplayDialog(); }
 
 void TSKYVANE::ComboBoxSourceChange(QObject*) {
-  shell.SelectedDevice = CapVideo1->GetConnectIndex();
   const int s = ComboBoxSource->currentIndex();
-  if (s == shell.SelectedDevice) return;
+  // A recording or playing under way keeps its camera (the list is disabled then; a change
+  // that arrives anyway is undone).
+  if (transport.Recording || transport.Playing || recording.VideoToggleBusy || s < 0) {
+    SelectOpenDevice();
+    return;
+  }
+  const QString id = ComboBoxSource->itemData(s).toString();
+  if (transport.VideoOn && id == shell.OpenDeviceId) return;
+  const QString keptName = shell.DeviceName;
+  const QString keptId = shell.DeviceId;
   if (transport.VideoOn) TransparentButton_VideoClick(this);
-  shell.SelectedDevice = s;
   shell.DeviceName = ComboBoxSource->itemText(s);
+  shell.DeviceId = id;
   TransparentButton_Close->setEnabled(false);
   SetTwinEnabled("TransparentButtonClose", false);
   TransparentButton_VideoClick(this);
   TransparentButton_Close->setEnabled(true);
   SetTwinEnabled("TransparentButtonClose", true);
-  shell.SelectedDevice = CapVideo1->GetConnectIndex();
-  // A device that did not start leaves the list on the one in use (none: no selection).
-  if (shell.SelectedDevice != s && shell.SelectedDevice < ComboBoxSource->count()) {
-    ComboBoxSource->setCurrentIndex(shell.SelectedDevice);
-    shell.DeviceName = ComboBoxSource->itemText(shell.SelectedDevice);
+  // A camera that did not open is not kept: the one chosen before stays the user's camera.
+  if (!transport.VideoOn || shell.OpenDeviceId != id) {
+    shell.DeviceName = keptName;
+    shell.DeviceId = keptId;
   }
+  SelectOpenDevice();
 }
 
 void TSKYVANE::ToAviPanelClick(QObject*) {
@@ -737,6 +758,14 @@ void TSKYVANE::ArrangeUnskinned() {
   TransparentButton_Video_d->hide();
   TransparentButton_Audio_d->hide();
   TransparentButton_Olvenna->hide();
+  // The options page's driver buttons take the places of the first row, which that page hides.
+  const Cell driverButtons[] = {{TransparentButton_VidoeFormat, "Format"},
+                                {TransparentButton_VideoSource, "Source"},
+                                {TransparentButtonDisplay, "Display"}};
+  for (int c = 0; c < 3; ++c) {
+    driverButtons[c].button->setGeometry(rows[0][c].button->geometry());
+    driverButtons[c].button->setCaption(QString::fromLatin1(driverButtons[c].caption));
+  }
   TransparentButton_VidoeFormat->hide();
   TransparentButton_VideoSource->hide();
   TransparentButtonDisplay->hide();

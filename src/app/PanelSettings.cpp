@@ -60,6 +60,7 @@ void TSKYVANE::LoadSettings() {
   transport.RecordTimeLimit =
       static_cast<float>(ini.readInteger(kVpanel, QStringLiteral("RecordTimeLimit"), 0));
   shell.DeviceName = ini.readString(kVideoSetup, QStringLiteral("DeviceName"), QString());
+  shell.DeviceId = ini.readString(kVideoSetup, QStringLiteral("DeviceId"), QString());
   mail.MailClient = ini.readInteger(kVideoSetup, QStringLiteral("MailClient"), 0);
   mail.ShowSetup = ini.readBool(kVideoSetup, QStringLiteral("ShowSetup"), true);
   transport.RecordAsExe = ini.readBool(kVideoSetup, QStringLiteral("RecordExe"), true);
@@ -71,12 +72,8 @@ void TSKYVANE::LoadSettings() {
 }
 
 void TSKYVANE::SaveSettings() {
-  // The device in use, when the connect index names one; otherwise the stored name stays.
-  shell.SelectedDevice = CapVideo1->GetConnectIndex();
-  const QStringList devices = InstalledDevices();
-  if (shell.SelectedDevice >= 0 && shell.SelectedDevice < devices.size())
-    shell.DeviceName = devices[shell.SelectedDevice];
-
+  // The camera is the one kept when live video started (by its identity, not by a place in
+  // the device list, which changes when cameras come and go).
   shell.IniFileName = IniFileNameFor(shell.ProgramFile);
   platform::IniFile ini(shell.IniFileName);
   const std::function<platform::Status()> writes[] = {
@@ -97,6 +94,7 @@ void TSKYVANE::SaveSettings() {
                                 static_cast<int>(transport.RecordTimeLimit));
       },
       [&] { return ini.writeString(kVideoSetup, QStringLiteral("DeviceName"), shell.DeviceName); },
+      [&] { return ini.writeString(kVideoSetup, QStringLiteral("DeviceId"), shell.DeviceId); },
       [&] { return ini.writeInteger(kVideoSetup, QStringLiteral("MailClient"), mail.MailClient); },
       [&] { return ini.writeBool(kVideoSetup, QStringLiteral("ShowSetup"), mail.ShowSetup); },
       [&] {

@@ -42,13 +42,23 @@ void TSKYVANE::TransparentButton_HelpClick(QObject*) {
   helpWindow_->raise();
 }
 
-void TSKYVANE::ChooseDevice(const QStringList& installed) {
-  if (!capture::NeedsDeviceChoice(installed, shell.DeviceName)) return;
+void TSKYVANE::ChooseDevice(const capture::DeviceList& installed) {
+  if (!capture::NeedsDeviceChoice(installed, shell.DeviceId, shell.DeviceName)) return;
   if (splash_ && splash_->isVisible()) splash_->hide();
-  TForm_SelectDevice dialog(installed, TForm_SelectDevice::LoadPicture(shell.ProgramFolder), this);
+  // A stored camera that is gone is named once, before the others are offered.
+  if (!shell.DeviceName.isEmpty() || !shell.DeviceId.isEmpty())
+    platform::userInteraction().messageBox(
+        this,
+        capture::MissingCameraText(shell.DeviceName.isEmpty() ? shell.DeviceId : shell.DeviceName),
+        platform::LoadStr(platform::IDS_CAPTION), platform::MB_OK | platform::MB_ICONWARNING);
+  TForm_SelectDevice dialog(capture::DeviceNames(installed),
+                            TForm_SelectDevice::LoadPicture(shell.ProgramFolder), this);
   platform::userInteraction().runModal(dialog);
-  // Escape leaves the name empty: the next start asks again.
+  // Escape leaves no camera chosen: live video takes the first that opens, and as none of
+  // several was chosen, the next start asks again.
   shell.DeviceName = dialog.chosenName();
+  const int chosen = capture::FindDevice(installed, QString(), shell.DeviceName);
+  shell.DeviceId = chosen >= 0 ? installed[static_cast<std::size_t>(chosen)].id : QString();
 }
 
 }  // namespace app

@@ -13,8 +13,12 @@ struct ShellState {
   QString IniFileName;    // the program's settings file, worked out when it is read or written
   int VdoSize = 0;        // size class: 0 small, 1 big, 2 VGA
   bool Panel_352x288 = true;
-  QString DeviceName;      // capture device to use when several are installed
-  int SelectedDevice = 0;  // index of the device in use in the device list
+  // The user's camera, kept for the next start: its shown name and its stable identity (both
+  // empty: none chosen, the first camera that opens is used). Only a camera that opened is kept.
+  QString DeviceName;
+  QString DeviceId;
+  int SelectedDevice = 0;  // index of the device in use in the device list (-1: none)
+  QString OpenDeviceId;    // identity of the camera live video runs on, or ran on last
   QString CommandLineFile;
   bool UseOpenDialog = true;
   bool Dragging = false;  // a drag of the window by its skin picture is in progress

@@ -438,7 +438,7 @@ QWidget* TSKYVANE::BoxOwner() {
   return this;
 }
 
-QStringList TSKYVANE::InstalledDevices() const { return capture::InstalledCaptureDevices(); }
+capture::DeviceList TSKYVANE::InstalledDevices() const { return capture::ListCaptureDevices(); }
 
 void TSKYVANE::FormCreate(QObject*) {
   // 1. Settings (the start of the settings' own steps writes the program folder).
@@ -459,7 +459,7 @@ void TSKYVANE::FormCreate(QObject*) {
 
   // 4. The capture devices.
   shell.SelectedDevice = -1;
-  ComboBoxSource->addItems(InstalledDevices());
+  ShowDeviceList(InstalledDevices());
 
   // 5. Hints.
   SetHints();
@@ -514,8 +514,7 @@ void TSKYVANE::showEvent(QShowEvent* event) {
 
 void TSKYVANE::FormShow(QObject*) {
   // 1.-2. The capture devices, and a choice when several are installed and none is chosen.
-  const QStringList installed = InstalledDevices();
-  const int n = static_cast<int>(installed.size());
+  const capture::DeviceList installed = InstalledDevices();
   ChooseDevice(installed);
 
   // 3. Sound devices.
@@ -531,11 +530,9 @@ void TSKYVANE::FormShow(QObject*) {
   TransparentButton_AudioClick(this);
   SetBusyCursor(false);
 
-  // 5. The device in use.
-  if (n > 0)
-    ComboBoxSource->setCurrentIndex(CapVideo1->GetConnectIndex());
-  else
-    ComboBoxSource->setEnabled(false);
+  // 5. The device in use (the list as live video found it; none installed: disabled).
+  SelectOpenDevice();
+  UpdateDeviceListEnabled();
 
   // 6.
   LoadSkinGlyphs();
@@ -555,7 +552,7 @@ void TSKYVANE::FormShow(QObject*) {
   // 9. The recording kind.
   RecordExe->setChecked(transport.RecordAsExe);
   RecordAvi->setChecked(!transport.RecordAsExe);
-  if (!transport.RecordAsExe) Slider_Quality->setEnabled(false);
+  if (!transport.RecordAsExe) SetEnabledWithTwin(Slider_Quality, false);
 
   // 10.
   ApplyLayout();

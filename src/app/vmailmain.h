@@ -12,6 +12,7 @@
 
 #include "app/LayoutState.h"
 #include "app/ShellState.h"
+#include "capture/DeviceChoice.h"
 #include "capture/PlaybackState.h"
 #include "capture/RecordingState.h"
 #include "capture/TransportState.h"
@@ -240,6 +241,18 @@ class TSKYVANE : public QWidget {
   void SetPanelControlsEnabled(bool e);
   void UpdatePlayAvailability();
   void ReportVideoStartFailure();
+  // Camera choice (PanelCamera.cpp). Opens live video on the user's camera, else on the camera
+  // in use before, else on the first other one that opens, with one box naming what happened
+  // when it is not the user's; keeps the camera that opened for the next start. Null when no
+  // camera opened.
+  HCAPWND StartCamera(int requestedSizeClass);
+  // The device list shows `devices` (refilled when they changed), each item carrying the
+  // device's identity.
+  void ShowDeviceList(const capture::DeviceList& devices);
+  // The list selects the camera live video runs on (none while video is off).
+  void SelectOpenDevice();
+  // The list is usable while devices are listed and nothing records or plays.
+  void UpdateDeviceListEnabled();
   void SetEnabledWithTwin(QWidget* control, bool enabled);
   void SetDownWithTwin(controls::TTransparentButton* button, bool down);
   void SetTwinEnabled(const char* twinName, bool enabled);
@@ -414,9 +427,9 @@ class TSKYVANE : public QWidget {
   void SetHint(QWidget* control, const QString& hint);
   // Names the controls that neither have a hint nor speak a text of their own by their names.
   void NameSilentControls();
-  // The installed capture devices' names, in the library's order.
-  QStringList InstalledDevices() const;
-  void ChooseDevice(const QStringList& installed);
+  // The installed capture devices, in the library's order.
+  capture::DeviceList InstalledDevices() const;
+  void ChooseDevice(const capture::DeviceList& installed);
   void ShowWriteFailure(const QString& error);
   // Mail steps (PanelMail.cpp).
   struct MailAttachment;

@@ -143,12 +143,7 @@ void TSKYVANE::TransparentButton_VideoClick(QObject*) {
     const int requested = shell.VdoSize == 2   ? kRequestVga
                           : shell.VdoSize == 1 ? kRequestBig
                                                : kRequestSmall;
-    const QByteArray deviceName = shell.DeviceName.toLocal8Bit();
-    const bool byName = !shell.DeviceName.isEmpty();
-    recording.CaptureHandle =
-        CapVideo1->StartUp(byName ? VDO_MODE_NAME : VDO_MODE_DEFAULT, requested,
-                           byName ? deviceName.constData() : nullptr,
-                           static_cast<unsigned>(shell.SelectedDevice), Panel_Record);
+    recording.CaptureHandle = StartCamera(requested);
     bool relayout = false;
     if (recording.CaptureHandle) {
       // The working files of a recording lie in the program folder, where the assembler and
@@ -166,11 +161,13 @@ void TSKYVANE::TransparentButton_VideoClick(QObject*) {
       SetEnabledWithTwin(TransparentButtonDisplay, CapVideo1->SupportDisplayDlg());
       SetEnabledWithTwin(TransparentButton_VidoeFormat, CapVideo1->SupportFormatDlg());
       SetEnabledWithTwin(TransparentButton_VideoSource, CapVideo1->SupportSourceDlg());
-      SetTwinEnabled("TransparentButtonSnapshot", true);
-      ComboBoxSource->setEnabled(true);
+      SetTwinEnabled("TransparentButtonSnapshot", snapshot.SnapshotEnabled);
     } else {
       ReportVideoStartFailure();
     }
+    // Whatever happened, another camera can be chosen.
+    SelectOpenDevice();
+    UpdateDeviceListEnabled();
     // Record stays off while neither channel is on: it would have nothing to record.
     SetTransportButtons(RecordPossible(), true);
     UpdatePlayAvailability();

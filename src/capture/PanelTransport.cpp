@@ -1,6 +1,7 @@
 // The panel's transport helpers shared by recording, playback, opening and saving: the
 // transport buttons, the controls locked while a recording or playback runs, the controller
 // twins of the panel's controls, and the clock and size labels.
+#include <QComboBox>
 #include <algorithm>
 
 #include <QFontMetrics>
@@ -97,20 +98,22 @@ void TSKYVANE::SetPanelControlsEnabled(bool e) {
                            TransparentButton_Setup, TransparentButton_SendMail})
     control->setEnabled(e);
   SetTwinEnabled("TransparentButtonClose", e);
+  // Another camera would end the recording or playing under way.
+  ComboBoxSource->setEnabled(e && ComboBoxSource->count() > 0);
   if (shell.VdoSize == 2) {
     SetTwinEnabled("TransparentButtonSave", e);
     SetTwinEnabled("TransparentButtonSetup", e);
     SetTwinEnabled("TransparentButtonSendMail", e);
-    if (transport.VideoOn) SetTwinEnabled("TransparentButtonSnapshot", e);
+    if (transport.VideoOn)
+      SetTwinEnabled("TransparentButtonSnapshot", e && snapshot.SnapshotEnabled);
     return;
   }
   ToAviPanel->setEnabled(e);
   TransparentButton_Save->setEnabled(e);
   if (e) {
-    if (recording.VideoDeviceOK) {
-      TransparentButton_Video->show();
-      TransparentButton_Video_d->hide();
-    }
+    // The Video button stays usable after a camera failed: it tries again.
+    TransparentButton_Video->show();
+    TransparentButton_Video_d->hide();
     if (recording.AudioDeviceOK) {
       TransparentButton_Audio->show();
       TransparentButton_Audio_d->hide();
@@ -140,8 +143,8 @@ void TSKYVANE::UpdatePlayAvailability() {
 void TSKYVANE::ReportVideoStartFailure() {
   platform::userInteraction().messageBox(BoxOwner(), platform::LoadStr(30),
                                          platform::LoadStr(platform::IDS_CAPTION), platform::MB_OK);
+  // The Video button stays enabled: a click tries the cameras again.
   SetDownWithTwin(TransparentButton_Video, false);
-  SetEnabledWithTwin(TransparentButton_Video, false);
   SetTwinEnabled("TransparentButtonSnapshot", false);
   recording.FrameFormatKnown = false;
   transport.VideoOn = false;

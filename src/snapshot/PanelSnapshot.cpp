@@ -56,7 +56,8 @@ bool ChosenJpeg(QString& fileName, int filterIndex) {
 }  // namespace
 
 void TSKYVANE::TransparentButton_SnapClick(QObject*) {
-  if (snapshot.SnapshotBusy) return;
+  // Stills switched off in the suite settings are refused whichever button asks.
+  if (!snapshot.SnapshotEnabled || snapshot.SnapshotBusy) return;
   snapshot.SnapshotBusy = true;
   // Live video runs again, the buttons come up and the next snapshot may start on every way out.
   OnExit release([this] {

@@ -23,6 +23,14 @@ std::vector<QString> BuiltinCameraNames(int count) {
   return names;
 }
 
+std::vector<QString> BuiltinCameraIds(int count) {
+  const QString base = QStringLiteral("builtin:test-pattern");
+  if (count <= 1) return {base};
+  std::vector<QString> ids;
+  for (int i = 1; i <= count; ++i) ids.push_back(base + u':' + QString::number(i));
+  return ids;
+}
+
 bool SystemDevices::builtinOnly() { return platform::CurrentDeviceSetting().builtinOnly; }
 
 std::vector<QString> SystemDevices::builtinNames() {
@@ -34,7 +42,7 @@ std::vector<SystemDevices::Webcam> SystemDevices::webcams() {
   std::vector<Webcam> list;
   if (builtinOnly()) return list;
   for (const V4l2Camera::Found& found : V4l2Camera::list())
-    list.push_back({found.name, found.path});
+    list.push_back({found.name, found.path, found.id});
   return list;
 }
 
@@ -43,6 +51,15 @@ std::vector<QString> SystemDevices::deviceNames() {
   for (const Webcam& cam : webcams()) names.push_back(cam.name);
   for (const QString& name : builtinNames()) names.push_back(name);
   return names;
+}
+
+std::vector<QString> SystemDevices::deviceIds() {
+  std::vector<QString> ids;
+  for (const Webcam& cam : webcams()) ids.push_back(cam.id);
+  const platform::DeviceSetting setting = platform::CurrentDeviceSetting();
+  for (const QString& id : BuiltinCameraIds(setting.builtinOnly ? setting.builtinCameras : 1))
+    ids.push_back(id);
+  return ids;
 }
 
 std::unique_ptr<VideoDevice> SystemDevices::open(std::size_t index) {

@@ -23,9 +23,18 @@ class DeviceSource {
   virtual platform::Clock& clock() = 0;
   // Device names in the library's order (index = device index).
   virtual std::vector<QString> deviceNames() = 0;
+  // A stable identity of each device, in the order of deviceNames(): what a program stores to
+  // find the same camera again when names repeat or the order changes. A source whose devices
+  // have nothing better is identified by their names.
+  virtual std::vector<QString> deviceIds() { return deviceNames(); }
   // Opens device `index`; null when it does not exist or cannot be opened.
   virtual std::unique_ptr<VideoDevice> open(std::size_t index) = 0;
 };
+
+// The identities of `count` built-in test-pattern cameras: "builtin:test-pattern" for the one
+// camera, "builtin:test-pattern:1", ... for several (they have no hardware address; their place
+// among them is theirs).
+std::vector<QString> BuiltinCameraIds(int count);
 
 // Only the test-pattern camera, opened with the options set here, on the given clock.
 class BuiltinDevices : public DeviceSource {
@@ -33,6 +42,7 @@ class BuiltinDevices : public DeviceSource {
   explicit BuiltinDevices(platform::Clock& clock = platform::systemClock()) : clock_(clock) {}
   platform::Clock& clock() override { return clock_; }
   std::vector<QString> deviceNames() override { return {TestPatternCamera::kName}; }
+  std::vector<QString> deviceIds() override { return BuiltinCameraIds(1); }
   std::unique_ptr<VideoDevice> open(std::size_t index) override;
 
   TestPatternCamera::Options& testPattern() { return options_; }
@@ -52,6 +62,7 @@ class SystemDevices : public DeviceSource {
  public:
   platform::Clock& clock() override { return platform::systemClock(); }
   std::vector<QString> deviceNames() override;
+  std::vector<QString> deviceIds() override;
   std::unique_ptr<VideoDevice> open(std::size_t index) override;
 
   // True when CORVANA_DEVICES=builtin (or builtin:N) asks for the built-in devices only.
@@ -61,6 +72,7 @@ class SystemDevices : public DeviceSource {
   struct Webcam {
     QString name;
     QString path;
+    QString id;
   };
   std::vector<Webcam> webcams();
   // The test-pattern cameras listed after the webcams.

@@ -17,11 +17,16 @@ void GlobalFree(void* block) { std::free(block); }
 
 namespace {
 
-int chooseDevice(const VdoCreateBlock& block, const std::vector<QString>& names) {
+int chooseDevice(const VdoCreateBlock& block, const std::vector<QString>& names,
+                 const std::vector<QString>& ids) {
   if (names.empty()) return -1;
   const uint32_t flags = block.Flags;
   if (flags & VDO_MODE_NAME) {
     const QString wanted = block.DriverName ? QString::fromLocal8Bit(block.DriverName) : QString();
+    // An identity first: it names one device even where two show the same name.
+    for (std::size_t i = 0; i < ids.size() && i < names.size(); ++i) {
+      if (!wanted.isEmpty() && ids[i] == wanted) return static_cast<int>(i);
+    }
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (names[i] == wanted) return static_cast<int>(i);
     }
@@ -55,7 +60,7 @@ HCAPWND VdoCreate(const char*, uint32_t, int x, int y, int width, int height, QW
                   platform::WindowHandle notify, uint32_t, const VdoCreateBlock* block) {
   if (block == nullptr) return nullptr;
   ovvideo::DeviceSource& source = ovvideo::deviceSource();
-  const int index = chooseDevice(*block, source.deviceNames());
+  const int index = chooseDevice(*block, source.deviceNames(), source.deviceIds());
   if (index < 0) return nullptr;
   std::unique_ptr<ovvideo::VideoDevice> device = source.open(static_cast<std::size_t>(index));
   if (!device) return nullptr;
@@ -192,8 +197,9 @@ int VdoStop(HCAPWND h) { return h && h->stopRecording(); }
 
 int VdoGetConnectIndex(HCAPWND h) { return h ? h->deviceIndex() : -1; }
 
-int VdoGetDeviceInstalled(char (*entries)[VDO_DEVICE_NAME_BYTES]) {
-  const std::vector<QString> names = ovvideo::deviceSource().deviceNames();
+namespace {
+
+int writeEntries(const std::vector<QString>& names, char (*entries)[VDO_DEVICE_NAME_BYTES]) {
   const int count = static_cast<int>(std::min<std::size_t>(names.size(), VDO_MAX_DEVICES));
   if (entries) {
     for (int i = 0; i < count; ++i) {
@@ -205,6 +211,16 @@ int VdoGetDeviceInstalled(char (*entries)[VDO_DEVICE_NAME_BYTES]) {
     }
   }
   return count;
+}
+
+}  // namespace
+
+int VdoGetDeviceInstalled(char (*entries)[VDO_DEVICE_NAME_BYTES]) {
+  return writeEntries(ovvideo::deviceSource().deviceNames(), entries);
+}
+
+int VdoGetDeviceIdInstalled(char (*entries)[VDO_DEVICE_NAME_BYTES]) {
+  return writeEntries(ovvideo::deviceSource().deviceIds(), entries);
 }
 
 int VdoSetWorkingFolder(HCAPWND h, const char* folder) {

@@ -101,6 +101,10 @@ int VdoGetConnectIndex(HCAPWND h);
 
 // Writes the names of up to 10 devices into entries of 320 bytes; returns how many there are.
 int VdoGetDeviceInstalled(char (*entries)[VDO_DEVICE_NAME_BYTES]);
+// The same for the devices' stable identities (what stays the same when a camera is plugged in
+// again or the order changes), in the order of VdoGetDeviceInstalled. An identity also opens its
+// device in mode VDO_MODE_NAME, where it is matched before the names.
+int VdoGetDeviceIdInstalled(char (*entries)[VDO_DEVICE_NAME_BYTES]);
 
 // Extras of this library: the folder of the working files (default: the program folder) and a
 // byte budget for them (negative: none), which stands for the free disk space.

@@ -1,6 +1,7 @@
 #include "ovvideo/V4l2Camera.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -29,13 +30,30 @@ bool isCapture(const v4l2_capability& cap) {
   return (caps & V4L2_CAP_VIDEO_CAPTURE) != 0;
 }
 
-QString cardName(const v4l2_capability& cap) {
-  return QString::fromUtf8(
-      reinterpret_cast<const char*>(cap.card),
-      static_cast<int>(strnlen(reinterpret_cast<const char*>(cap.card), sizeof cap.card)));
+QString capabilityText(const uint8_t* text, std::size_t size) {
+  const char* chars = reinterpret_cast<const char*>(text);
+  return QString::fromUtf8(chars, static_cast<int>(strnlen(chars, size)));
+}
+
+QString cardName(const v4l2_capability& cap) { return capabilityText(cap.card, sizeof cap.card); }
+
+QString busInfo(const v4l2_capability& cap) {
+  return capabilityText(cap.bus_info, sizeof cap.bus_info);
 }
 
 }  // namespace
+
+QString V4l2Camera::Identity(const QString& byIdFolder, const QString& path, const QString& card,
+                             const QString& bus) {
+  const QString node = QFileInfo(path).canonicalFilePath();
+  const QDir links(byIdFolder);
+  // Sorted by name, so that of two links to one node the same one is taken every time.
+  for (const QFileInfo& link : links.entryInfoList(QDir::System | QDir::Files, QDir::Name)) {
+    if (!node.isEmpty() && link.canonicalFilePath() == node)
+      return QStringLiteral("v4l2:by-id/") + link.fileName();
+  }
+  return QStringLiteral("v4l2:") + card + u'@' + bus;
+}
 
 std::vector<V4l2Camera::Found> V4l2Camera::list() {
   std::vector<Found> found;
@@ -47,7 +65,9 @@ std::vector<V4l2Camera::Found> V4l2Camera::list() {
     if (fd < 0) continue;
     v4l2_capability cap{};
     if (::ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0 && isCapture(cap))
-      found.push_back({cardName(cap), path});
+      found.push_back(
+          {cardName(cap), path,
+           Identity(QStringLiteral("/dev/v4l/by-id"), path, cardName(cap), busInfo(cap))});
     ::close(fd);
   }
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {

@@ -16,7 +16,15 @@ class V4l2Camera : public VideoDevice {
   struct Found {
     QString name;  // card name; a second card of the same name gets " #2" and so on
     QString path;  // /dev/videoN
+    QString id;    // stable identity, kept across plugging and reboots (see Identity)
   };
+
+  // The identity of the device node `path`: "v4l2:by-id/NAME" when a link in `byIdFolder`
+  // (normally /dev/v4l/by-id) leads to it, else "v4l2:CARD@BUS" from the driver's card name
+  // and bus address. A node number (/dev/videoN) changes with the order of plugging; these do
+  // not.
+  static QString Identity(const QString& byIdFolder, const QString& path, const QString& card,
+                          const QString& bus);
 
   // The capture devices of the machine, ordered by name, then by path.
   static std::vector<Found> list();

@@ -130,9 +130,11 @@ TEST_F(FirstStart, WithoutSplashTheCommandLineFileIsOpened) {
   const auto panel = app::StartFirstInstance(
       app::ParseStartArguments({"Skyvane", "/n", "/V", "m.exe"}), programFolder());
   ASSERT_NE(panel, nullptr);
-  // The open really ran on the command-line file, which does not exist.
-  ASSERT_EQ(user.boxes().size(), 1u);
+  // The open really ran on the command-line file, which does not exist; and the folder has no
+  // skins, which the first show says.
+  ASSERT_EQ(user.boxes().size(), 2u);
   EXPECT_EQ(user.boxes()[0].text, QStringLiteral("Cannot open the selected file."));
+  EXPECT_TRUE(user.boxes()[1].text.contains(QStringLiteral("skin files are missing")));
   EXPECT_EQ(panel->shell.CommandLineFile, QStringLiteral("m.exe"));
   EXPECT_EQ(panel->Label_FileName->text(), QStringLiteral("m.exe"));  // shown by the first show
   EXPECT_EQ(panel->shell.ProgramFolder, programFolder());
@@ -155,7 +157,9 @@ TEST_F(FirstStart, SplashFromTheProgramFolder) {
   const auto panel =
       app::StartFirstInstance(app::ParseStartArguments({"Skyvane"}), programFolder());
   ASSERT_NE(panel, nullptr);
-  EXPECT_TRUE(user.boxes().empty());
+  // Only the start picture is there: the rest of the skin is missing, and said once.
+  ASSERT_EQ(user.boxes().size(), 1u);
+  EXPECT_TRUE(user.boxes()[0].text.contains(QStringLiteral("skin files are missing")));
   EXPECT_TRUE(panel->isVisible());
 }
 

@@ -571,7 +571,7 @@ TEST_F(PanelLayout, UnreadableSkinFilesAreNamedInOneBoxAndThePanelGoesOn) {
   }
 }
 
-TEST_F(PanelLayout, WithoutASkinThePlainArrangementStays) {
+TEST_F(PanelLayout, WithoutASkinThePlainArrangementStaysAndIsToldOnce) {
   struct Case {
     const char* name;
     QStringList files;  // in the skin folder
@@ -579,23 +579,19 @@ TEST_F(PanelLayout, WithoutASkinThePlainArrangementStays) {
       {"no skin folder", {}},
       {"only the start and device pictures", {"Splash_Dravik.bmp", "SelectDevice.bmp"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    QDir(skin()).removeRecursively();
-    if (!c.files.isEmpty()) {
-      ASSERT_TRUE(QDir().mkpath(skin()));
-    }
-    for (const QString& f : c.files) Save(Filled(40, 30, Qt::blue), skin() + f);
-    app::TSKYVANE& p = CreateAndShow(1);
-    EXPECT_EQ(p.size(), QSize(app::kDesignWidth, app::kDesignHeight));
-    EXPECT_EQ(p.TransparentButton_Record->Caption(), QStringLiteral("Rec"));
-    EXPECT_TRUE(user.boxes().empty());
-    // Beside the picture every shown control has a place of its own, inside the window.
+  // Beside the picture every shown control has a place of its own, inside the window.
+  auto expectPlainColumn = [](app::TSKYVANE& p, std::size_t least) {
     std::vector<QWidget*> column;
     for (QWidget* w : p.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (w->isVisibleTo(&p) && w->geometry().left() >= 368) column.push_back(w);
+      if (!w->isVisibleTo(&p)) continue;
+      // No button lies over the picture.
+      if (qobject_cast<controls::TTransparentButton*>(w)) {
+        EXPECT_FALSE(w->geometry().intersects(QRect(8, 8, 352, 288)))
+            << w->objectName().toStdString();
+      }
+      if (w->geometry().left() >= 368) column.push_back(w);
     }
-    EXPECT_GE(column.size(), 12u);
+    EXPECT_GE(column.size(), least);
     for (size_t i = 0; i < column.size(); ++i) {
       EXPECT_TRUE(p.rect().contains(column[i]->geometry()))
           << column[i]->objectName().toStdString();
@@ -605,7 +601,62 @@ TEST_F(PanelLayout, WithoutASkinThePlainArrangementStays) {
             << column[j]->objectName().toStdString();
       }
     }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(skin()).removeRecursively();
+    if (!c.files.isEmpty()) {
+      ASSERT_TRUE(QDir().mkpath(skin()));
+    }
+    for (const QString& f : c.files) Save(Filled(40, 30, Qt::blue), skin() + f);
+    user.clearRecords();
+    app::TSKYVANE& p = Create(1);
+    p.layoutState.ReportMissingSkins = true;  // as the program runs
+    p.show();
+    EXPECT_EQ(p.size(), QSize(app::kDesignWidth, app::kDesignHeight));
+    EXPECT_EQ(p.TransparentButton_Record->Caption(), QStringLiteral("Rec"));
+    // One box names the folder the skin is missing from.
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_TRUE(user.boxes()[0].text.contains(QDir::toNativeSeparators(p.shell.SkinFolder)))
+        << user.boxes()[0].text.toStdString();
+    expectPlainColumn(p, 12);
+    // The options page: the driver buttons, captioned, where the first row was.
+    p.TransparentButton_SetupClick(p.TransparentButton_Setup);
+    for (controls::TTransparentButton* b :
+         {p.TransparentButton_VidoeFormat, p.TransparentButton_VideoSource,
+          p.TransparentButtonDisplay}) {
+      EXPECT_TRUE(b->isVisibleTo(&p)) << b->objectName().toStdString();
+      EXPECT_FALSE(b->Caption().isEmpty()) << b->objectName().toStdString();
+    }
+    EXPECT_EQ(p.TransparentButton_VidoeFormat->geometry(), p.TransparentButton_Record->geometry());
+    expectPlainColumn(p, 8);
+    p.TransparentButton_SetupClick(p.TransparentButton_Setup);
+    expectPlainColumn(p, 12);
+    ChangeLayout(2);
+    ChangeLayout(1);
+    EXPECT_EQ(user.boxes().size(), 1u);
   }
+}
+
+TEST_F(PanelLayout, AMissingControllerSkinIsToldOnceAndLeavesAPlate) {
+  WriteSkin();
+  app::TSKYVANE& p = Create(2);
+  p.layoutState.ReportMissingSkins = true;  // as the program runs
+  auto* controller = new app::TControler(p);
+  p.Controler = controller;
+  p.show();
+  ASSERT_FALSE(controller->isHidden());
+  ASSERT_EQ(user.boxes().size(), 1u);
+  for (const char* file : {"ctrlMask.bmp", "ctrler.bmp"})
+    EXPECT_TRUE(user.boxes()[0].text.contains(QLatin1String(file))) << file;
+  EXPECT_EQ(controller->size(), QSize(310, 90));
+  EXPECT_FALSE(controller->Image1->pixmap().isNull());
+  // Pages and later showings say nothing more.
+  controller->ShowControllerPage(true);
+  controller->ShowControllerPage(false);
+  controller->hide();
+  controller->show();
+  EXPECT_EQ(user.boxes().size(), 1u);
 }
 
 // ---- The device list ----
@@ -644,14 +695,10 @@ TEST_F(PanelLayout, ChoosingADeviceRestartsVideoOnItWithBothCloseButtonsOff) {
   WatchedCameras cameras;
   ovvideo::setDeviceSource(&cameras);
   WriteSkin();
-  {
-    QFile ini(programFolder() + QStringLiteral("Skyvane.INI"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-  }
   app::TSKYVANE& p = Create(0);
   auto* c = new app::TControler(p);
   p.Controler = c;
-  p.shell.DeviceName = QStringLiteral("x");  // no device dialog
+  p.shell.DeviceName = ovvideo::BuiltinCameraNames(2)[0];  // the user's camera: no device dialog
   p.show();
   ASSERT_EQ(p.ComboBoxSource->count(), 2);
   ASSERT_EQ(p.CapVideo1->GetConnectIndex(), 0);
@@ -661,34 +708,45 @@ TEST_F(PanelLayout, ChoosingADeviceRestartsVideoOnItWithBothCloseButtonsOff) {
   struct Case {
     const char* name;
     int chosen;
-    bool fails;  // the chosen camera does not open
-    int inUse;   // the camera live video runs on afterwards (-1: none)
+    bool fails;                       // the chosen camera does not open
+    std::vector<std::size_t> opened;  // the cameras tried, in order
+    int inUse;                        // the camera live video runs on afterwards
   } cases[] = {
-      {"second camera", 1, false, 1},
-      {"back to the first", 0, false, 0},
-      {"a camera that fails", 1, true, -1},
-      {"after a failure, a good one", 0, false, 0},
+      {"second camera", 1, false, {1}, 1},
+      {"back to the first", 0, false, {0}, 0},
+      // A failed switch goes back to the camera in use; the list and Video stay usable.
+      {"a camera that fails", 1, true, {1, 0}, 0},
+      {"after a failure, the other one again", 1, false, {1}, 1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     cameras.failing = k.fails ? k.chosen : -1;
     cameras.openings.clear();
+    user.clearRecords();
     p.ComboBoxSource->setCurrentIndex(k.chosen);
     p.ComboBoxSourceChange(p.ComboBoxSource);
-    // The restart opened the chosen camera while both close buttons were off.
-    ASSERT_EQ(cameras.openings.size(), 1u);
-    EXPECT_EQ(cameras.openings[0].index, static_cast<std::size_t>(k.chosen));
-    EXPECT_FALSE(cameras.openings[0].panelClose);
-    EXPECT_FALSE(cameras.openings[0].controllerClose);
+    // The restart opened the chosen camera (and the one it went back to) while both close
+    // buttons were off.
+    ASSERT_EQ(cameras.openings.size(), k.opened.size());
+    for (std::size_t i = 0; i < k.opened.size(); ++i) {
+      EXPECT_EQ(cameras.openings[i].index, k.opened[i]);
+      EXPECT_FALSE(cameras.openings[i].panelClose);
+      EXPECT_FALSE(cameras.openings[i].controllerClose);
+    }
+    EXPECT_EQ(user.boxes().size(), k.fails ? 1u : 0u);
     // And on again afterwards.
     EXPECT_TRUE(p.TransparentButton_Close->isEnabled());
     EXPECT_TRUE(c->TransparentButtonClose->isEnabled());
-    // The list names the camera in use (none after a failure).
+    // The list names the camera in use; it and the Video button can be used again.
     EXPECT_EQ(p.CapVideo1->GetConnectIndex(), k.inUse);
-    EXPECT_EQ(p.transport.VideoOn, k.inUse >= 0);
+    EXPECT_TRUE(p.transport.VideoOn);
+    EXPECT_TRUE(p.TransparentButton_Video->Down());
+    EXPECT_TRUE(p.TransparentButton_Video->isEnabled());
+    EXPECT_TRUE(c->TransparentButtonVdo->isEnabled());
+    EXPECT_TRUE(p.ComboBoxSource->isEnabled());
     EXPECT_EQ(p.shell.SelectedDevice, k.inUse);
     EXPECT_EQ(p.ComboBoxSource->currentIndex(), k.inUse);
-    EXPECT_EQ(p.shell.DeviceName, k.inUse >= 0 ? p.ComboBoxSource->itemText(k.inUse) : QString());
+    EXPECT_EQ(p.shell.DeviceName, p.ComboBoxSource->itemText(k.inUse));
   }
   cameras.panel = nullptr;
   panel.reset();

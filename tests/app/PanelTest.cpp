@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/PanelFixture.h"
+#include "app/ControlPanel.h"
 #include "app/SelectDevice.h"
 #include "app/Skyvane.h"
 #include "app/TImage.h"
@@ -26,6 +27,7 @@
 #include "controls/TTransparentButton.h"
 #include "olvmixer/VirtualMixer.h"
 #include "platform/ManualClock.h"
+#include "platform/MessageWindow.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/ScreenCursors.h"
 #include "platform/ScriptedInteraction.h"
@@ -66,6 +68,13 @@ class Panel : public testsupport::PanelFixture {
   QString configFile() const { return root.filePath(QStringLiteral("config/Olvenna.ini")); }
 
   app::TSKYVANE& Create() { return CreatePanel(); }
+  // Delivers what the capture library posted, without moving the clock.
+  void Settle() {
+    for (int i = 0; i < 3; ++i) {
+      platform::ProcessPostedMessages();
+      QCoreApplication::processEvents();
+    }
+  }
   app::TSKYVANE& CreateAndShow() {
     Create();
     panel->show();
@@ -84,10 +93,10 @@ TEST_F(Panel, FirstRunWritesEveryKeyInOrder) {
       QStringLiteral(
           "[Vpanel]\nPath=%1\nRecordTimeLimit=0\n\n"
           "[VideoFormat]\nPanel_352x288=0\n\n"
-          "[VideoSetup]\nCompressQuality=68\nVdoSize=0\nFrameRate=15\nDeviceName=%2\n"
-          "MailClient=0\nShowSetup=1\nRecordExe=1\n")
-          .arg(root.path() + QStringLiteral("/prog"),
-               QString::fromLatin1(ovvideo::TestPatternCamera::kName));  // the camera in use
+          "[VideoSetup]\nCompressQuality=68\nVdoSize=0\nFrameRate=15\nDeviceName=\n"
+          "DeviceId=\nMailClient=0\nShowSetup=1\nRecordExe=1\n")
+          // The built-in stand-in camera runs, but the user never chose it: none is kept.
+          .arg(root.path() + QStringLiteral("/prog"));
   EXPECT_EQ(QString::fromUtf8(ReadFile(iniPath())), expected);
   EXPECT_TRUE(user.boxes().empty());
 }
@@ -118,8 +127,12 @@ TEST_F(Panel, SettingsAreReadIntoTheControlsAndWrittenBack) {
        "RecordTimeLimit=5"},
       {"AVI recording", "[VideoSetup]\nRecordExe=0\n", 68, 15, 0, true, false, 0, "",
        "RecordExe=0"},
-      {"device kept with video off", "[VideoSetup]\nDeviceName=Cam X\n", 68, 15, 0, true, true, 0,
-       "Cam X", "DeviceName=Cam X"},
+      // A camera that is gone is not written back: the stand-in runs and is not kept either.
+      {"gone camera forgotten", "[VideoSetup]\nDeviceName=Cam X\n", 68, 15, 0, true, true, 0, "",
+       "DeviceName="},
+      {"camera found by identity",
+       "[VideoSetup]\nDeviceName=Cam Y\nDeviceId=builtin:test-pattern\n", 68, 15, 0, true, true, 0,
+       ovvideo::TestPatternCamera::kName, "DeviceId=builtin:test-pattern"},
       {"foreign section kept", "[Other]\nKeep=me\n", 68, 15, 0, true, true, 0, "", "Keep=me"},
   };
   for (const Case& c : cases) {
@@ -150,9 +163,12 @@ TEST_F(Panel, SettingsAreReadIntoTheControlsAndWrittenBack) {
         written.contains(QStringLiteral("Path=") + root.path() + QStringLiteral("/prog\n")));
     QFile::remove(iniPath());
   }
-  // Only the configured camera that is not installed is reported.
+  // Only the configured camera that is not installed is reported, with the one used instead.
   ASSERT_EQ(user.boxes().size(), 1u);
-  EXPECT_EQ(user.boxes()[0].text, QStringLiteral("Please check your video device connection."));
+  EXPECT_EQ(
+      user.boxes()[0].text,
+      QStringLiteral("The video device \"Cam X\" could not be opened; \"%1\" is used instead.")
+          .arg(QString::fromLatin1(ovvideo::TestPatternCamera::kName)));
 }
 
 TEST_F(Panel, SettingsPathAndFolderText) {
@@ -553,8 +569,11 @@ TEST_F(DeviceChoice, EscapeLeavesTheNameEmptyAndTheNextStartAsksAgain) {
   app::TSKYVANE& p = CreateAndShow();
   ASSERT_EQ(user.modals().size(), 1u);
   EXPECT_TRUE(p.shell.DeviceName.isEmpty());
-  p.TransparentButton_VideoClick(&p);  // no camera in use at the close, so none is stored
+  // Live video runs on the first camera, but it was not chosen: none is stored.
+  EXPECT_TRUE(p.transport.VideoOn);
+  EXPECT_EQ(p.ComboBoxSource->currentIndex(), 0);
   p.TransparentButton_CloseClick(&p);
+  EXPECT_TRUE(ReadFile(iniPath()).contains("DeviceName=\n"));
   ChooseInDialog(0);
   CreateAndShow();
   EXPECT_EQ(user.modals().size(), 2u);
@@ -646,6 +665,49 @@ TEST_F(Panel, SuiteSettingsChooseTheSnapshotButtonAndStayUntouched) {
     } else {
       EXPECT_FALSE(QFile::exists(configFile()));
     }
+  }
+}
+
+TEST_F(Panel, InVgaTheControllerKeepsTheRecordingKindAndStillsSwitchedOff) {
+  struct Case {
+    bool recordExe;
+    bool snapshot;  // stills allowed by the suite settings
+  } cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "RecordExe=" << c.recordExe << " Snapshot=" << c.snapshot);
+    QFile::remove(configFile());
+    if (!c.snapshot) WriteFile(configFile(), "[Function]\nSnapshot=0\n");
+    WriteFile(iniPath(), QStringLiteral("[VideoSetup]\nVdoSize=2\nRecordExe=%1\n")
+                             .arg(c.recordExe ? 1 : 0)
+                             .toLatin1());
+    app::TSKYVANE& p = Create();
+    auto* controller = new app::TControler(p);
+    p.Controler = controller;
+    p.show();
+    user.clearRecords();
+    ASSERT_EQ(p.shell.VdoSize, 2);
+    ASSERT_TRUE(p.transport.VideoOn);
+    auto expectTwins = [&](const char* when) {
+      SCOPED_TRACE(when);
+      EXPECT_EQ(controller->SliderQuality->isEnabled(), c.recordExe);
+      EXPECT_EQ(controller->TransparentButtonSnapshot->isEnabled(), c.snapshot);
+    };
+    expectTwins("shown");
+    p.TransparentButton_RecordClick(p.TransparentButton_Record);
+    Settle();
+    ASSERT_TRUE(p.transport.Recording);
+    p.TransparentButton_StopClick(p.TransparentButton_Stop);
+    Settle();  // the capture library reports the end
+    ASSERT_TRUE(p.TransparentButton_Close->isEnabled());
+    expectTwins("after a recording");
+    p.TransparentButton_VideoClick(p.TransparentButton_Video);
+    p.TransparentButton_VideoClick(p.TransparentButton_Video);
+    ASSERT_TRUE(p.transport.VideoOn);
+    expectTwins("video on again");
+    // The action itself: the still dialog comes only when stills are allowed.
+    controller->TransparentButtonSnapshotClick(controller);
+    EXPECT_EQ(user.modals().size(), c.snapshot ? 1u : 0u);
+    panel.reset();
   }
 }
 
@@ -768,10 +830,15 @@ TEST_F(Panel, TheSplashOwnsBoxesUntilTheFirstShowRemovesIt) {
                               app::PanelSetup(programFolder() + QStringLiteral("Skyvane"), clock));
   platform::SetRuntimeFolder({});
   ASSERT_NE(started, nullptr);
-  ASSERT_EQ(user.boxes().size(), 1u);
-  // The box belonged to the splash (gone now), not to the panel.
-  EXPECT_NE(user.boxes()[0].owner, nullptr);
-  EXPECT_NE(user.boxes()[0].owner, started.get());
+  // The settings box, then the one that says the skin (all but the splash picture) is missing.
+  ASSERT_EQ(user.boxes().size(), 2u);
+  EXPECT_TRUE(user.boxes()[1].text.contains(programFolder() + QStringLiteral("Bmp/")))
+      << user.boxes()[1].text.toStdString();
+  // The boxes belonged to the splash (gone now), not to the panel.
+  for (const auto& box : user.boxes()) {
+    EXPECT_NE(box.owner, nullptr);
+    EXPECT_NE(box.owner, started.get());
+  }
   EXPECT_TRUE(started->FormShowDone());
   EXPECT_EQ(started->SplashForm(), nullptr);
   EXPECT_EQ(started->BoxOwner(), started.get());

@@ -36,6 +36,8 @@ run() {
   journey_launch "$work/$label.log" "$work/home" env CORVANA_DEVICES=builtin QT_QPA_PLATFORM=xcb \
       XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" "$work/prog/Skyvane" /n
   local window
+  # Started without its skins, the panel says so first (the settings box, if any, comes earlier).
+  [ "$title" = Corvana ] && journey_answer_skin_box
   window=$(journey_wait_window "$title")
   if [ -z "$window" ]; then
     fail "$label" "no window titled $title"; cat "$work/$label.log"

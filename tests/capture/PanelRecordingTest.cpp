@@ -2,6 +2,7 @@
 // kind of recording leaves held, the clock and its time limit, a full disk in the capture
 // library and in the sound recorder, a panel with no channel on, and the recording mode chosen
 // at Record. What a recording leaves is read back with other programs (vmsg check, sox, ffprobe).
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -683,13 +684,23 @@ TEST_F(PanelRecording, ACameraThatDoesNotStartLeavesVideoOff) {
     EXPECT_FALSE(p.transport.VideoOn);
     EXPECT_FALSE(p.recording.VideoDeviceOK);
     EXPECT_FALSE(p.recording.CaptureHandle);
-    EXPECT_FALSE(p.TransparentButton_Video->isEnabled());
+    // The Video button and the camera list stay usable: the camera may come back.
+    EXPECT_TRUE(p.TransparentButton_Video->isEnabled());
+    EXPECT_FALSE(p.TransparentButton_Video->Down());
+    EXPECT_TRUE(p.ComboBoxSource->isEnabled());
     EXPECT_TRUE(p.TransparentButton_Close->isEnabled());
     if (!c.audio) p.TransparentButton_AudioClick(p.TransparentButton_Audio);
     EXPECT_EQ(p.TransparentButton_Record->isEnabled(), c.recordEnabled);
-    // A second click on the disabled-look twin does nothing.
+    // A click on the disabled-look twin does nothing.
     p.TransparentButton_Video_dClick(p.TransparentButton_Video_d);
     EXPECT_FALSE(p.transport.VideoOn);
+    EXPECT_EQ(user.boxes().size(), 1u);
+    // The Video button tries again: once the camera starts, live video runs.
+    devices.testPattern().startFails = false;
+    p.TransparentButton_VideoClick(p.TransparentButton_Video);
+    EXPECT_TRUE(p.transport.VideoOn);
+    EXPECT_TRUE(p.TransparentButton_Video->Down());
+    EXPECT_TRUE(p.TransparentButton_Record->isEnabled());
     EXPECT_EQ(user.boxes().size(), 1u);
     panel.reset();
   }

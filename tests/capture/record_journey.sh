@@ -24,6 +24,8 @@ cp "$panel_dir/_VExtract.exe" "$work/prog/"
 journey_launch "$work/panel.log" "$work/prog" env CORVANA_DEVICES=builtin:1:176x144 QT_QPA_PLATFORM=xcb \
     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" \
     "$work/prog/Skyvane" /n
+# Started without its skins, the panel says so first.
+journey_answer_skin_box
 window=$(journey_wait_window Corvana)
 [ -n "$window" ] || { echo "FAIL: no panel window"; cat "$work/panel.log"; exit 1; }
 

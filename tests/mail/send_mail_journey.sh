@@ -80,6 +80,27 @@ printf '[VideoSetup]\nMailClient=0\nShowSetup=1\n' > "$work/prog/Skyvane.INI"
     PATH="$work/bin:$PATH" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
     XDG_DATA_DIRS="$work/system" "$work/prog/Skyvane" /n) > "$work/panel.log" 2>&1 &
 panel_pid=$!
+# Started without its skins, the panel says so first: Enter closes the box.
+box=
+for _ in $(seq 300); do
+  box=$(xdotool search --all --onlyvisible --pid "$panel_pid" --name '^Corvana Video Panel$' 2>/dev/null | head -n1)
+  [ -n "$box" ] && break
+  kill -0 "$panel_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -n "$box" ]; then
+  # A key that comes before the box has the focus is lost: a few bounded tries.
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus --sync "$box" 2>/dev/null
+    xdotool key Return
+    for _ in $(seq 30); do
+      xdotool search --onlyvisible --pid "$panel_pid" 2>/dev/null | grep -qx "$box" || break 2
+      sleep 0.1
+    done
+  done
+else
+  fail "no box about the missing skins"
+fi
 
 window=
 for _ in $(seq 300); do

@@ -24,6 +24,8 @@ ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=size=176x144:rate=10 -f lavf
 # The built-in camera at 176x144 keeps the panel small, the class of the AVI it opens.
 journey_launch "$work/panel.log" "$work" env CORVANA_DEVICES=builtin:1:176x144 QT_QPA_PLATFORM=xcb \
     XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" "$work/prog/Skyvane" /n
+# Started without its skins, the panel says so first.
+journey_answer_skin_box
 panel=$(journey_wait_window Corvana)
 [ -n "$panel" ] || { fail "no panel window"; cat "$work/panel.log"; exit 1; }
 sleep 1  # let the first show paint

@@ -61,6 +61,8 @@ class PanelFixture : public testing::Test {
     panel.reset();
     panel = std::make_unique<app::TSKYVANE>(
         app::PanelSetup(programFolder() + QStringLiteral("Skyvane"), clock));
+    // The test folder has no skins on purpose; the skin tests turn the warning on again.
+    panel->layoutState.ReportMissingSkins = false;
     if (beforeCreate) beforeCreate(*panel);
     panel->FormCreate(panel.get());
     return *panel;

@@ -21,6 +21,10 @@
 #   journey_wait_state APP NAME STATE [TENTHS]   bounded wait until it is "enabled"/"disabled"
 #   journey_click_accessible APP NAME    a real click at that control
 #   journey_type_name ID TEXT        type into a file dialog's name field and press Enter
+#   journey_press_return ID          Enter on that window (a box's or dialog's default button),
+#                                    then a bounded wait until it is gone
+#   journey_answer_skin_box          the panel started without its skin folder says so in a box
+#                                    first: wait for it and close it with Enter
 #   journey_screenshot ID FILE       a picture of a window
 #   journey_pixel X Y                screen colour "r,g,b"
 #   journey_wait_exit PID [TENTHS]   wait until the process has ended (bounded); 0 when it has
@@ -242,6 +246,28 @@ journey_type_name() {  # <dialog id> <text>
   xdotool key --window "$1" ctrl+a
   xdotool type --delay 20 "$2"
   xdotool key Return
+}
+
+journey_press_return() {  # <id>
+  # A key that comes before the window has taken the focus is lost: a few bounded tries, each a
+  # real key press (XTEST) into the focused window.
+  local _
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus --sync "$1" 2>/dev/null
+    xdotool key Return
+    journey_wait_gone "$1" 30 && return 0
+  done
+  return 1
+}
+
+journey_answer_skin_box() {
+  local box
+  box=$(journey_wait_window "Corvana Video Panel")
+  if [ -z "$box" ]; then
+    fail "no box about the missing skins"
+    return 1
+  fi
+  journey_press_return "$box"
 }
 
 journey_screenshot() {  # <id> <file>

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <optional>
 
 #include "support/CaptureRig.h"
+#include "support/TestCameras.h"
 #include "support/ToolRun.h"
 #include "gsm610/Gsm610.h"
 #include "ov263d/Ov263D.h"
@@ -155,6 +157,7 @@ TEST_F(OvVideoTest, StartModesChooseTheDevice) {
       {VDO_MODE_INDEX, nullptr, 1, false},
       {VDO_MODE_NAME, ovvideo::TestPatternCamera::kName, 0, true},
       {VDO_MODE_NAME, "No Such Camera", 0, false},
+      {VDO_MODE_NAME, "builtin:test-pattern", 0, true},  // its identity
       {VDO_MODE_NO_FOURCC, nullptr, 0, true},
       {VDO_MODE_YUY2, VDO_YUY2_DRIVER, 0, true},
   };
@@ -170,6 +173,83 @@ TEST_F(OvVideoTest, StartModesChooseTheDevice) {
   }
   rig.devices.testPattern().startFails = true;
   EXPECT_EQ(Create(QSize(320, 240)), nullptr);
+}
+
+// The identities come in the order of the names, and an identity opens its own device even
+// where another device shows it as its name.
+TEST_F(OvVideoTest, IdentitiesAreListedBesideTheNamesAndOpenTheirDevice) {
+  testsupport::TestCameras cameras(rig.clock);
+  cameras.cameras = {{QStringLiteral("Cam"), QStringLiteral("v4l2:by-id/usb-cam")},
+                     {QStringLiteral("v4l2:by-id/usb-cam"), QStringLiteral("v4l2:Odd@usb-2")},
+                     {QStringLiteral("Cam #2"), QStringLiteral("v4l2:Cam@usb-3")}};
+  ovvideo::setDeviceSource(&cameras);
+  char names[VDO_MAX_DEVICES][VDO_DEVICE_NAME_BYTES] = {};
+  char ids[VDO_MAX_DEVICES][VDO_DEVICE_NAME_BYTES] = {};
+  ASSERT_EQ(VdoGetDeviceInstalled(names), 3);
+  ASSERT_EQ(VdoGetDeviceIdInstalled(ids), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(QString::fromLocal8Bit(names[i]), cameras.cameras[static_cast<std::size_t>(i)].name);
+    EXPECT_EQ(QString::fromLocal8Bit(ids[i]), cameras.cameras[static_cast<std::size_t>(i)].id);
+  }
+  struct Case {
+    const char* wanted;
+    int index;  // the device opened (-1: none)
+  } cases[] = {
+      {"v4l2:by-id/usb-cam", 0},  // the identity, not the second device's name
+      {"v4l2:Cam@usb-3", 2},
+      {"Cam #2", 2},  // a name still opens its device
+      {"v4l2:Gone@usb-9", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    VdoCreateBlock block;
+    block.Flags = VDO_MODE_NAME | VDO_FLAGS_BASE;
+    block.DriverName = c.wanted;
+    HCAPWND h = VdoCreate("", 0x44000000, 0, 0, 0, 0, &parent, &log.window, 0, &block);
+    EXPECT_EQ(h ? VdoGetConnectIndex(h) : -1, c.index);
+    if (h) {
+      EXPECT_TRUE(VdoDestroy(h));
+    }
+  }
+  ovvideo::setDeviceSource(&rig.devices);
+}
+
+// A webcam's identity: its /dev/v4l/by-id link when one leads to its node (the first by name
+// of several), else its card name and bus address; never the node number.
+TEST(V4l2IdentityTest, ByIdLinkElseCardAndBus) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString nodes = dir.filePath(QStringLiteral("dev"));
+  const QString byId = dir.filePath(QStringLiteral("by-id"));
+  ASSERT_TRUE(QDir().mkpath(nodes));
+  ASSERT_TRUE(QDir().mkpath(byId));
+  for (const char* node : {"video0", "video2", "video4"}) {
+    QFile file(nodes + u'/' + QLatin1String(node));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(QFile::link(nodes + QStringLiteral("/video2"),
+                          byId + QStringLiteral("/usb-Acme_Cam_123-video-index0")));
+  ASSERT_TRUE(QFile::link(nodes + QStringLiteral("/video2"),
+                          byId + QStringLiteral("/usb-Acme_Cam_123-video-index0-alt")));
+  ASSERT_TRUE(QFile::link(QStringLiteral("../dev/video4"),
+                          byId + QStringLiteral("/usb-Dock_Cam-video-index0")));
+  struct Case {
+    const char* node;
+    const char* folder;  // the links' folder ("": none there)
+    QString id;
+  } cases[] = {
+      {"video2", "by-id", QStringLiteral("v4l2:by-id/usb-Acme_Cam_123-video-index0")},
+      {"video4", "by-id", QStringLiteral("v4l2:by-id/usb-Dock_Cam-video-index0")},  // relative
+      {"video0", "by-id", QStringLiteral("v4l2:Laptop Cam@usb-0000:00:14.0-5")},
+      {"video2", "missing", QStringLiteral("v4l2:Laptop Cam@usb-0000:00:14.0-5")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.node);
+    EXPECT_EQ(ovvideo::V4l2Camera::Identity(
+                  dir.filePath(QLatin1String(c.folder)), nodes + u'/' + QLatin1String(c.node),
+                  QStringLiteral("Laptop Cam"), QStringLiteral("usb-0000:00:14.0-5")),
+              c.id);
+  }
 }
 
 TEST_F(OvVideoTest, NullHandleFailsEverywhere) {
