@@ -377,6 +377,7 @@ void TSKYVANE::SaveRecording(const QString& target) {
   const bool album =
       outside::CompanionPresent(shell.ProgramFolder, QString::fromLatin1(outside::kAlbumProgram));
   const bool asked = target.isEmpty();
+  const HandOverGate::Hold holdHandOvers(handOver);
   SetPanelControlsEnabled(false);
   SetEnabledWithTwin(TransparentButton_Record, false);
   SetBusyCursor(true);
@@ -510,6 +511,8 @@ void TSKYVANE::SaveRecording(const QString& target) {
 // ---- Converting ----
 
 bool TSKYVANE::ConvertAviFile(const QString& source, const QString& target) {
+  // The loop below waits for the converter: a file handed over meanwhile waits too.
+  const HandOverGate::Hold holdHandOvers(handOver);
   if (!AviDlg) AviDlg = new TAviDlg(this);  // made once, kept for the run
   AviDlg->move(x() + (width() - AviDlg->width()) / 2, y() + (height() - AviDlg->height()) / 2);
   AviDlg->SetHasSound((CheckAviAdo(QFile::encodeName(source).constData()) & 0xFF) != 0);
