@@ -394,6 +394,13 @@ void TSKYVANE::SaveRecording(const QString& target) {
     message.LastVideoFolder = shell.ProgramFolder + QStringLiteral("Data/Video");
   if (message.LastAudioFolder.isEmpty())
     message.LastAudioFolder = shell.ProgramFolder + QStringLiteral("Data/Audio");
+  // A conversion the user stopped is a cancelled save: nothing was written, nothing to report.
+  const auto conversionFailed = [&] {
+    if (AviDlg && AviDlg->Cancelled())
+      message.SaveCancelled = true;
+    else
+      Warn(*this, kNotSupported, platform::MB_ICONWARNING);
+  };
   const auto choose = [&](const SaveFilter& filter, QString& folder) {
     std::optional<messagefile::SaveName> name = ChooseSaveName(*this, album, filter, folder);
     if (!name) message.SaveCancelled = true;
@@ -413,8 +420,7 @@ void TSKYVANE::SaveRecording(const QString& target) {
     if (!name) return;
     if (isAvi && name->filterIndex == 2) {
       const QString converted = WithExtension(name->fileName, QStringLiteral(".exe"));
-      if (!ConvertAviFile(message.CurrentFile, converted))
-        return Warn(*this, kNotSupported, platform::MB_ICONWARNING);
+      if (!ConvertAviFile(message.CurrentFile, converted)) return conversionFailed();
       message.SavedFile = converted;
     } else if (platform::CopyFileOverwrite(message.CurrentFile, name->fileName)) {
       message.SavedFile = name->fileName;
@@ -473,8 +479,7 @@ void TSKYVANE::SaveRecording(const QString& target) {
         if (recording.RecordedAvi.isEmpty()) return Warn(*this, kCannotSave, 0);
         if (filterIndex == 2) {
           const QString converted = WithExtension(file, QStringLiteral(".exe"));
-          if (!ConvertAviFile(recording.RecordedAvi, converted))
-            return Warn(*this, kNotSupported, platform::MB_ICONWARNING);
+          if (!ConvertAviFile(recording.RecordedAvi, converted)) return conversionFailed();
           message.SavedFile = converted;
         } else {
           const QString copied = WithExtension(file, QStringLiteral(".avi"));
