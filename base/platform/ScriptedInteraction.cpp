@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "platform/OpenQuestions.h"
+
 namespace platform {
 
 ScriptedInteraction::~ScriptedInteraction() {
@@ -47,6 +49,8 @@ void ScriptedInteraction::clearRecords() {
 
 int ScriptedInteraction::messageBox(QWidget* owner, const QString& text, const QString& caption,
                                     unsigned flags) {
+  const OpenQuestion open;
+  WhileOpen();
   Box box{owner, text, caption, flags, IDOK, false};
   if (box.buttons() != MB_OK) {
     if (boxAnswers_.empty()) {
@@ -73,6 +77,8 @@ std::optional<FileDialogResult> ScriptedInteraction::saveFile(QWidget* owner,
 
 std::optional<FileDialogResult> ScriptedInteraction::fileDialog(bool save, QWidget* owner,
                                                                 const FileDialogRequest& request) {
+  const OpenQuestion open;
+  WhileOpen();
   FileDialog record{save, owner, request, std::nullopt, false};
   if (fileAnswers_.empty()) {
     record.unexpected = true;
@@ -87,7 +93,9 @@ std::optional<FileDialogResult> ScriptedInteraction::fileDialog(bool save, QWidg
 int ScriptedInteraction::runModal(QDialog& dialog) {
   // The dialog is shown (its show handling runs as in a real run), acted on, and ended with
   // done() as a button of it would; a dialog that `before` already closed keeps its own result.
+  const OpenQuestion open;
   dialog.show();
+  WhileOpen();
   Modal record{QString::fromLatin1(dialog.metaObject()->className()), dialog.objectName(),
                dialog.windowTitle(), kUnexpectedModalResult, false};
   if (modalAnswers_.empty()) {
@@ -106,6 +114,13 @@ int ScriptedInteraction::runModal(QDialog& dialog) {
   }
   modals_.push_back(record);
   return record.result;
+}
+
+void ScriptedInteraction::WhileOpen() {
+  if (!whileAsking_) return;
+  const std::function<void()> action = std::move(whileAsking_);
+  whileAsking_ = nullptr;
+  action();
 }
 
 }  // namespace platform

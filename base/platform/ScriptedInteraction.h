@@ -72,6 +72,10 @@ class ScriptedInteraction : public UserInteraction {
   // `before` closed it already, in which case its own result counts.
   void answerModal(int result, std::function<void(QDialog&)> before = {});
 
+  // Runs `action` while the next question (box, file dialog or modal dialog) is open, as
+  // another program may act while a real dialog waits for the user.
+  void whileAsking(std::function<void()> action) { whileAsking_ = std::move(action); }
+
   const std::vector<Box>& boxes() const { return boxes_; }
   const std::vector<FileDialog>& fileDialogs() const { return fileDialogs_; }
   const std::vector<Modal>& modals() const { return modals_; }
@@ -102,6 +106,8 @@ class ScriptedInteraction : public UserInteraction {
   };
   std::optional<FileDialogResult> fileDialog(bool save, QWidget* owner,
                                              const FileDialogRequest& request);
+  // What happens while a question is open: the action given to whileAsking, once.
+  void WhileOpen();
 
   std::deque<int> boxAnswers_;
   std::deque<std::optional<FileDialogResult>> fileAnswers_;
@@ -110,6 +116,7 @@ class ScriptedInteraction : public UserInteraction {
   std::vector<FileDialog> fileDialogs_;
   std::vector<Modal> modals_;
   int beeps_ = 0;
+  std::function<void()> whileAsking_;
 };
 
 }  // namespace platform

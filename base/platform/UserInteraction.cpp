@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "platform/OpenQuestions.h"
+
 namespace platform {
 namespace {
 
@@ -24,6 +26,7 @@ class QtInteraction : public UserInteraction {
  public:
   int messageBox(QWidget* owner, const QString& text, const QString& caption,
                  unsigned flags) override {
+    const OpenQuestion open;
     QMessageBox box(owner);
     box.setText(text);
     box.setWindowTitle(caption);
@@ -78,12 +81,16 @@ class QtInteraction : public UserInteraction {
     return run(owner, request, QFileDialog::AcceptSave);
   }
 
-  int runModal(QDialog& dialog) override { return dialog.exec(); }
+  int runModal(QDialog& dialog) override {
+    const OpenQuestion open;
+    return dialog.exec();
+  }
   void beep() override { QApplication::beep(); }
 
  private:
   std::optional<FileDialogResult> run(QWidget* owner, const FileDialogRequest& request,
                                       QFileDialog::AcceptMode mode) {
+    const OpenQuestion open;
     QFileDialog dialog(owner, request.title, request.initialDir);
     dialog.setAcceptMode(mode);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);

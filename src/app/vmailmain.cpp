@@ -86,7 +86,9 @@ void MakeBlack(QWidget* widget) {
 }  // namespace
 
 TSKYVANE::TSKYVANE(const PanelSetup& setup, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), clock_(*setup.clock) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      handOver(*setup.clock, [this](const QString& file) { OpenHandedOver(file); }),
+      clock_(*setup.clock) {
   // 1. The form from its design.
   resources::RegisterPanelTemplates();  // for the dialogs the panel makes
   setObjectName(QString::fromLatin1(kPanelClassName));
@@ -728,9 +730,15 @@ intptr_t TSKYVANE::WMCopyData(const platform::CopyData& data) {
   while (length < static_cast<qsizetype>(bytes.size()) && bytes[length] != 0) ++length;
   const QString name = QString::fromLocal8Bit(reinterpret_cast<const char*>(bytes.data()), length);
   if (transport.Recording || transport.Playing || name.isEmpty()) return 0;
-  OpenCommandLineFile(name);
-  platform::userInteraction().beep();
+  handOver.Hand(name);
   return 1;
+}
+
+void TSKYVANE::OpenHandedOver(const QString& file) {
+  // A file that waited finds the panel as it is now.
+  if (transport.Recording || transport.Playing) return;
+  OpenCommandLineFile(file);
+  platform::userInteraction().beep();
 }
 
 void TSKYVANE::WMSysCommand(platform::Message& message) {

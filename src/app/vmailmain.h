@@ -8,8 +8,10 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
+#include "app/HandOverGate.h"
 #include "app/LayoutState.h"
 #include "app/ShellState.h"
 #include "capture/DeviceChoice.h"
@@ -175,6 +177,9 @@ class TSKYVANE : public QWidget {
 
   // Window shapes, reference size and page of the layouts (PanelLayout.cpp).
   LayoutState layoutState;
+
+  // Files handed over by a second start, held back while a question or a save runs.
+  HandOverGate handOver;
 
   // The remote controller window (made last by the start routine; may be null).
   QPointer<QWidget> Controler;
@@ -409,8 +414,11 @@ class TSKYVANE : public QWidget {
   // Places the controls in the design size while no skin gives them their places.
   void ArrangeUnskinned();
 
-  // Hand-over receiver: a file name from a second start, or a reply of the mail go-between.
+  // Hand-over receiver: a file name from a second start, or a reply of the mail go-between. A
+  // file arriving while the panel asks the user something or saves waits in `handOver`.
   intptr_t WMCopyData(const platform::CopyData& data);
+  // Opens a file handed over, unless a recording or a playback runs by now.
+  void OpenHandedOver(const QString& file);
   // System-command filter: the close command is swallowed, the rest goes to default handling.
   void WMSysCommand(platform::Message& message);
 

@@ -110,6 +110,9 @@ void TSKYVANE::SetPanelControlsEnabled(bool e) {
   }
   ToAviPanel->setEnabled(e);
   TransparentButton_Save->setEnabled(e);
+  // The channel and snapshot buttons stand on the capture page; the options page keeps its own
+  // controls, and turning back to the capture page shows them as they are then.
+  if (layoutState.OptionsShown) return;
   if (e) {
     // The Video button stays usable after a camera failed: it tries again.
     TransparentButton_Video->show();

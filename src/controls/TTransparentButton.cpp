@@ -279,6 +279,10 @@ void TTransparentButton::changeEvent(QEvent* event) {
     captured_ = false;
     mouseInside_ = false;
     clickPending_ = false;
+  } else {
+    // A latched button enabled again shows its latch, as setting Down did.
+    tracking_ = down_;
+    drawnPressed_ = down_;
   }
   repaint();
 }

@@ -154,6 +154,12 @@ TSKYVANE::MailAttachment TSKYVANE::MakeMailAttachment(bool clientRoute) {
       // user's own.
       if (!converted || !QFile::setPermissions(attachment.path, kOwnProgram)) {
         if (AviDlg) AviDlg->hide();
+        // A conversion the user stopped ends the mail without a word, and without its file.
+        if (AviDlg && AviDlg->Cancelled()) {
+          QFile::remove(attachment.path);
+          attachment.outcome = Outcome::Failed;
+          return attachment;
+        }
         return failed(kIdsNotSupported, nullptr, platform::MB_ICONWARNING);
       }
       attachment.outcome = Outcome::Made;

@@ -1,6 +1,7 @@
 #include "message/AviCvtDlg.h"
 
 #include <QFont>
+#include <QKeyEvent>
 #include <algorithm>
 #include <cstdint>
 #include <QLabel>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int kFontStringId = 50;        // "Arial"
 constexpr int kOkStringId = 56;          // "OK"
+constexpr int kCancelStringId = 57;      // "Cancel"
 constexpr int kSoundStageStringId = 90;  // the sound stage's text
 constexpr int kVideoStageStringId = 91;  // the video stage's text
 constexpr int kCaptionStringId = 92;     // "Convert AVI To EXE"
@@ -42,16 +44,29 @@ TAviDlg::TAviDlg(QWidget* parent)
   OkButton = new QPushButton(this);
   OkButton->setObjectName(QStringLiteral("OkButton"));
   OkButton->setText(QStringLiteral("OK"));
-  OkButton->setGeometry(142, 94, 76, 26);
+  OkButton->setGeometry(100, 94, 76, 26);
   connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(OkButton); });
 
+  CancelButton = new QPushButton(this);
+  CancelButton->setObjectName(QStringLiteral("CancelButton"));
+  CancelButton->setText(QStringLiteral("Cancel"));
+  CancelButton->setGeometry(184, 94, 76, 26);
+  connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(CancelButton); });
+
   platform::MessageMap& map = window_.map();
-  map.on(outside::kVideoStageStart, [this](platform::Message& m) { StageStart(m); });
-  map.on(outside::kVideoProgress, [this](platform::Message& m) { Progress(m); });
-  map.on(outside::kVideoStageDone, [this](platform::Message& m) { VideoStageDone(m); });
-  map.on(outside::kSoundStageStart, [this](platform::Message& m) { SoundStageStart(m); });
-  map.on(outside::kSoundProgress, [this](platform::Message& m) { Progress(m); });
-  map.on(outside::kSoundStageDone, [this](platform::Message& m) { SoundStageDone(m); });
+  // Every message is answered with whether the conversion goes on.
+  const auto answered = [this](void (TAviDlg::*handler)(platform::Message&)) {
+    return [this, handler](platform::Message& m) {
+      (this->*handler)(m);
+      Answer(m);
+    };
+  };
+  map.on(outside::kVideoStageStart, answered(&TAviDlg::StageStart));
+  map.on(outside::kVideoProgress, answered(&TAviDlg::Progress));
+  map.on(outside::kVideoStageDone, answered(&TAviDlg::VideoStageDone));
+  map.on(outside::kSoundStageStart, answered(&TAviDlg::SoundStageStart));
+  map.on(outside::kSoundProgress, answered(&TAviDlg::Progress));
+  map.on(outside::kSoundStageDone, answered(&TAviDlg::SoundStageDone));
 }
 
 TAviDlg::~TAviDlg() = default;
@@ -67,12 +82,34 @@ void TAviDlg::FormShow(QObject*) {
   Label1->setFont(font);
   setWindowTitle(platform::LoadStr(kCaptionStringId));
   OkButton->setText(platform::LoadStr(kOkStringId));
+  CancelButton->setText(platform::LoadStr(kCancelStringId));
+  // Each showing is a new conversion.
+  cancelled_ = false;
+  CancelButton->setEnabled(true);
   Label1->setText(platform::LoadStr(kVideoStageStringId));
   Label1->setAlignment(Qt::AlignCenter);
   setCursor(Qt::WaitCursor);
 }
 
 void TAviDlg::OkButtonClick(QObject*) { close(); }
+
+void TAviDlg::CancelButtonClick(QObject*) {
+  cancelled_ = true;
+  CancelButton->setEnabled(false);  // the converter stops at its next message
+}
+
+void TAviDlg::keyPressEvent(QKeyEvent* event) {
+  // Escape stops the conversion instead of hiding the dialog while it runs.
+  if (event->key() == Qt::Key_Escape) {
+    if (CancelButton->isEnabled()) CancelButtonClick(this);
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TAviDlg::Answer(platform::Message& message) const {
+  message.result = cancelled_ ? outside::kStopConverting : 0;
+}
 
 // Both stages: the bar counts lParam steps of 100 from 0.
 void TAviDlg::StageStart(platform::Message& message) {

@@ -24,6 +24,7 @@ class TAviDlg : public QDialog {
   QLabel* Label1 = nullptr;
   controls::TGProgress* m_progressBar = nullptr;
   QPushButton* OkButton = nullptr;
+  QPushButton* CancelButton = nullptr;
 
   // Whether the AVI being converted has sound: without it the video stage is the last one.
   bool HasSound() const { return hasSound_; }
@@ -31,12 +32,17 @@ class TAviDlg : public QDialog {
 
   void FormShow(QObject* Sender);
   void OkButtonClick(QObject* Sender);
+  // Stops the conversion: the converter's next message is answered with a stop (Escape too).
+  void CancelButtonClick(QObject* Sender);
+  // The user stopped the conversion shown last.
+  bool Cancelled() const { return cancelled_; }
 
   // The window the converter sends its progress messages to (handled on this dialog's thread).
   platform::WindowHandle messageWindow() { return &window_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void StageStart(platform::Message& message);
@@ -44,7 +50,10 @@ class TAviDlg : public QDialog {
   void VideoStageDone(platform::Message& message);
   void SoundStageStart(platform::Message& message);
   void SoundStageDone(platform::Message& message);
+  // Every converter message is answered with whether the conversion goes on.
+  void Answer(platform::Message& message) const;
 
   platform::MessageWindow window_;
   bool hasSound_ = false;
+  bool cancelled_ = false;
 };

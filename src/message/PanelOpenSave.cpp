@@ -377,6 +377,7 @@ void TSKYVANE::SaveRecording(const QString& target) {
   const bool album =
       outside::CompanionPresent(shell.ProgramFolder, QString::fromLatin1(outside::kAlbumProgram));
   const bool asked = target.isEmpty();
+  const HandOverGate::Hold holdHandOvers(handOver);
   SetPanelControlsEnabled(false);
   SetEnabledWithTwin(TransparentButton_Record, false);
   SetBusyCursor(true);
@@ -393,6 +394,13 @@ void TSKYVANE::SaveRecording(const QString& target) {
     message.LastVideoFolder = shell.ProgramFolder + QStringLiteral("Data/Video");
   if (message.LastAudioFolder.isEmpty())
     message.LastAudioFolder = shell.ProgramFolder + QStringLiteral("Data/Audio");
+  // A conversion the user stopped is a cancelled save: nothing was written, nothing to report.
+  const auto conversionFailed = [&] {
+    if (AviDlg && AviDlg->Cancelled())
+      message.SaveCancelled = true;
+    else
+      Warn(*this, kNotSupported, platform::MB_ICONWARNING);
+  };
   const auto choose = [&](const SaveFilter& filter, QString& folder) {
     std::optional<messagefile::SaveName> name = ChooseSaveName(*this, album, filter, folder);
     if (!name) message.SaveCancelled = true;
@@ -412,8 +420,7 @@ void TSKYVANE::SaveRecording(const QString& target) {
     if (!name) return;
     if (isAvi && name->filterIndex == 2) {
       const QString converted = WithExtension(name->fileName, QStringLiteral(".exe"));
-      if (!ConvertAviFile(message.CurrentFile, converted))
-        return Warn(*this, kNotSupported, platform::MB_ICONWARNING);
+      if (!ConvertAviFile(message.CurrentFile, converted)) return conversionFailed();
       message.SavedFile = converted;
     } else if (platform::CopyFileOverwrite(message.CurrentFile, name->fileName)) {
       message.SavedFile = name->fileName;
@@ -472,8 +479,7 @@ void TSKYVANE::SaveRecording(const QString& target) {
         if (recording.RecordedAvi.isEmpty()) return Warn(*this, kCannotSave, 0);
         if (filterIndex == 2) {
           const QString converted = WithExtension(file, QStringLiteral(".exe"));
-          if (!ConvertAviFile(recording.RecordedAvi, converted))
-            return Warn(*this, kNotSupported, platform::MB_ICONWARNING);
+          if (!ConvertAviFile(recording.RecordedAvi, converted)) return conversionFailed();
           message.SavedFile = converted;
         } else {
           const QString copied = WithExtension(file, QStringLiteral(".avi"));
@@ -510,6 +516,8 @@ void TSKYVANE::SaveRecording(const QString& target) {
 // ---- Converting ----
 
 bool TSKYVANE::ConvertAviFile(const QString& source, const QString& target) {
+  // The loop below waits for the converter: a file handed over meanwhile waits too.
+  const HandOverGate::Hold holdHandOvers(handOver);
   if (!AviDlg) AviDlg = new TAviDlg(this);  // made once, kept for the run
   AviDlg->move(x() + (width() - AviDlg->width()) / 2, y() + (height() - AviDlg->height()) / 2);
   AviDlg->SetHasSound((CheckAviAdo(QFile::encodeName(source).constData()) & 0xFF) != 0);

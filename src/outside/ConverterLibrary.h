@@ -13,6 +13,7 @@ using ovavicvt::AviConverter;
 using ovavicvt::kSoundProgress;
 using ovavicvt::kSoundStageDone;
 using ovavicvt::kSoundStageStart;
+using ovavicvt::kStopConverting;
 using ovavicvt::kVideoProgress;
 using ovavicvt::kVideoStageDone;
 using ovavicvt::kVideoStageStart;

@@ -66,9 +66,12 @@ class ScratchFile {
   bool kept_ = false;
 };
 
-void send(platform::WindowHandle window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-  if (window) platform::SendMessage(window, msg, wParam, lParam);
+// Sends a progress message; false when the window answers that the conversion stops.
+bool send(platform::WindowHandle window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  return !window || platform::SendMessage(window, msg, wParam, lParam) != kStopConverting;
 }
+
+Status stopped() { return Status::failure("the conversion was stopped"); }
 
 }  // namespace
 
@@ -119,7 +122,7 @@ Status AviConverter::convert(const QString& sourcePath, const QString& targetPat
                            ? reader.frameCount()
                            : info->firstOf(tarvik::AviStreamInfo::Kind::Video)->length;
   const uint32_t videoSteps = std::max<uint32_t>(1, announced);
-  send(window, kVideoStageStart, 0, intptr_t(videoSteps));
+  if (!send(window, kVideoStageStart, 0, intptr_t(videoSteps))) return stopped();
   uint32_t pictures = 0;
   h263enc::H263Encoder::EncodedPicture coded;
   auto status =
@@ -134,16 +137,17 @@ Status AviConverter::convert(const QString& sourcePath, const QString& targetPat
         platform::PutLe32(head + 4, p.timeMs);
         if (!video.write(head, sizeof head) || !video.write(coded.data.data(), coded.data.size()))
           return Status::failure("cannot write the video data");
-        send(window, kVideoProgress, std::min(pictures, videoSteps - 1), 0);
         ++pictures;
+        if (!send(window, kVideoProgress, std::min(pictures - 1, videoSteps - 1), 0))
+          return stopped();
         return Status::success();
       });
   if (!status) return status;
   if (pictures == 0) return Status::failure("the AVI holds no picture");
   if (!video.close()) return Status::failure("cannot write the video data");
   // Fewer pictures than announced: the bar still ends full.
-  if (pictures < videoSteps) send(window, kVideoProgress, videoSteps - 1, 0);
-  send(window, kVideoStageDone, 0, 0);
+  if (pictures < videoSteps && !send(window, kVideoProgress, videoSteps - 1, 0)) return stopped();
+  if (!send(window, kVideoStageDone, 0, 0)) return stopped();
 
   // Sound stage: one step per GSM block.
   std::optional<ScratchFile> soundFile;
@@ -156,7 +160,7 @@ Status AviConverter::convert(const QString& sourcePath, const QString& targetPat
     const size_t dataBytes = blocks * gsm610::kBlockBytes;
     if (dataBytes > INT32_MAX) return Status::failure("the sound is too long");
     const uint32_t soundSteps = uint32_t(std::max<size_t>(1, blocks));
-    send(window, kSoundStageStart, 0, intptr_t(soundSteps));
+    if (!send(window, kSoundStageStart, 0, intptr_t(soundSteps))) return stopped();
     gsm610::Gsm610Encoder gsm;
     if (!gsm.valid()) return Status::failure("the GSM encoder cannot start");
     if (!sound.write(
@@ -175,11 +179,11 @@ Status AviConverter::convert(const QString& sourcePath, const QString& targetPat
       }
       if (!gsm.encodeBlock(in, block) || !sound.write(block, sizeof block))
         return Status::failure("cannot write the sound data");
-      send(window, kSoundProgress, uintptr_t(i), 0);
+      if (!send(window, kSoundProgress, uintptr_t(i), 0)) return stopped();
     }
     if (!sound.close()) return Status::failure("cannot write the sound data");
     haveSound = blocks > 0;
-    send(window, kSoundStageDone, 0, 0);
+    if (!send(window, kSoundStageDone, 0, 0)) return stopped();
   }
 
   // The message is assembled under a name of its own and renamed into place when whole.

@@ -1,7 +1,8 @@
 // Converts an AVI file into a self-playing message: the pictures are coded as H.263 at the
 // message size, the sound (when the AVI has a sound stream) as GSM 6.10 at 11025 Hz mono, and
-// both are assembled with the player stub. Progress goes to a window as the converter messages;
-// the target appears only when the whole message has been written.
+// both are assembled with the player stub. Progress goes to a window as the converter messages,
+// which the window may answer with kStopConverting to stop; the target appears only when the
+// whole message has been written, and a stopped or failed conversion leaves nothing behind.
 #pragma once
 
 #include <QString>

@@ -11,10 +11,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 #include "support/PanelFixture.h"
 #include "ovvideo/DeviceSource.h"
@@ -789,6 +792,75 @@ TEST_F(PanelLayout, TheAviPanelStartsAfterTheClosePromptWhateverItsAnswer) {
     // The stub program writes its marker soon after it starts (bounded wait for the process).
     for (int i = 0; i < 100 && !QFile::exists(marker); ++i) QTest::qWait(50);
     EXPECT_TRUE(QFile::exists(marker));
+  }
+}
+
+// What a page looks like: every control's visibility, place and enabled state, and the pressed
+// look of the setup button.
+struct PageLook {
+  QMap<QString, std::tuple<bool, QRect, bool>> controls;
+  bool setupDown = false;
+  bool setupDrawnPressed = false;
+};
+
+PageLook LookOf(app::TSKYVANE& p) {
+  PageLook look;
+  for (QWidget* w : p.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!w->isWindow())
+      look.controls[w->objectName()] = {w->isVisibleTo(&p), w->geometry(), w->isEnabled()};
+  look.setupDown = p.TransparentButton_Setup->Down();
+  look.setupDrawnPressed = p.TransparentButton_Setup->IsDrawnPressed();
+  return look;
+}
+
+TEST_F(PanelLayout, ASaveCancelledFromTheClosePromptLeavesEitherPageAsItWas) {
+  struct Case {
+    const char* name;
+    int vdoSize;
+    bool options;
+  } cases[] = {
+      {"small, options page", 0, true},
+      {"big, options page", 1, true},
+      {"small, capture page", 0, false},
+  };
+  WriteSkin();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::TSKYVANE& p = CreateAndShow(c.vdoSize);
+    ASSERT_TRUE(p.transport.VideoOn);
+    // A recording waits to be saved, as after Stop.
+    p.transport.RecordingSaved = false;
+    p.message.MessageKind = 1;
+    p.TransparentButton_Save->setEnabled(true);
+    if (c.options) p.TransparentButton_SetupClick(&p);
+    const PageLook before = LookOf(p);
+    ASSERT_EQ(before.setupDrawnPressed, c.options);
+
+    user.clearRecords();
+    user.answerBox(platform::IDYES);
+    user.cancelFileDialog();
+    p.TransparentButton_CloseClick(p.TransparentButton_Close);
+    EXPECT_FALSE(p.shell.CloseAccepted);
+    EXPECT_EQ(user.fileDialogs().size(), 1u);
+
+    const PageLook after = LookOf(p);
+    EXPECT_EQ(after.setupDown, before.setupDown);
+    EXPECT_EQ(after.setupDrawnPressed, before.setupDrawnPressed);
+    for (auto it = before.controls.begin(); it != before.controls.end(); ++it) {
+      const auto& [visible, place, enabled] = it.value();
+      const auto& [visibleNow, placeNow, enabledNow] = after.controls.value(it.key());
+      EXPECT_EQ(visibleNow, visible) << it.key().toStdString();
+      EXPECT_EQ(placeNow, place) << it.key().toStdString();
+      EXPECT_EQ(enabledNow, enabled) << it.key().toStdString();
+    }
+    // The options page's buttons are not drawn over by the capture page's.
+    if (c.options) {
+      for (QWidget* capture : {static_cast<QWidget*>(p.TransparentButton_Video),
+                               static_cast<QWidget*>(p.TransparentButton_Video_d),
+                               static_cast<QWidget*>(p.TransparentButton_Audio_d),
+                               static_cast<QWidget*>(p.TransparentButton_Snap_d)})
+        EXPECT_FALSE(capture->isVisibleTo(&p)) << capture->objectName().toStdString();
+    }
   }
 }
 

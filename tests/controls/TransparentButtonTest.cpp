@@ -465,6 +465,28 @@ TEST(TransparentButtonMouse, DisablingClearsThePressedLook) {
   EXPECT_EQ(pixel(scene.image(), 0, 0), rgbOf(clBtnHighlight));
 }
 
+TEST(TransparentButtonMouse, EnablingAgainShowsTheLatchButNotAnEndedPress) {
+  for (bool latched : {true, false}) {
+    SCOPED_TRACE(latched ? "latched with Down" : "pressed by the mouse only");
+    Scene scene;
+    TTransparentButton& b = *scene.button;
+    b.setFrameStyle(fsLight);
+    if (latched) {
+      b.setDown(true);
+    } else {
+      enter(b);
+      QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    ASSERT_EQ(pixel(scene.image(), 0, 0), rgbOf(clBtnShadow));
+    b.setEnabled(false);
+    b.setEnabled(true);
+    EXPECT_EQ(b.IsDrawnPressed(), latched);
+    EXPECT_EQ(b.IsTracking(), latched);
+    EXPECT_FALSE(b.IsCaptured());
+    EXPECT_EQ(pixel(scene.image(), 0, 0), latched ? rgbOf(clBtnShadow) : rgbOf(clBtnHighlight));
+  }
+}
+
 TEST(TransparentButtonMouse, EnterAndExitOnlyWhenEnabled) {
   Scene scene;
   Counts n;

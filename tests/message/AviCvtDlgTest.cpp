@@ -1,7 +1,9 @@
 // The AVI conversion dialog driven by the converter's six messages, with and without sound,
 // rendered offscreen; and a conversion through the panel, whose converter runs off the
 // user-interface thread so the dialog's bar moves while the panel keeps handling events.
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
@@ -12,6 +14,7 @@
 #include "PanelFiles.h"
 #include "controls/TGProgress.h"
 #include "message/AviCvtDlg.h"
+#include "outside/ConverterLibrary.h"
 #include "platform/StringTable.h"
 
 namespace {
@@ -95,6 +98,102 @@ TEST(AviCvtDlg, DrivenByTheConverterMessages) {
         EXPECT_TRUE(dialog.grab().save(PictureFile(name.toLatin1().constData())));
       }
     }
+  }
+}
+
+// Cancel (or Escape) answers the converter's next message with a stop; a new showing is a new
+// conversion.
+TEST(AviCvtDlg, CancelAnswersTheNextMessageWithAStop) {
+  for (bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "Escape" : "the Cancel button");
+    TAviDlg dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.CancelButton->text(), LoadStr(57));
+    EXPECT_TRUE(dialog.CancelButton->isEnabled());
+    EXPECT_EQ(platform::SendMessage(dialog.messageWindow(), 0x4032, 0, 20), 0);
+    EXPECT_EQ(platform::SendMessage(dialog.messageWindow(), 0x4033, 3, 0), 0);
+    if (byKey) {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(&dialog, &escape);
+    } else {
+      dialog.CancelButton->click();
+    }
+    EXPECT_TRUE(dialog.Cancelled());
+    EXPECT_FALSE(dialog.CancelButton->isEnabled());
+    EXPECT_TRUE(dialog.isVisible()) << "the dialog waits for the converter to stop";
+    EXPECT_EQ(platform::SendMessage(dialog.messageWindow(), 0x4033, 4, 0),
+              outside::kStopConverting);
+    dialog.hide();
+    dialog.show();
+    EXPECT_FALSE(dialog.Cancelled());
+    EXPECT_TRUE(dialog.CancelButton->isEnabled());
+    EXPECT_EQ(platform::SendMessage(dialog.messageWindow(), 0x4032, 0, 20), 0);
+  }
+}
+
+// A long conversion cancelled as soon as its bar moves: by itself, through Save, and through the
+// close prompt's save. It fails without a box, writes nothing beside the target, keeps the
+// recording's working file, and the save counts as cancelled (the panel stays open).
+TEST_F(AviConversion, CancelStopsALongConversionAndLeavesNothingBehind) {
+  const QString source = out("long.avi");
+  ASSERT_TRUE(paneltest::MakeAvi(source, 176, 144, true));
+  // Four seconds: the 1 s fixture four times over, made by ffmpeg's concat.
+  const QString list = out("list.txt");
+  ASSERT_TRUE(paneltest::WriteAll(
+      list, QStringLiteral("file '%1'\nfile '%1'\nfile '%1'\nfile '%1'\n").arg(source).toUtf8()));
+  const QString avi = programFolder() + "ovAVIFile.avi";
+  ASSERT_TRUE(paneltest::Tool("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "concat",
+                                         "-safe", "0", "-i", list, "-c", "copy", avi}));
+  ASSERT_TRUE(QFile::remove(list));
+  ASSERT_TRUE(QFile::remove(source));
+  enum Route { Direct, SaveButton, ClosePrompt };
+  for (Route route : {Direct, SaveButton, ClosePrompt}) {
+    SCOPED_TRACE(route == Direct ? "converting" : route == SaveButton ? "Save" : "close prompt");
+    app::TSKYVANE& p = Create(0);
+    p.recording.RecordedAvi = avi;
+    p.message.CurrentFile = avi;
+    p.message.MessageKind = 0;
+    p.transport.RecordingSaved = false;
+    p.transport.OpenedFromFile = false;
+    const QStringList before = messagetest::FilesIn(root.path() + "/out");
+    const QByteArray recording = paneltest::ReadAll(avi);
+    bool pressed = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!pressed && p.AviDlg && p.AviDlg->isVisible() &&
+          p.AviDlg->m_progressBar->Position() > 0) {
+        p.AviDlg->CancelButton->click();
+        pressed = true;
+      }
+    });
+    watch.start();
+    if (route == Direct) {
+      EXPECT_FALSE(p.ConvertAviFile(avi, out("long.exe")));
+    } else {
+      if (route == ClosePrompt) {
+        user.answerBox(platform::IDYES);
+        user.chooseFile(out("long"), 2);
+        p.TransparentButton_CloseClick(&p);
+        EXPECT_FALSE(p.shell.CloseAccepted);
+      } else {
+        user.chooseFile(out("long"), 2);
+        p.TransparentButton_SaveClick(&p);
+      }
+      EXPECT_TRUE(p.message.SaveCancelled);
+      EXPECT_TRUE(p.message.SavedFile.isEmpty());
+      EXPECT_FALSE(p.transport.RecordingSaved);
+      EXPECT_TRUE(user.boxes().size() == (route == ClosePrompt ? 1u : 0u))
+          << BoxTexts().join(u'|').toStdString();
+    }
+    watch.stop();
+    EXPECT_TRUE(pressed) << "the conversion ended before its bar moved";
+    ASSERT_NE(p.AviDlg, nullptr);
+    EXPECT_TRUE(p.AviDlg->Cancelled());
+    EXPECT_FALSE(p.AviDlg->isVisible());
+    EXPECT_EQ(messagetest::FilesIn(root.path() + "/out"), before);
+    EXPECT_EQ(paneltest::ReadAll(avi), recording);
+    user.clearRecords();
   }
 }
 

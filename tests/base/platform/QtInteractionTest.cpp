@@ -2,6 +2,8 @@
 // box or dialog as soon as it is shown and presses a button or chooses a file.
 #include "platform/UserInteraction.h"
 
+#include "platform/OpenQuestions.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -111,6 +113,45 @@ TEST(QtInteractionTest, RunModalGivesTheDialogsResult) {
   EXPECT_EQ(userInteraction().runModal(dialog), QDialog::Accepted);
   whenModalShows([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
   EXPECT_EQ(userInteraction().runModal(dialog), QDialog::Rejected);
+}
+
+TEST(QtInteractionTest, EveryKindOfQuestionCountsAsOpenWhileItWaits) {
+  QTemporaryDir dir;
+  const struct {
+    const char* name;
+    std::function<void()> ask;
+  } questions[] = {
+      {"box",
+       [] { userInteraction().messageBox(nullptr, "Saved.", "Corvana Video Panel", MB_OK); }},
+      {"open dialog",
+       [&] {
+         FileDialogRequest request;
+         request.initialDir = dir.path();
+         userInteraction().openFile(nullptr, request);
+       }},
+      {"save dialog",
+       [&] {
+         FileDialogRequest request;
+         request.initialDir = dir.path();
+         userInteraction().saveFile(nullptr, request);
+       }},
+      {"modal dialog",
+       [] {
+         QDialog dialog;
+         userInteraction().runModal(dialog);
+       }},
+  };
+  for (const auto& q : questions) {
+    SCOPED_TRACE(q.name);
+    int openWhileShown = -1;
+    whenModalShows([&](QWidget* modal) {
+      openWhileShown = OpenQuestions();
+      static_cast<QDialog*>(modal)->reject();
+    });
+    q.ask();
+    EXPECT_EQ(openWhileShown, 1);
+    EXPECT_EQ(OpenQuestions(), 0);
+  }
 }
 
 }  // namespace

@@ -2,10 +2,15 @@
 // question nobody expected.
 #include "platform/ScriptedInteraction.h"
 
+#include "platform/OpenQuestions.h"
+
 #include <QDialog>
 #include <QShowEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 namespace platform {
 namespace {
@@ -149,6 +154,37 @@ TEST(ScriptedInteractionTest, InstallsItselfCountsBeepsAndUninstallsWhenDestroye
     EXPECT_EQ(user.beeps(), 0);
   }
   EXPECT_EQ(&userInteraction(), before);
+}
+
+TEST(ScriptedInteractionTest, AnActionGivenForTheNextQuestionRunsOnceWhileItIsOpen) {
+  ScriptedInteraction user;
+  QDialog dialog;
+  const struct {
+    const char* name;
+    std::function<void()> ask;
+  } questions[] = {
+      {"box", [&] { user.messageBox(nullptr, "Saved.", "Corvana Video Panel", MB_OK); }},
+      {"open dialog", [&] { user.openFile(nullptr, FileDialogRequest{}); }},
+      {"save dialog", [&] { user.saveFile(nullptr, FileDialogRequest{}); }},
+      {"modal dialog", [&] { user.runModal(dialog); }},
+  };
+  for (const auto& q : questions) {
+    SCOPED_TRACE(q.name);
+    int runs = 0;
+    int openMeanwhile = -1;
+    bool dialogShown = false;
+    user.whileAsking([&] {
+      ++runs;
+      openMeanwhile = OpenQuestions();
+      dialogShown = dialog.isVisible();
+    });
+    q.ask();
+    q.ask();  // the action was for one question only
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(openMeanwhile, 1);
+    EXPECT_EQ(dialogShown, q.name == std::string("modal dialog"));
+    EXPECT_EQ(OpenQuestions(), 0);
+  }
 }
 
 }  // namespace

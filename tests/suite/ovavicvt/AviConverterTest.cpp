@@ -364,6 +364,54 @@ TEST(AviConverter, FailuresLeaveNoTargetAndSendNoStageEnd) {
   EXPECT_FALSE(convertAvi(kStub, good, folder + "/none/out.exe", 50, nullptr).ok());
 }
 
+// A window that answers one of the converter's messages with a stop: the conversion ends there
+// and fails, sends nothing more, and leaves the folder as it was (an existing target kept).
+TEST(AviConverter, AnAnswerToStopEndsTheConversionWithNothingLeftBehind) {
+  std::string folder = avitest::scratchDir() + "/stopped";
+  fs::create_directories(folder);
+  std::string avi = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 8000, 1});
+  struct Row {
+    const char* when;
+    uint32_t msg;
+    size_t nth;  // 0 for the first message of that kind
+  };
+  const Row rows[] = {
+      {"the video stage's start", ovavicvt::kVideoStageStart, 0},
+      {"the third picture", ovavicvt::kVideoProgress, 2},
+      {"the video stage's end", ovavicvt::kVideoStageDone, 0},
+      {"the sound stage's start", ovavicvt::kSoundStageStart, 0},
+      {"a block of sound", ovavicvt::kSoundProgress, 1},
+      {"the sound stage's end", ovavicvt::kSoundStageDone, 0},
+  };
+  const std::string target = folder + "/out.exe";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.when);
+    for (bool existing : {false, true}) {
+      SCOPED_TRACE(existing ? "over an existing file" : "a new file");
+      fs::remove(target);
+      if (existing) {
+        ASSERT_TRUE(avitest::writeAll(target, {'o', 'l', 'd'}));
+      }
+      const auto before = folderEntries(folder);
+      platform::MessageWindow window;
+      std::vector<uint32_t> seen;
+      size_t count = 0;
+      for (uint32_t id = ovavicvt::kVideoStageStart; id <= ovavicvt::kSoundStageDone; ++id)
+        window.map().on(id, [&](platform::Message& m) {
+          seen.push_back(m.msg);
+          if (m.msg == row.msg && count++ == row.nth) m.result = ovavicvt::kStopConverting;
+        });
+      EXPECT_FALSE(convertAvi(kStub, avi, target, 50, &window).ok());
+      ASSERT_FALSE(seen.empty());
+      EXPECT_EQ(seen.back(), row.msg) << "messages after the stop";
+      EXPECT_EQ(folderEntries(folder), before);
+      if (existing) {
+        EXPECT_EQ(avitest::readAll(target), (std::vector<unsigned char>{'o', 'l', 'd'}));
+      }
+    }
+  }
+}
+
 TEST(AviConverter, AviCutInItsMediaDataConvertsThePicturesThatAreThere) {
   std::string good = avitest::makeAvi(AviRecipe{"mjpeg", 176, 144, 15, 1.0, 0, 1});
   auto bytes = avitest::readAll(good);
