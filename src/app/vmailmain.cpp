@@ -323,6 +323,9 @@ void TSKYVANE::WireEvents() {
   };
   AudeoRecorder1->OnError = [this](QObject* s) { AudeoRecorder1Error(s); };
   MediaPlayer1->OnNotify = [this](QObject* s) { MediaPlayer1Notify(s); };
+  MediaPlayer1->RunLongStep = [this](const player::TMediaPlayer::LongStep& step) {
+    RunLongStep(step);
+  };
 
   CapVideo1->OnCompressBegin = [this](QObject* s, uintptr_t n, uintptr_t p) {
     CapVideo1CompressBegin(s, n, p);

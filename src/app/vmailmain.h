@@ -334,6 +334,9 @@ class TSKYVANE : public QWidget {
   bool CheckMediaDetails(const QString& file, std::array<uint8_t, 96>& block);
   // Saves the current recording; an empty target asks the user for one.
   void SaveRecording(const QString& target);
+  // Runs a long step of opening a file (MediaPlayer1 reading a long AVI's sound) on a worker
+  // thread while the panel goes on painting, with its progress shown (PanelLongStep.cpp).
+  void RunLongStep(const std::function<void(const std::function<void(double)>&)>& step);
   // Converts an AVI into a self-playing message, showing AviDlg; false on failure.
   bool ConvertAviFile(const QString& source, const QString& target);
   // Assembles the last compressed recording (VideoDataFile, SoundFile) into `target` with the
