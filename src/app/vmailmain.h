@@ -421,10 +421,9 @@ class TSKYVANE : public QWidget {
   void CreateComponents();
   void WireEvents();
   void SetHints();
-  // Tooltip and accessible name of a control from a string-table id (or a text).
+  // A control's hint (see controls/Hint.h): its tooltip and accessible description, and the
+  // name of a control that does not show a value.
   void SetHint(QWidget* control, const QString& hint);
-  // Names the controls that neither have a hint nor speak a text of their own by their names.
-  void NameSilentControls();
   // The installed capture devices' names, in the library's order.
   QStringList InstalledDevices() const;
   void ChooseDevice(const QStringList& installed);
