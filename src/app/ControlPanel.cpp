@@ -9,6 +9,7 @@
 #include "app/SkinArt.h"
 #include "app/TImage.h"
 #include "app/vmailmain.h"
+#include "controls/Hint.h"
 #include "controls/TControlShaper.h"
 #include "controls/TSlider.h"
 #include "controls/TTransparentButton.h"
@@ -36,10 +37,7 @@ T* Named(T* control, const char* name) {
   return control;
 }
 
-void SetHint(QWidget* w, const QString& hint) {
-  w->setToolTip(hint);
-  w->setAccessibleName(hint.isEmpty() ? w->objectName() : hint);
-}
+using controls::SetHint;
 
 QImage ReadPicture(const QString& path) {
   QImageReader reader(path);

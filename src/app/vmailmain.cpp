@@ -1,6 +1,5 @@
 #include "app/vmailmain.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -8,7 +7,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
-#include <QAbstractButton>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -24,6 +22,7 @@
 #include "audio/mixer/TMixer.h"
 #include "capture/capvideo/TCapVideo.h"
 #include "controls/TBmpAnimator.h"
+#include "controls/Hint.h"
 #include "controls/TControlShaper.h"
 #include "controls/TNestedSaveDialog.h"
 #include "controls/TSlider.h"
@@ -323,6 +322,9 @@ void TSKYVANE::WireEvents() {
   };
   AudeoRecorder1->OnError = [this](QObject* s) { AudeoRecorder1Error(s); };
   MediaPlayer1->OnNotify = [this](QObject* s) { MediaPlayer1Notify(s); };
+  MediaPlayer1->RunLongStep = [this](const player::TMediaPlayer::LongStep& step) {
+    RunLongStep(step);
+  };
 
   CapVideo1->OnCompressBegin = [this](QObject* s, uintptr_t n, uintptr_t p) {
     CapVideo1CompressBegin(s, n, p);
@@ -369,11 +371,7 @@ void TSKYVANE::WireEvents() {
   }
 }
 
-void TSKYVANE::SetHint(QWidget* control, const QString& hint) {
-  control->setToolTip(hint);
-  control->setAccessibleName(hint.isEmpty() ? control->objectName() : hint);
-  control->setAccessibleDescription(control->objectName());
-}
+void TSKYVANE::SetHint(QWidget* control, const QString& hint) { controls::SetHint(control, hint); }
 
 void TSKYVANE::SetHints() {
   using platform::LoadStr;
@@ -418,19 +416,6 @@ void TSKYVANE::SetHints() {
   SetHint(Slider_FrameRate, QString::number(Slider_FrameRate->Value()));
   SetHint(Slider_Quality, QString::number(transport.CompressionQuality) + u'%');
   SetHint(ToAviPanel, QStringLiteral("AVIPanel"));
-}
-
-void TSKYVANE::NameSilentControls() {
-  // Controls without a hint are still found by their names. Buttons and labels speak their own
-  // text, now or once it is set ("Record EXE", a file name), and a control that already says
-  // something (a dialog's title: "Snapshot") keeps saying it; a fixed name would hide both.
-  for (QWidget* control : findChildren<QWidget*>()) {
-    if (!control->accessibleName().isEmpty()) continue;
-    if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QLabel*>(control)) continue;
-    const QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(control);
-    if (spoken && !spoken->text(QAccessible::Name).isEmpty()) continue;
-    SetHint(control, QString());
-  }
 }
 
 void TSKYVANE::setSplash(std::unique_ptr<TSplashForm> splash) { splash_ = std::move(splash); }
@@ -499,9 +484,6 @@ void TSKYVANE::FormCreate(QObject*) {
   // 10.
   SetBusyCursor(true);
   TinyBmp->hide();
-
-  // Every control now has its hint or its caption; the rest get their names.
-  NameSilentControls();
 }
 
 void TSKYVANE::showEvent(QShowEvent* event) {

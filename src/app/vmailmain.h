@@ -347,6 +347,9 @@ class TSKYVANE : public QWidget {
   bool CheckMediaDetails(const QString& file, std::array<uint8_t, 96>& block);
   // Saves the current recording; an empty target asks the user for one.
   void SaveRecording(const QString& target);
+  // Runs a long step of opening a file (MediaPlayer1 reading a long AVI's sound) on a worker
+  // thread while the panel goes on painting, with its progress shown (PanelLongStep.cpp).
+  void RunLongStep(const std::function<void(const std::function<void(double)>&)>& step);
   // Converts an AVI into a self-playing message, showing AviDlg; false on failure.
   bool ConvertAviFile(const QString& source, const QString& target);
   // Assembles the last compressed recording (VideoDataFile, SoundFile) into `target` with the
@@ -431,10 +434,9 @@ class TSKYVANE : public QWidget {
   void CreateComponents();
   void WireEvents();
   void SetHints();
-  // Tooltip and accessible name of a control from a string-table id (or a text).
+  // A control's hint (see controls/Hint.h): its tooltip and accessible description, and the
+  // name of a control that does not show a value.
   void SetHint(QWidget* control, const QString& hint);
-  // Names the controls that neither have a hint nor speak a text of their own by their names.
-  void NameSilentControls();
   // The installed capture devices, in the library's order.
   capture::DeviceList InstalledDevices() const;
   void ChooseDevice(const capture::DeviceList& installed);

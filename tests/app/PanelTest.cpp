@@ -713,6 +713,49 @@ TEST_F(Panel, InVgaTheControllerKeepsTheRecordingKindAndStillsSwitchedOff) {
 
 // ---- The form ----
 
+// A control that shows a value is named by what it shows, so that a screen reader says the
+// recording's time; its hint is its description; no control is named or described by its object
+// name, on the panel, the controller or the dialogs the panel keeps.
+TEST_F(Panel, ControlsSpeakWhatTheyShowAndNeverTheirObjectNames) {
+  app::TSKYVANE& p = CreateAndShow();
+  p.ShowClock(5);
+  struct Shown {
+    QWidget* control;
+    QString name, description;
+  };
+  const Shown shown[] = {
+      {p.Label_Time, QStringLiteral("00:00:05"), QStringLiteral("Timecode indicator")},
+      {p.Label_FrameRate, p.Label_FrameRate->text(), QStringLiteral("Frame rate")},
+  };
+  for (const Shown& s : shown) {
+    SCOPED_TRACE(s.control->objectName().toStdString());
+    const QAccessibleInterface* face = QAccessible::queryAccessibleInterface(s.control);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->text(QAccessible::Name), s.name);
+    EXPECT_EQ(face->text(QAccessible::Description), s.description);
+  }
+  ASSERT_FALSE(p.Label_FrameRate->text().isEmpty());
+  p.ShowClock(3 * 3600 + 25 * 60 + 7);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(p.Label_Time)->text(QAccessible::Name),
+            QStringLiteral("03:25:07"));
+
+  p.Controler = new app::TControler(p);  // as the start routine makes it, owned by the panel
+  int looked = 0;
+  for (QWidget* control : p.findChildren<QWidget*>()) {
+    const QString object = control->objectName();
+    if (object.isEmpty()) continue;
+    const QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    if (!face) continue;
+    ++looked;
+    // A window says its title, which the controller's shares with its object name.
+    if (!(control->isWindow() && control->windowTitle() == object)) {
+      EXPECT_NE(face->text(QAccessible::Name), object);
+    }
+    EXPECT_NE(face->text(QAccessible::Description), object);
+  }
+  EXPECT_GT(looked, 60);
+}
+
 TEST_F(Panel, ControlsCarryTheirHintsAndNames) {
   struct Case {
     const char* control;
@@ -739,8 +782,12 @@ TEST_F(Panel, ControlsCarryTheirHintsAndNames) {
     auto* control = p.findChild<QWidget*>(QString::fromLatin1(c.control));
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->toolTip(), QString::fromUtf8(c.hint));
-    EXPECT_EQ(control->accessibleName(),
-              *c.hint ? QString::fromUtf8(c.hint) : QString::fromLatin1(c.control));
+    // The hint is the description; a control that shows a value (a label) is named by it.
+    const QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->text(QAccessible::Description), QString::fromUtf8(c.hint));
+    const auto* label = qobject_cast<QLabel*>(control);
+    EXPECT_EQ(face->text(QAccessible::Name), label ? label->text() : QString::fromUtf8(c.hint));
   }
   EXPECT_FALSE(p.TransparentButton_Save->isEnabled());
   // Controls that show their own text are named by it, so that a screen reader (and a journey)

@@ -1,9 +1,11 @@
 #!/bin/bash
 # A recording as a user makes it: the real panel on a virtual X display with the built-in
 # camera and sound card, "Record" and "Stop" found by their accessible names and clicked
-# through the X server, five seconds apart. The panel then holds the message: its working files
-# make a message that vmsg accepts, the assembled file is gone, the window is photographed, and
-# the panel ends by SIGTERM with status 0.
+# through the X server, five seconds apart: the time label (found by its description, its hint)
+# says the recording's time over the accessibility bus until it says "00:00:05". No control
+# there is named or described by its object name. The panel then holds the message: its working
+# files make a message that vmsg accepts, the assembled file is gone, the window is photographed,
+# and the panel ends by SIGTERM with status 0.
 # Usage: record_journey.sh <Skyvane program> <screenshot.png>
 set -u
 program=$1
@@ -31,9 +33,38 @@ window=$(journey_wait_window Corvana)
 
 click() { journey_click_accessible "Corvana Video Panel" "$1"; }
 
+finder="$(dirname "$0")/../support/accessible.py"
+# The object names the program gives its controls (names a user could read as words, "OK",
+# aside): none of them may be what a screen reader says.
+object_names=$(grep -rhoE '(Named\([^,]*, *|button\(|label\(|slider\(|image\(|setObjectName\(QStringLiteral\()"[A-Za-z_][A-Za-z0-9_]*"' \
+    "$(dirname "$0")/../../src" | grep -oE '"[^"]*"' | tr -d '"' | grep -E '_|[0-9]|[a-z][A-Z]' | sort -u)
+[ -n "$object_names" ] || fail "no object names found in the sources"
+spoken_object_names() {
+  /usr/bin/python3 "$finder" --list "Corvana Video Panel" | tr '\t' '\n' | grep -vE '^$' |
+    grep -xF "$object_names" | sort -u | tr '\n' ' '
+}
+
 click Record
-sleep 5  # the length of the recording, not a wait for a condition
+# The recording runs until the time label says five seconds (bounded: 20 s).
+times=()
+last=
+deadline=$((SECONDS + 20))
+while [ "$SECONDS" -lt "$deadline" ]; do
+  now=$(/usr/bin/python3 "$finder" --described "Corvana Video Panel" "Timecode indicator" name 2>/dev/null)
+  if [ -n "$now" ] && [ "$now" != "$last" ]; then
+    times+=("$now")
+    last=$now
+  fi
+  [ "$now" = "00:00:05" ] && break
+  sleep 0.1
+done
+echo "the time label said: ${times[*]:-nothing}"
+[ "$last" = "00:00:05" ] || fail "the time label never said 00:00:05 while recording"
+[ "${#times[@]}" -ge 3 ] || fail "the time label said too few times: ${times[*]:-nothing}"
 click Stop
+# Looked at after Stop, so the walk over every control does not lengthen the recording.
+spoken=$(spoken_object_names)
+[ -z "$spoken" ] || fail "controls spoken by their object names: $spoken"
 # The panel assembles the message and reads it in; the working files stay until it closes.
 for _ in $(seq 100); do
   [ -s "$work/prog/ovAviFile.dat" ] && [ ! -e "$work/prog/Data/Video/AfterVideoStop.exe" ] && break

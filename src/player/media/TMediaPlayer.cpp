@@ -25,6 +25,7 @@ namespace {
 
 constexpr qint64 kLargestWav = qint64(256) << 20;    // bytes read from a WAV file
 constexpr size_t kLargestSound = size_t(512) << 20;  // bytes of an AVI's decoded sound
+constexpr uint32_t kPacketsPerProgress = 64;         // packets read between progress reports
 constexpr int kBufferMs = 50;                        // sound per written buffer
 constexpr size_t kBuffersAhead = 8;                  // buffers kept written ahead
 
@@ -242,8 +243,10 @@ bool ReadWav(const QByteArray& image, outside::WaveFormat& format, std::vector<u
 }
 
 // The first sound stream of a media file as 16-bit PCM (mono or stereo, at its own rate where
-// the device can play it). False when it has none or it cannot be decoded.
-bool DecodeSound(const QByteArray& path, outside::WaveFormat& format, std::vector<uint8_t>& sound) {
+// the device can play it), telling how far through the file it got. False when it has none or it
+// cannot be decoded.
+bool DecodeSound(const QByteArray& path, outside::WaveFormat& format, std::vector<uint8_t>& sound,
+                 const std::function<void(double)>& progress) {
   AVFormatContext* input = nullptr;
   if (avformat_open_input(&input, path.constData(), nullptr, nullptr) < 0) return false;
   AVCodecContext* codec = nullptr;
@@ -288,9 +291,12 @@ bool DecodeSound(const QByteArray& path, outside::WaveFormat& format, std::vecto
           av_frame_unref(frame);
         }
       };
-      while (ok && av_read_frame(input, packet) >= 0) {
+      const int64_t fileBytes = input->pb ? avio_size(input->pb) : 0;
+      for (uint32_t packets = 1; ok && av_read_frame(input, packet) >= 0; ++packets) {
         if (packet->stream_index == index && avcodec_send_packet(codec, packet) >= 0) drain();
         av_packet_unref(packet);
+        if (packets % kPacketsPerProgress == 0 && fileBytes > 0)
+          progress(std::clamp(double(avio_tell(input->pb)) / double(fileBytes), 0.0, 1.0));
       }
       if (ok) {
         avcodec_send_packet(codec, nullptr);
@@ -385,7 +391,14 @@ bool TMediaPlayer::Open() {
     outside::RouteCodecLog();
     auto video = std::make_unique<VideoDecoder>();
     if (video->open(path, error_)) {
-      media->hasSound = DecodeSound(path, media->format, media->sound);
+      Media& m = *media;
+      const LongStep readSound = [&path, &m](const std::function<void(double)>& progress) {
+        m.hasSound = DecodeSound(path, m.format, m.sound, progress);
+      };
+      if (RunLongStep)
+        RunLongStep(readSound);
+      else
+        readSound([](double) {});
       media->lengthMs =
           std::max(video->lengthMs(), media->hasSound ? media->framesToMs(media->frames()) : 0);
       media->video = std::move(video);

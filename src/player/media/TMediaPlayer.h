@@ -85,6 +85,13 @@ class TMediaPlayer : public QObject {
 
   platform::TNotifyEvent OnNotify;
 
+  // How Open reads an AVI's whole sound, which takes long for a long file: the runner runs
+  // `step`, which tells how far it got (0 to 1) through the function it is given, and returns
+  // when the step has ended. The step touches nothing but the file and the media being opened,
+  // so a runner may run it on another thread. Without a runner it runs on the calling thread.
+  using LongStep = std::function<void(const std::function<void(double)>& progress)>;
+  std::function<void(const LongStep& step)> RunLongStep;
+
  private:
   struct Media;
   struct SoundBuffer;

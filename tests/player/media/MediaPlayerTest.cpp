@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -504,6 +505,46 @@ TEST(MediaPlayerOpen, FilesItCannotPlayAreRefused) {
     rig.player->Play();  // nothing to play: nothing happens
     EXPECT_EQ(rig.player->Mode(), Mode::mpNotReady);
   }
+}
+
+// An AVI's whole sound is read through the runner the player is given, which may run it on
+// another thread; the step tells how far it got, and the file opens as it does without a runner.
+// A WAV needs no long step.
+TEST(MediaPlayerOpen, AnAvisSoundIsReadThroughTheRunnerWithItsProgress) {
+  avitest::AviRecipe recipe;
+  recipe.codec = "mpeg4";
+  recipe.seconds = 20;
+  recipe.sampleRate = 11025;
+  const std::string avi = avitest::makeAvi(recipe);
+  ASSERT_FALSE(avi.empty());
+  Rig plain;
+  ASSERT_TRUE(plain.Open(avi));
+
+  Rig rig;
+  int runs = 0;
+  std::thread::id stepThread;
+  std::vector<double> reports;
+  rig.player->RunLongStep = [&](const TMediaPlayer::LongStep& step) {
+    ++runs;
+    std::thread worker([&] {
+      stepThread = std::this_thread::get_id();
+      step([&](double done) { reports.push_back(done); });
+    });
+    worker.join();
+  };
+  ASSERT_TRUE(rig.Open(avi)) << rig.player->Error().toStdString();
+  EXPECT_EQ(runs, 1);
+  EXPECT_NE(stepThread, std::this_thread::get_id());
+  EXPECT_TRUE(rig.player->HasSound());
+  EXPECT_EQ(rig.player->Length(), plain.player->Length());
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+  EXPECT_GT(reports.front(), 0.0);
+  EXPECT_GT(reports.back(), 0.8);
+  EXPECT_LE(reports.back(), 1.0);
+
+  ASSERT_TRUE(rig.Open(PcmWav()));
+  EXPECT_EQ(runs, 1);
 }
 
 // ---- real clock --------------------------------------------------------------------------------
