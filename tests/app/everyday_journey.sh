@@ -185,10 +185,19 @@ else
   if [ -z "$dialog" ]; then
     fail "the second snapshot showed no save dialog"
   else
-    # The filter list, as a user picks from it: open it, one down, Enter.
-    click "Files of type:"
-    xdotool key --delay 100 Down Return
+    # The filter list beside its label "Files of type:", as a user picks from it: open it, one
+    # down, Enter.
+    read -r lx ly lw lh <<< "$(journey_accessible "$app" "Files of type:" box)"
+    if [ -z "${lh:-}" ]; then
+      fail "the save dialog has no \"Files of type:\" list"
+    else
+      xdotool mousemove --sync $((lx + lw + 40)) $((ly + lh / 2)) click 1
+      xdotool key --delay 300 Down Return
+    fi
     journey_screenshot "$dialog" "$shots/8-jpeg-filter-chosen.png"
+    # Back in the name field beside "File name:", the bare name typed.
+    read -r nx ny nw nh <<< "$(journey_accessible "$app" "File name:" box)"
+    [ -n "${nh:-}" ] && xdotool mousemove --sync $((nx + nw + 60)) $((ny + nh / 2)) click 1
     journey_type_name "$dialog" bare
     journey_wait_gone "$dialog" || fail "the second save dialog stayed up"
     jpeg=$prog/Data/Snapshot/bare.jpg
