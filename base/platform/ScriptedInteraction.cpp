@@ -1,6 +1,7 @@
 #include "platform/ScriptedInteraction.h"
 
 #include <QDialog>
+#include <QFileInfo>
 
 #include "platform/OpenQuestions.h"
 
@@ -75,6 +76,17 @@ std::optional<FileDialogResult> ScriptedInteraction::saveFile(QWidget* owner,
   return fileDialog(true, owner, request);
 }
 
+void ScriptedInteraction::addDefaultSuffix(FileDialogResult& typed,
+                                           const FileDialogRequest& request) {
+  const QString suffix = DialogDefaultSuffix(request.filter, typed.filterIndex, request.defaultExt);
+  if (suffix.isEmpty()) return;
+  for (QString& file : typed.files) {
+    const QFileInfo info(file);
+    if (!info.isDir() && !info.fileName().contains(u'.')) file += u'.' + suffix;
+  }
+  typed.fileName = typed.files.value(0);
+}
+
 std::optional<FileDialogResult> ScriptedInteraction::fileDialog(bool save, QWidget* owner,
                                                                 const FileDialogRequest& request) {
   const OpenQuestion open;
@@ -85,6 +97,7 @@ std::optional<FileDialogResult> ScriptedInteraction::fileDialog(bool save, QWidg
   } else {
     record.answer = fileAnswers_.front();
     fileAnswers_.pop_front();
+    if (save && record.answer) addDefaultSuffix(*record.answer, request);
   }
   fileDialogs_.push_back(record);
   return record.answer;

@@ -62,7 +62,10 @@ class ScriptedInteraction : public UserInteraction {
   // only an OK button; those are recorded and answered IDOK without taking from the queue).
   void answerBox(int buttonId);
 
-  // Queues the outcome of the next file dialog (open or save, in the order they come).
+  // Queues the outcome of the next file dialog (open or save, in the order they come). An open
+  // dialog's answer is a file picked from its list and comes back as it is; a save dialog's is a
+  // typed name, which comes back as the real dialog gives it: a name without a dot gets the
+  // request's default suffix (DialogDefaultSuffix: the chosen filter's extension).
   void chooseFile(const QString& fileName, int filterIndex = 1);
   void chooseFiles(const QStringList& files, int filterIndex = 1);
   void cancelFileDialog();
@@ -104,6 +107,8 @@ class ScriptedInteraction : public UserInteraction {
     int result;
     std::function<void(QDialog&)> before;
   };
+  // What the real save dialog does to a typed name without a dot.
+  static void addDefaultSuffix(FileDialogResult& typed, const FileDialogRequest& request);
   std::optional<FileDialogResult> fileDialog(bool save, QWidget* owner,
                                              const FileDialogRequest& request);
   // What happens while a question is open: the action given to whileAsking, once.

@@ -67,6 +67,20 @@ class UserInteraction {
   virtual void beep() = 0;
 };
 
+// The entries a file dialog shows for a filter "description|pattern|description|pattern": each
+// description with its patterns once ("Bitmap Files (*.bmp)", also where the description names
+// them already, "Files ( *.exe )"). The list ends at a double bar "||", as some filters do.
+QStringList DialogNameFilters(const QString& filter);
+
+// The extension a file dialog adds to a typed name without a dot when entry `filterIndex`
+// (1-based) of `filter` is chosen: that entry's one extension ("jpg" for "*.jpg"), else
+// `defaultExt`. Nothing when `defaultExt` is empty: such a dialog adds no extension.
+QString DialogDefaultSuffix(const QString& filter, int filterIndex, const QString& defaultExt);
+
+// Asks, as a save dialog does, whether the existing `file` may be replaced: a Yes/No box with
+// the warning icon, captioned `caption`. True when the file does not exist or the answer is Yes.
+bool ConfirmReplace(QWidget* owner, const QString& file, const QString& caption);
+
 // The interaction the running program uses (Qt dialogs unless a test installed another one).
 UserInteraction& userInteraction();
 void setUserInteraction(UserInteraction* interaction);  // nullptr restores the Qt one

@@ -308,6 +308,8 @@ class TSKYVANE : public QWidget {
   // the assembled message read into MessageStream (false: "Recording failed." shown); the
   // recorded AVI opened in MediaPlayer1.
   bool RecordPossible() const;
+  // Shows the sound-only picture while only sound is on, else the live picture.
+  void ShowChannelPicture();
   void ShowRecordingWarning(int textId);
   void AbandonRecordStart();
   void ReleaseMediaPlayer();
@@ -331,6 +333,9 @@ class TSKYVANE : public QWidget {
   void myPlayerUpdatePos(QObject* Sender);
   void EndPlayback();
   void AbortPlayback();
+  // Pause, resume or Stop found nothing playable: "Playback failed.", Pause up, and a running
+  // playback ends.
+  void EndUnplayablePlayback();
   // Playback helpers: whether the current kind plays through MediaPlayer1, a playback box
   // (string id, icon), and opening a file in MediaPlayer1 for a playback.
   bool PlaysThroughMediaPlayer() const;
@@ -352,16 +357,9 @@ class TSKYVANE : public QWidget {
   void RunLongStep(const std::function<void(const std::function<void(double)>&)>& step);
   // Converts an AVI into a self-playing message, showing AviDlg; false on failure.
   bool ConvertAviFile(const QString& source, const QString& target);
-  // Assembles the last compressed recording (VideoDataFile, SoundFile) into `target` with the
-  // frame size of the layout; false (after telling the user) when nothing was written.
-  bool AssembleMessage(const QString& target);
   // Finds the header area in a player stub or message and keeps its offset in HeaderOffset
   // (unchanged when none is found); returns HeaderOffset.
   int LocateHeader(const QString& path);
-  // Assembles a self-playing message from the stub and the two recorded data files; a failure
-  // is shown to the user and gives 0.
-  int Make(const QString& stub, const QString& videoDataFile, const QString& soundFile,
-           const QString& target, uint16_t width, uint16_t height);
 
   // Stills and companions.
   void TransparentButton_SnapClick(QObject* Sender);

@@ -182,21 +182,20 @@ void TSKYVANE::TransparentButton_PlayClick(QObject*) {
 
 void TSKYVANE::TransparentButton_PauseClick(QObject*) {
   if (playback.SeekInProgress) return;
+  const int kind = message.MessageKind;
+  if (kind != 0 && kind != 1 && kind != 2) return EndUnplayablePlayback();
   const bool paused = !TransparentButton_Pause->Down();
   SetDownWithTwin(TransparentButton_Pause, paused);
   SetEnabledWithTwin(TransparentButton_Stop, !paused);
-  const int kind = message.MessageKind;
   if (paused) {
     SoundAnimator->setEnabled(false);
     Timer1->setEnabled(false);
     playback.PauseTick = recording.StartTick + recording.ElapsedMs;
     if (kind == 1) {
       myPlayer->Pause();
-    } else if (kind == 0 || kind == 2) {
+    } else {
       MediaPlayer1->SetNotify(false);
       MediaPlayer1->Pause();
-    } else {
-      ShowPlaybackBox(kPlaybackFailed, 0);
     }
     return;
   }
@@ -204,12 +203,10 @@ void TSKYVANE::TransparentButton_PauseClick(QObject*) {
   Timer1->setEnabled(true);
   if (kind == 1) {
     myPlayer->Play();
-  } else if (kind == 0 || kind == 2) {
+  } else {
     // The resumed playback notifies at its end, which ends the panel's playback.
     MediaPlayer1->SetNotify(true);
     MediaPlayer1->Play();
-  } else {
-    ShowPlaybackBox(kPlaybackFailed, 0);
   }
 }
 
@@ -222,8 +219,17 @@ void TSKYVANE::StopPlayback() {
     MediaPlayer1->SetNotify(true);
     MediaPlayer1->Stop();
   } else {
-    ShowPlaybackBox(kPlaybackFailed, 0);
+    EndUnplayablePlayback();
   }
+}
+
+void TSKYVANE::EndUnplayablePlayback() {
+  ShowPlaybackBox(kPlaybackFailed, 0);
+  SetDownWithTwin(TransparentButton_Pause, false);
+  if (!transport.Playing) return;
+  // The recording went while it played: the message player lets go of what it still plays.
+  if (!message.MessageStream) myPlayer->Unload();
+  EndPlayback();
 }
 
 void TSKYVANE::MediaPlayer1Notify(QObject*) {
@@ -280,6 +286,7 @@ void TSKYVANE::EndPlayback() {
   TrackBar1->setEnabled(false);
   Mixer1->SetMonitorWaveOut(false);
   SoundAnimator->setEnabled(false);
+  dbmeter1->SetPosition(0);  // the meter rests once nothing plays
 }
 
 void TSKYVANE::AbortPlayback() {

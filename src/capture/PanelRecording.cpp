@@ -103,6 +103,7 @@ void TSKYVANE::TransparentButton_AudioClick(QObject*) {
     if (!TransparentButton_Video->Down()) SetEnabledWithTwin(TransparentButton_Record, false);
     CapVideo1->SetEnableAudio(false);
     SetDownWithTwin(TransparentButton_Audio, false);
+    ShowChannelPicture();
     return;
   }
   if (const int refusal = SoundCardRefusal(); refusal != 0) {
@@ -124,6 +125,21 @@ void TSKYVANE::TransparentButton_AudioClick(QObject*) {
     recording.AudioDeviceOK = true;
   }
   UpdatePlayAvailability();
+  ShowChannelPicture();
+}
+
+void TSKYVANE::ShowChannelPicture() {
+  if (!transport.VideoOn && transport.AudioOn) {
+    CapVideo1->hide();
+    Panel_Record->hide();
+    ImageAudio->show();
+    ImageAudio->raise();
+  } else {
+    Panel_Record->show();
+    CapVideo1->show();
+    CapVideo1->raise();
+    ImageAudio->hide();
+  }
 }
 
 void TSKYVANE::TransparentButton_VideoClick(QObject*) {
@@ -317,7 +333,16 @@ void TSKYVANE::TransparentButton_RecordClick(QObject*) {
     message.MessageKind = 2;
     recording.StartTick = clock_.tickCount();
     Timer1->setEnabled(true);
-    AudeoRecorder1->Start();
+    if (!AudeoRecorder1->Start()) {
+      // Nothing was recorded: the clock stops, the opened file goes, and the panel is as it was
+      // before Record, with the user told.
+      Timer1->setEnabled(false);
+      AudeoRecorder1->Close();
+      QFile::remove(message.SoundFile);
+      ShowRecordingWarning(66);
+      AbandonRecordStart();
+      return;
+    }
     SetEnabledWithTwin(TransparentButton_Stop, true);
     return;
   }

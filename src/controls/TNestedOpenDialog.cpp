@@ -53,23 +53,9 @@ QByteArray TNestedOpenDialog::PlatformFilter(const QString& filter) {
 }
 
 QStringList TNestedOpenDialog::QtNameFilters(const QString& filter) {
-  // The list ends at a double bar, as the platform's list ends at a double zero.
-  const qsizetype end = filter.indexOf(QStringLiteral("||"));
-  const QStringList parts = filter.left(end).split('|');
-  QStringList out;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    const QString& description = parts[i];
-    QString patterns = parts[i + 1];
-    patterns.replace(';', ' ');
-    patterns = patterns.trimmed();
-    // A description that already ends with its patterns in brackets is shown as it is.
-    const bool showsPatterns =
-        description.trimmed().endsWith(QStringLiteral("(%1)").arg(patterns)) ||
-        description.trimmed().endsWith(QStringLiteral("(%1)").arg(parts[i + 1].trimmed()));
-    out << (showsPatterns ? description.trimmed()
-                          : QStringLiteral("%1 (%2)").arg(description, patterns));
-  }
-  return out;
+  // The list ends at a double bar, as the platform's list ends at a double zero; each entry
+  // shows its patterns once, as every file dialog of the program does.
+  return platform::DialogNameFilters(filter);
 }
 
 uint32_t TNestedOpenDialog::PlatformFlags(TOpenOptions options, bool withTemplate) {

@@ -112,8 +112,8 @@ class TNestedOpenDialog : public QObject {
 
   // The filter as the platform's record carries it: parts separated by zero bytes, ended by two.
   static QByteArray PlatformFilter(const QString& filter);
-  // The filter as Qt's name filters ("description (pattern pattern)"; a description that
-  // already ends with its patterns in brackets stays as it is).
+  // The filter as Qt's name filters ("description (pattern pattern)", the patterns once also
+  // where the description names them already; platform::DialogNameFilters).
   static QStringList QtNameFilters(const QString& filter);
   // The dialog flags for the options (the explorer and hook flags always, the template flag
   // when a template is nested).

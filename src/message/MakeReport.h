@@ -1,6 +1,6 @@
 // The panel's way of running the assembler: builds the message and, where the assembler asks
-// for it, shows the warning box captioned "Corvana Video Panel". TSKYVANE::Make calls this with
-// its owner window and its HeaderOffset.
+// for it, shows the warning box captioned "Corvana Video Panel". The panel's save routine calls
+// this with its owner window and its HeaderOffset.
 #pragma once
 
 #include "messagefile/MessageAssembler.h"

@@ -46,6 +46,10 @@ constexpr int kNotSupported = 78;
 constexpr int kDiskFull = 93;
 constexpr int kVga = 94;
 
+// Told when an opened file is saved under its own name.
+constexpr const char* kSavedAlready =
+    "This is the file that is open: it is saved already, and nothing was changed.";
+
 // The open dialog and the three save dialog filters.
 constexpr const char* kOpenFilter =
     "Self-Executable Files ( *.exe )|*.exe|Audio Wave Files  ( *.wav)|*.wav|Avi Files "
@@ -123,6 +127,12 @@ int AviSizeRefusal(int vdoSize, uint32_t width, uint32_t height, bool& inset) {
 
 qint64 FileSize(const QString& file) { return QFileInfo(file).size(); }
 
+// Whether two names reach the same existing file.
+bool SameFile(const QString& one, const QString& other) {
+  const QString canonical = QFileInfo(one).canonicalFilePath();
+  return !canonical.isEmpty() && canonical == QFileInfo(other).canonicalFilePath();
+}
+
 }  // namespace
 
 // ---- Opening ----
@@ -136,7 +146,6 @@ void TSKYVANE::TransparentButton_OpenClick(QObject*) {
 }
 
 void TSKYVANE::OpenMessageFile() {
-  const bool channelOn = transport.VideoOn || transport.AudioOn;
   QString file;
   if (shell.UseOpenDialog) {
     OpenDialog1.filter = QString::fromLatin1(kOpenFilter);
@@ -147,7 +156,7 @@ void TSKYVANE::OpenMessageFile() {
         platform::userInteraction().openFile(BoxOwner(), OpenDialog1);
     if (!chosen) {
       UpdatePlayAvailability();
-      SetEnabledWithTwin(TransparentButton_Record, channelOn);
+      SetEnabledWithTwin(TransparentButton_Record, RecordPossible());
       return;
     }
     file = chosen->fileName;
@@ -182,17 +191,21 @@ void TSKYVANE::OpenMessageFile() {
   transport.OpenedFromFile = false;
   transport.RecordingSaved = true;  // nothing unsaved is held any more
 
+  // A refused file leaves nothing open, and the labels say so.
   const auto refuse = [&](int stringId, unsigned icon) {
-    if (stringId)
-      platform::userInteraction().messageBox(
-          BoxOwner(), LoadStr(stringId), LoadStr(platform::IDS_CAPTION), platform::MB_OK | icon);
-    SetTransportButtons(channelOn, false);
+    platform::userInteraction().messageBox(BoxOwner(), LoadStr(stringId),
+                                           LoadStr(platform::IDS_CAPTION), platform::MB_OK | icon);
+    Label_FileName->clear();
+    Label_FileName->setToolTip(QString());
+    ShowFileSize(0);
+    SetTransportButtons(RecordPossible(), false);
     UpdatePlayAvailability();
   };
 
   if (!QFileInfo(file).isFile()) return refuse(kCannotOpen, 0);
   const QString ext = ExtensionOf(file);
-  if (ext.isEmpty()) return refuse(0, 0);
+  // Without an extension the kind of the file is unknown.
+  if (ext.isEmpty()) return refuse(kNotSupported, platform::MB_ICONWARNING);
   message.CurrentFile = file;
   Label_Time->setText(QStringLiteral("00:00:00"));
 
@@ -233,9 +246,8 @@ void TSKYVANE::OpenMessageFile() {
     if (!TransparentButton_Audio->Down()) TransparentButton_AudioClick(TransparentButton_Audio);
     ShowFileSize(double(FileSize(file)) / 1024.0);
   } else if (lower == QLatin1String(".avi")) {
-    // A capitalised ".AVI" that cannot be read ends the open without a word.
     if (!CheckMediaDetails(file, message.MediaDetails))
-      return refuse(ext == QLatin1String(".avi") ? kNotSupported : 0, platform::MB_ICONWARNING);
+      return refuse(kNotSupported, platform::MB_ICONWARNING);
     uint32_t size[2] = {0, 0};
     CheckAviFormat(QFile::encodeName(file).constData(), size);
     bool inset = false;
@@ -264,7 +276,8 @@ void TSKYVANE::OpenMessageFile() {
   }
   transport.OpenedFromFile = true;
   SetEnabledWithTwin(TransparentButton_Save, true);
-  SetTransportButtons(channelOn, ok);
+  // Opening a sound may have turned the audio channel on.
+  SetTransportButtons(RecordPossible(), ok);
 }
 
 bool TSKYVANE::LoadSelfExecutable(int headerOffset) {
@@ -347,14 +360,9 @@ std::optional<messagefile::SaveName> ChooseSaveName(TSKYVANE& panel, bool album,
   messagefile::SaveName name =
       messagefile::ResolveSaveName(typed, QString::fromLatin1(filter.filter), index);
   // The dialog asked about the name it returned; a name made longer here is asked about here.
-  if (name.fileName != typed && QFileInfo::exists(name.fileName)) {
-    const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                 .arg(QDir::toNativeSeparators(name.fileName));
-    if (platform::userInteraction().messageBox(
-            panel.BoxOwner(), question, LoadStr(platform::IDS_CAPTION),
-            platform::MB_YESNO | platform::MB_ICONWARNING) != platform::IDYES)
-      return std::nullopt;
-  }
+  if (name.fileName != typed &&
+      !platform::ConfirmReplace(panel.BoxOwner(), name.fileName, LoadStr(platform::IDS_CAPTION)))
+    return std::nullopt;
   folder = QFileInfo(name.fileName).absolutePath();
   return name;
 }
@@ -422,6 +430,13 @@ void TSKYVANE::SaveRecording(const QString& target) {
       const QString converted = WithExtension(name->fileName, QStringLiteral(".exe"));
       if (!ConvertAviFile(message.CurrentFile, converted)) return conversionFailed();
       message.SavedFile = converted;
+    } else if (SameFile(message.CurrentFile, name->fileName)) {
+      // The opened file itself: it is saved already, and copying it onto itself would only
+      // risk it.
+      platform::userInteraction().messageBox(BoxOwner(), QString::fromLatin1(kSavedAlready),
+                                             LoadStr(platform::IDS_CAPTION),
+                                             platform::MB_OK | platform::MB_ICONINFORMATION);
+      message.SavedFile = name->fileName;
     } else if (platform::CopyFileOverwrite(message.CurrentFile, name->fileName)) {
       message.SavedFile = name->fileName;
     } else {
@@ -542,15 +557,6 @@ bool TSKYVANE::ConvertAviFile(const QString& source, const QString& target) {
   // Messages sent before the end are handled already; the dialog is gone whatever it was told.
   AviDlg->hide();
   return ok;
-}
-
-bool TSKYVANE::AssembleMessage(const QString& target) {
-  const QSize size = FrameSizeOfLayout();
-  const int written =
-      Make(shell.ProgramFolder + QStringLiteral("_VExtract.exe"), recording.VideoDataFile,
-           message.SoundFile, target, static_cast<uint16_t>(size.width()),
-           static_cast<uint16_t>(size.height()));
-  return written != 0;
 }
 
 }  // namespace app

@@ -120,7 +120,12 @@ void TSKYVANE::TransparentButton_SnapClick(QObject*) {
   if (!chosen || chosen->fileName.isEmpty()) return;
   SaveDialog_SaveDIB.filterIndex = chosen->filterIndex;
   QString target = chosen->fileName;
-  if (ChosenJpeg(target, chosen->filterIndex)) {
+  const bool jpeg = ChosenJpeg(target, chosen->filterIndex);
+  // The dialog asked about the name it gave back; a name made longer here is asked about here.
+  if (target != chosen->fileName &&
+      !platform::ConfirmReplace(BoxOwner(), target, platform::LoadStr(platform::IDS_CAPTION)))
+    return;
+  if (jpeg) {
     switch (snapshot::SaveStillAsJpeg(snapshot.SnapshotFile, target)) {
       case snapshot::StillJpegOutcome::Written:
         break;

@@ -9,6 +9,8 @@
 #      video with Record and Play enabled and the picture no longer the AVI's.
 #   3. Snapshot to a file: "File" in the snapshot dialog, OK, "snap.jpg" typed into the save
 #      dialog; `djpeg` reads the JPEG back at the camera's picture size.
+#   4. Snapshot again, the JPEG filter chosen in the save dialog's list and a bare name typed:
+#      `file` and `djpeg` read "bare.jpg" as a JPEG of the camera's size, and no bitmap is written.
 # The panel then ends by SIGTERM with status 0. Screenshots go to the given folder.
 # Usage: everyday_journey.sh <Skyvane program> <vmsg program> <screenshot folder>
 set -u
@@ -17,7 +19,7 @@ vmsg=$2
 shots=$3
 panel_dir=$(dirname "$program")
 . "$(dirname "$0")/../support/journey.sh"
-journey_require Xvfb xdotool import convert ffmpeg djpeg
+journey_require Xvfb xdotool import convert ffmpeg djpeg file
 journey_require_accessibility
 mkdir -p "$shots"
 journey_begin
@@ -167,6 +169,49 @@ else
     else
       fail "no snapshot was written; the folder holds: $(ls -A "$prog/Data/Snapshot")"
     fi
+  fi
+fi
+
+# 4. A snapshot with the JPEG filter chosen in the save dialog and a bare name typed: a JPEG
+#    named after the filter, and no bitmap.
+click "Send snapshot to"
+snapdlg=$(journey_wait_window Snapshot)
+if [ -z "$snapdlg" ]; then
+  fail "the second snapshot showed no dialog"
+else
+  click OK  # "File" stays chosen from the first snapshot
+  journey_wait_gone "$snapdlg" || fail "the second snapshot dialog stayed up"
+  dialog=$(journey_wait_other_window "$panel" "$snapdlg")
+  if [ -z "$dialog" ]; then
+    fail "the second snapshot showed no save dialog"
+  else
+    # The filter list beside its label "Files of type:", as a user picks from it: open it, one
+    # down, Enter.
+    read -r lx ly lw lh <<< "$(journey_accessible "$app" "Files of type:" box)"
+    if [ -z "${lh:-}" ]; then
+      fail "the save dialog has no \"Files of type:\" list"
+    else
+      xdotool mousemove --sync $((lx + lw + 40)) $((ly + lh / 2)) click 1
+      xdotool key --delay 300 Down Return
+    fi
+    journey_screenshot "$dialog" "$shots/8-jpeg-filter-chosen.png"
+    # Back in the name field beside "File name:", the bare name typed.
+    read -r nx ny nw nh <<< "$(journey_accessible "$app" "File name:" box)"
+    [ -n "${nh:-}" ] && xdotool mousemove --sync $((nx + nw + 60)) $((ny + nh / 2)) click 1
+    journey_type_name "$dialog" bare
+    journey_wait_gone "$dialog" || fail "the second save dialog stayed up"
+    jpeg=$prog/Data/Snapshot/bare.jpg
+    for _ in $(seq 100); do [ -s "$jpeg" ] && break; sleep 0.1; done
+    if [ -s "$jpeg" ]; then
+      kind=$(file -b "$jpeg")
+      case "$kind" in JPEG*) ;; *) fail "bare.jpg is not a JPEG: $kind" ;; esac
+      size=$(djpeg -pnm "$jpeg" | head -c 64 | sed -n '2p' | tr ' ' x)
+      [ "$size" = "$camera" ] || fail "djpeg reads bare.jpg as ${size:-nothing}, expected $camera"
+      echo "snapshot by the filter: $jpeg, $size, $kind"
+    else
+      fail "no bare.jpg was written; the folder holds: $(ls -A "$prog/Data/Snapshot")"
+    fi
+    [ ! -e "$prog/Data/Snapshot/bare.bmp" ] || fail "a bitmap bare.bmp was written as well"
   fi
 fi
 journey_screenshot "$panel" "$shots/7-end.png"

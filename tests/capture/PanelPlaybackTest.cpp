@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -18,10 +19,14 @@
 #include "support/ToolRun.h"
 #include "MessageTestFiles.h"
 #include "app/vmailmain.h"
+#include "audio/dbm/Tdbmeter.h"
 #include "audio/mixer/TMixer.h"
 #include "capture/capvideo/TCapVideo.h"
 #include "controls/TSlider.h"
 #include "controls/TTransparentButton.h"
+#include "message/MakeReport.h"
+#include "olvmixer/MixerLevels.h"
+#include "olvmixer/OlvMixer.h"
 #include "ovvideo/CaptureWindow.h"
 #include "platform/DrawDibCanvas.h"
 #include "platform/ManualClock.h"
@@ -97,6 +102,27 @@ class PanelPlayback : public testsupport::PanelFixture {
     p.message.CurrentFile = QString::fromStdString(path);
     p.message.SoundFile = p.message.CurrentFile;
     p.message.MessageKind = 2;
+    p.UpdatePlayAvailability();
+  }
+
+  // A message in memory as the current recording, as the end of a compressed recording leaves
+  // it (made by the panel's assembler route from the test data).
+  void HoldMessage() {
+    app::TSKYVANE& p = *panel;
+    const QString stub = root.filePath(QStringLiteral("stub.exe"));
+    const QString made = root.filePath(QStringLiteral("made.exe"));
+    ASSERT_TRUE(messagetest::WriteBytes(stub, messagetest::SyntheticStub(1000)));
+    ASSERT_TRUE(messagefile::MakeAndReport(&p, stub, messagetest::DataFile("video.dat"),
+                                           messagetest::DataFile("sound.wav"), made, 176, 144,
+                                           p.message.HeaderOffset)
+                    .ok());
+    QFile file(made);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    p.message.MessageStream = std::make_unique<QByteArray>(file.readAll());
+    p.message.CurrentFile = made;
+    p.message.MessageKind = 1;
+    p.myPlayer->SetFormat(176, 144);
+    ASSERT_EQ(p.myPlayer->AnalysisFile(*p.message.MessageStream, p.message.HeaderOffset), 1);
     p.UpdatePlayAvailability();
   }
 
@@ -409,20 +435,8 @@ TEST_F(PanelPlayback, StopGivesTheLivePictureItsFrameRateBack) {
 }
 
 TEST_F(PanelPlayback, AMessageInMemoryPlaysThroughTheMessagePlayer) {
-  using namespace messagetest;
   app::TSKYVANE& p = Create(0);
-  const QString stub = root.filePath(QStringLiteral("stub.exe"));
-  const QString made = root.filePath(QStringLiteral("made.exe"));
-  ASSERT_TRUE(WriteBytes(stub, SyntheticStub(1000)));
-  ASSERT_EQ(p.Make(stub, DataFile("video.dat"), DataFile("sound.wav"), made, 176, 144), 1);
-  QFile file(made);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  p.message.MessageStream = std::make_unique<QByteArray>(file.readAll());
-  p.message.CurrentFile = made;
-  p.message.MessageKind = 1;
-  p.myPlayer->SetFormat(176, 144);
-  ASSERT_EQ(p.myPlayer->AnalysisFile(*p.message.MessageStream, p.message.HeaderOffset), 1);
-  p.UpdatePlayAvailability();
+  ASSERT_NO_FATAL_FAILURE(HoldMessage());
   Play();
   ASSERT_TRUE(p.transport.Playing);
   EXPECT_TRUE(p.myPlayer->isVisible());
@@ -471,11 +485,37 @@ TEST_F(PanelPlayback, WhatCannotPlayIsToldAndLeavesThePanelNotPlaying) {
          t.Play();
        },
        "Playback failed.", 0},
-      {"stop with nothing playable",
+      // A format change of the camera discards the message held, also while it plays.
+      {"stop after the message playing went",
        [](PanelPlayback& t, app::TSKYVANE& p) {
-         p.transport.Playing = true;
+         ASSERT_NO_FATAL_FAILURE(t.HoldMessage());
+         t.Play();
+         ASSERT_TRUE(p.transport.Playing);
+         t.Step(300);
+         p.CapVideo1VideoFormatChanged(p.CapVideo1);
+         ASSERT_FALSE(p.message.MessageStream);
          t.Stop();
-         p.transport.Playing = false;
+       },
+       "Playback failed.", 0},
+      {"pause after the message playing went",
+       [](PanelPlayback& t, app::TSKYVANE& p) {
+         ASSERT_NO_FATAL_FAILURE(t.HoldMessage());
+         t.Play();
+         t.Step(300);
+         p.CapVideo1VideoFormatChanged(p.CapVideo1);
+         t.Pause();
+       },
+       "Playback failed.", 0},
+      {"resume after the message paused went",
+       [](PanelPlayback& t, app::TSKYVANE& p) {
+         ASSERT_NO_FATAL_FAILURE(t.HoldMessage());
+         t.Play();
+         t.Step(300);
+         t.Pause();
+         ASSERT_TRUE(p.TransparentButton_Pause->Down());
+         ASSERT_FALSE(p.TransparentButton_Stop->isEnabled());
+         p.CapVideo1VideoFormatChanged(p.CapVideo1);
+         t.Pause();
        },
        "Playback failed.", 0},
       {"pause of a kind that does not play",
@@ -498,6 +538,60 @@ TEST_F(PanelPlayback, WhatCannotPlayIsToldAndLeavesThePanelNotPlaying) {
     EXPECT_FALSE(p.Timer1->enabled());
     EXPECT_TRUE(p.TransparentButton_Close->isEnabled());
     EXPECT_FALSE(p.myPlayer->isVisible());
+    EXPECT_FALSE(p.TransparentButton_Pause->Down());
+    EXPECT_FALSE(p.TransparentButton_Pause->isEnabled());
+    EXPECT_FALSE(p.TransparentButton_Stop->isEnabled());
+    // Nothing plays on: no end arrives later, and the sound device is let go of.
+    user.clearRecords();
+    Step(3000);
+    EXPECT_FALSE(p.transport.Playing);
+    EXPECT_TRUE(user.boxes().empty());
+    EXPECT_FALSE(p.Mixer1->MonitorWaveOut());
+  }
+}
+
+// The level meter shows what plays and rests at 0 once the playback has ended, at its end or by
+// Stop, and stays there.
+TEST_F(PanelPlayback, TheLevelMeterRestsOnceAPlaybackEnds) {
+  // A steady output level, so the meter has something to show whenever it looks.
+  ASSERT_TRUE(olvmixer::MixerSetLevelSource(olvmixer::kOutputLevel, [] { return 12000u; }));
+  const auto usualLevels =
+      qScopeGuard([] { olvmixer::MixerSetLevelSource(olvmixer::kOutputLevel, {}); });
+  const std::string wav = SoxWav("meter.wav", 1.5);
+  ASSERT_FALSE(wav.empty());
+  const struct {
+    const char* name;
+    bool message;  // else the WAV
+    bool stop;     // else played to its end
+  } cases[] = {
+      {"message, to its end", true, false},
+      {"message, stopped", true, true},
+      {"WAV, to its end", false, false},
+      {"WAV, stopped", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::TSKYVANE& p = Create(0);
+    if (c.message) {
+      ASSERT_NO_FATAL_FAILURE(HoldMessage());
+    } else {
+      HoldWav(wav);
+    }
+    Play();
+    ASSERT_TRUE(p.transport.Playing);
+    Step(500);
+    EXPECT_EQ(p.dbmeter1->Position(), 12000) << "the meter shows the output while playing";
+    if (c.stop) {
+      Stop();
+      Step(50);
+    } else {
+      RunToEnd();
+    }
+    EXPECT_FALSE(p.transport.Playing);
+    EXPECT_EQ(p.dbmeter1->Position(), 0);
+    Step(1000);
+    EXPECT_EQ(p.dbmeter1->Position(), 0);
+    EXPECT_TRUE(user.boxes().empty());
   }
 }
 

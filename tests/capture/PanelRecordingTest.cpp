@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 
 #include "support/PanelFixture.h"
 #include "MessageTestFiles.h"
+#include "app/TImage.h"
 #include "app/vmailmain.h"
 #include "audio/dbm/Tdbmeter.h"
 #include "audio/mixer/TMixer.h"
@@ -404,8 +406,15 @@ TEST_F(PanelRecording, TheTimeLimitStopsAtTheFirstClockUpdateAfterItsMinutes) {
   }
 }
 
+// The clock of a running recording without a time limit: however long it runs, it shows the
+// time and never stops the recording.
 TEST_F(PanelRecording, TheClockShowsHoursMinutesAndSeconds) {
   app::TSKYVANE& p = Show();
+  channels(false, true);
+  p.TransparentButton_RecordClick(p.TransparentButton_Record);
+  settle();
+  ASSERT_TRUE(p.transport.Recording);
+  ASSERT_TRUE(p.Timer1->enabled());
   struct Case {
     uint32_t elapsedMs;
     const char* shown;
@@ -418,7 +427,12 @@ TEST_F(PanelRecording, TheClockShowsHoursMinutesAndSeconds) {
     p.UpdateRecordingClock();
     EXPECT_EQ(p.Label_Time->text(), QString::fromLatin1(c.shown)) << c.elapsedMs;
     EXPECT_EQ(p.recording.ElapsedMs, c.elapsedMs);
+    EXPECT_TRUE(p.transport.Recording) << "no limit stops it";
   }
+  EXPECT_TRUE(p.Timer1->enabled());
+  EXPECT_TRUE(user.boxes().empty()) << boxTexts().join(u'|').toStdString();
+  p.TransparentButton_StopClick(p.TransparentButton_Stop);
+  settle();
   EXPECT_FALSE(p.transport.Recording);
 }
 
@@ -556,6 +570,78 @@ TEST_F(PanelRecording, AFailedWriteStopsASoundRecordingAndKeepsWhatWasWritten) {
   // A later Stop does nothing more.
   p.TransparentButton_StopClick(p.TransparentButton_Stop);
   EXPECT_EQ(user.boxes().size(), 1u);
+}
+
+// The built-in card whose input streams open but do not start, as with a device taken away
+// between the two.
+class InputStartRefusedCard : public waveio::SoundCard {
+ public:
+  explicit InputStartRefusedCard(waveio::SoundCard& card) : card_(card) {}
+  uint32_t outputDeviceCount() override { return card_.outputDeviceCount(); }
+  uint32_t inputDeviceCount() override { return card_.inputDeviceCount(); }
+  waveio::WaveResult openOutput(uint32_t device, const waveio::PcmParameters& pcm,
+                                waveio::OutputStream::Played played,
+                                std::unique_ptr<waveio::OutputStream>& stream) override {
+    return card_.openOutput(device, pcm, std::move(played), stream);
+  }
+  waveio::WaveResult openInput(uint32_t device, const waveio::PcmParameters& pcm,
+                               waveio::InputStream::Captured captured,
+                               std::unique_ptr<waveio::InputStream>& stream) override {
+    std::unique_ptr<waveio::InputStream> opened;
+    const waveio::WaveResult result = card_.openInput(device, pcm, std::move(captured), opened);
+    if (result == waveio::WaveResult::Ok) stream = std::make_unique<Unstartable>(std::move(opened));
+    return result;
+  }
+
+ private:
+  class Unstartable : public waveio::InputStream {
+   public:
+    explicit Unstartable(std::unique_ptr<waveio::InputStream> opened)
+        : opened_(std::move(opened)) {}
+    bool start() override { return false; }
+    void stop() override { opened_->stop(); }
+
+   private:
+    std::unique_ptr<waveio::InputStream> opened_;
+  };
+  waveio::SoundCard& card_;
+};
+
+TEST_F(PanelRecording, ASoundRecordingThatDoesNotStartIsToldAndLeavesThePanelAsBefore) {
+  app::TSKYVANE& p = Show();
+  channels(false, true);
+  InputStartRefusedCard refusing(card);
+  waveio::setSoundCard(&refusing);
+  const auto usualCard = qScopeGuard([this] { waveio::setSoundCard(&card); });
+  user.clearRecords();
+  p.TransparentButton_RecordClick(p.TransparentButton_Record);
+  settle();
+  run(2000);
+  ASSERT_EQ(boxTexts(), QStringList{QString::fromLatin1(kRecordFailed)});
+  EXPECT_EQ(user.boxes()[0].icon(), platform::MB_ICONWARNING);
+  EXPECT_FALSE(p.transport.Recording);
+  EXPECT_FALSE(p.Timer1->enabled());
+  EXPECT_EQ(p.Label_Time->text(), QStringLiteral("00:00:00")) << "no clock ran";
+  EXPECT_FALSE(p.TransparentButton_Record->Down());
+  EXPECT_TRUE(p.TransparentButton_Record->isEnabled());
+  EXPECT_FALSE(p.TransparentButton_Stop->isEnabled());
+  EXPECT_FALSE(p.TransparentButton_Play->isEnabled()) << "nothing was recorded to play";
+  EXPECT_TRUE(p.TransparentButton_Open->isEnabled());
+  EXPECT_TRUE(p.TransparentButton_Close->isEnabled());
+  EXPECT_FALSE(p.AudeoRecorder1->Opened());
+  EXPECT_FALSE(p.Mixer1->MonitorWaveIn());
+  EXPECT_EQ(p.message.MessageKind, -1);
+  EXPECT_TRUE(p.message.SoundFile.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(working("ovAudio.wav"))) << "no empty recording is left";
+
+  // With the device back, Record records.
+  waveio::setSoundCard(&card);
+  user.clearRecords();
+  record(3000);
+  EXPECT_TRUE(user.boxes().empty()) << boxTexts().join(u'|').toStdString();
+  EXPECT_EQ(p.message.MessageKind, 2);
+  // Whole buffers of 520 bytes (0.23 s) reach the file.
+  EXPECT_NEAR(SoxSeconds(p.message.SoundFile), 3.0, 0.24);
 }
 
 TEST_F(PanelRecording, RecordWithNoChannelOnDoesNothing) {
@@ -704,6 +790,43 @@ TEST_F(PanelRecording, ACameraThatDoesNotStartLeavesVideoOff) {
     EXPECT_EQ(user.boxes().size(), 1u);
     panel.reset();
   }
+}
+
+// The picture area follows the channels, whichever button is pressed: the sound-only picture
+// while only sound is on, the live picture otherwise.
+TEST_F(PanelRecording, TheSoundOnlyPictureShowsWhileOnlySoundIsOn) {
+  app::TSKYVANE& p = Show();
+  ASSERT_TRUE(p.transport.VideoOn);
+  ASSERT_TRUE(p.transport.AudioOn);
+  enum Button { Video, Audio };
+  struct Step {
+    const char* name;
+    Button click;
+    bool videoOn, audioOn;  // afterwards
+    bool soundPicture;      // the sound-only picture shows (else the live picture)
+  } steps[] = {
+      {"video off", Video, false, true, true},
+      {"sound off", Audio, false, false, false},
+      {"sound on", Audio, false, true, true},
+      {"video on", Video, true, true, false},
+      {"sound off again", Audio, true, false, false},
+      {"video off again", Video, false, false, false},
+      {"sound on last", Audio, false, true, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.click == Video)
+      p.TransparentButton_VideoClick(p.TransparentButton_Video);
+    else
+      p.TransparentButton_AudioClick(p.TransparentButton_Audio);
+    ASSERT_EQ(p.transport.VideoOn, step.videoOn);
+    ASSERT_EQ(p.transport.AudioOn, step.audioOn);
+    EXPECT_EQ(p.ImageAudio->isVisible(), step.soundPicture);
+    EXPECT_EQ(p.CapVideo1->isVisible(), !step.soundPicture);
+    EXPECT_EQ(p.Panel_Record->isVisible(), !step.soundPicture);
+    EXPECT_EQ(p.TransparentButton_Record->isEnabled(), step.videoOn || step.audioOn);
+  }
+  EXPECT_TRUE(user.boxes().empty()) << boxTexts().join(u'|').toStdString();
 }
 
 // ---- Format changes and the snapshot button ----

@@ -13,6 +13,7 @@
 #include "support/PanelFixture.h"
 #include "MessageTestFiles.h"
 #include "app/vmailmain.h"
+#include "message/MakeReport.h"
 #include "platform/ManualClock.h"
 #include "platform/ScriptedInteraction.h"
 
@@ -40,6 +41,16 @@ class PanelFiles : public testsupport::PanelFixture {
   void OpenByDialog(const QString& file) {
     user.chooseFile(file);
     panel->TransparentButton_OpenClick(panel.get());
+  }
+
+  // A message of the test data assembled into `target` as the panel's save does it (with the
+  // program folder's player stub, the panel's HeaderOffset); false when nothing was written.
+  bool MakeMessage(const QString& target, uint16_t width, uint16_t height, bool withSound = true) {
+    return messagefile::MakeAndReport(panel.get(), programFolder() + "_VExtract.exe",
+                                      messagetest::DataFile("video.dat"),
+                                      withSound ? messagetest::DataFile("sound.wav") : QString(),
+                                      target, width, height, panel->message.HeaderOffset)
+        .ok();
   }
 
   // The texts of the boxes shown since the last clearRecords.

@@ -2,6 +2,7 @@
 // by copy, assembly or conversion; the names the dialog's answer becomes; and saves that fail
 // (read-only folder, full disk, assembler failures) leaving an existing file byte-identical and
 // the recording still saveable.
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -184,9 +185,7 @@ TEST_F(PanelSave, SoundIsSavedAsAWave) {
 TEST_F(PanelSave, OpenedFilesAreCopiedOrConverted) {
   app::TSKYVANE& p = Create(0);
   const QString message = out("in.EXE");
-  ASSERT_EQ(p.Make(programFolder() + "_VExtract.exe", messagetest::DataFile("video.dat"),
-                   messagetest::DataFile("sound.wav"), message, 176, 144),
-            1);
+  ASSERT_TRUE(MakeMessage(message, 176, 144));
   ASSERT_TRUE(QFile::setPermissions(message, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
   const QString avi = out("in.Avi");
   ASSERT_TRUE(QFile::copy(SourceAvi(), avi));
@@ -226,6 +225,49 @@ TEST_F(PanelSave, OpenedFilesAreCopiedOrConverted) {
     if (saved.endsWith(".exe", Qt::CaseInsensitive)) {
       EXPECT_TRUE(QFileInfo(saved).isExecutable());
     }
+  }
+}
+
+// Saving an opened file under its own name, however the name is spelt, leaves it as it was and
+// says so; the labels show it as saved.
+TEST_F(PanelSave, AnOpenedFileSavedOntoItselfIsLeftAsItWas) {
+  app::TSKYVANE& p = Create(0);
+  const QString message = out("self.exe");
+  ASSERT_TRUE(MakeMessage(message, 176, 144));
+  const QString avi = out("self.avi");
+  ASSERT_TRUE(QFile::copy(SourceAvi(), avi));
+  const QString wav = out("self.wav");
+  ASSERT_TRUE(paneltest::MakeWav(wav, false));
+  struct Row {
+    const char* name;
+    QString opened;
+    QString typed;
+  };
+  const Row rows[] = {
+      {"message", message, message},
+      {"AVI", avi, avi},
+      {"sound", wav, wav},
+      {"the message by another path", message, root.path() + "/out/../out/self.exe"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OpenByDialog(row.opened);
+    ASSERT_TRUE(p.transport.OpenedFromFile);
+    const QByteArray before = paneltest::ReadAll(row.opened);
+    const QDateTime written = QFileInfo(row.opened).lastModified();
+    user.clearRecords();
+    Save(row.typed);
+    ASSERT_EQ(user.boxes().size(), 1u) << BoxTexts().join(u'|').toStdString();
+    EXPECT_EQ(user.boxes()[0].text,
+              QStringLiteral(
+                  "This is the file that is open: it is saved already, and nothing was changed."));
+    EXPECT_EQ(user.boxes()[0].caption, QStringLiteral("Corvana Video Panel"));
+    EXPECT_EQ(user.boxes()[0].icon(), platform::MB_ICONINFORMATION);
+    EXPECT_EQ(paneltest::ReadAll(row.opened), before);
+    EXPECT_EQ(QFileInfo(row.opened).lastModified(), written) << "not written again";
+    EXPECT_EQ(p.message.SavedFile, row.typed);
+    EXPECT_EQ(p.Label_FileName->text(), QFileInfo(row.opened).fileName());
+    EXPECT_TRUE(p.TransparentButton_Save->isEnabled());
   }
 }
 

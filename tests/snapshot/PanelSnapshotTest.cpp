@@ -229,6 +229,70 @@ TEST_F(PanelSnapshot, EveryDestinationAndEveryFailureEndsWithLiveVideoRunning) {
   }
 }
 
+// The dialog asks before replacing the file it names; a name the action makes longer
+// ("photo.png" saved as "photo.png.bmp") is asked about by the action, as Save asks.
+TEST_F(PanelSnapshot, ANameMadeLongerIsAskedAboutBeforeAnExistingFileIsReplaced) {
+  struct Case {
+    const char* name;
+    const char* typed;
+    int filterIndex;
+    const char* target;
+    bool targetExists;
+    int answer;     // 0: no question expected
+    bool replaced;  // the target holds the new picture afterwards
+  } cases[] = {
+      {"bitmap, kept", "photo.png", 1, "photo.png.bmp", true, platform::IDNO, false},
+      {"bitmap, replaced", "photo.png", 1, "photo.png.bmp", true, platform::IDYES, true},
+      {"JPEG, kept", "photo.png", 2, "photo.png.jpg", true, platform::IDNO, false},
+      {"JPEG, replaced", "photo.png", 2, "photo.png.jpg", true, platform::IDYES, true},
+      {"nothing there", "photo.png", 1, "photo.png.bmp", false, 0, true},
+      {"the name the dialog asked about", "photo.bmp", 1, "photo.bmp", true, 0, true},
+  };
+  const QByteArray before = "an older file of the user's";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString target = Out(QString::fromLatin1(c.target));
+    QFile::remove(target);
+    if (c.targetExists) {
+      ASSERT_TRUE(stilltest::WriteAll(target, before));
+    }
+    user.clearRecords();
+    app::TSKYVANE& p = Create();
+    AnswerDialog(true, TForm_Snapdlg::ToFile);
+    user.chooseFile(Out(QString::fromLatin1(c.typed)), c.filterIndex);
+    if (c.answer) user.answerBox(c.answer);
+    p.TransparentButton_SnapClick(&p);
+
+    EXPECT_TRUE(user.allAnswersUsed());
+    EXPECT_EQ(user.unexpectedCount(), 0);
+    ASSERT_EQ(user.fileDialogs().size(), 1u);
+    if (c.answer) {
+      ASSERT_EQ(user.boxes().size(), 1u) << user.fileDialogs()[0].answer->fileName.toStdString();
+      EXPECT_EQ(user.boxes()[0].text,
+                QDir::toNativeSeparators(target) +
+                    QStringLiteral(" already exists.\nDo you want to replace it?"));
+      EXPECT_EQ(user.boxes()[0].caption, QStringLiteral("Corvana Video Panel"));
+      EXPECT_EQ(user.boxes()[0].buttons(), platform::MB_YESNO);
+      EXPECT_EQ(user.boxes()[0].icon(), platform::MB_ICONWARNING);
+    } else {
+      EXPECT_TRUE(user.boxes().empty());
+    }
+    if (qstrcmp(c.typed, c.target) != 0) {
+      EXPECT_FALSE(QFile::exists(Out(QString::fromLatin1(c.typed))))
+          << "nothing is written under the typed name";
+    }
+    if (c.replaced) {
+      const QImage written(target);
+      EXPECT_FALSE(written.isNull()) << "a picture now";
+    } else {
+      EXPECT_EQ(ReadAll(target), before);
+    }
+    EXPECT_TRUE(p.snapshot.SnapshotPending) << "the still waits for a mail in every case";
+    ExpectReleased();
+    panel.reset();
+  }
+}
+
 TEST_F(PanelSnapshot, TheSaveDialogAsksForABitmapOrAJpegAndStartsInTheLastFolderUsed) {
   ASSERT_TRUE(QDir().mkpath(Out(QStringLiteral("elsewhere"))));
   app::TSKYVANE& p = Create();

@@ -4,6 +4,7 @@
 #include "platform/DrawDib.h"
 #include "platform/DrawDibCanvas.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPainter>
@@ -232,18 +233,39 @@ TEST_F(DrawDibTest, OtherChildrenOfTheWidgetAreNeverTakenForItsCanvas) {
   EXPECT_EQ(shown().pixel(3, 4), TestPicture::colour(0, 0) | 0xFF000000u);
 }
 
+// Pictures queued from a worker thread arrive in order when the UI thread handles its events;
+// one queued for a widget destroyed meanwhile is dropped and nothing is drawn for it.
 TEST_F(DrawDibTest, WidgetDestroyedBeforeAQueuedPictureArrives) {
-  auto* doomed = new QWidget;
+  const auto CanvasCount = [] {
+    int count = 0;
+    for (QWidget* widget : QApplication::allWidgets())
+      count += qobject_cast<DrawDibCanvas*>(widget) ? 1 : 0;
+    return count;
+  };
+  const int canvasesBefore = CanvasCount();
+  QWidget parent;
+  parent.resize(40, 40);
+  auto* doomed = new QWidget(&parent);
   doomed->resize(10, 10);
   TestPicture picture(2, 2, true);
   std::thread worker([&] {
     EXPECT_TRUE(dib_.draw(doomed, 0, 0, 2, 2, picture.header, picture.bits.data(),
                           picture.bits.size(), 0, 0, 2, 2));
+    EXPECT_TRUE(dib_.draw(&target_, 5, 6, 2, 2, picture.header, picture.bits.data(),
+                          picture.bits.size(), 0, 0, 2, 2));
   });
   worker.join();
+  EXPECT_EQ(DrawDibCanvas::of(&target_), nullptr) << "nothing arrives before the events run";
   delete doomed;
   QCoreApplication::sendPostedEvents();  // must not touch the destroyed widget
-  SUCCEED();
+
+  // The picture queued after it arrived, so the queue was handled ...
+  DrawDibCanvas* canvas = DrawDibCanvas::of(&target_);
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(canvas->contents().pixel(6, 7), TestPicture::colour(1, 1) | 0xFF000000u);
+  // ... and the destroyed widget's went nowhere: no canvas was made for it.
+  EXPECT_TRUE(parent.findChildren<DrawDibCanvas*>().isEmpty());
+  EXPECT_EQ(CanvasCount(), canvasesBefore + 1) << "only the live target's";
 }
 
 }  // namespace

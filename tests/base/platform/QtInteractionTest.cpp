@@ -5,6 +5,9 @@
 #include "platform/OpenQuestions.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -13,6 +16,8 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include "platform/ScriptedInteraction.h"
 
 namespace platform {
 namespace {
@@ -84,7 +89,7 @@ TEST(QtInteractionTest, FileDialogsUseTheFilterAndGiveTheChoiceOrNothing) {
     static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
   });
   const auto chosen = userInteraction().openFile(nullptr, request);
-  EXPECT_EQ(filters, (QStringList{"Video Mail (*.exe) (*.exe)", "AVI files (*.avi *.AVI)"}));
+  EXPECT_EQ(filters, (QStringList{"Video Mail (*.exe)", "AVI files (*.avi *.AVI)"}));
   EXPECT_EQ(selectedFilter, "AVI files (*.avi *.AVI)");
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(chosen->fileName, dir.filePath("clip.avi"));
@@ -105,6 +110,108 @@ TEST(QtInteractionTest, FileDialogsUseTheFilterAndGiveTheChoiceOrNothing) {
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->fileName, dir.filePath("new message.exe"));
   EXPECT_EQ(saved->filterIndex, 1);
+}
+
+// The panel's own filters as its dialogs show them: each entry's patterns once, and nothing for
+// the "||" that ends some of them.
+TEST(QtInteractionTest, FileDialogsShowEachFiltersPatternsOnce) {
+  struct Case {
+    const char* name;
+    QString filter;
+    QStringList shown;
+  } cases[] = {
+      {"open",
+       "Self-Executable Files ( *.exe )|*.exe|Audio Wave Files  ( *.wav)|*.wav|Avi Files "
+       "(*.avi)|*.avi",
+       {"Self-Executable Files (*.exe)", "Audio Wave Files (*.wav)", "Avi Files (*.avi)"}},
+      {"snapshot",
+       "Bitmap Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg||",
+       {"Bitmap Files (*.bmp)", "JPEG Files (*.jpg)"}},
+      {"AVI save",
+       "Avi Files (*.avi)|*.avi|Self-ExecutableFiles (*.exe)|*.exe||",
+       {"Avi Files (*.avi)", "Self-ExecutableFiles (*.exe)"}},
+      {"no patterns in the description", "Sound|*.wav;*.gsm", {"Sound (*.wav *.gsm)"}},
+      {"brackets that are no patterns", "Messages (old)|*.vm", {"Messages (old) (*.vm)"}},
+  };
+  QTemporaryDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileDialogRequest request;
+    request.filter = c.filter;
+    request.initialDir = dir.path();
+    QStringList filters, inTheList;
+    whenModalShows([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      filters = dialog->nameFilters();
+      auto* list = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      ASSERT_NE(list, nullptr);
+      for (int i = 0; i < list->count(); ++i) inTheList << list->itemText(i);
+      static_cast<QDialog*>(dialog)->reject();
+    });
+    EXPECT_FALSE(userInteraction().saveFile(nullptr, request).has_value());
+    EXPECT_EQ(filters, c.shown);
+    EXPECT_EQ(inTheList, c.shown);
+  }
+}
+
+// A name typed without an extension gets the chosen filter's, from the real dialog and from the
+// scripted one alike; a typed extension stays.
+TEST(QtInteractionTest, ATypedNameGetsTheExtensionOfTheChosenFilterAsInTheScriptedDialog) {
+  struct Case {
+    const char* name;
+    QString filter;
+    QString defaultExt;
+    int chosenFilter;
+    QString typed;
+    QString expected;
+  } cases[] = {
+      {"JPEG chosen", "Bitmap Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg||", "bmp", 2, "photo",
+       "photo.jpg"},
+      {"bitmap chosen", "Bitmap Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg||", "bmp", 1, "photo",
+       "photo.bmp"},
+      {"typed extension", "Bitmap Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg||", "bmp", 2,
+       "photo.png", "photo.png"},
+      {"an entry of two patterns", "Sound|*.wav;*.gsm|Message|*.exe", "wav", 1, "take", "take.wav"},
+      {"no default extension", "Bitmap Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg||", "", 2,
+       "photo", "photo"},
+  };
+  QTemporaryDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileDialogRequest request;
+    request.filter = c.filter;
+    request.defaultExt = c.defaultExt;
+    request.initialDir = dir.path();
+    whenModalShows([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      // As a user does it: the filter chosen in its list, the name typed, Return.
+      auto* list = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(list, nullptr);
+      ASSERT_NE(name, nullptr);
+      for (int i = 1; i < c.chosenFilter; ++i) QTest::keyClick(list, Qt::Key_Down);
+      ASSERT_EQ(list->currentIndex(), c.chosenFilter - 1);
+      name->setFocus();
+      QTest::keyClicks(name, c.typed);
+      QTest::keyClick(name, Qt::Key_Return);
+      if (dialog->isVisible()) static_cast<QDialog*>(dialog)->reject();
+    });
+    const auto real = userInteraction().saveFile(nullptr, request);
+    ASSERT_TRUE(real.has_value());
+    EXPECT_EQ(real->fileName, dir.filePath(c.expected));
+    EXPECT_EQ(real->filterIndex, c.chosenFilter);
+
+    ScriptedInteraction scripted;
+    scripted.install();
+    scripted.chooseFile(dir.filePath(c.typed), c.chosenFilter);
+    const auto answered = userInteraction().saveFile(nullptr, request);
+    ASSERT_TRUE(answered.has_value());
+    EXPECT_EQ(answered->fileName, real->fileName);
+    EXPECT_EQ(answered->files, QStringList{real->fileName});
+    EXPECT_EQ(answered->filterIndex, real->filterIndex);
+  }
 }
 
 TEST(QtInteractionTest, RunModalGivesTheDialogsResult) {
