@@ -56,11 +56,19 @@ uint32_t SoundClockMs(int64_t buffersDone, double msPerBuffer) {
 
 int64_t BuffersToReach(uint32_t timeMs, double msPerBuffer) {
   if (!(msPerBuffer > 0) || !std::isfinite(msPerBuffer)) return -1;
-  int64_t n = static_cast<int64_t>(std::ceil(timeMs / msPerBuffer));
-  // The clock truncates: step to the exact first count whose clock reaches the time.
-  while (SoundClockMs(n, msPerBuffer) < timeMs) ++n;
-  while (n > 0 && SoundClockMs(n - 1, msPerBuffer) >= timeMs) --n;
-  return n;
+  // The clock never falls as buffers come back: search for the first count that reaches the
+  // time, from a count known to reach it (the clock is held at 0xFFFFFFFF at the top).
+  int64_t high = static_cast<int64_t>(std::ceil(timeMs / msPerBuffer)) + 1;
+  while (SoundClockMs(high, msPerBuffer) < timeMs) high *= 2;
+  int64_t low = 0;
+  while (low < high) {
+    const int64_t middle = low + (high - low) / 2;
+    if (SoundClockMs(middle, msPerBuffer) >= timeMs)
+      high = middle;
+    else
+      low = middle + 1;
+  }
+  return low;
 }
 
 int SoundBufferAtFrame(int recordedBlock, int bufferCount, int frameCount, int frame) {

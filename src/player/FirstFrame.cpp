@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "messagefile/MessageReader.h"
+#include "messagecore/Reader.h"
 #include "platform/DrawDib.h"
 
 namespace player {
@@ -26,7 +26,7 @@ bool DecompressFirstFrame(const QString& videoFile, const QString& pictureFile, 
   QFile file(videoFile);
   if (!file.open(QIODevice::ReadOnly)) return false;
   const QByteArray bytes = file.readAll();
-  const messagefile::MessageReader reader(BytesOf(bytes));
+  const messagecore::MessageReader reader(BytesOf(bytes));
   const auto a = reader.u16(0);
   const auto b = reader.u16(2);
   if (!a || !b || !reader.u32(4)) return false;

@@ -1,7 +1,8 @@
 // The sound of a message as the message player plays it: the wave format its version and format
-// block give, and the size and duration of each sound buffer. The buffer size and duration last
-// set up are shared by every player (the drawing thread turns returned buffers into a clock
-// time with them).
+// block give, and the size and duration of each sound buffer, as the plain core works them out
+// (messagecore/SoundTiming.h), with the format as the wave device takes it. The buffer size and
+// duration last set up are shared by every player (the drawing thread turns returned buffers
+// into a clock time with them).
 #pragma once
 
 #include <atomic>
@@ -9,7 +10,7 @@
 #include <optional>
 #include <span>
 
-#include "messagefile/MessageFormat.h"
+#include "messagecore/SoundTiming.h"
 #include "outside/WaveLibrary.h"
 
 namespace player {
@@ -26,7 +27,7 @@ struct SoundPlan {
   // None: the sound cannot be played (a format block that does not parse, a rate, channel count,
   // block align or byte rate of 0, or buffers of no size or no duration); the pictures then run
   // on the tick counter.
-  std::optional<messagefile::SoundBufferTiming> timing;
+  std::optional<messagecore::SoundBufferTiming> timing;
 };
 
 // Version 0 plays GSM 6.10 at 8000 Hz, versions before the format block GSM 6.10 at 11025 Hz,

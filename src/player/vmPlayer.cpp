@@ -11,12 +11,14 @@
 #include <cmath>
 #include <span>
 
-#include "messagefile/MessageFormat.h"
-#include "messagefile/MessageReader.h"
+#include "messagecore/Format.h"
+#include "messagecore/PictureTiming.h"
+#include "messagecore/Reader.h"
+#include "messagecore/SoundTiming.h"
 #include "platform/DrawDibCanvas.h"
-#include "platform/SizeClass.h"
 #include "platform/UserInteraction.h"
 #include "player/FirstFrame.h"
+#include "player/FrameDecoding.h"
 
 namespace player {
 namespace {
@@ -30,27 +32,6 @@ std::span<const uint8_t> BytesOf(const QByteArray& bytes) {
 std::shared_ptr<const QByteArray> Held(const QByteArray& stream) {
   return std::make_shared<const QByteArray>(
       stream.isDetached() ? stream : QByteArray(stream.constData(), stream.size()));
-}
-
-// The class of a picture: each side goes to the smallest class side that holds it. When the two
-// sides land in different classes (368x240: VGA wide, Big high) the picture is its own class.
-void DeriveClass(int width, int height, int& classWidth, int& classHeight) {
-  const platform::SizeClass widthClass = platform::ClassHoldingWidth(width);
-  if (widthClass == platform::ClassHoldingHeight(height)) {
-    const platform::PictureSize display = platform::DisplaySizeOf(widthClass);
-    classWidth = display.width;
-    classHeight = display.height;
-  } else {
-    classWidth = width;
-    classHeight = height;
-  }
-}
-
-// Half the room left around a picture in its class; 0 when the picture is larger.
-int CentreOffset(int classSize, int pictureSize) {
-  return classSize >= pictureSize
-             ? static_cast<int>(static_cast<uint32_t>(classSize - pictureSize) >> 1)
-             : 0;
 }
 
 }  // namespace
@@ -90,8 +71,8 @@ void VMPlayer::Place(const Placement& placement) {
   PictureHeight = placement.pictureHeight;
   ClassWidth = placement.classWidth;
   ClassHeight = placement.classHeight;
-  DrawX = CentreOffset(ClassWidth, PictureWidth);
-  DrawY = CentreOffset(ClassHeight, PictureHeight);
+  DrawX = placement.drawX;
+  DrawY = placement.drawY;
 }
 
 // Reads the offsets, lengths, version, format block and data the header names, every read
@@ -105,14 +86,14 @@ VMPlayer::LoadOutcome VMPlayer::LoadData(std::shared_ptr<const QByteArray> strea
 
 VMPlayer::LoadOutcome VMPlayer::ReadData(std::shared_ptr<const QByteArray> stream, int headerOffset,
                                          const Placement& placement) {
-  const messagefile::MessageReader reader(BytesOf(*stream));
+  const messagecore::MessageReader reader(BytesOf(*stream));
   const auto header = reader.header(static_cast<uint32_t>(headerOffset));
   if (!header) return LoadOutcome::ReadFailed;
-  const messagefile::MessageHeader& h = header.value();
+  const messagecore::MessageHeader& h = header.value();
 
   std::vector<uint8_t> formatBlock;
   uint32_t formatBlockSize = 0;
-  if (h.version >= messagefile::kVersionFormatBlock && h.audioLength > 0) {
+  if (h.version >= messagecore::kVersionFormatBlock && h.audioLength > 0) {
     const auto block = reader.formatBlock(h);
     if (!block) return LoadOutcome::ReadFailed;
     formatBlockSize = block.value().size;
@@ -155,8 +136,8 @@ VMPlayer::LoadOutcome VMPlayer::ReadData(std::shared_ptr<const QByteArray> strea
   VideoData = video;
   if (audio != nullptr) {
     AudioData = audio;
-    const uint32_t s = _dwAUDIO_SAMPLE_SIZE.load();
-    AudioBlockCount = s == 0 ? 0 : static_cast<int>(static_cast<uint32_t>(AudioLength) / s);
+    AudioBlockCount = messagecore::SoundBufferCount(static_cast<uint32_t>(AudioLength),
+                                                    _dwAUDIO_SAMPLE_SIZE.load());
   }
   return LoadOutcome::Loaded;
 }
@@ -166,23 +147,23 @@ int VMPlayer::AnalysisFile(const QByteArray& stream, int headerOffset) {
 }
 
 int VMPlayer::AnalysisFile(std::shared_ptr<const QByteArray> stream, int headerOffset) {
-  const messagefile::MessageReader reader(BytesOf(*stream));
-  if (headerOffset < 0) return messagefile::kUnsupportedSize;
-  const auto width = reader.u16(static_cast<uint64_t>(headerOffset) + messagefile::kWidthField);
-  const auto height = reader.u16(static_cast<uint64_t>(headerOffset) + messagefile::kHeightField);
-  if (!width || !height) return messagefile::kUnsupportedSize;
-  const int code = messagefile::CheckPictureClass(*width, *height, ClassWidth, ClassHeight);
-  if (code != messagefile::kAccepted) return code;
+  const messagecore::MessageReader reader(BytesOf(*stream));
+  if (headerOffset < 0) return messagecore::kUnsupportedSize;
+  const auto width = reader.u16(static_cast<uint64_t>(headerOffset) + messagecore::kWidthField);
+  const auto height = reader.u16(static_cast<uint64_t>(headerOffset) + messagecore::kHeightField);
+  if (!width || !height) return messagecore::kUnsupportedSize;
+  const int code = messagecore::CheckPictureClass(*width, *height, ClassWidth, ClassHeight);
+  if (code != messagecore::kAccepted) return code;
   switch (LoadData(std::move(stream), headerOffset,
-                   Placement{*width, *height, ClassWidth, ClassHeight})) {
+                   messagecore::PlaceInClass(*width, *height, ClassWidth, ClassHeight))) {
     case LoadOutcome::Loaded:
-      return messagefile::kAccepted;
+      return messagecore::kAccepted;
     case LoadOutcome::NoVideo:
-      return messagefile::kNeedsHalfSize;
+      return messagecore::kNeedsHalfSize;
     case LoadOutcome::ReadFailed:
       break;
   }
-  return messagefile::kUnsupportedSize;
+  return messagecore::kUnsupportedSize;
 }
 
 int VMPlayer::AnalysisFileNew(const QByteArray& stream, int headerOffset) {
@@ -190,15 +171,14 @@ int VMPlayer::AnalysisFileNew(const QByteArray& stream, int headerOffset) {
 }
 
 int VMPlayer::AnalysisFileNew(std::shared_ptr<const QByteArray> stream, int headerOffset) {
-  const messagefile::MessageReader reader(BytesOf(*stream));
+  const messagecore::MessageReader reader(BytesOf(*stream));
   if (headerOffset < 0) return -3;
-  const auto width = reader.u16(static_cast<uint64_t>(headerOffset) + messagefile::kWidthField);
-  const auto height = reader.u16(static_cast<uint64_t>(headerOffset) + messagefile::kHeightField);
+  const auto width = reader.u16(static_cast<uint64_t>(headerOffset) + messagecore::kWidthField);
+  const auto height = reader.u16(static_cast<uint64_t>(headerOffset) + messagecore::kHeightField);
   if (!width || !height) return -3;
   if (*width == 0 || *height == 0) return 1;
-  Placement placement{*width, *height, 0, 0};
-  DeriveClass(*width, *height, placement.classWidth, placement.classHeight);
-  switch (LoadData(std::move(stream), headerOffset, placement)) {
+  switch (
+      LoadData(std::move(stream), headerOffset, messagecore::PlaceInOwnClass(*width, *height))) {
     case LoadOutcome::Loaded:
       HasAudio = AudioData != nullptr;
       return 0;
@@ -321,7 +301,7 @@ void VMPlayer::InitialVideoFrame() {
       BuildFrameTable(std::span<const uint8_t>(VideoData, VideoData ? VideoLength : 0), Version);
   FrameCount = static_cast<int>(Frames.size());
   MarkSeekPoints(Decoder.get(), Frames);
-  if (Version >= messagefile::kVersionLongFrames && !Frames.empty())
+  if (Version >= messagecore::kVersionLongFrames && !Frames.empty())
     LastFrameTime = Frames.back().Time;
   FrameIndex = 0;
   DecodeFrame(0);
@@ -332,13 +312,14 @@ void VMPlayer::InitialAudioFrame() {
     // Buffer size and duration by version and format tag; a sound that cannot be played leaves
     // the pictures to the tick counter.
     const SoundPlan plan = PlanSound(Version, FormatBlock);
-    const std::optional<messagefile::SoundBufferTiming>& timing = plan.timing;
+    const std::optional<messagecore::SoundBufferTiming>& timing = plan.timing;
     const bool playable = timing.has_value();
     if (playable) {
       const uint32_t s = timing->bytes;
       _dwAUDIO_SAMPLE_SIZE = s;
       _dSecPerHdr = timing->ms;
-      AudioBlockCount = static_cast<int>(static_cast<uint32_t>(std::max(AudioTotal, 0)) / s);
+      AudioBlockCount =
+          messagecore::SoundBufferCount(static_cast<uint32_t>(std::max(AudioTotal, 0)), s);
       for (int i = 0; i < kWaveHeaderCount; ++i) {
         WaveBlocks[i].assign(s, 0);
         WaveHeaders[i] = std::make_unique<waveio::WaveHeader>();
@@ -633,11 +614,8 @@ void VMPlayer::SetVideoFrameIndex(int frame) {
       WaitAllHeaderDone();
       Resetting = false;
       InitialAudioFrame();
-      NextBlock = recorded != -1 ? recorded
-                                 : static_cast<int>(std::trunc(
-                                       static_cast<double>(AudioBlockCount) / FrameCount * frame));
       // Never past the last buffer: a playback must have a buffer left to report its end.
-      NextBlock = std::clamp(NextBlock, 0, std::max(AudioBlockCount - 1, 0));
+      NextBlock = messagecore::SoundBufferAtFrame(recorded, AudioBlockCount, FrameCount, frame);
       BlocksDone = NextBlock;
     }
   }
@@ -648,17 +626,10 @@ void VMPlayer::SetVideoFrameIndex(int frame) {
 
 int VMPlayer::SyncVideoFrame(uint32_t clockTimeMs) {
   TargetTime = clockTimeMs;
-  int found = -1;
-  for (int k = std::max(FrameIndex.load() + 1, 0); k < FrameCount; ++k) {
-    if (Frames[static_cast<size_t>(k)].Time <= clockTimeMs) {
-      found = k;
-      break;
-    }
-  }
+  const int found = messagecore::NextDueFrame(Frames, FrameIndex.load(), clockTimeMs);
   if (found < 0) return -1;
   FrameIndex = found;
-  const bool late =
-      found + 1 < FrameCount && Frames[static_cast<size_t>(found) + 1].Time < clockTimeMs;
+  const bool late = messagecore::IsLateFrame(Frames, found, clockTimeMs);
   if (StopDraw) return found;
   VMFrame& frame = Frames[static_cast<size_t>(found)];
   if (frame.AudioBlock == -1) frame.AudioBlock = BlocksDone.load();
@@ -734,17 +705,14 @@ int VMPlayer::ThreadDrawProc(VMPlayer* player) {
     const int blocks = player->BlocksDone.load();
     if (blocks == player->DrawPosition.load()) continue;
     player->DrawPosition = blocks;
-    const double exact = static_cast<double>(blocks) * _dSecPerHdr.load();
-    const uint32_t t = exact <= 0              ? 0
-                       : exact >= 4294967295.0 ? 0xFFFFFFFFu
-                                               : static_cast<uint32_t>(exact);
+    const uint32_t t = messagecore::SoundClockMs(blocks, _dSecPerHdr.load());
     while (!player->StopDraw && !self.isHeld() && !self.leaving()) {
       if (player->SyncVideoFrame(t) == -1) break;
       lock.unlock();  // lets the UI thread in between two pictures
       lock.lock();
     }
     if (self.isHeld() || player->StopDraw) continue;
-    if (!player->Frames.empty() && t >= player->Frames.back().Time) {
+    if (messagecore::ReachedLastFrame(player->Frames, t)) {
       player->DrawFinished = true;
       player->DrawSuspended = true;
       return 0;

@@ -35,6 +35,7 @@
 #include "platform/Message.h"
 #include "platform/MessageWindow.h"
 #include "platform/NotifyEvent.h"
+#include "messagecore/Format.h"
 #include "player/FrameTable.h"
 #include "player/PlayingThread.h"
 #include "player/SoundTiming.h"
@@ -150,10 +151,8 @@ class VMPlayer : public QWidget {
   void PMDSPlayEnd(platform::Message& message);
   void PMUpdatePos(platform::Message& message);
 
-  // The picture size and display class a read message is shown with.
-  struct Placement {
-    int pictureWidth, pictureHeight, classWidth, classHeight;
-  };
+  // The picture size, display class and origin a read message is shown with.
+  using Placement = messagecore::Placement;
   LoadOutcome LoadData(std::shared_ptr<const QByteArray> stream, int headerOffset,
                        const Placement& placement);  // records lastLoad_
   LoadOutcome ReadData(std::shared_ptr<const QByteArray> stream, int headerOffset,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "PlayerTestKit.h"
+#include "player/FrameDecoding.h"
 #include "player/FrameTable.h"
 
 namespace {

@@ -89,6 +89,38 @@ class CheckLayersTest(unittest.TestCase):
                 else:
                     self.assertEqual(found, [])
 
+    def test_plain_core(self):
+        # (name, include line, included file or None, flagged?)
+        plain = [
+            ("core uses the core", '"messagecore/Format.h"', "base/messagecore/Format.h", False),
+            ("core uses the byte helpers", '"platform/LittleEndian.h"',
+             "base/platform/LittleEndian.h", False),
+            ("core uses the standard library", "<vector>", None, False),
+            ("core uses a Qt-side platform header", '"platform/Status.h"',
+             "base/platform/Status.h", True),
+            ("core uses the Qt-side message file", '"messagefile/MessageFormat.h"',
+             "base/messagefile/MessageFormat.h", True),
+            ("core uses Qt", "<QString>", None, True),
+            ("core uses a Qt module header", "<QtCore/QByteArray>", None, True),
+        ]
+        for name, text, included, flagged in plain:
+            with self.subTest(name), tempfile.TemporaryDirectory() as temp:
+                base = pathlib.Path(temp)
+                for root in check.INCLUDE_ROOTS:
+                    (base / root).mkdir(parents=True, exist_ok=True)
+                if included:
+                    (base / included).parent.mkdir(parents=True, exist_ok=True)
+                    (base / included).write_text("#pragma once\n")
+                including = base / "base/messagecore/Reader.cpp"
+                including.parent.mkdir(parents=True, exist_ok=True)
+                including.write_text(f"// a file\n#include {text}\n")
+                found = check.violations(base)
+                if flagged:
+                    self.assertEqual(len(found), 1, found)
+                    self.assertTrue(found[0].startswith("base/messagecore/Reader.cpp:2: "), found)
+                else:
+                    self.assertEqual(found, [])
+
     def test_exit_codes(self):
         with tempfile.TemporaryDirectory() as temp:
             base = pathlib.Path(temp)

@@ -15,6 +15,7 @@
 #include "platform/DrawDib.h"
 #include "platform/SizeClass.h"
 #include "player/old/MyPlayer.h"
+#include "player/FrameDecoding.h"
 #include "player/FrameTable.h"
 #include "player/MessagePlayback.h"
 
