@@ -17,7 +17,7 @@ inline constexpr uint32_t kMarkerAt = 40;
 inline constexpr uint32_t kHeaderAt = kMarkerAt + 4;   // H
 inline constexpr uint32_t kStubSize = kHeaderAt + 64;  // where the video data starts
 
-struct MessageSpec {
+struct MessageShape {
   uint16_t width = 176;
   uint16_t height = 144;
   uint32_t version = messagecore::kVersionCurrent;
@@ -41,12 +41,12 @@ inline void Append32(Bytes& b, uint32_t v) {
   Put32(b, b.size() - 4, v);
 }
 
-inline Bytes VideoRecords(const MessageSpec& spec) {
+inline Bytes VideoRecords(const MessageShape& shape) {
   Bytes video;
-  const bool long32 = spec.version >= messagecore::kVersionLongFrames;
-  for (size_t i = 0; i < spec.frameTimes.size(); ++i) {
+  const bool long32 = shape.version >= messagecore::kVersionLongFrames;
+  for (size_t i = 0; i < shape.frameTimes.size(); ++i) {
     const size_t at = video.size();
-    const uint32_t length = 8 + spec.pictureBytes;
+    const uint32_t length = 8 + shape.pictureBytes;
     video.resize(at + length, static_cast<uint8_t>(0x40 + i));
     if (long32) {
       Put32(video, at, length);
@@ -54,32 +54,32 @@ inline Bytes VideoRecords(const MessageSpec& spec) {
       Put16(video, at, static_cast<uint16_t>(length));
       Put16(video, at + 2, 8);
     }
-    Put32(video, at + 4, spec.frameTimes[i]);
+    Put32(video, at + 4, shape.frameTimes[i]);
   }
   return video;
 }
 
-inline Bytes BuildMessage(const MessageSpec& spec) {
+inline Bytes BuildMessage(const MessageShape& shape) {
   Bytes file(kStubSize, 'x');
   file[kMarkerAt] = 'V';
   file[kMarkerAt + 1] = 'D';
   file[kMarkerAt + 2] = 'I';
   file[kMarkerAt + 3] = 'M';
-  const Bytes video = VideoRecords(spec);
+  const Bytes video = VideoRecords(shape);
   const uint32_t videoOffset = kStubSize;
-  const uint32_t audioOffset = spec.soundBytes > 0 ? videoOffset + uint32_t(video.size()) : 0;
-  Put16(file, kHeaderAt + messagecore::kWidthField, spec.width);
-  Put16(file, kHeaderAt + messagecore::kHeightField, spec.height);
+  const uint32_t audioOffset = shape.soundBytes > 0 ? videoOffset + uint32_t(video.size()) : 0;
+  Put16(file, kHeaderAt + messagecore::kWidthField, shape.width);
+  Put16(file, kHeaderAt + messagecore::kHeightField, shape.height);
   Put32(file, kHeaderAt + messagecore::kVideoOffsetField, videoOffset);
   Put32(file, kHeaderAt + messagecore::kVideoLengthField, uint32_t(video.size()));
   Put32(file, kHeaderAt + messagecore::kAudioOffsetField, audioOffset);
-  Put32(file, kHeaderAt + messagecore::kAudioLengthField, spec.soundBytes);
-  Put32(file, kHeaderAt + messagecore::kVersionField, spec.version);
+  Put32(file, kHeaderAt + messagecore::kAudioLengthField, shape.soundBytes);
+  Put32(file, kHeaderAt + messagecore::kVersionField, shape.version);
   file.insert(file.end(), video.begin(), video.end());
-  file.resize(file.size() + spec.soundBytes, 0x55);
-  if (spec.soundBytes > 0 && spec.version >= messagecore::kVersionFormatBlock) {
-    Append32(file, uint32_t(spec.formatBlock.size()));
-    file.insert(file.end(), spec.formatBlock.begin(), spec.formatBlock.end());
+  file.resize(file.size() + shape.soundBytes, 0x55);
+  if (shape.soundBytes > 0 && shape.version >= messagecore::kVersionFormatBlock) {
+    Append32(file, uint32_t(shape.formatBlock.size()));
+    file.insert(file.end(), shape.formatBlock.begin(), shape.formatBlock.end());
   }
   return file;
 }

@@ -90,14 +90,14 @@ TEST(MessageCore, EverySizeClassAndSoundKindIsReadPlacedAndTimed) {
   for (const SizeCase& size : kSizes) {
     for (const SoundCase& sound : kSounds) {
       SCOPED_TRACE(std::string(size.name) + ", " + sound.name);
-      MessageSpec spec;
-      spec.width = size.width;
-      spec.height = size.height;
-      spec.version = sound.version;
-      spec.frameTimes = kTimes;
-      spec.soundBytes = sound.soundBytes;
-      if (sound.block) spec.formatBlock = BlockOf(*sound.block);
-      const Bytes file = BuildMessage(spec);
+      MessageShape shape;
+      shape.width = size.width;
+      shape.height = size.height;
+      shape.version = sound.version;
+      shape.frameTimes = kTimes;
+      shape.soundBytes = sound.soundBytes;
+      if (sound.block) shape.formatBlock = BlockOf(*sound.block);
+      const Bytes file = BuildMessage(shape);
 
       const auto checked = messagecore::CheckMessage(file);
       ASSERT_TRUE(checked) << checked.error().text;
@@ -134,7 +134,7 @@ TEST(MessageCore, EverySizeClassAndSoundKindIsReadPlacedAndTimed) {
       ASSERT_EQ(frames.size(), kTimes.size());
       for (size_t k = 0; k < frames.size(); ++k) {
         EXPECT_EQ(frames[k].Time, kTimes[k]);
-        EXPECT_EQ(frames[k].Length, spec.pictureBytes);
+        EXPECT_EQ(frames[k].Length, shape.pictureBytes);
         EXPECT_EQ(frames[k].picture()[0], 0x40 + k);
       }
 
@@ -174,9 +174,9 @@ TEST(MessageCore, EverySizeClassAndSoundKindIsReadPlacedAndTimed) {
 TEST(MessageCore, MessageWithoutSoundHasNoFormatAndPlaysOnTheWallClock) {
   for (const uint32_t version : {0u, 1u, 0x20000u, 0x20100u, 0x20200u}) {
     SCOPED_TRACE(version);
-    MessageSpec spec;
-    spec.version = version;
-    const auto checked = messagecore::CheckMessage(BuildMessage(spec));
+    MessageShape shape;
+    shape.version = version;
+    const auto checked = messagecore::CheckMessage(BuildMessage(shape));
     ASSERT_TRUE(checked) << checked.error().text;
     EXPECT_EQ(checked->audioBytes, 0u);
     EXPECT_EQ(checked->header.audioOffset, 0u);
@@ -235,12 +235,12 @@ TEST(PictureSchedule, SoundClockShowsDuePicturesAndSkipsDrawingTheOvertakenOnes)
         {1, 6, true}},
        1},
   };
-  MessageSpec spec;
-  spec.frameTimes = times;
-  const Bytes file = BuildMessage(spec);
+  MessageShape shape;
+  shape.frameTimes = times;
+  const Bytes file = BuildMessage(shape);
   const auto video = messagecore::MessageReader(file).videoData(
       messagecore::MessageReader(file).header(kHeaderAt).value());
-  const messagecore::FrameTable frames = messagecore::BuildFrameTable(video.value(), spec.version);
+  const messagecore::FrameTable frames = messagecore::BuildFrameTable(video.value(), shape.version);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     messagecore::PictureSchedule schedule(frames, messagecore::PictureSchedule::Mode::Sound);
@@ -368,7 +368,7 @@ TEST(SoundTiming, FormatBlockAsThePlayerReadsIt) {
 // Damaged messages: each is refused with its problem, and the reader's error where a region
 // does not fit.
 TEST(MessageCore, DamagedMessagesAreRefusedWithTheirProblem) {
-  MessageSpec base;
+  MessageShape base;
   base.soundBytes = 1365;
   const Bytes good = BuildMessage(base);
   const size_t video = kStubSize;
@@ -386,11 +386,11 @@ TEST(MessageCore, DamagedMessagesAreRefusedWithTheirProblem) {
       return b;
     };
   };
-  auto built = [&](std::function<void(MessageSpec&)> edit) {
+  auto built = [&](std::function<void(MessageShape&)> edit) {
     return [=] {
-      MessageSpec spec = base;
-      edit(spec);
-      return BuildMessage(spec);
+      MessageShape shape = base;
+      edit(shape);
+      return BuildMessage(shape);
     };
   };
   const Row rows[] = {
@@ -411,11 +411,11 @@ TEST(MessageCore, DamagedMessagesAreRefusedWithTheirProblem) {
        CheckProblem::Unreadable, ReadError::FormatBlockOutOfRange},
       {"format block of 4 GB", edited([](Bytes& b) { Put32(b, b.size() - 24, 0xFFFFFFFFu); }),
        CheckProblem::Unreadable, ReadError::FormatBlockOutOfRange},
-      {"format block of 16 bytes", built([](MessageSpec& s) { s.formatBlock.resize(16); }),
+      {"format block of 16 bytes", built([](MessageShape& s) { s.formatBlock.resize(16); }),
        CheckProblem::ShortFormatBlock, ReadError::None},
-      {"sample rate 0", built([](MessageSpec& s) { Put32(s.formatBlock, 4, 0); }),
+      {"sample rate 0", built([](MessageShape& s) { Put32(s.formatBlock, 4, 0); }),
        CheckProblem::UnplayableSound, ReadError::None},
-      {"sound not whole blocks", built([](MessageSpec& s) { s.soundBytes = 1310; }),
+      {"sound not whole blocks", built([](MessageShape& s) { s.soundBytes = 1310; }),
        CheckProblem::PartialSoundBlock, ReadError::None},
       {"record shorter than its head", edited([&](Bytes& b) { Put32(b, video + record, 5); }),
        CheckProblem::Unreadable, ReadError::FrameTooShort},
@@ -425,7 +425,7 @@ TEST(MessageCore, DamagedMessagesAreRefusedWithTheirProblem) {
       {"record head cut off",
        edited([&](Bytes& b) { Put32(b, kHeaderAt + 32, uint32_t(2 * record + 3)); }),
        CheckProblem::Unreadable, ReadError::FrameHeadTruncated},
-      {"frames out of order", built([](MessageSpec& s) {
+      {"frames out of order", built([](MessageShape& s) {
          s.frameTimes = {0, 100, 50};
        }),
        CheckProblem::FramesOutOfOrder, ReadError::None},
@@ -455,10 +455,10 @@ TEST(MessageCore, EmptyStubIsNoMessage) {
 // unreadable after that; the frame table of what is left stays inside the bytes.
 TEST(MessageCore, EveryCutOffMessageIsRefused) {
   for (const uint32_t version : {1u, 0x20200u}) {
-    MessageSpec spec;
-    spec.version = version;
-    spec.soundBytes = 650;
-    const Bytes whole = BuildMessage(spec);
+    MessageShape shape;
+    shape.version = version;
+    shape.soundBytes = 650;
+    const Bytes whole = BuildMessage(shape);
     ASSERT_TRUE(messagecore::CheckMessage(whole));
     for (size_t cut = 0; cut < whole.size(); ++cut) {
       SCOPED_TRACE(testing::Message() << "version " << version << ", " << cut << " bytes");
@@ -481,19 +481,19 @@ TEST(MessageCore, EveryCutOffMessageIsRefused) {
 }
 
 TEST(FrameTable, SeekPointsComeFromTheProbe) {
-  MessageSpec spec;
-  spec.frameTimes = {0, 66, 133, 200};
-  const Bytes file = BuildMessage(spec);
+  MessageShape shape;
+  shape.frameTimes = {0, 66, 133, 200};
+  const Bytes file = BuildMessage(shape);
   const messagecore::MessageReader reader(file);
   const auto video = reader.videoData(reader.header(kHeaderAt).value());
-  messagecore::FrameTable frames = messagecore::BuildFrameTable(video.value(), spec.version);
+  messagecore::FrameTable frames = messagecore::BuildFrameTable(video.value(), shape.version);
   ASSERT_EQ(frames.size(), 4u);
   for (const auto& frame : frames) EXPECT_EQ(frame.NeedsPrevious, 1u);
   // Picture 0x41 (the second) cannot be read; the third needs no predecessor.
   std::vector<uint8_t> asked;
   messagecore::MarkSeekPoints(frames, [&](std::span<const uint8_t> picture) {
     asked.push_back(picture[0]);
-    EXPECT_EQ(picture.size(), spec.pictureBytes);
+    EXPECT_EQ(picture.size(), shape.pictureBytes);
     if (picture[0] == 0x41) return std::optional<uint32_t>();
     return std::optional<uint32_t>(picture[0] == 0x42 || picture[0] == 0x40 ? 0 : 1);
   });
@@ -505,8 +505,8 @@ TEST(FrameTable, SeekPointsComeFromTheProbe) {
 }
 
 TEST(FrameTable, WalkStopsAtTheFirstRecordThatDoesNotFitAndSaysWhy) {
-  MessageSpec spec;
-  const Bytes records = VideoRecords(spec);
+  MessageShape shape;
+  const Bytes records = VideoRecords(shape);
   struct Row {
     size_t keep;
     size_t frames;
@@ -520,7 +520,7 @@ TEST(FrameTable, WalkStopsAtTheFirstRecordThatDoesNotFitAndSaysWhy) {
     SCOPED_TRACE(row.keep);
     ReadError error = ReadError::NoVideo;
     const auto frames = messagecore::BuildFrameTable(
-        std::span<const uint8_t>(records.data(), row.keep), spec.version, &error);
+        std::span<const uint8_t>(records.data(), row.keep), shape.version, &error);
     EXPECT_EQ(frames.size(), row.frames);
     EXPECT_EQ(error, row.error);
   }

@@ -48,13 +48,13 @@ Bytes WavData(const char* name) {
   return {};
 }
 
-Bytes BuildMessage(const MessageSpec& spec) {
+Bytes BuildMessage(const MessageShape& shape) {
   Bytes file = messagetest::SyntheticStub(32);
   const size_t h = 36;
-  const bool longFrames = spec.version >= messagecore::kVersionLongFrames;
+  const bool longFrames = shape.version >= messagecore::kVersionLongFrames;
   Bytes video;
-  const std::vector<Bytes>& pictures = Pictures(spec.width, spec.height, spec.pictures);
-  for (int i = 0; i < spec.pictures && i < static_cast<int>(pictures.size()); ++i) {
+  const std::vector<Bytes>& pictures = Pictures(shape.width, shape.height, shape.pictures);
+  for (int i = 0; i < shape.pictures && i < static_cast<int>(pictures.size()); ++i) {
     const Bytes& picture = pictures[static_cast<size_t>(i)];
     const uint32_t length = static_cast<uint32_t>(picture.size() + 8);
     if (longFrames) {
@@ -63,25 +63,25 @@ Bytes BuildMessage(const MessageSpec& spec) {
       platform::AppendLe16(video, static_cast<uint16_t>(length));
       platform::AppendLe16(video, 8);
     }
-    platform::AppendLe32(video, static_cast<uint32_t>(i) * spec.frameStepMs);
+    platform::AppendLe32(video, static_cast<uint32_t>(i) * shape.frameStepMs);
     video.insert(video.end(), picture.begin(), picture.end());
   }
   const uint32_t videoOffset = static_cast<uint32_t>(file.size());
-  messagetest::Put16(file, h + messagecore::kWidthField, static_cast<uint16_t>(spec.width));
-  messagetest::Put16(file, h + messagecore::kHeightField, static_cast<uint16_t>(spec.height));
+  messagetest::Put16(file, h + messagecore::kWidthField, static_cast<uint16_t>(shape.width));
+  messagetest::Put16(file, h + messagecore::kHeightField, static_cast<uint16_t>(shape.height));
   messagetest::Put32(file, h + messagecore::kVideoOffsetField, videoOffset);
   messagetest::Put32(file, h + messagecore::kVideoLengthField, static_cast<uint32_t>(video.size()));
-  messagetest::Put32(file, h + messagecore::kVersionField, spec.version);
+  messagetest::Put32(file, h + messagecore::kVersionField, shape.version);
   file.insert(file.end(), video.begin(), video.end());
-  if (!spec.sound.empty()) {
+  if (!shape.sound.empty()) {
     messagetest::Put32(file, h + messagecore::kAudioOffsetField,
                        static_cast<uint32_t>(file.size()));
     messagetest::Put32(file, h + messagecore::kAudioLengthField,
-                       static_cast<uint32_t>(spec.sound.size()));
-    file.insert(file.end(), spec.sound.begin(), spec.sound.end());
-    if (spec.version >= messagecore::kVersionFormatBlock) {
+                       static_cast<uint32_t>(shape.sound.size()));
+    file.insert(file.end(), shape.sound.begin(), shape.sound.end());
+    if (shape.version >= messagecore::kVersionFormatBlock) {
       const auto record =
-          messagecore::EncodeAudioFormat(spec.format.value_or(messagecore::kGsmFormat));
+          messagecore::EncodeAudioFormat(shape.format.value_or(messagecore::kGsmFormat));
       platform::AppendLe32(file, static_cast<uint32_t>(record.size()));
       file.insert(file.end(), record.begin(), record.end());
     }

@@ -20,7 +20,7 @@ const std::vector<Bytes>& Pictures(int width, int height, int count);
 // The body of the first "data" chunk of a WAV file of the sound test data ("tone8000_gsm.wav").
 Bytes WavData(const char* name);
 
-struct MessageSpec {
+struct MessageShape {
   int width = 176;
   int height = 144;
   uint32_t version = messagecore::kVersionCurrent;
@@ -32,6 +32,6 @@ struct MessageSpec {
 
 // A whole message file: a small stub with its marker, the header, the video, the sound and the
 // format block.
-Bytes BuildMessage(const MessageSpec& spec);
+Bytes BuildMessage(const MessageShape& shape);
 
 }  // namespace vextract::test

@@ -21,7 +21,7 @@ namespace vextract {
 namespace {
 
 using test::Bytes;
-using test::MessageSpec;
+using test::MessageShape;
 
 // One line of the picture trace.
 struct Shown {
@@ -66,10 +66,10 @@ struct Rig {
   StubPlayback playback;
 };
 
-StubMessage Read(const MessageSpec& spec) {
-  StubMessage message = ReadStubMessage(test::BuildMessage(spec));
+StubMessage Read(const MessageShape& shape) {
+  StubMessage message = ReadStubMessage(test::BuildMessage(shape));
   EXPECT_EQ(message.state, StubMessage::State::Present) << message.problem;
-  EXPECT_EQ(message.frames.size(), static_cast<size_t>(spec.pictures));
+  EXPECT_EQ(message.frames.size(), static_cast<size_t>(shape.pictures));
   return message;
 }
 
@@ -130,14 +130,14 @@ class StubKinds : public testing::TestWithParam<KindCase> {};
 
 TEST_P(StubKinds, PlaysEveryPictureInOrderAndInTimeAndTheWholeSound) {
   const KindCase& c = GetParam();
-  MessageSpec spec;
-  spec.width = c.width;
-  spec.height = c.height;
-  spec.version = c.version;
-  if (c.sound) spec.sound = c.sound();
-  spec.format = c.format;
-  ASSERT_EQ(test::Pictures(c.width, c.height, spec.pictures).size(), 6u) << "ffmpeg made none";
-  const StubMessage message = Read(spec);
+  MessageShape shape;
+  shape.width = c.width;
+  shape.height = c.height;
+  shape.version = c.version;
+  if (c.sound) shape.sound = c.sound();
+  shape.format = c.format;
+  ASSERT_EQ(test::Pictures(c.width, c.height, shape.pictures).size(), 6u) << "ffmpeg made none";
+  const StubMessage message = Read(shape);
 
   Rig rig(message);
   std::string problem;
@@ -179,11 +179,11 @@ TEST(StubSoundSource, ClockAgreesWithTheCoreAtEveryBuffer) {
   for (const KindCase& c : kKinds) {
     if (!c.sound) continue;
     SCOPED_TRACE(c.name);
-    MessageSpec spec;
-    spec.version = c.version;
-    spec.sound = c.sound();
-    spec.format = c.format;
-    const StubMessage message = Read(spec);
+    MessageShape shape;
+    shape.version = c.version;
+    shape.sound = c.sound();
+    shape.format = c.format;
+    const StubMessage message = Read(shape);
     std::string why;
     const auto source =
         SoundSource::Make(message.sound, message.soundPlan.format, *message.soundPlan.timing, why);
@@ -243,10 +243,10 @@ TEST(StubPlaybackFaults, PicturesPlayOnTheWallClockWhateverTheSoundDeviceDoes) {
       {"device fails after 200 ms", FaultyOutput::Fault::FailsAfterAWhile, true, 520},
       {"device never moves", FaultyOutput::Fault::Stalls, true, 2600},
   };
-  MessageSpec spec;
-  spec.version = 0;
-  spec.sound = test::WavData("tone8000_gsm.wav");
-  const StubMessage message = Read(spec);
+  MessageShape shape;
+  shape.version = 0;
+  shape.sound = test::WavData("tone8000_gsm.wav");
+  const StubMessage message = Read(shape);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig(message);
@@ -269,10 +269,10 @@ TEST(StubPlaybackFaults, PicturesPlayOnTheWallClockWhateverTheSoundDeviceDoes) {
 }
 
 TEST(StubPlaybackKeys, SpacePausesAndResumesTheClockAndTheSound) {
-  MessageSpec spec;
-  spec.version = 0;
-  spec.sound = test::WavData("tone8000_gsm.wav");
-  const StubMessage message = Read(spec);
+  MessageShape shape;
+  shape.version = 0;
+  shape.sound = test::WavData("tone8000_gsm.wav");
+  const StubMessage message = Read(shape);
   Rig rig(message);
   std::string problem;
   rig.playback.useSound(MakeBuiltinOutput(rig.clock), problem);
@@ -298,9 +298,9 @@ TEST(StubPlaybackKeys, SpacePausesAndResumesTheClockAndTheSound) {
 }
 
 TEST(StubPlaybackKeys, ClosingEndsAtOnce) {
-  MessageSpec spec;
-  spec.sound = test::WavData("sweep11025_gsm.wav");
-  const StubMessage message = Read(spec);
+  MessageShape shape;
+  shape.sound = test::WavData("sweep11025_gsm.wav");
+  const StubMessage message = Read(shape);
   Rig rig(message);
   std::string problem;
   rig.playback.useSound(MakeBuiltinOutput(rig.clock), problem);
@@ -316,9 +316,9 @@ TEST(StubPlaybackKeys, ClosingEndsAtOnce) {
 TEST(StubMessageRead, PlainStubHoldsNoneAndADamagedOneSaysWhy) {
   EXPECT_EQ(ReadStubMessage(messagetest::SyntheticStub(32)).state, StubMessage::State::None);
 
-  MessageSpec spec;
-  spec.sound = test::WavData("sweep11025_gsm.wav");
-  const Bytes good = test::BuildMessage(spec);
+  MessageShape shape;
+  shape.sound = test::WavData("sweep11025_gsm.wav");
+  const Bytes good = test::BuildMessage(shape);
   const struct {
     const char* name;
     std::function<void(Bytes&)> damage;
