@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/SizeClass.h"
+#include "messagecore/WaveFormatFields.h"
 #include "platform/WaveFormatRecord.h"
 
 namespace messagecore {
@@ -36,16 +37,7 @@ std::optional<AudioFormat> DecodeAudioFormat(std::span<const uint8_t> bytes) {
   const std::optional<platform::WaveFormatRecord> r =
       platform::ReadWaveFormatRecord(bytes.data(), kFormatBlockSize);
   if (!r) return std::nullopt;
-  AudioFormat format;
-  format.formatTag = r->formatTag;
-  format.channels = r->channels;
-  format.samplesPerSec = r->samplesPerSec;
-  format.avgBytesPerSec = r->avgBytesPerSec;
-  format.blockAlign = r->blockAlign;
-  format.bitsPerSample = r->bitsPerSample;
-  format.cbSize = r->extraSize;
-  format.samplesPerBlock = r->samplesPerBlock;
-  return format;
+  return AudioFormatFromRecord(*r);
 }
 
 VersionTraits TraitsOfVersion(uint32_t version) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "messagecore/WaveFormatFields.h"
 #include "platform/WaveFormatRecord.h"
 
 namespace messagecore {
@@ -15,15 +16,8 @@ std::optional<AudioFormat> ReadPlayerFormatBlock(std::span<const uint8_t> block)
   // The extra bytes the record announces must be there.
   if (r->extraSize > size - std::min<size_t>(size, platform::WaveFormatRecord::kWithExtraSize))
     return std::nullopt;
-  AudioFormat format;
-  format.formatTag = r->formatTag;
-  format.channels = r->channels;
-  format.samplesPerSec = r->samplesPerSec;
-  format.avgBytesPerSec = r->avgBytesPerSec;
-  format.blockAlign = r->blockAlign;
-  format.bitsPerSample = r->bitsPerSample;
-  format.cbSize = r->extraSize;
-  format.samplesPerBlock = format.cbSize >= 2 ? r->samplesPerBlock : 0;
+  AudioFormat format = AudioFormatFromRecord(*r);
+  if (format.cbSize < 2) format.samplesPerBlock = 0;
   return format;
 }
 
