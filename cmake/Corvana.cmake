@@ -13,6 +13,16 @@ if(CORVANA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# What LD_PRELOAD holds to run a program on the emulated UVC camera of the tests
+# (tests/support/fakeuvc): the library, after the sanitizer runtime in a sanitizer build.
+set(CORVANA_FAKE_UVC_LIBRARY "${CMAKE_BINARY_DIR}/tests/support/libcorvana-fake-uvc.so")
+set(CORVANA_FAKE_UVC_PRELOAD "${CORVANA_FAKE_UVC_LIBRARY}")
+if(CORVANA_SANITIZE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                  OUTPUT_VARIABLE asanRuntime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(CORVANA_FAKE_UVC_PRELOAD "${asanRuntime}:${CORVANA_FAKE_UVC_LIBRARY}")
+endif()
+
 # Adds every direct subfolder of each given folder that has a CMakeLists.txt.
 function(corvana_add_folders)
   foreach(parent ${ARGN})
@@ -54,12 +64,12 @@ function(corvana_program name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
 
-# corvana_test(name SOURCES ... [LIBS ...] [DEPENDS target...])
+# corvana_test(name SOURCES ... [LIBS ...] [DEPENDS target...] [ENVIRONMENT VAR=value...])
 # A GoogleTest executable registered with CTest, linked with the test support (tests/support).
 # Tests run with the offscreen Qt platform, the built-in devices, and know the build's program
-# folder and the source's test data folder.
+# folder and the source's test data folder; ENVIRONMENT adds to (or overrides) that environment.
 function(corvana_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;DEPENDS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${CORVANA_WARNINGS})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
@@ -77,6 +87,11 @@ function(corvana_test name)
     set(ARG_TIMEOUT 300)
   endif()
   set(env "QT_QPA_PLATFORM=offscreen;CORVANA_DEVICES=builtin;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  foreach(entry ${ARG_ENVIRONMENT})
+    string(REGEX REPLACE "=.*" "" variable "${entry}")
+    list(FILTER env EXCLUDE REGEX "^${variable}=")
+    list(APPEND env "${entry}")
+  endforeach()
   # Parameterised cases keep the names their suites give them (tests/support/TestName.h) rather
   # than a printout of the parameter.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
