@@ -18,5 +18,8 @@ inline constexpr uint32_t VM_COMPRESS = 0x4029;         // wParam compressed byt
 inline constexpr uint32_t VM_COMPRESSEND = 0x402A;      // wParam 1 done, 0 disk full
 inline constexpr uint32_t VM_SNAPSHOT = 0x402B;
 inline constexpr uint32_t VM_DISKFULL = 0x4063;
+// The device stopped (unplugged, or no picture came): wParam the VDO_FAULT_ code. A running
+// recording has been ended before, as when the disk is full (0x402A with wParam 0).
+inline constexpr uint32_t VM_DEVICEFAULT = 0x4064;
 
 }  // namespace ovvideo

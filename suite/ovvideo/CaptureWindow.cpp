@@ -10,6 +10,7 @@
 #include "ovvideo/AviRecorder.h"
 #include "ovvideo/CaptureMessages.h"
 #include "ovvideo/CompressedRecorder.h"
+#include "ovvideo/OvVideo.h"
 #include "platform/ProgramFolder.h"
 
 namespace ovvideo {
@@ -125,6 +126,7 @@ void CaptureWindow::setDisplayRate(int perSecond) { displayRate_ = std::clamp(pe
 
 void CaptureWindow::setFrameRate(int perSecond) {
   frameRate_ = std::clamp(perSecond, 1, 60);
+  device_->setFrameRate(frameRate_);
   updateTimer();
 }
 
@@ -200,6 +202,7 @@ bool CaptureWindow::startRecording(
   if (!recorder_) return false;
   recordFormat_ = MakeBitmapInfo(recordSize_.width(), recordSize_.height());
   recordStart_ = clock_.tickCount();
+  recordStartUs_ = -1;
   postFormat(VM_COMPRESSBEGIN, sizeof(BitmapInfoHeader), recordFormat_);
   tick();  // the first picture at time 0
   return true;
@@ -221,16 +224,44 @@ void CaptureWindow::endRecording(bool success) {
   platform::PostMessage(notify_.data(), VM_COMPRESSEND, ok ? 1 : 0, 0);
 }
 
+void CaptureWindow::reportFault() {
+  const DeviceFault fault = device_->fault();
+  if (fault == DeviceFault::None || faultReported_) return;
+  faultReported_ = true;
+  // What was recorded up to here is kept: the recording ends as on a stop.
+  if (recording()) endRecording(true);
+  platform::PostMessage(notify_.data(), VM_DEVICEFAULT, static_cast<uintptr_t>(VdoFaultCode(fault)), 0);
+}
+
 void CaptureWindow::tick() {
   if (!connected_) return;
+  reportFault();
   const uint32_t now = clock_.tickCount();
+  // Every picture that came since the last beat, each with the device's time; a device without
+  // times gives its current picture once per beat.
   QImage picture;
-  if (device_->grab(now, picture)) devicePicture_ = picture;
+  bool fresh = false;
+  while (device_->grab(now, picture)) {
+    fresh = true;
+    devicePicture_ = picture;
+    const int64_t timeUs = device_->pictureTimeUs();
+    if (timeUs < 0) break;
+    deliver(devicePicture_, timeUs, now);
+  }
   if (devicePicture_.isNull()) return;
+  if (device_->pictureTimeUs() >= 0) {
+    // A timed device whose picture has not changed: shown again when due, not handed out.
+    if (!fresh) deliver(devicePicture_, -2, now);
+    return;
+  }
+  deliver(devicePicture_, -1, now);
+}
+
+void CaptureWindow::deliver(const QImage& picture, int64_t deviceTimeUs, uint32_t now) {
   const QSize size = pictureSize();
-  QImage out = devicePicture_.size() == size
-                   ? devicePicture_
-                   : devicePicture_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QImage out = picture.size() == size
+                   ? picture
+                   : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
   if (!frozen_) {
     const uint32_t showEvery = static_cast<uint32_t>(1000 / std::max(1, displayRate_));
@@ -243,6 +274,7 @@ void CaptureWindow::tick() {
     }
   }
 
+  if (deviceTimeUs == -2) return;  // shown only
   const bool isRecording = recording();
   if (!videoStream_ && !isRecording) return;
   if (isRecording && out.size() != recordSize_) {
@@ -254,7 +286,11 @@ void CaptureWindow::tick() {
   post(VM_VIDEOFRAME, bits->size(), bits);
   if (!isRecording) return;
 
-  const uint32_t timeMs = now - recordStart_;
+  uint32_t timeMs = now - recordStart_;
+  if (deviceTimeUs >= 0) {
+    if (recordStartUs_ < 0) recordStartUs_ = deviceTimeUs;
+    timeMs = static_cast<uint32_t>((deviceTimeUs - recordStartUs_) / 1000);
+  }
   uint32_t compressedBytes = 0;
   const bool ok = !recorder_->writeFailed() &&
                   recorder_->addPicture(bits->data(), bits->size(), timeMs, compressedBytes);

@@ -103,6 +103,11 @@ class CaptureWindow : public QWidget {
       int frameRate,
       const std::function<std::unique_ptr<Recorder>(const RecorderSettings&)>& start);
   void endRecording(bool success);
+  // Shows (when due) and hands out one picture; `deviceTimeUs` is the device's own time of it,
+  // -1 for a device without times (the library's clock is used then).
+  void deliver(const QImage& picture, int64_t deviceTimeUs, uint32_t now);
+  // Ends a recording and tells the owner once when the device has stopped by itself.
+  void reportFault();
   void post(uint32_t msg, uintptr_t wParam, const std::shared_ptr<std::vector<uint8_t>>& bits);
   void postFormat(uint32_t msg, uintptr_t wParam, const BitmapInfoHeader& format);
 
@@ -134,6 +139,8 @@ class CaptureWindow : public QWidget {
   std::shared_ptr<DiskSpace> space_;
   std::unique_ptr<Recorder> recorder_;  // the running recording, compressed or AVI
   uint32_t recordStart_ = 0;            // clock time of the recording's first picture
+  int64_t recordStartUs_ = -1;          // device time of its first picture (-1: none yet)
+  bool faultReported_ = false;
   QSize recordSize_;
 };
 

@@ -64,7 +64,8 @@ std::vector<QString> SystemDevices::deviceIds() {
 
 std::unique_ptr<VideoDevice> SystemDevices::open(std::size_t index) {
   const std::vector<Webcam> cams = webcams();
-  if (index < cams.size()) return V4l2Camera::open(cams[index].path);
+  openFault_ = DeviceFault::Failed;
+  if (index < cams.size()) return V4l2Camera::open(cams[index].path, &openFault_);
   const std::vector<QString> builtin = builtinNames();
   if (index - cams.size() >= builtin.size()) return nullptr;
   TestPatternCamera::Options options;

@@ -29,6 +29,8 @@ class DeviceSource {
   virtual std::vector<QString> deviceIds() { return deviceNames(); }
   // Opens device `index`; null when it does not exist or cannot be opened.
   virtual std::unique_ptr<VideoDevice> open(std::size_t index) = 0;
+  // Why the last open() gave null (Failed when the source cannot tell).
+  virtual DeviceFault openFault() const { return DeviceFault::Failed; }
 };
 
 // The identities of `count` built-in test-pattern cameras: "builtin:test-pattern" for the one
@@ -64,6 +66,7 @@ class SystemDevices : public DeviceSource {
   std::vector<QString> deviceNames() override;
   std::vector<QString> deviceIds() override;
   std::unique_ptr<VideoDevice> open(std::size_t index) override;
+  DeviceFault openFault() const override { return openFault_; }
 
   // True when CORVANA_DEVICES=builtin (or builtin:N) asks for the built-in devices only.
   static bool builtinOnly();
@@ -75,6 +78,7 @@ class SystemDevices : public DeviceSource {
     QString id;
   };
   std::vector<Webcam> webcams();
+  DeviceFault openFault_ = DeviceFault::Failed;
   // The test-pattern cameras listed after the webcams.
   static std::vector<QString> builtinNames();
 };

@@ -50,6 +50,30 @@ void* copyFormat(const ovvideo::BitmapInfoHeader& header, void* buffer, uint32_t
   return buffer;
 }
 
+int lastFault = VDO_FAULT_NONE;  // of the last VdoCreate (called on the UI thread)
+
+}  // namespace
+
+int VdoFaultCode(ovvideo::DeviceFault fault) {
+  switch (fault) {
+    case ovvideo::DeviceFault::None:
+      return VDO_FAULT_NONE;
+    case ovvideo::DeviceFault::Busy:
+      return VDO_FAULT_BUSY;
+    case ovvideo::DeviceFault::Denied:
+      return VDO_FAULT_DENIED;
+    case ovvideo::DeviceFault::Gone:
+      return VDO_FAULT_GONE;
+    case ovvideo::DeviceFault::NoPicture:
+      return VDO_FAULT_NOPICTURE;
+    case ovvideo::DeviceFault::Failed:
+      break;
+  }
+  return VDO_FAULT_FAILED;
+}
+
+namespace {
+
 bool validSize(int width, int height) {
   return width >= 16 && height >= 16 && width <= 4096 && height <= 4096;
 }
@@ -58,21 +82,31 @@ bool validSize(int width, int height) {
 
 HCAPWND VdoCreate(const char*, uint32_t, int x, int y, int width, int height, QWidget* parent,
                   platform::WindowHandle notify, uint32_t, const VdoCreateBlock* block) {
+  lastFault = VDO_FAULT_FAILED;
   if (block == nullptr) return nullptr;
   ovvideo::DeviceSource& source = ovvideo::deviceSource();
   const int index = chooseDevice(*block, source.deviceNames(), source.deviceIds());
-  if (index < 0) return nullptr;
+  if (index < 0) {
+    lastFault = VDO_FAULT_GONE;
+    return nullptr;
+  }
   std::unique_ptr<ovvideo::VideoDevice> device = source.open(static_cast<std::size_t>(index));
-  if (!device) return nullptr;
+  if (!device) {
+    lastFault = VdoFaultCode(source.openFault());
+    return nullptr;
+  }
+  device->preferSizeClass(block->SizeClass);
   auto* window =
       new ovvideo::CaptureWindow(parent, notify, std::move(device), index, source.clock());
   window->hide();
   window->move(x, y);
   if (width > 0 && height > 0) window->resize(width, height);
   if (!window->startLive()) {
+    lastFault = VdoFaultCode(window->device().fault());
     delete window;
     return nullptr;
   }
+  lastFault = VDO_FAULT_NONE;
   return window;
 }
 
@@ -222,6 +256,8 @@ int VdoGetDeviceInstalled(char (*entries)[VDO_DEVICE_NAME_BYTES]) {
 int VdoGetDeviceIdInstalled(char (*entries)[VDO_DEVICE_NAME_BYTES]) {
   return writeEntries(ovvideo::deviceSource().deviceIds(), entries);
 }
+
+int VdoGetLastFault() { return lastFault; }
 
 int VdoSetWorkingFolder(HCAPWND h, const char* folder) {
   if (!h || !folder) return 0;

@@ -22,7 +22,7 @@ struct VdoCreateBlock {
   uint32_t FourCC = 0;               // mode 0x10018: YUY2
   const char* DriverName = nullptr;  // mode 8 (and 0x10018): device chosen by name
   const char* CallerName = nullptr;  // mode 2: who is starting
-  int32_t SizeClass = 0;             // requested size class (not read by the library)
+  int32_t SizeClass = 0;             // requested size class: a webcam takes its nearest size
   int32_t SuggestFormat = 0;         // format code (not read by the library)
 };
 
@@ -105,6 +105,18 @@ int VdoGetDeviceInstalled(char (*entries)[VDO_DEVICE_NAME_BYTES]);
 // again or the order changes), in the order of VdoGetDeviceInstalled. An identity also opens its
 // device in mode VDO_MODE_NAME, where it is matched before the names.
 int VdoGetDeviceIdInstalled(char (*entries)[VDO_DEVICE_NAME_BYTES]);
+
+// Why the last VdoCreate returned null, or why a capture window stopped (VM_DEVICEFAULT):
+// one of the VDO_FAULT_ codes.
+inline constexpr int VDO_FAULT_NONE = 0;
+inline constexpr int VDO_FAULT_BUSY = 1;        // another program uses the camera
+inline constexpr int VDO_FAULT_DENIED = 2;      // the user may not open the camera
+inline constexpr int VDO_FAULT_GONE = 3;        // the camera was unplugged
+inline constexpr int VDO_FAULT_NOPICTURE = 4;   // the camera sends no picture
+inline constexpr int VDO_FAULT_FAILED = 5;      // any other failure
+int VdoGetLastFault();
+// The VDO_FAULT_ code of a device fault.
+int VdoFaultCode(ovvideo::DeviceFault fault);
 
 // Extras of this library: the folder of the working files (default: the program folder) and a
 // byte budget for them (negative: none), which stands for the free disk space.

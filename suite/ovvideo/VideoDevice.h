@@ -22,6 +22,16 @@ struct VideoControl {
   int value = 128;
 };
 
+// Why a device stopped or would not start, for the program to tell the user.
+enum class DeviceFault {
+  None,
+  Busy,       // another program uses the camera
+  Denied,     // the user may not open the camera
+  Gone,       // the camera was unplugged
+  NoPicture,  // the camera started but sends no picture
+  Failed,     // any other failure of the device
+};
+
 class VideoDevice {
  public:
   virtual ~VideoDevice() = default;
@@ -56,6 +66,18 @@ class VideoDevice {
 
   // Flag word of the device (bit value 8: a DV device).
   virtual uint32_t deviceType() const { return 0; }
+
+  // The size class the program is about to show (1 Small, 4 Big, 6 VGA, as the capture
+  // component asks for them): a device with a choice of sizes takes the one that suits it best.
+  // A device without a choice ignores it.
+  virtual void preferSizeClass(int /*sizeClass*/) {}
+  // Pictures per second wanted; a device with a choice of rates takes the nearest.
+  virtual void setFrameRate(int /*perSecond*/) {}
+  // What went wrong last (a start refused, a camera gone); None while all is well.
+  virtual DeviceFault fault() const { return DeviceFault::None; }
+  // The device's own time of the picture grab() returned last, in microseconds on a clock of
+  // its own (for the spacing of recorded pictures); -1 for a device without picture times.
+  virtual int64_t pictureTimeUs() const { return -1; }
 };
 
 }  // namespace ovvideo

@@ -17,6 +17,8 @@
 //           one (V4L2_BUF_FLAG_ERROR with a short bytesused)
 //   denied  open fails with EACCES
 //   ir      an infrared node: GREY only (not a camera for a colour capture program)
+// The sysfs files name and index of each node (/sys/class/video4linux/videoN/) are there too,
+// as programs read them to name a node they may not open.
 // CORVANA_FAKE_UVC_CLOCK=virtual runs the camera on its own clock: a poll that would wait for
 // the next picture, or a non-blocking DQBUF that finds none, moves that clock on to it instead
 // of sleeping, so tests take no real time.
@@ -941,7 +943,37 @@ bool anyEmulated(const struct pollfd* fds, nfds_t n) {
   return false;
 }
 
+// The sysfs files of a node that a program reads without opening the node itself
+// (/sys/class/video4linux/videoN/name and .../index): a memory file with their text.
+int openSysfs(const char* path) {
+  static const char prefix[] = "/sys/class/video4linux/video";
+  if (strncmp(path, prefix, sizeof prefix - 1) != 0) return -2;
+  char* end = nullptr;
+  const long n = strtol(path + sizeof prefix - 1, &end, 10);
+  if (end == path + sizeof prefix - 1 || *end != '/' || n < 0) return -2;
+  Emulation& em = emulation();
+  const size_t camera = static_cast<size_t>(n / 2);
+  if (camera >= em.cameras.size()) return -2;
+  if (em.cameras[camera]->unplugged) return fail(ENOENT);
+  std::string text;
+  if (strcmp(end, "/name") == 0)
+    text = em.cameras[camera]->profile.card + "\n";
+  else if (strcmp(end, "/index") == 0)
+    text = std::to_string(n % 2) + "\n";
+  else
+    return fail(ENOENT);
+  const int fd = static_cast<int>(syscall(SYS_memfd_create, "sysfs", 1u /* MFD_CLOEXEC */));
+  if (fd < 0) return -1;
+  if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+      lseek(fd, 0, SEEK_SET) != 0) {
+    real().close(fd);
+    return fail(EIO);
+  }
+  return fd;
+}
+
 int openNode(const char* path, int flags) {
+  if (path && strncmp(path, "/sys/", 5) == 0) return openSysfs(path);
   Emulation& em = emulation();
   std::lock_guard<std::recursive_mutex> guard(em.lock);
   bool metadata = false;
