@@ -64,11 +64,27 @@ bool CameraPicture::scale(const uint8_t* const planes[], const int strides[], in
                           QImage& out) {
   if (!scaler_ || scalerFormat_ != format) {
     sws_freeContext(scaler_);
-    scaler_ = sws_getContext(captured_.width(), captured_.height(), static_cast<AVPixelFormat>(format),
-                             inset_.width(), inset_.height(), AV_PIX_FMT_BGR24, SWS_BILINEAR,
-                             nullptr, nullptr, nullptr);
+    // JPEG pictures use the full range of values; the scaler is told so rather than given the
+    // old "J" formats.
+    AVPixelFormat source = static_cast<AVPixelFormat>(format);
+    bool fullRange = false;
+    if (source == AV_PIX_FMT_YUVJ420P || source == AV_PIX_FMT_YUVJ422P ||
+        source == AV_PIX_FMT_YUVJ444P || source == AV_PIX_FMT_YUVJ440P) {
+      fullRange = true;
+      source = source == AV_PIX_FMT_YUVJ420P   ? AV_PIX_FMT_YUV420P
+               : source == AV_PIX_FMT_YUVJ422P ? AV_PIX_FMT_YUV422P
+               : source == AV_PIX_FMT_YUVJ444P ? AV_PIX_FMT_YUV444P
+                                               : AV_PIX_FMT_YUV440P;
+    }
+    scaler_ = sws_getContext(captured_.width(), captured_.height(), source, inset_.width(),
+                             inset_.height(), AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr,
+                             nullptr);
     scalerFormat_ = scaler_ ? format : -1;
     if (!scaler_) return false;
+    if (fullRange) {
+      const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
+      sws_setColorspaceDetails(scaler_, coefficients, 1, coefficients, 1, 0, 1 << 16, 1 << 16);
+    }
   }
   QImage picture(shown_, QImage::Format_BGR888);
   if (picture.isNull()) return false;

@@ -443,7 +443,6 @@ void V4l2Camera::capture() {
       return;
     }
     if (!decoded) continue;
-    if (!pictureSeen && fault_.load() == DeviceFault::NoPicture) setFault(DeviceFault::None);
     pictureSeen = true;
     if (listener_) listener_(picture, timeUs);
     std::lock_guard<std::mutex> guard(lock_);
@@ -469,7 +468,6 @@ void V4l2Camera::readControls() {
                                  V4L2_CID_GAIN,
                                  V4L2_CID_AUTO_WHITE_BALANCE,
                                  V4L2_CID_WHITE_BALANCE_TEMPERATURE,
-                                 V4L2_CID_EXPOSURE_AUTO,
                                  V4L2_CID_EXPOSURE_ABSOLUTE};
   controls_.clear();
   for (uint32_t id : ids) {
@@ -477,9 +475,8 @@ void V4l2Camera::readControls() {
     query.id = id;
     if (xioctl(fd_, VIDIOC_QUERYCTRL, &query) != 0 || (query.flags & V4L2_CTRL_FLAG_DISABLED))
       continue;
-    if (query.type != V4L2_CTRL_TYPE_INTEGER && query.type != V4L2_CTRL_TYPE_BOOLEAN &&
-        query.type != V4L2_CTRL_TYPE_MENU)
-      continue;
+    // Sliders: whole numbers and switches (0..1).
+    if (query.type != V4L2_CTRL_TYPE_INTEGER && query.type != V4L2_CTRL_TYPE_BOOLEAN) continue;
     v4l2_control control{};
     control.id = id;
     if (xioctl(fd_, VIDIOC_G_CTRL, &control) != 0) continue;

@@ -222,6 +222,7 @@ TEST(V4l2CameraTest, SkipsBrokenPicturesAndReportsASlowFirstPicture) {
   more.attach(*patient);
   ASSERT_TRUE(patient->start());
   ASSERT_TRUE(more.waitFor(1));
+  patient->stop();
   EXPECT_EQ(patient->fault(), DeviceFault::None);  // 2 s is within the usual 5 s
 }
 
@@ -239,11 +240,10 @@ TEST(V4l2CameraTest, TellsBusyDeniedAndUnpluggedCamerasApart) {
   auto hd = Open("Emulated HD Webcam");
   ASSERT_TRUE(hd);
   ASSERT_TRUE(hd->start());
-  auto again = Open("Emulated HD Webcam");
-  ASSERT_TRUE(again);
-  EXPECT_FALSE(again->start());
-  EXPECT_EQ(again->fault(), DeviceFault::Busy);
+  EXPECT_FALSE(V4l2Camera::open(PathOf("Emulated HD Webcam"), &fault));
+  EXPECT_EQ(fault, DeviceFault::Busy);
   hd->stop();
+  EXPECT_TRUE(V4l2Camera::open(PathOf("Emulated HD Webcam"), &fault));
 
   auto loose = Open("Emulated Loose Webcam");
   ASSERT_TRUE(loose);
@@ -252,6 +252,7 @@ TEST(V4l2CameraTest, TellsBusyDeniedAndUnpluggedCamerasApart) {
   pictures.attach(*loose);
   ASSERT_TRUE(loose->start());
   EXPECT_EQ(WaitForFault(*loose), DeviceFault::Gone);
+  loose->stop();
   {
     std::lock_guard<std::mutex> guard(pictures.lock);
     EXPECT_EQ(pictures.times.size(), 30u);  // every picture before the plug came out
@@ -280,8 +281,11 @@ TEST(V4l2CameraTest, ReadsAndSetsTheCameraControls) {
   auto reopened = Open("Emulated VGA Webcam");
   ASSERT_TRUE(reopened);
   for (const ovvideo::VideoControl& c : reopened->controls()) {
-    if (c.id == V4L2_CID_BRIGHTNESS) EXPECT_EQ(c.value, 20);
-    if (c.id == V4L2_CID_CONTRAST) EXPECT_EQ(c.value, 95);
+    if (c.id == V4L2_CID_BRIGHTNESS) {
+      EXPECT_EQ(c.value, 20);
+    } else if (c.id == V4L2_CID_CONTRAST) {
+      EXPECT_EQ(c.value, 95);
+    }
   }
 }
 
@@ -295,7 +299,7 @@ TEST(CameraPictureTest, InsetKeepsTheShape) {
       {{1280, 720}, {640, 480}, {0, 60, 640, 360}},
       {{640, 480}, {176, 144}, {0, 6, 176, 132}},
       {{640, 480}, {640, 480}, {0, 0, 640, 480}},
-      {{352, 288}, {320, 240}, {6, 0, 292, 240}},
+      {{352, 288}, {320, 240}, {14, 0, 292, 240}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ovvideo::CameraPicture::Inset(c.captured, c.shown), c.inset)
