@@ -337,6 +337,7 @@ void TSKYVANE::WireEvents() {
   CapVideo1->OnVideoFormatError = [this](QObject* s) { CapVideo1VideoFormatError(s); };
   CapVideo1->OnFormatNotChange = [this](QObject* s) { CapVideo1FormatNotChange(s); };
   CapVideo1->OnRecordFail = [this](QObject* s) { CapVideo1RecordFail(s); };
+  CapVideo1->OnDeviceFault = [this](QObject* s) { CapVideo1DeviceFault(s); };
   CapVideo1->OnSnapshot = [this](QObject* s) { CapVideo1Snapshot(s); };
 
   myPlayer->OnPlayEnd = [this](QObject* s) { myPlayerPlayEnd(s); };

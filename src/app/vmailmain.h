@@ -301,6 +301,7 @@ class TSKYVANE : public QWidget {
   void CapVideo1VideoFormatError(QObject* Sender);
   void CapVideo1FormatNotChange(QObject* Sender);
   void CapVideo1RecordFail(QObject* Sender);
+  void CapVideo1DeviceFault(QObject* Sender);
   void CapVideo1Snapshot(QObject* Sender);
   // Steps shared by the recording handlers: whether Record has a channel to record from; a
   // warning box; undoing a Record that did not start; closing MediaPlayer1 before a new

@@ -104,4 +104,27 @@ QString FallbackCameraText(const QString& failed, const QString& used) {
       .arg(failed, used);
 }
 
+QString CameraFaultText(const QString& name, int fault) {
+  switch (fault) {
+    case VDO_FAULT_BUSY:
+      return QStringLiteral(
+                 "The video device \"%1\" is in use by another program. Close that program or "
+                 "choose another device.")
+          .arg(name);
+    case VDO_FAULT_DENIED:
+      return QStringLiteral(
+                 "You have no permission to use the video device \"%1\". Ask your administrator "
+                 "to give you access to it (the \"video\" group), or choose another device.")
+          .arg(name);
+    case VDO_FAULT_GONE:
+      return QStringLiteral("The video device \"%1\" has been disconnected.").arg(name);
+    case VDO_FAULT_NOPICTURE:
+      return QStringLiteral("The video device \"%1\" sends no picture.").arg(name);
+    default:
+      return {};
+  }
+}
+
+bool StopsAtCameraFault(int fault) { return fault == VDO_FAULT_BUSY || fault == VDO_FAULT_DENIED; }
+
 }  // namespace capture

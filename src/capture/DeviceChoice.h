@@ -54,5 +54,11 @@ bool KeepsUnchosenCamera(const DeviceList& devices, int opened);
 // The boxes of the camera choice (the string table has no text for these).
 QString MissingCameraText(const QString& name);                          // before the device dialog
 QString FallbackCameraText(const QString& failed, const QString& used);  // another camera runs
+// Why the camera `name` does not run, for a fault code of the capture library (VDO_FAULT_BUSY,
+// _DENIED, _GONE, _NOPICTURE); empty for a fault the user can do nothing about by name.
+QString CameraFaultText(const QString& name, int fault);
+// True for a start fault that is the user's to resolve (the camera is there but busy or locked):
+// no other camera is started in its place.
+bool StopsAtCameraFault(int fault);
 
 }  // namespace capture

@@ -29,6 +29,16 @@ HCAPWND TSKYVANE::StartCamera(int requestedSizeClass) {
     HCAPWND handle = CapVideo1->StartUp(VDO_MODE_NAME, requestedSizeClass, id.constData(),
                                         static_cast<unsigned>(index), Panel_Record);
     if (!handle) {
+      // A camera that is there but busy or locked is the user's to free: said so, and no other
+      // camera is started in its place.
+      const int fault = VdoGetLastFault();
+      if (failed.isEmpty() && capture::StopsAtCameraFault(fault)) {
+        platform::userInteraction().messageBox(
+            BoxOwner(), capture::CameraFaultText(device.name, fault),
+            platform::LoadStr(platform::IDS_CAPTION), platform::MB_OK | platform::MB_ICONWARNING);
+        recording.StartFaultShown = true;
+        break;
+      }
       if (failed.isEmpty()) failed = device.name;
       continue;
     }
@@ -52,6 +62,22 @@ HCAPWND TSKYVANE::StartCamera(int requestedSizeClass) {
   shell.DeviceName.clear();
   shell.DeviceId.clear();
   return nullptr;
+}
+
+void TSKYVANE::CapVideo1DeviceFault(QObject*) {
+  const int index = ComboBoxSource->findData(shell.OpenDeviceId);
+  const QString name = index >= 0 ? ComboBoxSource->itemText(index) : shell.OpenDeviceId;
+  const QString text = capture::CameraFaultText(name, CapVideo1->LastDeviceFault());
+  // A recording running on the camera has been ended and kept before this report; live video
+  // goes off, and the list shows the cameras there are now.
+  if (transport.VideoOn && !transport.Recording && !transport.Playing)
+    TransparentButton_VideoClick(nullptr);
+  ShowDeviceList(capture::ListCaptureDevices());
+  SelectOpenDevice();
+  UpdateDeviceListEnabled();
+  platform::userInteraction().messageBox(
+      BoxOwner(), text.isEmpty() ? platform::LoadStr(30) : text,
+      platform::LoadStr(platform::IDS_CAPTION), platform::MB_OK | platform::MB_ICONWARNING);
 }
 
 void TSKYVANE::ShowDeviceList(const capture::DeviceList& devices) {

@@ -144,8 +144,11 @@ void TSKYVANE::UpdatePlayAvailability() {
 }
 
 void TSKYVANE::ReportVideoStartFailure() {
-  platform::userInteraction().messageBox(BoxOwner(), platform::LoadStr(30),
-                                         platform::LoadStr(platform::IDS_CAPTION), platform::MB_OK);
+  if (!recording.StartFaultShown)
+    platform::userInteraction().messageBox(BoxOwner(), platform::LoadStr(30),
+                                           platform::LoadStr(platform::IDS_CAPTION),
+                                           platform::MB_OK);
+  recording.StartFaultShown = false;
   // The Video button stays enabled: a click tries the cameras again.
   SetDownWithTwin(TransparentButton_Video, false);
   SetTwinEnabled("TransparentButtonSnapshot", false);

@@ -13,6 +13,7 @@ struct RecordingState {
   bool VideoToggleBusy = false;     // a video toggle is being processed; a second click is ignored
   bool AudioDeviceOK = false;       // the sound card passed both open tests
   bool VideoDeviceOK = false;       // the capture device started
+  bool StartFaultShown = false;     // the last failed start has told the user why already
   HCAPWND CaptureHandle = nullptr;  // what the capture start gave; null while video is off
   bool FrameFormatKnown = false;    // the capture component has a picture format (its PBitmapInfo)
   bool RecordingAsExe = true;       // the mode the running (or last) recording was started in

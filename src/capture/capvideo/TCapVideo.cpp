@@ -46,6 +46,7 @@ TCapVideo::TCapVideo(QWidget* owner) : QWidget(owner) {
   window_.map().on(ovvideo::VM_COMPRESSEND, [this](platform::Message& m) { VM_CompressEnd(m); });
   window_.map().on(ovvideo::VM_SNAPSHOT, [this](platform::Message& m) { VM_Snapshot(m); });
   window_.map().on(ovvideo::VM_DISKFULL, [this](platform::Message& m) { VM_DiskFullFunc(m); });
+  window_.map().on(ovvideo::VM_DEVICEFAULT, [this](platform::Message& m) { VM_DeviceFault(m); });
   // Anything else: the panel's own handling, which answers 0.
   window_.setFallback([](platform::Message& m) { m.result = 0; });
 }
@@ -510,5 +511,10 @@ void TCapVideo::VM_CompressEnd(platform::Message& message) {
 void TCapVideo::VM_Snapshot(platform::Message&) { platform::RaiseNotify(OnSnapshot, this); }
 
 void TCapVideo::VM_DiskFullFunc(platform::Message&) { platform::RaiseNotify(OnRecordFail, this); }
+
+void TCapVideo::VM_DeviceFault(platform::Message& message) {
+  lastDeviceFault_ = static_cast<int>(message.wParam);
+  platform::RaiseNotify(OnDeviceFault, this);
+}
 
 }  // namespace capture

@@ -101,6 +101,9 @@ class TCapVideo : public QWidget {
   platform::TNotifyEvent OnSnapshot;
   platform::TNotifyEvent OnFormatNotChange;
   platform::TNotifyEvent OnRecordFail;
+  // The camera stopped by itself (unplugged, or no picture comes); LastDeviceFault() says why.
+  platform::TNotifyEvent OnDeviceFault;
+  int LastDeviceFault() const { return lastDeviceFault_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -118,6 +121,7 @@ class TCapVideo : public QWidget {
   void VM_CompressEnd(platform::Message& message);
   void VM_Snapshot(platform::Message& message);
   void VM_DiskFullFunc(platform::Message& message);
+  void VM_DeviceFault(platform::Message& message);
 
   // The steps of StartUp and Connect; library calls in them may throw, which their callers catch.
   HCAPWND StartCapture(unsigned long mode, const char* driverName, unsigned int deviceIndex,
@@ -155,6 +159,7 @@ class TCapVideo : public QWidget {
   bool enableVideoStream_ = false;
   bool enableRecord_ = false;
   bool disableRedraw_ = false;
+  int lastDeviceFault_ = 0;  // VDO_FAULT_ code of the last VM_DEVICEFAULT
 };
 
 }  // namespace capture
