@@ -40,10 +40,29 @@ double processCpuSeconds() {
 // CPU seconds of ffmpeg taking `pictures` pictures; negative on failure.
 double ffmpegCpu(int pictures) {
   const std::string count = std::to_string(pictures);
-  std::vector<std::string> argv{"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "v4l2",
-                                "-input_format", "mjpeg", "-video_size", "640x480",
-                                "-framerate", "30", "-i", "/dev/video0", "-frames:v", count,
-                                "-pix_fmt", "bgr24", "-s", "640x480", "-f", "null", "-"};
+  std::vector<std::string> argv{"ffmpeg",
+                                "-nostdin",
+                                "-loglevel",
+                                "error",
+                                "-f",
+                                "v4l2",
+                                "-input_format",
+                                "mjpeg",
+                                "-video_size",
+                                "640x480",
+                                "-framerate",
+                                "30",
+                                "-i",
+                                "/dev/video0",
+                                "-frames:v",
+                                count,
+                                "-pix_fmt",
+                                "bgr24",
+                                "-s",
+                                "640x480",
+                                "-f",
+                                "null",
+                                "-"};
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -107,8 +126,9 @@ int main(int argc, char** argv) {
     theirs.push_back((d - c) / (kLong - kShort));
   }
   const double mine = benchsupport::Median(ours), peer = benchsupport::Median(theirs);
-  printf("uvc capture 640x480 MJPEG -> BGR: library %.3f ms/picture, ffmpeg -f v4l2 %.3f "
-         "ms/picture, ratio %.2fx (goal <= 1.0x)\n",
-         mine * 1e3, peer * 1e3, peer > 0 ? mine / peer : 0.0);
+  printf(
+      "uvc capture 640x480 MJPEG -> BGR: library %.3f ms/picture, ffmpeg -f v4l2 %.3f "
+      "ms/picture, ratio %.2fx (goal <= 1.0x)\n",
+      mine * 1e3, peer * 1e3, peer > 0 ? mine / peer : 0.0);
   return 0;
 }

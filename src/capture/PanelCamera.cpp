@@ -75,9 +75,9 @@ void TSKYVANE::CapVideo1DeviceFault(QObject*) {
   ShowDeviceList(capture::ListCaptureDevices());
   SelectOpenDevice();
   UpdateDeviceListEnabled();
-  platform::userInteraction().messageBox(
-      BoxOwner(), text.isEmpty() ? platform::LoadStr(30) : text,
-      platform::LoadStr(platform::IDS_CAPTION), platform::MB_OK | platform::MB_ICONWARNING);
+  platform::userInteraction().messageBox(BoxOwner(), text.isEmpty() ? platform::LoadStr(30) : text,
+                                         platform::LoadStr(platform::IDS_CAPTION),
+                                         platform::MB_OK | platform::MB_ICONWARNING);
 }
 
 void TSKYVANE::ShowDeviceList(const capture::DeviceList& devices) {

@@ -76,9 +76,9 @@ bool CameraPicture::scale(const uint8_t* const planes[], const int strides[], in
                : source == AV_PIX_FMT_YUVJ444P ? AV_PIX_FMT_YUV444P
                                                : AV_PIX_FMT_YUV440P;
     }
-    scaler_ = sws_getContext(captured_.width(), captured_.height(), source, inset_.width(),
-                             inset_.height(), AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr,
-                             nullptr);
+    scaler_ =
+        sws_getContext(captured_.width(), captured_.height(), source, inset_.width(),
+                       inset_.height(), AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     scalerFormat_ = scaler_ ? format : -1;
     if (!scaler_) return false;
     if (fullRange) {

@@ -230,7 +230,8 @@ void CaptureWindow::reportFault() {
   faultReported_ = true;
   // What was recorded up to here is kept: the recording ends as on a stop.
   if (recording()) endRecording(true);
-  platform::PostMessage(notify_.data(), VM_DEVICEFAULT, static_cast<uintptr_t>(VdoFaultCode(fault)), 0);
+  platform::PostMessage(notify_.data(), VM_DEVICEFAULT, static_cast<uintptr_t>(VdoFaultCode(fault)),
+                        0);
 }
 
 void CaptureWindow::tick() {

@@ -109,11 +109,11 @@ int VdoGetDeviceIdInstalled(char (*entries)[VDO_DEVICE_NAME_BYTES]);
 // Why the last VdoCreate returned null, or why a capture window stopped (VM_DEVICEFAULT):
 // one of the VDO_FAULT_ codes.
 inline constexpr int VDO_FAULT_NONE = 0;
-inline constexpr int VDO_FAULT_BUSY = 1;        // another program uses the camera
-inline constexpr int VDO_FAULT_DENIED = 2;      // the user may not open the camera
-inline constexpr int VDO_FAULT_GONE = 3;        // the camera was unplugged
-inline constexpr int VDO_FAULT_NOPICTURE = 4;   // the camera sends no picture
-inline constexpr int VDO_FAULT_FAILED = 5;      // any other failure
+inline constexpr int VDO_FAULT_BUSY = 1;       // another program uses the camera
+inline constexpr int VDO_FAULT_DENIED = 2;     // the user may not open the camera
+inline constexpr int VDO_FAULT_GONE = 3;       // the camera was unplugged
+inline constexpr int VDO_FAULT_NOPICTURE = 4;  // the camera sends no picture
+inline constexpr int VDO_FAULT_FAILED = 5;     // any other failure
 int VdoGetLastFault();
 // The VDO_FAULT_ code of a device fault.
 int VdoFaultCode(ovvideo::DeviceFault fault);

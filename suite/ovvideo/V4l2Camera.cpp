@@ -67,7 +67,8 @@ std::vector<V4l2Camera::Mode> readModes(int fd) {
         break;
       V4l2Camera::Mode mode;
       mode.fourcc = desc.pixelformat;
-      mode.size = QSize(static_cast<int>(size.discrete.width), static_cast<int>(size.discrete.height));
+      mode.size =
+          QSize(static_cast<int>(size.discrete.width), static_cast<int>(size.discrete.height));
       for (uint32_t i = 0;; ++i) {
         v4l2_frmivalenum interval{};
         interval.index = i;
@@ -149,8 +150,9 @@ std::vector<V4l2Camera::Found> V4l2Camera::list() {
       // name the kernel gives it), so that starting it tells why it does not start.
       if ((errno == EACCES || errno == EPERM) && sysfsText(path, "index") != "1") {
         const QString name = sysfsText(path, "name");
-        found.push_back({name.isEmpty() ? QStringLiteral("Video device %1").arg(path.mid(10)) : name,
-                         path, QStringLiteral("v4l2:") + path});
+        found.push_back(
+            {name.isEmpty() ? QStringLiteral("Video device %1").arg(path.mid(10)) : name, path,
+             QStringLiteral("v4l2:") + path});
       }
       continue;
     }
@@ -292,7 +294,8 @@ bool V4l2Camera::applyMode(QSize shown) {
   // choice).
   uint32_t rate = mode->rates.empty() ? static_cast<uint32_t>(wantedRate_) : mode->rates.front();
   for (uint32_t r : mode->rates) {
-    if (std::abs(static_cast<int>(r) - wantedRate_) < std::abs(static_cast<int>(rate) - wantedRate_))
+    if (std::abs(static_cast<int>(r) - wantedRate_) <
+        std::abs(static_cast<int>(rate) - wantedRate_))
       rate = r;
   }
   v4l2_streamparm parm{};
@@ -358,8 +361,8 @@ bool V4l2Camera::startStream() {
     buffer.memory = V4L2_MEMORY_MMAP;
     buffer.index = i;
     if (xioctl(fd_, VIDIOC_QUERYBUF, &buffer) != 0) return failWith(errno);
-    void* start = ::mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_,
-                         buffer.m.offset);
+    void* start =
+        ::mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, buffer.m.offset);
     if (start == MAP_FAILED) return failWith(errno);
     buffers_.push_back({start, buffer.length});
     if (xioctl(fd_, VIDIOC_QBUF, &buffer) != 0) return failWith(errno);

@@ -68,7 +68,8 @@ DeviceFault WaitForFault(const V4l2Camera& camera) {
 }
 
 QRgb At(const QImage& image, double x, double y) {
-  return image.pixel(static_cast<int>(x * (image.width() - 1)), static_cast<int>(y * (image.height() - 1)));
+  return image.pixel(static_cast<int>(x * (image.width() - 1)),
+                     static_cast<int>(y * (image.height() - 1)));
 }
 
 bool Near(QRgb got, QRgb want, int tolerance = 24) {
@@ -268,9 +269,12 @@ TEST(V4l2CameraTest, ReadsAndSetsTheCameraControls) {
   ASSERT_TRUE(camera);
   std::vector<uint32_t> ids;
   for (const ovvideo::VideoControl& c : camera->controls()) ids.push_back(c.id);
-  const std::vector<uint32_t> expected{V4L2_CID_BRIGHTNESS,         V4L2_CID_CONTRAST,
-                                       V4L2_CID_SATURATION,         V4L2_CID_HUE,
-                                       V4L2_CID_GAIN,               V4L2_CID_AUTO_WHITE_BALANCE,
+  const std::vector<uint32_t> expected{V4L2_CID_BRIGHTNESS,
+                                       V4L2_CID_CONTRAST,
+                                       V4L2_CID_SATURATION,
+                                       V4L2_CID_HUE,
+                                       V4L2_CID_GAIN,
+                                       V4L2_CID_AUTO_WHITE_BALANCE,
                                        V4L2_CID_WHITE_BALANCE_TEMPERATURE,
                                        V4L2_CID_EXPOSURE_ABSOLUTE};
   EXPECT_EQ(ids, expected);
@@ -295,10 +299,8 @@ TEST(CameraPictureTest, InsetKeepsTheShape) {
     QRect inset;
   };
   const Case cases[] = {
-      {{640, 360}, {352, 288}, {0, 45, 352, 198}},
-      {{1280, 720}, {640, 480}, {0, 60, 640, 360}},
-      {{640, 480}, {176, 144}, {0, 6, 176, 132}},
-      {{640, 480}, {640, 480}, {0, 0, 640, 480}},
+      {{640, 360}, {352, 288}, {0, 45, 352, 198}}, {{1280, 720}, {640, 480}, {0, 60, 640, 360}},
+      {{640, 480}, {176, 144}, {0, 6, 176, 132}},  {{640, 480}, {640, 480}, {0, 0, 640, 480}},
       {{352, 288}, {320, 240}, {14, 0, 292, 240}},
   };
   for (const Case& c : cases)

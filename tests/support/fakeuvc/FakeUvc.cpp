@@ -156,12 +156,13 @@ struct Profile {
 Profile hdProfile(const char* card) {
   Profile p;
   p.card = card;
-  p.formats = {{V4L2_PIX_FMT_MJPEG,
-                "Motion-JPEG",
-                {{1920, 1080}, {1280, 720}, {640, 480}, {352, 288}, {320, 240}, {176, 144}, {160, 120}}},
-               {V4L2_PIX_FMT_YUYV,
-                "YUYV 4:2:2",
-                {{640, 480}, {352, 288}, {320, 240}, {176, 144}, {160, 120}}}};
+  p.formats = {
+      {V4L2_PIX_FMT_MJPEG,
+       "Motion-JPEG",
+       {{1920, 1080}, {1280, 720}, {640, 480}, {352, 288}, {320, 240}, {176, 144}, {160, 120}}},
+      {V4L2_PIX_FMT_YUYV,
+       "YUYV 4:2:2",
+       {{640, 480}, {352, 288}, {320, 240}, {176, 144}, {160, 120}}}};
   p.start = {1280, 720};
   return p;
 }
@@ -232,9 +233,8 @@ constexpr int kPictures = 16;  // a loop of this many pictures
 
 // Eight colour bars with a white block moving across, one step per picture.
 std::vector<uint8_t> drawRgb(uint32_t w, uint32_t h, int index) {
-  static const uint8_t bars[8][3] = {{235, 235, 235}, {235, 235, 16}, {16, 235, 235},
-                                     {16, 235, 16},   {235, 16, 235}, {235, 16, 16},
-                                     {16, 16, 235},   {16, 16, 16}};
+  static const uint8_t bars[8][3] = {{235, 235, 235}, {235, 235, 16}, {16, 235, 235}, {16, 235, 16},
+                                     {235, 16, 235},  {235, 16, 16},  {16, 16, 235},  {16, 16, 16}};
   std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
   const uint32_t block = std::max<uint32_t>(4, h / 6);
   const uint32_t bx = (w - block) * static_cast<uint32_t>(index) / kPictures;
@@ -354,10 +354,10 @@ struct OpenFile {
 struct Emulation {
   std::recursive_mutex lock;
   std::vector<std::unique_ptr<Camera>> cameras;
-  std::map<int, OpenFile> files;  // by fd (each one an eventfd)
+  std::map<int, OpenFile> files;    // by fd (each one an eventfd)
   std::map<DIR*, size_t> listings;  // /dev listings and the next node to add
-  struct dirent entry{};
-  struct dirent64 entry64{};
+  struct dirent entry {};
+  struct dirent64 entry64 {};
 };
 
 std::vector<Control> defaultControls() {
@@ -385,7 +385,8 @@ Emulation& emulation() {
     size_t at = 0;
     while (at <= list.size() && !list.empty()) {
       const size_t comma = list.find(',', at);
-      const std::string name = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+      const std::string name =
+          list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
       auto camera = std::make_unique<Camera>();
       if (makeProfile(name, camera->profile)) {
         camera->index = static_cast<int>(em->cameras.size());
@@ -436,7 +437,8 @@ void signal(int fd) {
 void drain(int fd) {
   uint64_t value;
   pollfd p{fd, POLLIN, 0};
-  while (real().poll(&p, 1, 0) > 0 && (p.revents & POLLIN) && real().read(fd, &value, sizeof value) > 0) {
+  while (real().poll(&p, 1, 0) > 0 && (p.revents & POLLIN) &&
+         real().read(fd, &value, sizeof value) > 0) {
   }
 }
 
@@ -456,7 +458,8 @@ const std::vector<std::vector<uint8_t>>& pictures(Camera& c) {
   auto it = c.prepared.find(key);
   if (it != c.prepared.end()) return it->second;
   std::vector<std::vector<uint8_t>> made;
-  for (int i = 0; i < kPictures; ++i) made.push_back(encode(c.fourcc, c.size.width, c.size.height, i));
+  for (int i = 0; i < kPictures; ++i)
+    made.push_back(encode(c.fourcc, c.size.width, c.size.height, i));
   return c.prepared.emplace(key, std::move(made)).first->second;
 }
 
@@ -549,8 +552,8 @@ FrameSize nearest(const Format& f, uint32_t w, uint32_t h) {
   uint64_t bestD = UINT64_MAX;
   for (const FrameSize& s : f.sizes) {
     const uint64_t common = static_cast<uint64_t>(std::min(s.width, w)) * std::min(s.height, h);
-    const uint64_t d = static_cast<uint64_t>(s.width) * s.height +
-                       static_cast<uint64_t>(w) * h - 2 * common;
+    const uint64_t d =
+        static_cast<uint64_t>(s.width) * s.height + static_cast<uint64_t>(w) * h - 2 * common;
     if (d < bestD) {
       bestD = d;
       best = s;
@@ -604,8 +607,8 @@ int cameraIoctl(int fd, OpenFile& file, unsigned long request, void* arg) {
       *cap = v4l2_capability{};
       snprintf(reinterpret_cast<char*>(cap->driver), sizeof cap->driver, "uvcvideo");
       snprintf(reinterpret_cast<char*>(cap->card), sizeof cap->card, "%s", c.profile.card.c_str());
-      snprintf(reinterpret_cast<char*>(cap->bus_info), sizeof cap->bus_info,
-               "usb-0000:00:14.0-%d", c.index + 1);
+      snprintf(reinterpret_cast<char*>(cap->bus_info), sizeof cap->bus_info, "usb-0000:00:14.0-%d",
+               c.index + 1);
       cap->version = 0x060100;
       cap->capabilities = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_META_CAPTURE | V4L2_CAP_STREAMING |
                           V4L2_CAP_EXT_PIX_FORMAT | V4L2_CAP_DEVICE_CAPS;
@@ -622,7 +625,8 @@ int cameraIoctl(int fd, OpenFile& file, unsigned long request, void* arg) {
       auto* d = static_cast<v4l2_fmtdesc*>(arg);
       if (d->type != V4L2_BUF_TYPE_META_CAPTURE || d->index != 0) return fail(EINVAL);
       d->pixelformat = V4L2_META_FMT_UVC;
-      snprintf(reinterpret_cast<char*>(d->description), sizeof d->description, "UVC Payload Header Metadata");
+      snprintf(reinterpret_cast<char*>(d->description), sizeof d->description,
+               "UVC Payload Header Metadata");
       return 0;
     }
     return fail(ENOTTY);
@@ -747,7 +751,8 @@ int cameraIoctl(int fd, OpenFile& file, unsigned long request, void* arg) {
           if (k.id == cid) return k.value;
         return 0;
       };
-      if ((found->id == V4L2_CID_WHITE_BALANCE_TEMPERATURE && valueOf(V4L2_CID_AUTO_WHITE_BALANCE)) ||
+      if ((found->id == V4L2_CID_WHITE_BALANCE_TEMPERATURE &&
+           valueOf(V4L2_CID_AUTO_WHITE_BALANCE)) ||
           (found->id == V4L2_CID_EXPOSURE_ABSOLUTE &&
            valueOf(V4L2_CID_EXPOSURE_AUTO) != V4L2_EXPOSURE_MANUAL))
         q->flags |= V4L2_CTRL_FLAG_INACTIVE;
@@ -794,7 +799,8 @@ int cameraIoctl(int fd, OpenFile& file, unsigned long request, void* arg) {
       const size_t length = (imageSize(c.fourcc, c.size) + page - 1) / page * page;
       for (uint32_t i = 0; i < r->count; ++i) {
         Buffer b;
-        void* m = rawMmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* m =
+            rawMmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (m == MAP_FAILED) {
           freeBuffers(c);
           return fail(ENOMEM);
@@ -1045,13 +1051,13 @@ const char* nextListed(DIR* dir, unsigned char* type) {
 
 extern "C" {
 
-#define OPEN_MODE(flags)                          \
-  mode_t mode = 0;                                \
-  if ((flags) & (O_CREAT | O_TMPFILE)) {          \
-    va_list args;                                 \
-    va_start(args, flags);                        \
+#define OPEN_MODE(flags)                           \
+  mode_t mode = 0;                                 \
+  if ((flags) & (O_CREAT | O_TMPFILE)) {           \
+    va_list args;                                  \
+    va_start(args, flags);                         \
     mode = static_cast<mode_t>(va_arg(args, int)); \
-    va_end(args);                                 \
+    va_end(args);                                  \
   }
 
 __attribute__((visibility("default"))) int open(const char* path, int flags, ...) {
@@ -1149,8 +1155,8 @@ __attribute__((visibility("default"))) void* mmap(void* addr, size_t length, int
   return rawMmap(addr, length, prot, flags, fd, offset);
 }
 
-__attribute__((visibility("default"))) void* mmap64(void* addr, size_t length, int prot,
-                                                    int flags, int fd, off_t offset) {
+__attribute__((visibility("default"))) void* mmap64(void* addr, size_t length, int prot, int flags,
+                                                    int fd, off_t offset) {
   return mmap(addr, length, prot, flags, fd, offset);
 }
 
@@ -1179,7 +1185,9 @@ __attribute__((visibility("default"))) int ppoll(struct pollfd* fds, nfds_t n,
                                                  const sigset_t* sigmask) {
   if (!anyEmulated(fds, n)) return real().ppoll(fds, n, timeout, sigmask);
   // The signal mask is not applied for camera descriptors; no caller here relies on it.
-  const int ms = timeout ? static_cast<int>(timeout->tv_sec * 1000 + (timeout->tv_nsec + 999999) / 1000000) : -1;
+  const int ms =
+      timeout ? static_cast<int>(timeout->tv_sec * 1000 + (timeout->tv_nsec + 999999) / 1000000)
+              : -1;
   return pollFiles(fds, n, ms);
 }
 #pragma GCC diagnostic pop
@@ -1196,7 +1204,8 @@ __attribute__((visibility("default"))) int select(int nfds, fd_set* readfds, fd_
   }
   if (!anyEmulated(fds.data(), fds.size()))
     return real().select(nfds, readfds, writefds, exceptfds, timeout);
-  const int ms = timeout ? static_cast<int>(timeout->tv_sec * 1000 + (timeout->tv_usec + 999) / 1000) : -1;
+  const int ms =
+      timeout ? static_cast<int>(timeout->tv_sec * 1000 + (timeout->tv_usec + 999) / 1000) : -1;
   const int r = pollFiles(fds.data(), fds.size(), ms);
   if (r < 0) return r;
   if (readfds) FD_ZERO(readfds);
