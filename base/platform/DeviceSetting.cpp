@@ -11,6 +11,9 @@ DeviceSetting ParseDeviceSetting(const QString& value) {
   DeviceSetting setting;
   if (text == word) {
     setting.builtinOnly = true;
+  } else if (text == QStringLiteral("webcams")) {
+    setting.builtinOnly = true;
+    setting.webcams = true;
   } else if (text.startsWith(word + u':')) {
     setting.builtinOnly = true;
     const QStringList parts = text.mid(word.size() + 1).split(u':');

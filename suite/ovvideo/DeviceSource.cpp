@@ -40,7 +40,8 @@ std::vector<QString> SystemDevices::builtinNames() {
 
 std::vector<SystemDevices::Webcam> SystemDevices::webcams() {
   std::vector<Webcam> list;
-  if (builtinOnly()) return list;
+  const platform::DeviceSetting setting = platform::CurrentDeviceSetting();
+  if (setting.builtinOnly && !setting.webcams) return list;
   for (const V4l2Camera::Found& found : V4l2Camera::list())
     list.push_back({found.name, found.path, found.id});
   return list;

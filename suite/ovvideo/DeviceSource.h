@@ -59,7 +59,7 @@ class BuiltinDevices : public DeviceSource {
 };
 
 // The machine's webcams, then the test-pattern camera; with CORVANA_DEVICES=builtin only the
-// test-pattern camera, with builtin:N that many test-pattern cameras.
+// test-pattern camera, with builtin:N that many test-pattern cameras (with webcams: both).
 class SystemDevices : public DeviceSource {
  public:
   platform::Clock& clock() override { return platform::systemClock(); }

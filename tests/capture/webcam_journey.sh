@@ -29,7 +29,7 @@ cp "$program" "$prog/Skyvane" && cp "$panel_dir/_VExtract.exe" "$prog/" &&
   { echo "FAIL: the program folder $panel_dir lacks the stub or the skins"; exit 1; }
 printf '[VideoSetup]\nVdoSize=1\nDeviceName=Emulated HD Webcam\n' > "$prog/Skyvane.INI"
 
-journey_launch "$work/panel.log" "$prog" env -u CORVANA_DEVICES LD_PRELOAD="$preload" \
+journey_launch "$work/panel.log" "$prog" env CORVANA_DEVICES=webcams LD_PRELOAD="$preload" \
     CORVANA_FAKE_UVC=hd QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
     XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" "$prog/Skyvane" /n
 panel=$(journey_wait_window Corvana)

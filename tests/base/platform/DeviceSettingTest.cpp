@@ -1,5 +1,5 @@
 // Reading the CORVANA_DEVICES setting: the built-in devices alone, with one or several
-// test-pattern cameras, and values that ask for nothing.
+// test-pattern cameras, with the machine's webcams, and values that ask for nothing.
 #include "platform/DeviceSetting.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@ TEST(DeviceSettingTest, ValuesTable) {
     bool builtinOnly;
     int cameras;
     QSize size = {};
+    bool webcams = false;
   };
   const Case cases[] = {
       {"", false, 1},
@@ -37,6 +38,9 @@ TEST(DeviceSettingTest, ValuesTable) {
       {"builtin:1:0x144", true, 1},
       {"builtin:1:99999x144", true, 1},
       {"builtin:1:176x144:9", true, 1},
+      {"webcams", true, 1, {}, true},
+      {" WebCams ", true, 1, {}, true},
+      {"webcams:2", false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -44,6 +48,7 @@ TEST(DeviceSettingTest, ValuesTable) {
     EXPECT_EQ(setting.builtinOnly, c.builtinOnly);
     EXPECT_EQ(setting.builtinCameras, c.cameras);
     EXPECT_EQ(setting.builtinCameraSize, c.size);
+    EXPECT_EQ(setting.webcams, c.webcams);
   }
 }
 
