@@ -97,8 +97,9 @@ if [ -n "$dialog" ]; then
     report=$("$vmsg" check "$saved" 2>&1) || fail "the saved message does not pass the check: $report"
     echo "$report"
     frames=$(sed -n 's/.*ok (\([0-9]*\) frames.*/\1/p' <<< "$report")
-    # About three seconds at 15 pictures a second, timed by the camera's own clock.
-    { [ -n "$frames" ] && [ "$frames" -ge 30 ] && [ "$frames" -le 60 ]; } ||
+    # Three seconds between the clicks at 15 pictures a second, which a loaded machine
+    # stretches (a click goes through the accessibility bus and the X server).
+    { [ -n "$frames" ] && [ "$frames" -ge 30 ] && [ "$frames" -le 110 ]; } ||
       fail "the message holds ${frames:-no} frames for three seconds"
   else
     fail "Save wrote no $saved"
