@@ -147,6 +147,9 @@ class XcbWindow final : public StubWindow {
     if (!held_.empty()) {
       event = held_.front();
       held_.pop_front();
+    } else if (timeoutMs > 0) {
+      // Only what was read already; the socket is looked at once, by poll.
+      event = xcb_poll_for_queued_event(connection_);
     } else {
       event = xcb_poll_for_event(connection_);
     }
