@@ -88,13 +88,17 @@ QString EncodedFileUrl(const QString& absolutePath) {
   return QStringLiteral("file://") + percentEncode(absolutePath.toUtf8(), "/");
 }
 
-QString MailtoUri(const QString& subject) {
-  if (subject.isEmpty()) return QStringLiteral("mailto:");
-  return QStringLiteral("mailto:?subject=") + percentEncode(subject.toUtf8(), {});
+QString MailtoUri(const QString& subject, const QString& body) {
+  QStringList fields;
+  if (!subject.isEmpty())
+    fields << QStringLiteral("subject=") + percentEncode(subject.toUtf8(), {});
+  if (!body.isEmpty()) fields << QStringLiteral("body=") + percentEncode(body.toUtf8(), {});
+  if (fields.isEmpty()) return QStringLiteral("mailto:");
+  return QStringLiteral("mailto:?") + fields.join(u'&');
 }
 
 QStringList ComposeCommand(const MailClient& client, const QString& subject,
-                           const QString& attachment) {
+                           const QString& attachment, const QString& body) {
   QStringList command = client.command;
   const bool attach = !attachment.isEmpty();
   switch (client.family) {
@@ -102,32 +106,34 @@ QStringList ComposeCommand(const MailClient& client, const QString& subject,
       QStringList fields;
       if (attach) fields << QStringLiteral("attachment='%1'").arg(EncodedFileUrl(attachment));
       if (!subject.isEmpty()) fields << QStringLiteral("subject='%1'").arg(subject);
+      if (!body.isEmpty() && !body.contains(u'\'')) fields << QStringLiteral("body='%1'").arg(body);
       command << QStringLiteral("-compose");
       if (!fields.isEmpty()) command << fields.join(u',');
       return command;
     }
     case ClientFamily::Claws:
-      command << QStringLiteral("--compose") << MailtoUri(subject);
+      command << QStringLiteral("--compose") << MailtoUri(subject, body);
       if (attach) command << QStringLiteral("--attach") << attachment;
       return command;
     case ClientFamily::KMail:
       if (!subject.isEmpty()) command << QStringLiteral("--subject") << subject;
+      if (!body.isEmpty()) command << QStringLiteral("--body") << body;
       if (attach) command << QStringLiteral("--attach") << EncodedFileUrl(attachment);
-      if (subject.isEmpty() && !attach) command << MailtoUri(subject);
+      if (subject.isEmpty() && body.isEmpty() && !attach) command << MailtoUri(subject);
       return command;
     case ClientFamily::Evolution: {
       // Evolution decodes each value of the URI once and then reads the attachment as a file
       // URL, which decodes it again: the URL is encoded twice (its '%' made "%25"), so a path
       // with "%41" or '#' (which cuts a file URL) gives back the very file.
-      QString uri = MailtoUri(subject);
+      QString uri = MailtoUri(subject, body);
       if (attach)
-        uri += (subject.isEmpty() ? QStringLiteral("?attach=") : QStringLiteral("&attach=")) +
+        uri += (uri.contains(u'?') ? QStringLiteral("&attach=") : QStringLiteral("?attach=")) +
                percentEncode(EncodedFileUrl(attachment).toUtf8(), "/:");
       command << uri;
       return command;
     }
     case ClientFamily::Other:
-      command << MailtoUri(subject);
+      command << MailtoUri(subject, body);
       return command;
   }
   return command;

@@ -36,14 +36,16 @@ ClientFamily FamilyOf(const QString& id, const QString& program);
 // (so also ' and , and spaces), from the UTF-8 of an absolute path.
 QString EncodedFileUrl(const QString& absolutePath);
 
-// "mailto:?subject=..." with the subject percent-encoded; plain "mailto:" without one.
-QString MailtoUri(const QString& subject);
+// "mailto:?subject=...&body=..." with each percent-encoded, either left out when empty; plain
+// "mailto:" without both.
+QString MailtoUri(const QString& subject, const QString& body = {});
 
-// The command that opens the client's compose window with `subject` (may be empty) and, when
-// `attachment` is not empty and the family can take one, that absolute path attached (as each
-// client reads it: Evolution's attach= value holds the file URL encoded once more). For
-// Other, and without an attachment, the client's Exec with a mailto URI.
+// The command that opens the client's compose window with `subject` and the mail's text `body`
+// (either may be empty) and, when `attachment` is not empty and the family can take one, that
+// absolute path attached (as each client reads it: Evolution's attach= value holds the file URL
+// encoded once more). For Other, and without an attachment, the client's Exec with a mailto
+// URI. A body holding a single quote is left out for Thunderbird, whose fields end at one.
 QStringList ComposeCommand(const MailClient& client, const QString& subject,
-                           const QString& attachment);
+                           const QString& attachment, const QString& body = {});
 
 }  // namespace mailhandoff

@@ -6,6 +6,7 @@
 #include <QDBusReply>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 #include "mailhandoff/DocumentPortal.h"
 #include "mailhandoff/MailClient.h"
@@ -51,6 +52,18 @@ QString SubjectForFile(const QString& path) {
       suffix == QStringLiteral("jpeg"))
     return kSnapshotSubject;
   return {};
+}
+
+QString PlayLineForFile(const QString& name) {
+  const QString fileName = QFileInfo(name).fileName();
+  if (SubjectForFile(fileName) != kVideoSubject) return {};
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._+-]+$"));
+  if (plain.match(fileName).hasMatch() && !fileName.startsWith(u'-'))
+    return QStringLiteral("To play the attached video message, save it and run: sh %1")
+        .arg(fileName);
+  return QStringLiteral(
+      "To play the attached video message, save it and run it with the command sh followed by "
+      "its file name.");
 }
 
 namespace {
@@ -119,7 +132,9 @@ HandOffResult HandOff(const QString& file, const QString& subject, const QString
     attaches = lent.has_value();
     if (lent) attached = *lent;
   }
-  result.command = ComposeCommand(*client, subject, attaches ? attached : QString());
+  // A video message says how to play it; a file sent as something else says nothing.
+  const QString body = subject == kVideoSubject ? PlayLineForFile(result.copy) : QString();
+  result.command = ComposeCommand(*client, subject, attaches ? attached : QString(), body);
   result.ok = start(result.command);
   if (!result.ok) {
     result.how = QStringLiteral("%1 did not start").arg(client->name);

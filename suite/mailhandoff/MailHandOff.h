@@ -20,6 +20,11 @@ inline const QString kSnapshotSubject = QStringLiteral("Snapshot");
 // for anything else.
 QString SubjectForFile(const QString& path);
 
+// The mail's one line on how to play an attached video message (a program that plays itself,
+// run with sh, which needs no execute bit) named `name`; empty for any other file. A name the
+// shell takes as it stands is given in the command.
+QString PlayLineForFile(const QString& name);
+
 struct HandOffResult {
   bool ok = false;        // the client was started (with the file, or as the note says), or,
                           // without a client, the file was left to the user as the note says
@@ -33,7 +38,8 @@ struct HandOffResult {
 };
 
 // Starts a compose window with `subject` and, when `file` is not empty, `file` attached
-// through a copy in `copyFolder`. Shows nothing itself; the caller shows `note`.
+// through a copy in `copyFolder` (sent as a video message, with the line on how to play it). Shows
+// nothing itself; the caller shows `note`.
 HandOffResult HandOff(const QString& file, const QString& subject, const QString& copyFolder);
 
 }  // namespace mailhandoff

@@ -323,7 +323,13 @@ TEST_F(MailProgramsTest, AnotherClientGetsAComposeWindowAndTheFolderShown) {
         platform::CopyData{route.code, bytesOf(file, route.withZero), panelValue_});
     const std::optional<QStringList> compose = desktop_.takeRun(QStringLiteral("mystery-mail"));
     ASSERT_TRUE(compose.has_value());
-    EXPECT_EQ(*compose, QStringList({"--new", "mailto:?subject=Video%20message"}));
+    // A video message's mail says how to play it (its name needs quoting, so the line gives
+    // none), and the path is nowhere in the command.
+    EXPECT_EQ(*compose,
+              QStringList({"--new",
+                           "mailto:?subject=Video%20message&body=To%20play%20the%20attached%"
+                           "20video%20message%2C%20save%20it%20and%20run%20it%20with%20the%"
+                           "20command%20sh%20followed%20by%20its%20file%20name."}));
     const std::optional<QStringList> shown = desktop_.takeRun(QStringLiteral("xdg-open"));
     ASSERT_TRUE(shown.has_value());
     ASSERT_EQ(shown->size(), 1);

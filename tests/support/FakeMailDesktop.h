@@ -24,6 +24,7 @@ namespace testsupport {
 struct ClientReading {
   bool composer = false;  // it opens a compose window
   QString subject;
+  QString body;        // the mail's text
   QString attachment;  // the file it attaches; empty when none (or one it cannot read)
   QStringList stray;   // arguments it takes for something else (an address, a file to view)
 };
@@ -82,9 +83,9 @@ inline std::map<QString, QString> MailtoFields(const QString& uri) {
 
 // Thunderbird: "-compose" and one argument of fields name='value',...; the attachment a file
 // URL. Claws Mail: "--compose [mailto]" and "--attach PATH". KMail: Qt's own options first (each
-// takes the next argument: -qwindowtitle eats whatever follows it), then --subject and --attach
-// (a URL), a mailto: URI; anything else positional is an address or a file to view. Evolution: a
-// mailto: URI whose attach= value is decoded once and then read as a file URI by GIO.
+// takes the next argument: -qwindowtitle eats whatever follows it), then --subject, --body and
+// --attach (a URL), a mailto: URI; anything else positional is an address or a file to view.
+// Evolution: a mailto: URI whose attach= value is decoded once and then read as a file URI by GIO.
 inline ClientReading ReadAsClient(const QString& program, const QStringList& arguments) {
   ClientReading reading;
   if (program == QStringLiteral("thunderbird")) {
@@ -104,6 +105,7 @@ inline ClientReading ReadAsClient(const QString& program, const QStringList& arg
         return end < 0 ? QString() : fields.mid(from, end - from);
       };
       reading.subject = field(QStringLiteral("subject"));
+      reading.body = field(QStringLiteral("body"));
       const QString url = field(QStringLiteral("attachment"));
       if (!url.isEmpty()) reading.attachment = QUrl(url).toLocalFile();
     }
@@ -114,8 +116,11 @@ inline ClientReading ReadAsClient(const QString& program, const QStringList& arg
       const QString& a = arguments[i];
       if (a == QStringLiteral("--compose")) {
         reading.composer = true;
-        if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QStringLiteral("--")))
-          reading.subject = MailtoFields(arguments[++i])[QStringLiteral("subject")];
+        if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QStringLiteral("--"))) {
+          auto fields = MailtoFields(arguments[++i]);
+          reading.subject = fields[QStringLiteral("subject")];
+          reading.body = fields[QStringLiteral("body")];
+        }
       } else if (a == QStringLiteral("--attach") && i + 1 < arguments.size()) {
         reading.composer = true;
         reading.attachment = arguments[++i];
@@ -140,6 +145,9 @@ inline ClientReading ReadAsClient(const QString& program, const QStringList& arg
       } else if (a == QStringLiteral("--subject") && i + 1 < arguments.size()) {
         reading.composer = true;
         reading.subject = arguments[++i];
+      } else if (a == QStringLiteral("--body") && i + 1 < arguments.size()) {
+        reading.composer = true;
+        reading.body = arguments[++i];
       } else if (a == QStringLiteral("--attach") && i + 1 < arguments.size()) {
         reading.composer = true;
         reading.attachment = QUrl(arguments[++i]).toLocalFile();
@@ -148,6 +156,7 @@ inline ClientReading ReadAsClient(const QString& program, const QStringList& arg
         const auto fields = MailtoFields(a);
         if (fields.count(QStringLiteral("subject")))
           reading.subject = fields.at(QStringLiteral("subject"));
+        if (fields.count(QStringLiteral("body"))) reading.body = fields.at(QStringLiteral("body"));
       } else {
         reading.stray << a;
       }
@@ -164,6 +173,7 @@ inline ClientReading ReadAsClient(const QString& program, const QStringList& arg
       const auto fields = MailtoFields(a);
       if (fields.count(QStringLiteral("subject")))
         reading.subject = fields.at(QStringLiteral("subject"));
+      if (fields.count(QStringLiteral("body"))) reading.body = fields.at(QStringLiteral("body"));
       if (fields.count(QStringLiteral("attach")))
         reading.attachment = FileFromGioUri(fields.at(QStringLiteral("attach")));
     }

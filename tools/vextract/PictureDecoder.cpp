@@ -68,9 +68,18 @@ bool PictureDecoder::hasPicture() const { return last_ != nullptr && last_->data
 
 bool PictureDecoder::scale(int width, int height, bool lsbFirst, ScaledPicture& out) {
   if (!hasPicture() || width <= 0 || height <= 0 || width > 16384 || height > 16384) return false;
-  scaler_ = sws_getCachedContext(
-      scaler_, last_->width, last_->height, static_cast<AVPixelFormat>(last_->format), width,
-      height, lsbFirst ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_0RGB, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  // The scaler is made again only when a side, the pixel format or the byte order changes
+  // (swscale's own cache does not recognise a context it set up, and would make it anew for
+  // every picture).
+  const ScalerKey key{last_->width, last_->height, last_->format, width, height, lsbFirst};
+  if (scaler_ == nullptr || !(key == scalerKey_)) {
+    sws_freeContext(scaler_);
+    scaler_ = sws_getContext(last_->width, last_->height, static_cast<AVPixelFormat>(last_->format),
+                             width, height, lsbFirst ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_0RGB,
+                             SWS_BICUBIC, nullptr, nullptr, nullptr);
+    scalerKey_ = key;
+    ++scalersMade_;
+  }
   if (scaler_ == nullptr) return false;
   out.width = width;
   out.height = height;

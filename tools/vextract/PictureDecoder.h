@@ -39,13 +39,22 @@ class PictureDecoder {
 
   // The last good picture scaled to width x height; false when there is none.
   bool scale(int width, int height, bool lsbFirst, ScaledPicture& out);
+  // How many scalers were set up so far (one per size and format met).
+  int scalersMade() const { return scalersMade_; }
 
  private:
   AVCodecContext* codec_ = nullptr;
   AVPacket* packet_ = nullptr;
   AVFrame* received_ = nullptr;
   AVFrame* last_ = nullptr;
+  struct ScalerKey {
+    int sourceWidth = 0, sourceHeight = 0, sourceFormat = -1, width = 0, height = 0;
+    bool lsbFirst = true;
+    bool operator==(const ScalerKey&) const = default;
+  };
   SwsContext* scaler_ = nullptr;
+  ScalerKey scalerKey_;
+  int scalersMade_ = 0;
 };
 
 // FFmpeg's own log stays quiet unless asked for.

@@ -31,6 +31,8 @@ class StubWindow {
   virtual bool show(const ScaledPicture& picture) = 0;
   // Waits up to `timeoutMs` for the next event (0: only looks).
   virtual WindowEvent next(int timeoutMs) = 0;
+  // How pictures reach the screen, in a few words (told when asked for).
+  virtual std::string drawing() const { return "pictures in memory"; }
   // Why the window failed (the display went away), empty while it works.
   virtual std::string failure() const { return {}; }
 };

@@ -1,12 +1,19 @@
 // The X11 window through XCB: titled in UTF-8, centred on the screen, resizable with the
-// picture's aspect, pictures put in strips that fit the server's largest request, keys by
-// their keysyms, and the window manager's close through WM_DELETE_WINDOW.
+// picture's aspect, keys by their keysyms, and the window manager's close through
+// WM_DELETE_WINDOW. Pictures go to a local server through shared memory (MIT-SHM 1.2, a memfd
+// handed over the socket, so no /dev/shm is needed); to a remote server, or one without the
+// extension, in strips that fit its largest request.
 #include <poll.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "StubWindow.h"
@@ -25,9 +32,20 @@ constexpr uint32_t kHintSize = 8;      // PSize
 constexpr uint32_t kHintMinSize = 16;  // PMinSize
 constexpr uint32_t kHintAspect = 128;  // PAspect
 
+// A memory segment the server reads pictures from: one picture at a time, written again only
+// after the server said it has taken the last one.
+struct SharedSegment {
+  xcb_shm_seg_t id = 0;
+  uint8_t* bytes = nullptr;
+  size_t size = 0;
+  bool busy = false;  // a put not yet completed reads it
+};
+
 class XcbWindow final : public StubWindow {
  public:
   ~XcbWindow() override {
+    for (xcb_generic_event_t* event : held_) std::free(event);
+    if (segment_.bytes != nullptr) ::munmap(segment_.bytes, segment_.size);
     if (connection_ != nullptr) xcb_disconnect(connection_);
   }
 
@@ -88,7 +106,13 @@ class XcbWindow final : public StubWindow {
     xcb_flush(connection_);
     // The largest request, in bytes (BIG-REQUESTS raises it where the server offers it).
     maxRequestBytes_ = static_cast<size_t>(xcb_get_maximum_request_length(connection_)) * 4;
+    sharedMemory_ = offersSharedMemory();
     return true;
+  }
+
+  std::string drawing() const override {
+    return sharedMemory_ ? "pictures through shared memory"
+                         : "pictures in strips (" + noSharedMemory_ + ")";
   }
 
   Area pictureArea() const override {
@@ -100,6 +124,7 @@ class XcbWindow final : public StubWindow {
     if (xcb_connection_has_error(connection_)) return false;
     const Area area = pictureArea();
     clearBorders(area);
+    if (sharedMemory_ && showShared(picture, area)) return xcb_flush(connection_) > 0;
     const size_t rowBytes = static_cast<size_t>(picture.width) * 4;
     // Each strip's request: a 24-byte head and the rows.
     const size_t rowsPerStrip = std::max<size_t>(1, (maxRequestBytes_ - 64) / rowBytes);
@@ -118,7 +143,16 @@ class XcbWindow final : public StubWindow {
 
   WindowEvent next(int timeoutMs) override {
     if (xcb_connection_has_error(connection_)) return WindowEvent::Close;
-    xcb_generic_event_t* event = xcb_poll_for_event(connection_);
+    xcb_generic_event_t* event = nullptr;
+    if (!held_.empty()) {
+      event = held_.front();
+      held_.pop_front();
+    } else if (timeoutMs > 0) {
+      // Only what was read already; the socket is looked at once, by poll.
+      event = xcb_poll_for_queued_event(connection_);
+    } else {
+      event = xcb_poll_for_event(connection_);
+    }
     if (event == nullptr && timeoutMs > 0) {
       pollfd watch{xcb_get_file_descriptor(connection_), POLLIN, 0};
       ::poll(&watch, 1, timeoutMs);
@@ -138,6 +172,111 @@ class XcbWindow final : public StubWindow {
   }
 
  private:
+  // Shared memory needs the extension at 1.2 (segments handed over as file descriptors) and a
+  // local socket to hand them over; otherwise `noSharedMemory_` says why not.
+  bool offersSharedMemory() {
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection_, &xcb_shm_id);
+    if (extension == nullptr || !extension->present) {
+      noSharedMemory_ = "the display offers no shared memory";
+      return false;
+    }
+    shmFirstEvent_ = extension->first_event;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(xcb_get_file_descriptor(connection_), reinterpret_cast<sockaddr*>(&address),
+                      &length) != 0 ||
+        address.ss_family != AF_UNIX) {
+      noSharedMemory_ = "the display is not on this machine";
+      return false;
+    }
+    xcb_shm_query_version_reply_t* version =
+        xcb_shm_query_version_reply(connection_, xcb_shm_query_version(connection_), nullptr);
+    const bool handsOverFiles =
+        version != nullptr && (version->major_version > 1 ||
+                               (version->major_version == 1 && version->minor_version >= 2));
+    std::free(version);
+    if (!handsOverFiles) {
+      noSharedMemory_ = "the display's shared memory is older than 1.2";
+      return false;
+    }
+    return true;
+  }
+
+  // A segment of at least `size` bytes, attached to the server; false (and strips from now on)
+  // when it cannot be made or the server refuses it.
+  bool ensureSegment(size_t size) {
+    if (segment_.bytes != nullptr && segment_.size >= size) return true;
+    if (!awaitSegment()) return false;
+    if (segment_.bytes != nullptr) {
+      xcb_shm_detach(connection_, segment_.id);
+      ::munmap(segment_.bytes, segment_.size);
+      segment_ = SharedSegment{};
+    }
+    const int fd = ::memfd_create("video-message-picture", MFD_CLOEXEC);
+    if (fd < 0) return giveUpSharedMemory("no memory file");
+    void* bytes = MAP_FAILED;
+    if (::ftruncate(fd, static_cast<off_t>(size)) == 0)
+      bytes = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (bytes == MAP_FAILED) {
+      ::close(fd);
+      return giveUpSharedMemory("no memory for a shared picture");
+    }
+    const xcb_shm_seg_t id = xcb_generate_id(connection_);
+    // XCB closes the descriptor once it is sent.
+    xcb_generic_error_t* error =
+        xcb_request_check(connection_, xcb_shm_attach_fd_checked(connection_, id, fd, 1));
+    if (error != nullptr || xcb_connection_has_error(connection_)) {
+      std::free(error);
+      ::munmap(bytes, size);
+      return giveUpSharedMemory("the display refused a shared picture");
+    }
+    segment_ = SharedSegment{id, static_cast<uint8_t*>(bytes), size, false};
+    return true;
+  }
+
+  bool giveUpSharedMemory(const char* why) {
+    sharedMemory_ = false;
+    noSharedMemory_ = why;
+    return false;
+  }
+
+  // Waits until the server has taken the picture in the segment; other events are held for
+  // next(). False when the connection went.
+  bool awaitSegment() {
+    while (segment_.busy) {
+      xcb_generic_event_t* event = xcb_wait_for_event(connection_);
+      if (event == nullptr) {
+        failed_ = true;
+        return false;
+      }
+      if (isCompletion(event)) {
+        segment_.busy = false;
+        std::free(event);
+      } else {
+        held_.push_back(event);
+      }
+    }
+    return true;
+  }
+
+  bool isCompletion(const xcb_generic_event_t* event) const {
+    return segment_.bytes != nullptr && shmFirstEvent_ != 0 &&
+           (event->response_type & 0x7f) == shmFirstEvent_ + XCB_SHM_COMPLETION;
+  }
+
+  bool showShared(const ScaledPicture& picture, const Area& area) {
+    const size_t bytes = picture.pixels.size();
+    if (!ensureSegment(bytes) || !awaitSegment()) return false;
+    std::memcpy(segment_.bytes, picture.pixels.data(), bytes);
+    const auto width = static_cast<uint16_t>(picture.width);
+    const auto height = static_cast<uint16_t>(picture.height);
+    xcb_shm_put_image(connection_, window_, gc_, width, height, 0, 0, width, height,
+                      static_cast<int16_t>(area.x), static_cast<int16_t>(area.y), depth_,
+                      XCB_IMAGE_FORMAT_Z_PIXMAP, 1, segment_.id, 0);
+    segment_.busy = true;
+    return true;
+  }
+
   bool findPixelFormat(const xcb_setup_t* setup) {
     depth_ = screen_->root_depth;
     if (depth_ != 24 && depth_ != 32) return false;
@@ -254,6 +393,7 @@ class XcbWindow final : public StubWindow {
         loadKeyboard(xcb_get_setup(connection_));
         return WindowEvent::None;
       default:
+        if (isCompletion(event)) segment_.busy = false;
         return WindowEvent::None;
     }
   }
@@ -270,6 +410,11 @@ class XcbWindow final : public StubWindow {
   int width_ = 0;
   int height_ = 0;
   size_t maxRequestBytes_ = 262140;
+  bool sharedMemory_ = false;
+  std::string noSharedMemory_;
+  uint8_t shmFirstEvent_ = 0;
+  SharedSegment segment_;
+  std::deque<xcb_generic_event_t*> held_;  // events that came while waiting for the server
   uint8_t minKeycode_ = 8;
   uint8_t keysymsPerCode_ = 0;
   std::vector<xcb_keysym_t> keysyms_;

@@ -10,7 +10,8 @@
 // Exit codes: 0 played (or no message), 1 damaged message, 2 no display.
 // CORVANA_STUB_TRACE=FILE writes one line per picture shown (see PictureTrace);
 // CORVANA_DEVICES=builtin... plays the sound nowhere at the real rate;
-// CORVANA_STUB_WINDOW=offscreen draws into memory instead of a window.
+// CORVANA_STUB_WINDOW=offscreen draws into memory instead of a window;
+// CORVANA_STUB_VERBOSE=1 lets FFmpeg speak and says how pictures reach the screen.
 #include <time.h>
 #include <unistd.h>
 
@@ -92,6 +93,9 @@ static int Play(int argc, char** argv) {
       return 2;
     }
   }
+
+  if (std::getenv("CORVANA_STUB_VERBOSE") != nullptr)
+    std::fprintf(stderr, "Video message: %s.\n", window->drawing().c_str());
 
   vextract::SystemClock clock;
   vextract::StubPlayback playback(message, *window, clock);

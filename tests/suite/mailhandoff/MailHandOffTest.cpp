@@ -74,19 +74,30 @@ TEST_F(MailHandOffTest, EachClientReadsTheSubjectAndTheFileFromItsRealEntry) {
                           {"org.gnome.Evolution.desktop", "evolution"}};
   struct Send {
     const char* what;
-    bool withFile;
+    QString file;  // empty: none
     QString folder;
     QString subject;
+    QString body;  // the mail's text the client reads
   };
-  const Send sends[] = {{"video", true, desktop_.path("Mail"), kVideoSubject},
-                        {"odd folder", true, oddFolder, kSoundSubject},
-                        {"new mail", false, desktop_.path("Mail"), QString()}};
+  const QString plain = desktop_.path("Data/Video/_m_1C.exe");
+  QFile::copy(file_, plain);
+  const QString still = desktop_.path("Data/Snapshot/_sn1.bmp");
+  QDir().mkpath(QFileInfo(still).absolutePath());
+  QFile::copy(file_, still);
+  const Send sends[] = {
+      {"video", file_, desktop_.path("Mail"), kVideoSubject,
+       "To play the attached video message, save it and run it with the command sh followed by "
+       "its file name."},
+      {"video, plain name", plain, desktop_.path("Mail"), kVideoSubject,
+       "To play the attached video message, save it and run: sh _m_1C.exe"},
+      {"odd folder", file_, oddFolder, kSoundSubject, QString()},
+      {"still", still, desktop_.path("Mail"), kSnapshotSubject, QString()},
+      {"new mail", QString(), desktop_.path("Mail"), QString(), QString()}};
   for (const Case& c : clients) {
     desktop_.setHandler(QString::fromUtf8(c.handler));
     for (const Send& send : sends) {
       SCOPED_TRACE(std::string(c.handler) + ", " + send.what);
-      const HandOffResult result =
-          HandOff(send.withFile ? file_ : QString(), send.subject, send.folder);
+      const HandOffResult result = HandOff(send.file, send.subject, send.folder);
       ASSERT_TRUE(result.ok) << result.note.toStdString();
       const std::optional<QStringList> run = desktop_.takeRun(QString::fromUtf8(c.program));
       ASSERT_TRUE(run.has_value());
@@ -94,8 +105,9 @@ TEST_F(MailHandOffTest, EachClientReadsTheSubjectAndTheFileFromItsRealEntry) {
           testsupport::ReadAsClient(QString::fromUtf8(c.program), *run);
       EXPECT_TRUE(read.composer) << run->join(u'|').toStdString();
       EXPECT_EQ(read.subject, send.subject) << run->join(u'|').toStdString();
+      EXPECT_EQ(read.body, send.body) << run->join(u'|').toStdString();
       EXPECT_TRUE(read.stray.isEmpty()) << read.stray.join(u'|').toStdString();
-      if (send.withFile) {
+      if (!send.file.isEmpty()) {
         EXPECT_TRUE(result.copy.startsWith(send.folder + u'/'));
         EXPECT_EQ(read.attachment, result.copy) << run->join(u'|').toStdString();
         EXPECT_TRUE(QFile::exists(read.attachment));
@@ -166,6 +178,30 @@ TEST_F(MailHandOffTest, NoClientLeavesTheFileToTheUser) {
     EXPECT_EQ(newMail.note, platform::LoadStr(95));
   }
   EXPECT_TRUE(desktop_.pendingRuns().isEmpty()) << desktop_.pendingRuns().join(u' ').toStdString();
+}
+
+// A video message's mail says in one line how to play it: with sh, and the name where the shell
+// takes it as it stands. Other files get no text.
+TEST_F(MailHandOffTest, PlayLineOnlyForVideoMessages) {
+  const QString general = QStringLiteral(
+      "To play the attached video message, save it and run it with the command sh followed by "
+      "its file name.");
+  struct Case {
+    const char* file;
+    QString line;
+  };
+  const Case cases[] = {
+      {"/a/_m_1C.exe", "To play the attached video message, save it and run: sh _m_1C.exe"},
+      {"/a b/Hello-2.EXE", "To play the attached video message, save it and run: sh Hello-2.EXE"},
+      {"/a/it's a,b.exe", general},
+      {"/a/$(reboot).exe", general},
+      {"/a/-x.exe", general},
+      {"/a/_m_2A7.wav", QString()},
+      {"/a/_sn1.bmp", QString()},
+      {"/a/still.jpg", QString()},
+      {"/a/movie.avi", QString()}};
+  for (const Case& c : cases)
+    EXPECT_EQ(PlayLineForFile(QString::fromUtf8(c.file)), c.line) << c.file;
 }
 
 TEST_F(MailHandOffTest, SubjectsByExtension) {
