@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/vmailmain.h"
+#include "controls/TSlider.h"
 #include "ovvideo/DeviceSource.h"
 #include "platform/ProgramFolder.h"
 #include "support/PanelFixture.h"
