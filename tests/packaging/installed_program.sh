@@ -113,7 +113,7 @@ mkdir -p "$work/fake/bin" "$work/fake/lib/corvana"
 cp "$prefix/bin/skyvane" "$work/fake/bin/"
 printf '#!/bin/sh\nfor a; do printf "[%%s]" "$a"; done\n' >"$work/fake/lib/corvana/Skyvane"
 chmod 755 "$work/fake/lib/corvana/Skyvane"
-ln -s ../fake/bin/skyvane "$work/skyvane-link"
+ln -s fake/bin/skyvane "$work/skyvane-link"  # started through a link, as from a menu
 check_arguments() {  # <expected> <arguments...>
   local expected=$1; shift
   local got
@@ -132,19 +132,20 @@ mkdir -p "$home" "$work/run"
 chmod 700 "$work/run"
 touch "$work/before"
 sleep 1  # file times in whole seconds on some file systems
-run_panel() {  # <label>: starts bin/skyvane, waits until it has made its folders and runs, ends it
+run_panel() {  # <label>: starts bin/skyvane, waits until its window is registered, ends it
   local label=$1
+  rm -f "$work/run/corvana/"*.info
   env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen \
     CORVANA_DEVICES=builtin LSAN_OPTIONS="${LSAN_OPTIONS:-}" ASAN_OPTIONS="${ASAN_OPTIONS:-}" \
     "$prefix/bin/skyvane" /n >"$work/$label.log" 2>&1 &
   panel_pid=$!
   local n
   for n in $(seq 600); do
-    [ -d "$home/.local/share/corvana/Data/Mail" ] && break
+    grep -qs TSKYVANE "$work/run/corvana/"*.info && break
     kill -0 "$panel_pid" 2>/dev/null || break
     sleep 0.1
   done
-  sleep 2  # the first show
+  sleep 1  # the first show
   kill -TERM "$panel_pid" 2>/dev/null
   local code=0
   wait "$panel_pid" || code=$?
