@@ -8,6 +8,7 @@
 #include "controls/TSlider.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
 #include "platform/StringTable.h"
 #include "platform/UserInteraction.h"
 
@@ -20,12 +21,7 @@ const QString kVideoSetup = QStringLiteral("VideoSetup");
 
 }  // namespace
 
-QString IniFileNameFor(const QString& programFile) {
-  const qsizetype slash = programFile.lastIndexOf(u'/');
-  const qsizetype dot = programFile.lastIndexOf(u'.');
-  const QString stem = dot > slash ? programFile.left(dot) : programFile;
-  return stem + QStringLiteral(".INI");
-}
+QString IniFileNameFor(const QString& programFile) { return platform::SettingsFileOf(programFile); }
 
 QString FolderForSettings(const QString& programFolder) {
   QString folder = programFolder;
@@ -40,9 +36,31 @@ void TSKYVANE::ShowWriteFailure(const QString& error) {
                                          platform::MB_OK | platform::MB_ICONWARNING);
 }
 
+void TSKYVANE::MakeUserFolders() {
+  // From the build folder the folders lie beside the program and are there already.
+  if (!shell.Installed) return;
+  // Each failure is told once, with what it means; the panel goes on with what it has (a
+  // recording is still made in the working folder and can be saved wherever the user chooses).
+  const auto make = [this](const QString& folder, const char* consequence) {
+    const platform::Status made = platform::MakeUserFolder(folder);
+    if (!made)
+      ShowWriteFailure(made.error() + QStringLiteral(".\n") + QString::fromLatin1(consequence));
+    return bool(made);
+  };
+  make(platform::FolderOfFile(shell.SettingsFile), "The settings of this session cannot be kept.");
+  make(shell.StateFolder, "Recording is not possible.");
+  if (!make(shell.DataFolder,
+            "Messages and pictures can be saved only in a folder of your choice."))
+    return;
+  for (const char* data : {"Data/Video", "Data/Audio", "Data/Snapshot", "Data/Mail"})
+    make(shell.DataFolder + QString::fromLatin1(data),
+         "Messages and pictures can be saved only in a folder of your choice.");
+}
+
 void TSKYVANE::LoadSettings() {
   QApplication::setApplicationName(platform::LoadStr(platform::IDS_CAPTION));
-  shell.IniFileName = IniFileNameFor(shell.ProgramFile);
+  MakeUserFolders();
+  shell.IniFileName = shell.SettingsFile;
   platform::IniFile ini(shell.IniFileName);
 
   // The program folder is written at every start; a file that cannot be written is reported
@@ -74,7 +92,7 @@ void TSKYVANE::LoadSettings() {
 void TSKYVANE::SaveSettings() {
   // The camera is the one kept when live video started (by its identity, not by a place in
   // the device list, which changes when cameras come and go).
-  shell.IniFileName = IniFileNameFor(shell.ProgramFile);
+  shell.IniFileName = shell.SettingsFile;
   platform::IniFile ini(shell.IniFileName);
   const std::function<platform::Status()> writes[] = {
       [&] {
@@ -112,9 +130,9 @@ void TSKYVANE::SaveSettings() {
 }
 
 void TSKYVANE::DeleteWorkingFiles() {
-  // Working files live in the program folder; the folder the panel was started from is the
-  // user's and is left alone.
-  const QString& folder = shell.ProgramFolder;
+  // Working files live in the working folder (the user's own); the folder the panel was started
+  // from, the program folder and the data folders are left alone.
+  const QString& folder = shell.StateFolder;
   for (const char* pattern : {"*.tmp", "ovAviFile.dat", "ovAudio.*", "_*.wav"})
     platform::DeleteMatchingFiles(folder + QString::fromLatin1(pattern));
   for (const QString* file :

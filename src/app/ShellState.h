@@ -7,11 +7,18 @@
 namespace app {
 
 struct ShellState {
-  QString ProgramFile;    // the running program file (its settings file is named after it)
-  QString ProgramFolder;  // folder of the program file, with a trailing '/'
-  QString SkinFolder;     // ProgramFolder + "Bmp/"
-  QString IniFileName;    // the program's settings file, worked out when it is read or written
-  int VdoSize = 0;        // size class: 0 small, 1 big, 2 VGA
+  QString ProgramFile;  // the running program file (its settings file is named after it)
+  // Where things are, each with a trailing '/'. From the build folder all three are the
+  // program's folder; installed, the program folder is read-only and the other two are the
+  // user's own.
+  QString ProgramFolder;   // the program's own files: stub, companions, skins, help, sounds
+  QString DataFolder;      // the user's files: Data/Video, Data/Audio, Data/Snapshot, Data/Mail
+  QString StateFolder;     // working files of a recording (and the only folder the close cleans)
+  QString SettingsFile;    // where the settings are kept
+  bool Installed = false;  // the user's folders are made (for the owner only) at the start
+  QString SkinFolder;      // ProgramFolder + "Bmp/"
+  QString IniFileName;     // the program's settings file, worked out when it is read or written
+  int VdoSize = 0;         // size class: 0 small, 1 big, 2 VGA
   bool Panel_352x288 = true;
   // The user's camera, kept for the next start: its shown name and its stable identity (both
   // empty: none chosen, the first camera that opens is used). Only a camera that opened is kept.

@@ -273,12 +273,8 @@ QImage SoundStrip() {
   return img;
 }
 
-QImage WindowIconPicture(int side) {
-  QImage img(side, side, QImage::Format_ARGB32);
-  img.fill(Qt::transparent);
-  QPainter p(&img);
+void DrawWindowIcon(QPainter& p, double s) {
   p.setRenderHint(QPainter::Antialiasing);
-  const double s = side;
   DrawFace(p, QRectF(0.5, 0.5, s - 1, s - 1), Look::Normal);
   // The lens: a dark ring round a blue glass.
   const QPointF centre(s * 0.44, s * 0.54);
@@ -293,6 +289,13 @@ QImage WindowIconPicture(int side) {
   // The recording dot, top right.
   p.setBrush(QColor(210, 20, 20));
   p.drawEllipse(QPointF(s * 0.8, s * 0.2), s * 0.11, s * 0.11);
+}
+
+QImage WindowIconPicture(int side) {
+  QImage img(side, side, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  DrawWindowIcon(p, side);
   return img;
 }
 

@@ -60,6 +60,8 @@ QImage SoundStrip();
 // The window icon of the panel and the controller: a silver tile with the camera lens and the
 // red recording dot, drawn at `side` pixels; WindowIcon() holds it at the usual sizes.
 QImage WindowIconPicture(int side);
+// The same drawing on any surface (a picture, a vector drawing) of `side` x `side`.
+void DrawWindowIcon(QPainter& painter, double side);
 QIcon WindowIcon();
 
 // A slider's track picture and thumb picture.

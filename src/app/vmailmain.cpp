@@ -47,9 +47,12 @@
 namespace app {
 
 PanelSetup::PanelSetup(const QString& programFolder)
-    : programFile(programFolder + QStringLiteral("Skyvane")), clock(&platform::systemClock()) {}
+    : programFile(programFolder + QStringLiteral("Skyvane")),
+      clock(&platform::systemClock()),
+      environment(QProcessEnvironment::systemEnvironment()) {}
 
-PanelSetup::PanelSetup(const QString& file, platform::Clock& c) : programFile(file), clock(&c) {}
+PanelSetup::PanelSetup(const QString& file, platform::Clock& c, QProcessEnvironment e)
+    : programFile(file), clock(&c), environment(std::move(e)) {}
 
 namespace {
 
@@ -104,11 +107,17 @@ TSKYVANE::TSKYVANE(const PanelSetup& setup, QWidget* parent)
   window_.map().on(platform::WM_SYSCOMMAND, [this](platform::Message& m) { WMSysCommand(m); });
 
   shell.ProgramFile = setup.programFile;
-  shell.ProgramFolder = platform::FolderOfFile(setup.programFile);
+  const platform::ProgramFolders folders =
+      platform::FoldersOfProgram(setup.programFile, setup.environment);
+  shell.ProgramFolder = folders.program;
+  shell.DataFolder = folders.data;
+  shell.StateFolder = folders.state;
+  shell.SettingsFile = folders.settingsFile;
+  shell.Installed = folders.installed;
 
-  // 2. A video data file left by an earlier run (in the program folder only, never wherever
+  // 2. A video data file left by an earlier run (in the working folder only, never wherever
   // the program happened to be started from).
-  platform::DeleteMatchingFiles(shell.ProgramFolder + QStringLiteral("ovAviFile.dat"));
+  platform::DeleteMatchingFiles(shell.StateFolder + QStringLiteral("ovAviFile.dat"));
 
   // 3. The mixer and the ranges it gives the volume sliders and the level meter.
   Mixer1->setFixedHeight(0);

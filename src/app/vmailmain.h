@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -84,15 +85,18 @@ inline constexpr int kDesignHeight = 303;
 inline constexpr const char* kMakerWebSite = "https://corvana.example/";
 
 // What the panel is made from: the program file it runs as (its folder is the program folder,
-// its settings file is named after it) and the clock its timers follow.
+// its settings file is named after it), the clock its timers follow, and the environment that
+// names the user's folders when the program is installed.
 struct PanelSetup {
   PanelSetup(const QString& programFolder);  // the program "Skyvane" in that folder
-  PanelSetup(const QString& programFile, platform::Clock& clock);
+  PanelSetup(const QString& programFile, platform::Clock& clock,
+             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
   QString programFile;
   platform::Clock* clock;
+  QProcessEnvironment environment;
 };
 
-// The settings file of a program file: its path with the extension replaced by ".INI".
+// The settings file of a program file beside it: its path with the extension replaced by ".INI".
 QString IniFileNameFor(const QString& programFile);
 // The program folder as [Vpanel] Path holds it: without its trailing '/', except the root.
 QString FolderForSettings(const QString& programFolder);
@@ -208,6 +212,7 @@ class TSKYVANE : public QWidget {
 
   // Settings: read at creation, written at close; the clean-up of working files.
   void LoadSettings();
+  void MakeUserFolders();
   void SaveSettings();
   void DeleteWorkingFiles();
 

@@ -162,9 +162,9 @@ void TSKYVANE::TransparentButton_VideoClick(QObject*) {
     recording.CaptureHandle = StartCamera(requested);
     bool relayout = false;
     if (recording.CaptureHandle) {
-      // The working files of a recording lie in the program folder, where the assembler and
+      // The working files of a recording lie in the working folder, where the assembler and
       // the clean-up look for them.
-      const QByteArray folder = QFile::encodeName(shell.ProgramFolder);
+      const QByteArray folder = QFile::encodeName(shell.StateFolder);
       VdoSetWorkingFolder(recording.CaptureHandle, folder.constData());
       const int size = SizeClassAfterStart(requested, CapVideo1->SuggestFormat(), shell.VdoSize);
       relayout = size != shell.VdoSize;
@@ -279,7 +279,7 @@ void TSKYVANE::TransparentButton_RecordClick(QObject*) {
   playback.PlayerReady = false;
   transport.RecordingSaved = true;
 
-  const QString& folder = shell.ProgramFolder;
+  const QString& folder = shell.StateFolder;
   if (transport.AudioOn) {
     if (transport.VideoOn) {
       message.SoundFile = folder + QLatin1String(kVideoSoundFile);
@@ -446,9 +446,9 @@ void TSKYVANE::UpdateRecordingClock() {
 void TSKYVANE::CapVideo1CompressBegin(QObject*, uintptr_t, uintptr_t) {
   if (!TransparentButton_Video->Down() || !TransparentButton_Video->isEnabled()) return;
   if (recording.RecordingAsExe) {
-    recording.VideoDataFile = shell.ProgramFolder + QLatin1String(kVideoDataFile);
+    recording.VideoDataFile = shell.StateFolder + QLatin1String(kVideoDataFile);
   } else {
-    recording.VideoDataFile = shell.ProgramFolder + QLatin1String(kAviFile);
+    recording.VideoDataFile = shell.StateFolder + QLatin1String(kAviFile);
     recording.RecordedAvi = recording.VideoDataFile;
     message.CurrentFile = recording.VideoDataFile;
   }
@@ -479,7 +479,9 @@ void TSKYVANE::EndVideoRecordingControls(bool playEnabled) {
 }
 
 bool TSKYVANE::LoadAssembledRecording() {
-  const QString target = shell.ProgramFolder + QLatin1String(kAssembledMessage);
+  // A working file: read back at once and removed, so it goes where the recording's other
+  // working files are, and a data folder that could not be made loses nothing.
+  const QString target = shell.StateFolder + QLatin1String(kAssembledMessage);
   message.MessageKind = 1;
   // A file left from before must not pass for this recording's message.
   QDir().mkpath(QFileInfo(target).path());

@@ -109,8 +109,8 @@ void TSKYVANE::TransparentButton_SendMailClick(QObject*) {
 TSKYVANE::MailAttachment TSKYVANE::MakeMailAttachment(bool clientRoute) {
   using Outcome = MailAttachment::Outcome;
   MailAttachment attachment;
-  const QString videoFolder = shell.ProgramFolder + QStringLiteral("Data/Video");
-  const QString soundFolder = shell.ProgramFolder + QStringLiteral("Data/Audio");
+  const QString videoFolder = shell.DataFolder + QStringLiteral("Data/Video");
+  const QString soundFolder = shell.DataFolder + QStringLiteral("Data/Audio");
   // The file is created exclusively under its final name, so an earlier mail's file is never
   // written over; an attachment that cannot be written whole is removed again.
   auto newName = [](const QString& folder, const char* prefix, const char* extension) {

@@ -151,7 +151,7 @@ void TSKYVANE::OpenMessageFile() {
     OpenDialog1.filter = QString::fromLatin1(kOpenFilter);
     OpenDialog1.defaultExt = QStringLiteral("exe");
     if (OpenDialog1.initialDir.isEmpty())
-      OpenDialog1.initialDir = shell.ProgramFolder + QStringLiteral("Data/Video");
+      OpenDialog1.initialDir = shell.DataFolder + QStringLiteral("Data/Video");
     const std::optional<platform::FileDialogResult> chosen =
         platform::userInteraction().openFile(BoxOwner(), OpenDialog1);
     if (!chosen) {
@@ -220,10 +220,10 @@ void TSKYVANE::OpenMessageFile() {
     ok = LoadSelfExecutable(message.HeaderOffset);
     if (ok) message.MessageKind = 1;
   } else if (lower == QLatin1String(".wav")) {
-    // The sound plays (and is saved) from a working copy in the program folder.
+    // The sound plays (and is saved) from a working copy in the working folder.
     QString copy;
     if (const std::optional<QString> reserved =
-            platform::CreateTempFileName(shell.ProgramFolder, QStringLiteral("_f_audio"))) {
+            platform::CreateTempFileName(shell.StateFolder, QStringLiteral("_f_audio"))) {
       QFile::remove(*reserved);
       copy = reserved->left(reserved->size() - 4) + QStringLiteral(".wav");
     }
@@ -399,9 +399,9 @@ void TSKYVANE::SaveRecording(const QString& target) {
     message.SavedFile.clear();  // set again only by a save that wrote its file
   }
   if (message.LastVideoFolder.isEmpty())
-    message.LastVideoFolder = shell.ProgramFolder + QStringLiteral("Data/Video");
+    message.LastVideoFolder = shell.DataFolder + QStringLiteral("Data/Video");
   if (message.LastAudioFolder.isEmpty())
-    message.LastAudioFolder = shell.ProgramFolder + QStringLiteral("Data/Audio");
+    message.LastAudioFolder = shell.DataFolder + QStringLiteral("Data/Audio");
   // A conversion the user stopped is a cancelled save: nothing was written, nothing to report.
   const auto conversionFailed = [&] {
     if (AviDlg && AviDlg->Cancelled())
@@ -454,7 +454,7 @@ void TSKYVANE::SaveRecording(const QString& target) {
         if (!name) return;
         file = name->fileName;
       } else {
-        file = shell.ProgramFolder + QStringLiteral("Data/Audio/") + target;
+        file = shell.DataFolder + QStringLiteral("Data/Audio/") + target;
       }
       if (playback.MediaOpen) {
         MediaPlayer1->SetFileName(QString());

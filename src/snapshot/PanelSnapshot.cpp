@@ -87,7 +87,7 @@ void TSKYVANE::TransparentButton_SnapClick(QObject*) {
         BoxOwner(), text, platform::LoadStr(platform::IDS_CAPTION), platform::MB_OK | icon);
   };
   const QString folder =
-      platform::ResolveCaseInsensitive(shell.ProgramFolder, QString::fromLatin1(kSnapshotFolder));
+      platform::ResolveCaseInsensitive(shell.DataFolder, QString::fromLatin1(kSnapshotFolder));
   const std::optional<QString> still = snapshot::CreateStillFile(folder);
   if (!still) return tell(platform::LoadStr(kStillNotSaved), 0);
   bool written = false;

@@ -68,7 +68,9 @@ Placed place(const QString& file, const QString& target) {
 
 }  // namespace
 
-QString MailCopyFolder() { return platform::ProgramFolder() + QStringLiteral("Data/Mail"); }
+QString MailCopyFolder() {
+  return platform::RunningProgramFolders().data + QStringLiteral("Data/Mail");
+}
 
 std::optional<QString> MakeMailCopy(const QString& file, const QString& folder) {
   const QFileInfo info(file);

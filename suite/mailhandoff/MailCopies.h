@@ -13,7 +13,7 @@ namespace mailhandoff {
 
 inline constexpr int kMailCopyDays = 30;  // copies older than this go when a companion starts
 
-// "Data/Mail" beside the running program.
+// "Data/Mail" in the user's data folder of the running program (beside it, run from the build).
 QString MailCopyFolder();
 
 // Makes the copy of `file` (an absolute path to an existing regular file) in `folder`, creating

@@ -51,7 +51,7 @@ CaptureWindow::CaptureWindow(QWidget* parent, platform::WindowHandle notify,
       clock_(clock),
       timer_(clock.createTimer()),
       keeper_(new FrameKeeper),
-      workingFolder_(platform::ProgramFolder()) {
+      workingFolder_(platform::RunningProgramFolders().state) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   timer_->onTimer = [this] { tick(); };
   resize(device_->size());
