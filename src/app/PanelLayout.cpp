@@ -648,7 +648,11 @@ void TSKYVANE::TransparentButton_SetupClick(QObject*) {
   }
 }
 
-void TSKYVANE::TransparentButton_VidoeFormatClick(QObject*) { CapVideo1->ShowFormatDialog(); }
+void TSKYVANE::TransparentButton_VidoeFormatClick(QObject*) {
+  // Another picture format lets go of the message held: not while it is recorded or played.
+  if (transport.Recording || transport.Playing) return;
+  CapVideo1->ShowFormatDialog();
+}
 
 void TSKYVANE::TransparentButton_VideoSourceClick(QObject*) { CapVideo1->ShowSourceDialog(); }
 

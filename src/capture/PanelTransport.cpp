@@ -98,8 +98,12 @@ void TSKYVANE::SetPanelControlsEnabled(bool e) {
                            TransparentButton_Setup, TransparentButton_SendMail})
     control->setEnabled(e);
   SetTwinEnabled("TransparentButtonClose", e);
-  // Another camera would end the recording or playing under way.
+  // Another camera would end the recording or playing under way, and another picture format
+  // lets go of the message held (also while it plays).
   ComboBoxSource->setEnabled(e && ComboBoxSource->count() > 0);
+  SetEnabledWithTwin(TransparentButton_VidoeFormat, e && recording.CaptureHandle &&
+                                                        !recording.VideoToggleBusy &&
+                                                        CapVideo1->SupportFormatDlg());
   if (shell.VdoSize == 2) {
     SetTwinEnabled("TransparentButtonSave", e);
     SetTwinEnabled("TransparentButtonSetup", e);

@@ -11,6 +11,13 @@
 #      dialog; `djpeg` reads the JPEG back at the camera's picture size.
 #   4. Snapshot again, the JPEG filter chosen in the save dialog's list and a bare name typed:
 #      `file` and `djpeg` read "bare.jpg" as a JPEG of the camera's size, and no bitmap is written.
+#   5. Sound off, video off (Record locked: nothing to record), then sound on alone: the sound
+#      picture stands where the live picture was (ImageMagick compares it with the skin's
+#      AdoImg.bmp) and Record is usable.
+#   6. Sound off again, then a sox WAV opened: opening it turns sound on, Record is usable, the
+#      sound picture shows and the name label says the WAV's name.
+#   7. A cut-off ".AVI" opened: a box says the format is not supported, and the name label no
+#      longer names the WAV.
 # The panel then ends by SIGTERM with status 0. Screenshots go to the given folder.
 # Usage: everyday_journey.sh <Skyvane program> <vmsg program> <screenshot folder>
 set -u
@@ -19,7 +26,7 @@ vmsg=$2
 shots=$3
 panel_dir=$(dirname "$program")
 . "$(dirname "$0")/../support/journey.sh"
-journey_require Xvfb xdotool import convert ffmpeg djpeg file
+journey_require Xvfb xdotool import convert compare ffmpeg djpeg file sox
 journey_require_accessibility
 mkdir -p "$shots"
 journey_begin
@@ -39,6 +46,10 @@ ffmpeg -nostdin -loglevel error -f lavfi -i "color=c=red:s=$camera:r=10:d=3" \
   -f lavfi -i "color=c=blue:s=$camera:r=10:d=3" -f lavfi -i sine=frequency=440:sample_rate=11025:duration=6 \
   -filter_complex "[0:v][1:v]concat=n=2:v=1:a=0[v]" -map "[v]" -map 2:a -c:v mpeg4 -q:v 2 -c:a pcm_s16le \
   "$work/media/redblue.avi" || { echo "FAIL: ffmpeg could not make the AVI"; exit 1; }
+sox -n -r 11025 -c 1 -b 16 "$work/media/tone.wav" synth 4 sine 440 ||
+  { echo "FAIL: sox could not make the WAV"; exit 1; }
+# An AVI cut off inside its header list, under a capitalised extension.
+head -c 300 "$work/media/redblue.avi" > "$work/media/cut.AVI"
 
 journey_launch "$work/panel.log" "$prog" env CORVANA_DEVICES="builtin:1:$camera" QT_QPA_PLATFORM=xcb \
     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" \
@@ -213,6 +224,76 @@ else
     fi
     [ ! -e "$prog/Data/Snapshot/bare.bmp" ] || fail "a bitmap bare.bmp was written as well"
   fi
+fi
+
+showing() { [ -n "$(journey_accessible "$app" "$1" box)" ]; }
+# How far the picture's place in a panel screenshot is from the skin's sound picture stretched
+# over it, as ImageMagick measures it (normalised RMSE, 0 for the same picture).
+sound_picture_distance() {
+  convert "$1" -crop "${bw}x${bh}+$((bx - px))+$((by - py))" +repage "$work/picture.png" &&
+    convert "$panel_dir/Bmp/AdoImg.bmp" -resize "${bw}x${bh}!" "$work/sound.png" &&
+    compare -metric RMSE "$work/picture.png" "$work/sound.png" null: 2>&1 |
+      sed -n 's/.*(\([0-9.e-]*\)).*/\1/p'
+}
+# sound_picture_shown <file>: true when that screenshot shows the sound picture.
+sound_picture_shown() {
+  local distance
+  distance=$(sound_picture_distance "$1")
+  echo "sound picture distance in $(basename "$1"): ${distance:-none}"
+  [ -n "$distance" ] && awk -v d="$distance" 'BEGIN { exit !(d < 0.03) }'
+}
+# open_file <path>: Open, the path typed into the open dialog.
+open_file() {
+  click "Open a file"
+  local dialog
+  dialog=$(dialog_over_panel Open)
+  [ -n "$dialog" ] || return 1
+  journey_type_name "$dialog" "$1"
+  journey_wait_gone "$dialog" || fail "the open dialog stayed up for $1"
+}
+
+# 5. Sound off, video off: nothing to record. Then sound alone shows the sound picture.
+sound_picture_shown "$shots/1-live.png" && fail "the live picture already looks like the sound picture"
+click "Audio channel"
+click "Video channel"
+wait_state Record disabled "both channels off"
+journey_screenshot "$panel" "$shots/9-channels-off.png"
+sound_picture_shown "$shots/9-channels-off.png" && fail "with both channels off the sound picture shows"
+click "Audio channel"
+wait_state Record enabled "sound alone"
+shown=
+for _ in $(seq 30); do
+  journey_screenshot "$panel" "$shots/10-sound-alone.png"
+  sound_picture_shown "$shots/10-sound-alone.png" && { shown=1; break; }
+  sleep 0.1
+done
+[ -n "$shown" ] || fail "sound on with video off does not show the sound picture"
+
+# 6. Sound off again; opening a WAV turns it on, and Record can record.
+click "Audio channel"
+wait_state Record disabled "both channels off again"
+open_file "$work/media/tone.wav"
+wait_state Play enabled "the opened WAV"
+wait_state Record enabled "the opened WAV with both channels off before"
+for _ in $(seq 50); do showing tone.wav && break; sleep 0.1; done
+showing tone.wav || fail "the name label does not say tone.wav"
+journey_screenshot "$panel" "$shots/11-wav-opened.png"
+sound_picture_shown "$shots/11-wav-opened.png" || fail "the opened WAV does not show the sound picture"
+
+# 7. A file the panel cannot read: a box says why, and the label no longer names the WAV.
+refusal="This file format is not supported. Unable to open the file."
+open_file "$work/media/cut.AVI"
+box=$(journey_wait_window "Corvana Video Panel")
+if [ -z "$box" ]; then
+  fail "opening cut.AVI showed no box"
+else
+  showing "$refusal" || fail "the box for cut.AVI does not say \"$refusal\""
+  journey_screenshot "$box" "$shots/12-refused-cut-avi.png"
+  journey_press_return "$box" || fail "the box for cut.AVI stayed up"
+  # One look: the label's old text is not waited for.
+  /usr/bin/python3 "$journey_support_dir/accessible.py" "$app" tone.wav box >/dev/null 2>&1 &&
+    fail "after cut.AVI was refused the name label still says tone.wav"
+  wait_state Play disabled "the refused cut.AVI"
 fi
 journey_screenshot "$panel" "$shots/7-end.png"
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,6 +19,7 @@
 #include "support/AviFixtures.h"
 #include "support/ToolRun.h"
 #include "MessageTestFiles.h"
+#include "app/ControlPanel.h"
 #include "app/vmailmain.h"
 #include "audio/dbm/Tdbmeter.h"
 #include "audio/mixer/TMixer.h"
@@ -28,6 +30,7 @@
 #include "olvmixer/MixerLevels.h"
 #include "olvmixer/OlvMixer.h"
 #include "ovvideo/CaptureWindow.h"
+#include "ovvideo/DriverDialogs.h"
 #include "platform/DrawDibCanvas.h"
 #include "platform/ManualClock.h"
 #include "platform/ScriptedInteraction.h"
@@ -85,6 +88,17 @@ class PanelPlayback : public testsupport::PanelFixture {
 
   // The real panel in size class `vdoSize` (0 Small, 1 Big, 2 VGA), shown.
   app::TSKYVANE& Create(int vdoSize = 0) { return CreateInSizeClass(vdoSize, true); }
+
+  // The panel with its remote controller (whose twins follow the panel's controls), in size
+  // class `vdoSize`, shown.
+  app::TSKYVANE& CreateWithController(int vdoSize) {
+    WriteSettings(QStringLiteral("[VideoSetup]\nVdoSize=%1\n").arg(vdoSize).toLatin1());
+    app::TSKYVANE& p = CreatePanel();
+    p.Controler = new app::TControler(p);
+    p.show();
+    user.clearRecords();
+    return p;
+  }
 
   // An AVI as the current recording, as opening it leaves the panel.
   void HoldAvi(const std::string& path) {
@@ -547,6 +561,88 @@ TEST_F(PanelPlayback, WhatCannotPlayIsToldAndLeavesThePanelNotPlaying) {
     EXPECT_FALSE(p.transport.Playing);
     EXPECT_TRUE(user.boxes().empty());
     EXPECT_FALSE(p.Mixer1->MonitorWaveOut());
+  }
+}
+
+// Another picture format lets go of the message held. While anything plays, the Format button
+// and its controller twin are locked, and a click there opens no format dialog and changes
+// nothing; once the playback has ended they work again.
+TEST_F(PanelPlayback, TheFormatButtonIsLockedWhilePlaying) {
+  const std::string wav = SoxWav("format.wav", 2.0);
+  const std::string avi = FfmpegAvi(176, 144, 2.0);
+  ASSERT_FALSE(wav.empty());
+  ASSERT_FALSE(avi.empty());
+  enum Held { kMessage, kWav, kAvi };
+  const struct {
+    const char* name;
+    int vdoSize;
+    Held held;
+    QSize other;  // the picture size the user would pick in the format dialog
+  } cases[] = {
+      {"message, Small", 0, kMessage, {352, 288}},
+      {"WAV, Small", 0, kWav, {352, 288}},
+      {"AVI, Small", 0, kAvi, {352, 288}},
+      {"message, VGA (the controller's button)", 2, kMessage, {176, 144}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::TSKYVANE& p = CreateWithController(c.vdoSize);
+    auto* controller = qobject_cast<app::TControler*>(p.Controler.data());
+    ASSERT_NE(controller, nullptr);
+    switch (c.held) {
+      case kMessage:
+        ASSERT_NO_FATAL_FAILURE(HoldMessage());
+        break;
+      case kWav:
+        HoldWav(wav);
+        break;
+      case kAvi:
+        HoldAvi(avi);
+        break;
+    }
+    // The button the user reaches: the panel's on its options page, the controller's on its
+    // options page in VGA.
+    controls::TTransparentButton* format = p.TransparentButton_VidoeFormat;
+    if (c.vdoSize == 2) {
+      controller->TransparentButtonSetupClick(controller);
+      format = controller->TransparentButtonFormat;
+    } else {
+      p.TransparentButton_SetupClick(&p);
+    }
+    ASSERT_TRUE(format->isVisible());
+    ASSERT_TRUE(p.TransparentButton_VidoeFormat->isEnabled()) << "live video offers the dialog";
+    ASSERT_TRUE(controller->TransparentButtonFormat->isEnabled());
+    const auto pickOther = [&](QDialog& dialog) {
+      auto* formats = dynamic_cast<ovvideo::FormatDialog*>(&dialog);
+      ASSERT_NE(formats, nullptr);
+      ASSERT_TRUE(formats->selectSize(c.other));
+    };
+
+    Play();
+    ASSERT_TRUE(p.transport.Playing);
+    EXPECT_FALSE(p.TransparentButton_VidoeFormat->isEnabled());
+    EXPECT_FALSE(controller->TransparentButtonFormat->isEnabled());
+    user.answerModal(QDialog::Accepted, pickOther);
+    QTest::mouseClick(format, Qt::LeftButton, {}, format->rect().center());
+    // The handler run by another way (the controller's twin runs it too) does nothing either.
+    p.TransparentButton_VidoeFormatClick(&p);
+    Step(300);
+    EXPECT_TRUE(user.modals().empty()) << "a format dialog opened while playing";
+    EXPECT_TRUE(p.transport.Playing);
+    EXPECT_EQ(p.shell.VdoSize, c.vdoSize);
+    EXPECT_EQ(p.message.MessageStream != nullptr, c.held == kMessage);
+    EXPECT_EQ(p.message.MessageKind, c.held == kMessage ? 1 : c.held == kWav ? 2 : 0);
+
+    RunToEnd();
+    ASSERT_FALSE(p.transport.Playing);
+    EXPECT_TRUE(p.TransparentButton_VidoeFormat->isEnabled());
+    EXPECT_TRUE(controller->TransparentButtonFormat->isEnabled());
+    EXPECT_TRUE(p.TransparentButton_Play->isEnabled()) << "what was held plays again";
+    // Now the same click opens the dialog (taking the answer queued above).
+    QTest::mouseClick(format, Qt::LeftButton, {}, format->rect().center());
+    EXPECT_EQ(user.modals().size(), 1u);
+    EXPECT_TRUE(user.allAnswersUsed());
+    EXPECT_TRUE(user.boxes().empty());
   }
 }
 
