@@ -12,7 +12,6 @@
 set -u
 program=$1
 shots=$2
-panel_dir=$(dirname "$program")
 . "$(dirname "$0")/../support/journey.sh"
 journey_require Xvfb xdotool import
 journey_require_accessibility
@@ -22,12 +21,7 @@ journey_start_display 1024x768
 journey_start_accessibility
 
 app="Corvana Video Panel"
-prog=$work/prog
-mkdir -p "$prog" "$work/run" "$work/config"
-chmod 700 "$work/run"
-cp "$program" "$prog/Skyvane" && cp "$panel_dir/_VExtract.exe" "$prog/" &&
-  cp -r "$panel_dir/Bmp" "$panel_dir/CtrlBmp" "$panel_dir/Cursors" "$prog/" ||
-  { echo "FAIL: the program folder $panel_dir lacks the stub or the skins"; exit 1; }
+journey_program_folder "$program"
 
 settings() { cat "$prog/Skyvane.INI" 2>/dev/null; }
 

@@ -13,7 +13,6 @@
 set -u
 program=$1
 shots=$2
-panel_dir=$(dirname "$program")
 . "$(dirname "$0")/../support/journey.sh"
 journey_require Xvfb xdotool import sox
 journey_require_accessibility
@@ -23,12 +22,8 @@ journey_start_display 1024x768
 journey_start_accessibility
 
 app="Corvana Video Panel"
-prog=$work/prog
-mkdir -p "$prog/Data/Video" "$prog/Data/Audio" "$work/run" "$work/config" "$work/media"
-chmod 700 "$work/run"
-cp "$program" "$prog/Skyvane" && cp "$panel_dir/_VExtract.exe" "$prog/" &&
-  cp -r "$panel_dir/Bmp" "$panel_dir/CtrlBmp" "$panel_dir/Cursors" "$prog/" ||
-  { echo "FAIL: the program folder $panel_dir lacks the stub or the skins"; exit 1; }
+journey_program_folder "$program"
+mkdir -p "$prog/Data/Video" "$prog/Data/Audio" "$work/media"
 sox -n -r 11025 -c 1 -b 16 "$work/media/tone.wav" synth 1 sine 440 ||
   { echo "FAIL: sox could not make the WAV"; exit 1; }
 

@@ -35,13 +35,8 @@ journey_start_accessibility
 
 app="Corvana Video Panel"
 camera=176x144  # the built-in camera's picture, which keeps the panel in the Small class
-prog=$work/prog
-mkdir -p "$prog/Data/Video" "$prog/Data/Audio" "$prog/Data/Snapshot" "$work/run" "$work/config" "$work/media"
-chmod 700 "$work/run"
-# The program as installed: the message stub beside it, and the default skins.
-cp "$program" "$prog/Skyvane" && cp "$panel_dir/_VExtract.exe" "$prog/" &&
-  cp -r "$panel_dir/Bmp" "$panel_dir/CtrlBmp" "$panel_dir/Cursors" "$prog/" ||
-  { echo "FAIL: the program folder $panel_dir lacks the stub or the skins"; exit 1; }
+journey_program_folder "$program"
+mkdir -p "$prog/Data/Video" "$prog/Data/Audio" "$prog/Data/Snapshot" "$work/media"
 ffmpeg -nostdin -loglevel error -f lavfi -i "color=c=red:s=$camera:r=10:d=3" \
   -f lavfi -i "color=c=blue:s=$camera:r=10:d=3" -f lavfi -i sine=frequency=440:sample_rate=11025:duration=6 \
   -filter_complex "[0:v][1:v]concat=n=2:v=1:a=0[v]" -map "[v]" -map 2:a -c:v mpeg4 -q:v 2 -c:a pcm_s16le \

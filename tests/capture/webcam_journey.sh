@@ -11,7 +11,6 @@ program=$1
 vmsg=$2
 preload=$3
 shots=$4
-panel_dir=$(dirname "$program")
 . "$(dirname "$0")/../support/journey.sh"
 journey_require Xvfb xdotool import convert
 journey_require_accessibility
@@ -21,12 +20,8 @@ journey_start_display 1024x768
 journey_start_accessibility
 
 app="Corvana Video Panel"
-prog=$work/prog
-mkdir -p "$prog/Data/Video" "$prog/Data/Audio" "$prog/Data/Snapshot" "$work/run" "$work/config"
-chmod 700 "$work/run"
-cp "$program" "$prog/Skyvane" && cp "$panel_dir/_VExtract.exe" "$prog/" &&
-  cp -r "$panel_dir/Bmp" "$panel_dir/CtrlBmp" "$panel_dir/Cursors" "$prog/" ||
-  { echo "FAIL: the program folder $panel_dir lacks the stub or the skins"; exit 1; }
+journey_program_folder "$program"
+mkdir -p "$prog/Data/Video" "$prog/Data/Audio" "$prog/Data/Snapshot"
 printf '[VideoSetup]\nVdoSize=1\nDeviceName=Emulated HD Webcam\n' > "$prog/Skyvane.INI"
 
 journey_launch "$work/panel.log" "$prog" env CORVANA_DEVICES=webcams LD_PRELOAD="$preload" \

@@ -82,6 +82,19 @@ journey_begin() {
 
 journey_on_exit() { journey_pids+=("$1"); }
 
+# The program as installed, in $work/prog: the panel, the message stub beside it and the default
+# skins; also the private runtime folder $work/run and the config folder $work/config.
+journey_program_folder() {  # <Skyvane program>
+  local panel_dir
+  panel_dir=$(dirname "$1")
+  prog=$work/prog
+  mkdir -p "$prog" "$work/run" "$work/config"
+  chmod 700 "$work/run"
+  cp "$1" "$prog/Skyvane" && cp "$panel_dir/_VExtract.exe" "$prog/" &&
+    cp -r "$panel_dir/Bmp" "$panel_dir/CtrlBmp" "$panel_dir/Cursors" "$prog/" ||
+    { echo "FAIL: the program folder $panel_dir lacks the stub or the skins"; exit 1; }
+}
+
 # The screen size and Xvfb options of the display in use, kept for a restart on refusal.
 journey_screen=1024x768
 journey_xvfb_options=()
