@@ -1044,6 +1044,22 @@ const char* nextListed(DIR* dir, unsigned char* type) {
   return nullptr;
 }
 
+// After the real entries of a listed folder, the emulated nodes, one per call, in `slot`.
+template <typename Entry>
+Entry* nextEmulatedEntry(DIR* dir, Entry Emulation::*slot) {
+  Emulation& em = emulation();
+  std::lock_guard<std::recursive_mutex> guard(em.lock);
+  unsigned char type = 0;
+  const char* name = nextListed(dir, &type);
+  if (!name) return nullptr;
+  Entry& entry = em.*slot;
+  entry = {};
+  entry.d_type = type;
+  entry.d_reclen = sizeof entry;
+  snprintf(entry.d_name, sizeof entry.d_name, "%s", name);
+  return &entry;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -1296,32 +1312,12 @@ __attribute__((visibility("default"))) DIR* opendir(const char* path) {
 
 __attribute__((visibility("default"))) struct dirent* readdir(DIR* dir) {
   struct dirent* entry = real().readdir(dir);
-  if (entry) return entry;
-  Emulation& em = emulation();
-  std::lock_guard<std::recursive_mutex> guard(em.lock);
-  unsigned char type = 0;
-  const char* name = nextListed(dir, &type);
-  if (!name) return nullptr;
-  em.entry = {};
-  em.entry.d_type = type;
-  em.entry.d_reclen = sizeof em.entry;
-  snprintf(em.entry.d_name, sizeof em.entry.d_name, "%s", name);
-  return &em.entry;
+  return entry ? entry : nextEmulatedEntry(dir, &Emulation::entry);
 }
 
 __attribute__((visibility("default"))) struct dirent64* readdir64(DIR* dir) {
   struct dirent64* entry = real().readdir64(dir);
-  if (entry) return entry;
-  Emulation& em = emulation();
-  std::lock_guard<std::recursive_mutex> guard(em.lock);
-  unsigned char type = 0;
-  const char* name = nextListed(dir, &type);
-  if (!name) return nullptr;
-  em.entry64 = {};
-  em.entry64.d_type = type;
-  em.entry64.d_reclen = sizeof em.entry64;
-  snprintf(em.entry64.d_name, sizeof em.entry64.d_name, "%s", name);
-  return &em.entry64;
+  return entry ? entry : nextEmulatedEntry(dir, &Emulation::entry64);
 }
 
 __attribute__((visibility("default"))) int closedir(DIR* dir) {
