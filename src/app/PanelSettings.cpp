@@ -21,8 +21,6 @@ const QString kVideoSetup = QStringLiteral("VideoSetup");
 
 }  // namespace
 
-QString IniFileNameFor(const QString& programFile) { return platform::SettingsFileOf(programFile); }
-
 QString FolderForSettings(const QString& programFolder) {
   QString folder = programFolder;
   while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);

@@ -96,8 +96,6 @@ struct PanelSetup {
   QProcessEnvironment environment;
 };
 
-// The settings file of a program file beside it: its path with the extension replaced by ".INI".
-QString IniFileNameFor(const QString& programFile);
 // The program folder as [Vpanel] Path holds it: without its trailing '/', except the root.
 QString FolderForSettings(const QString& programFolder);
 

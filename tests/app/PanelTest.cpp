@@ -28,6 +28,7 @@
 #include "olvmixer/VirtualMixer.h"
 #include "platform/ManualClock.h"
 #include "platform/MessageWindow.h"
+#include "platform/ProgramFolder.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/ScreenCursors.h"
 #include "platform/ScriptedInteraction.h"
@@ -172,11 +173,11 @@ TEST_F(Panel, SettingsAreReadIntoTheControlsAndWrittenBack) {
 }
 
 TEST_F(Panel, SettingsPathAndFolderText) {
-  EXPECT_EQ(app::IniFileNameFor(QStringLiteral("/opt/c/Skyvane")),
+  EXPECT_EQ(platform::SettingsFileOf(QStringLiteral("/opt/c/Skyvane")),
             QStringLiteral("/opt/c/Skyvane.INI"));
-  EXPECT_EQ(app::IniFileNameFor(QStringLiteral("/opt/c/Panel.exe")),
+  EXPECT_EQ(platform::SettingsFileOf(QStringLiteral("/opt/c/Panel.exe")),
             QStringLiteral("/opt/c/Panel.INI"));
-  EXPECT_EQ(app::IniFileNameFor(QStringLiteral("/opt/c.d/Skyvane")),
+  EXPECT_EQ(platform::SettingsFileOf(QStringLiteral("/opt/c.d/Skyvane")),
             QStringLiteral("/opt/c.d/Skyvane.INI"));
   EXPECT_EQ(app::FolderForSettings(QStringLiteral("/opt/c/")), QStringLiteral("/opt/c"));
   EXPECT_EQ(app::FolderForSettings(QStringLiteral("/")), QStringLiteral("/"));
