@@ -251,6 +251,10 @@ Status StandardVideoWriter::open(const QString& path, const Layout& layout,
   }
   if (!s.video && !s.audio) return Status::failure("nothing to export");
 
+  // The Opus encoder's first packets come before zero (its look-ahead, which the container
+  // records as the codec's delay); shifting every stream to make them positive would move the
+  // pictures off their times.
+  if (!mp4) s.mux->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
   rc = avio_open(&s.mux->pb, name.constData(), AVIO_FLAG_WRITE);
   if (rc < 0) return avFailure("open the file", rc);
   AVDictionary* muxOptions = nullptr;

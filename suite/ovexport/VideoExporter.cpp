@@ -3,6 +3,7 @@
 #include <QFile>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libswscale/swscale.h>
 }
 
@@ -15,7 +16,6 @@ extern "C" {
 #include "messagefile/MessageCheck.h"
 #include "messagefile/MessageFormat.h"
 #include "messagefile/MessageReader.h"
-#include "ov263d/Ov263D.h"
 #include "ovavicvt/AviMediaReader.h"
 #include "ovexport/StandardVideoWriter.h"
 #include "platform/PendingFile.h"
@@ -67,59 +67,77 @@ Status messageSound(const messagefile::MessageSummary& summary, std::span<const 
   return Status::failure("the message's sound format cannot be exported");
 }
 
-// A message's pictures as its player decodes them, turned into YUV 4:2:0 at the message size.
+// A message's pictures decoded by FFmpeg's H.263 decoder, the one the suite's decoder library
+// is built on, taken as YUV 4:2:0 before the library turns them into pictures for the screen (a
+// trip through RGB would clip and smear the colours an encoder then has to code again). Scaled to
+// the message size when the stream's own size differs.
 class MessagePictures {
  public:
   MessagePictures(int width, int height) : width_(width), height_(height) {
-    handle_ = H263DecompressBegin(0);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H263);
+    if (codec) context_ = avcodec_alloc_context3(codec);
+    if (context_ && avcodec_open2(context_, codec, nullptr) < 0) avcodec_free_context(&context_);
+    frame_ = av_frame_alloc();
+    packet_ = av_packet_alloc();
     const int chroma = (width / 2) * (height / 2);
     yuv_.assign(size_t(width) * height + 2 * size_t(chroma), 0);
   }
   ~MessagePictures() {
-    H263DecompressEnd(handle_);
+    av_packet_free(&packet_);
+    av_frame_free(&frame_);
+    avcodec_free_context(&context_);
     sws_freeContext(scaler_);
   }
   MessagePictures(const MessagePictures&) = delete;
   MessagePictures& operator=(const MessagePictures&) = delete;
 
+  bool ready() const { return context_ && frame_ && packet_; }
+
   // Decodes the next picture; a picture that does not decode leaves the last good one shown,
   // as the player does. False only before the first good picture.
   bool decode(std::span<const uint8_t> picture) {
-    if (!handle_) return false;
-    H263DecodeRecord record;
-    record.input = picture.data();
-    record.inputLength = uint32_t(picture.size());
-    int w = 0, h = 0, rowBytes = 0;
-    if (H263Decompress(handle_, &record) && record.output &&
-        H263DecompressPictureSize(handle_, &w, &h, &rowBytes)) {
-      if (!scaler_ || w != sourceWidth_ || h != sourceHeight_) {
-        sws_freeContext(scaler_);
-        scaler_ = sws_getContext(w, h, AV_PIX_FMT_BGR24, width_, height_, AV_PIX_FMT_YUV420P,
-                                 SWS_BICUBIC, nullptr, nullptr, nullptr);
-        sourceWidth_ = w;
-        sourceHeight_ = h;
-      }
-      if (!scaler_) return have_;
-      // Bottom row first: start at the last row and step backwards.
-      const uint8_t* src[1] = {record.output + ptrdiff_t(h - 1) * rowBytes};
-      const int srcStride[1] = {-rowBytes};
-      uint8_t* dst[3] = {y(), u(), v()};
-      const int dstStride[3] = {width_, width_ / 2, width_ / 2};
-      sws_scale(scaler_, src, srcStride, 0, h, dst, dstStride);
-      have_ = true;
+    if (!ready() || picture.empty() || av_new_packet(packet_, int(picture.size())) < 0)
+      return have_;
+    std::memcpy(packet_->data, picture.data(), picture.size());
+    const int sent = avcodec_send_packet(context_, packet_);
+    av_packet_unref(packet_);
+    if (sent < 0) return have_;
+    while (avcodec_receive_frame(context_, frame_) == 0) {
+      take();
+      av_frame_unref(frame_);
     }
     return have_;
   }
   uint8_t* y() { return yuv_.data(); }
   uint8_t* u() { return yuv_.data() + size_t(width_) * height_; }
   uint8_t* v() { return u() + size_t(width_ / 2) * (height_ / 2); }
-  bool ready() const { return handle_ != nullptr; }
 
  private:
+  void take() {
+    const auto format = AVPixelFormat(frame_->format);
+    if (!scaler_ || frame_->width != sourceWidth_ || frame_->height != sourceHeight_ ||
+        format != sourceFormat_) {
+      sws_freeContext(scaler_);
+      scaler_ = sws_getContext(frame_->width, frame_->height, format, width_, height_,
+                               AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+      sourceWidth_ = frame_->width;
+      sourceHeight_ = frame_->height;
+      sourceFormat_ = format;
+    }
+    if (!scaler_) return;
+    uint8_t* dst[3] = {y(), u(), v()};
+    const int dstStride[3] = {width_, width_ / 2, width_ / 2};
+    sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, dst, dstStride);
+    have_ = true;
+  }
+
   int width_, height_;
-  H263Handle handle_ = nullptr;
+  AVCodecContext* context_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  AVPacket* packet_ = nullptr;
   SwsContext* scaler_ = nullptr;
   int sourceWidth_ = 0, sourceHeight_ = 0;
+  AVPixelFormat sourceFormat_ = AV_PIX_FMT_NONE;
   std::vector<uint8_t> yuv_;
   bool have_ = false;
 };
