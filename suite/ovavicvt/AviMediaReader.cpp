@@ -151,7 +151,6 @@ struct AviMediaReader::State {
   int innerHeight = 0;
   AVFrame* staged = nullptr;
   std::optional<ColourMatrix> matrix;  // set when the source's colour matrix is not BT.601
-  int64_t lastSlot = -1;  // the rate slot of the picture kept last (a highest rate set)
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
   std::vector<int16_t> sound;
@@ -341,12 +340,12 @@ struct AviMediaReader::State {
                     : AV_NOPTS_VALUE;
     }
     if (havePicture && ms <= lastMs) ms = lastMs + 1;
-    if (options.maxPictureRate > 0) {
-      // The slot of the highest rate this picture's time falls nearest to.
-      const int64_t slot = (int64_t(ms) * options.maxPictureRate + 500) / 1000;
-      if (havePicture && slot <= lastSlot) return platform::Status::success();
-      lastSlot = slot;
-    }
+    // With a highest rate, a picture comes at least three quarters of that rate's interval after
+    // the one kept before it (so 60 a second keeps every other one, and a source at that rate
+    // with some jitter keeps all of them).
+    if (options.maxPictureRate > 0 && havePicture &&
+        int64_t(ms - lastMs) * options.maxPictureRate * 4 < 3000)
+      return platform::Status::success();
     havePicture = true;
     lastMs = ms;
 
@@ -556,7 +555,6 @@ platform::Status AviMediaReader::readAll(int width, int height, const PictureSin
   s_->width = width;
   s_->height = height;
   s_->fit = fit;
-  s_->lastSlot = -1;
   s_->havePicture = false;
   s_->lastMs = 0;
   sws_freeContext(s_->scaler);

@@ -80,8 +80,8 @@ class AviMediaReader {
   const char* containerName() const;  // FFmpeg's name of the container ("avi", "matroska,webm")
 
   // Reads the whole file, delivering pictures of width x height to the sink. With a highest
-  // picture rate, a picture is kept only when its own time falls nearest to a later slot of that
-  // rate than the picture kept before it (pictures keep their own times).
+  // picture rate, a picture is kept only when its own time is at least three quarters of that
+  // rate's interval after the picture kept before it (pictures keep their own times).
   platform::Status readAll(int width, int height, const PictureSink& sink, Fit fit = Fit::Stretch);
 
   // The sound read so far by readAll, mono at the open's sound rate. It grows while readAll

@@ -53,6 +53,10 @@ struct Source {
   bool sampled = false;      // faster than the message's rate: every other picture
   int toneHz = 0;            // the sound track that must be taken, by its tone
   const char* refusal = "";  // a few words of the reason when refused
+  // Tags set afterwards on a copy of the streams (the display matrix is written this way),
+  // and the rotation ffprobe must then report.
+  std::vector<std::string> retag = {};
+  const char* rotation = "";
 };
 
 // Upright 4-colour picture: red top left, green top right, blue bottom left, white bottom right.
@@ -73,8 +77,18 @@ std::string make(const Source& s) {
   std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
   args.insert(args.end(), s.inputs.begin(), s.inputs.end());
   args.insert(args.end(), s.make.begin(), s.make.end());
-  args.push_back(path);
-  const ToolRun run = runTool(args);
+  const std::string first =
+      s.retag.empty() ? path : path + ".untagged" + fs::path(path).extension().string();
+  args.push_back(first);
+  ToolRun run = runTool(args);
+  if (run.ok() && !s.retag.empty()) {
+    std::vector<std::string> copy = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i",
+                                     first,    "-c",       "copy",      "-map",  "0"};
+    copy.insert(copy.end(), s.retag.begin(), s.retag.end());
+    copy.push_back(path);
+    run = runTool(copy);
+    fs::remove(first);
+  }
   if (!run.ok()) {
     ADD_FAILURE() << "ffmpeg could not make " << s.name << ": " << run.err;
     fs::remove(path);
@@ -128,6 +142,12 @@ TEST_P(OtherVideo, ConvertsUprightBoxedAtItsOwnTimesOrIsRefused) {
     GTEST_SKIP() << "this ffmpeg has no " << s.encoder << " encoder";
   const std::string source = make(s);
   ASSERT_FALSE(source.empty());
+  if (*s.rotation) {
+    const ToolRun tagged =
+        runTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                 "stream_side_data=rotation", "-of", "csv=p=0", source});
+    ASSERT_EQ(lines(tagged.out), std::vector<std::string>{s.rotation}) << "the source's turn";
+  }
   const std::string target = folder() + "/" + s.name + ".exe";
   fs::remove(target);
   const auto status =
@@ -231,17 +251,23 @@ constexpr Spot Black(int x, int y) { return {x, y, 0, 0, 0}; }
 
 std::vector<Source> sources() {
   std::vector<Source> list;
-  // A phone held upright: stored 640x360 turned, shown 360x640; pillar-boxed into VGA as 270x480
-  // from x = 184.
+  // A phone held upright: stored 640x360 turned a quarter to the left, with a display matrix
+  // that turns it back (ffprobe's rotation -90, as phones write it; the matrix is set on a copy
+  // of the streams); shown 360x640 and pillar-boxed into VGA as 270x480 from x = 184.
   list.push_back({"phone_rotated.mp4",
                   "libx264",
                   join(join({"-map", "0:v", "-map", "1:a", "-vf", "transpose=cclock"}, kH264Aac),
-                       {"-metadata:s:v:0", "rotate=90", "-shortest"}),
+                       {"-shortest"}),
                   inputs(quarters(360, 640, 30, 2), {440}, 2),
                   640,
                   480,
                   {Red(220, 100), Green(420, 100), Blue(220, 380), White(420, 380), Black(60, 240),
-                   Black(600, 240)}});
+                   Black(600, 240)},
+                  false,
+                  0,
+                  "",
+                  {"-metadata:s:v:0", "rotate=270"},
+                  "-90"});
   // A browser's 16:9 WebM: letter-boxed into VGA as 640x360 from y = 60.
   list.push_back({"browser_wide.webm",
                   "libvpx-vp9",
@@ -293,7 +319,7 @@ std::vector<Source> sources() {
                   352,
                   288,
                   {Red(88, 72), White(264, 216)}});
-  // Sound alone, and bytes FFmpeg cannot read.
+  // Sound alone.
   list.push_back({"sound_only.m4a",
                   "",
                   {"-c:a", "aac"},
@@ -304,9 +330,10 @@ std::vector<Source> sources() {
                   false,
                   0,
                   "sound only"});
-  list.push_back({"garbage.mp4",
+  // A text file under a video's name (ffmpeg's metadata file: no streams at all).
+  list.push_back({"not_a_video.mp4",
                   "",
-                  {"-f", "rawvideo"},
+                  {"-f", "ffmetadata"},
                   lavfi("color=c=gray:s=16x16:d=0.1"),
                   0,
                   0,
