@@ -84,10 +84,10 @@ Status openOtherVideo(AviMediaReader& reader, const QString& path) {
   options.maxPictureRate = kMaxMessageRate;
   if (auto status = reader.open(path, options); !status)
     return Status::failure(
-        QString("not a video file this program can read (%1)").arg(status.error()));
+        QString("not an AVI or another video this program can read (%1)").arg(status.error()));
   const QString container = QString::fromLatin1(reader.containerName());
   if (container.contains(QLatin1String("image2")) || container.endsWith(QLatin1String("_pipe")))
-    return Status::failure("a still picture, not a video");
+    return Status::failure("not an AVI or another video, but a still picture");
   if (!reader.hasPictures())
     return Status::failure("the file holds sound only, and a message needs pictures");
   return Status::success();
