@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gsm610/Gsm610.h"
@@ -345,6 +346,50 @@ TEST(VideoExporter, AnAviKeepsItsPicturesAndAWavGivesSoundOnly) {
     } else {
       EXPECT_NEAR(std::stod(format["duration"]), 2.5, 0.03);
     }
+  }
+}
+
+// Two exports at once, each on a thread of its own (as the panel runs one off its UI thread):
+// both complete with every picture, the callbacks called on the exporting thread.
+TEST(VideoExporter, RunsOnWorkerThreads) {
+  const std::string message = makeMessage(176, 144, 15, 3.0);
+  ASSERT_FALSE(message.empty());
+  struct Job {
+    std::string target;
+    Container container = Container::Mp4;
+    platform::Status status = platform::Status::success();
+    bool calledOnItsThread = true;
+    std::thread::id thread = {};
+  };
+  Job jobs[2];
+  jobs[0].target = folder() + "/thread.mp4";
+  jobs[0].container = Container::Mp4;
+  jobs[1].target = folder() + "/thread.webm";
+  jobs[1].container = Container::WebM;
+  std::vector<std::thread> threads;
+  for (Job& job : jobs) {
+    threads.emplace_back([&job, &message] {
+      job.thread = std::this_thread::get_id();
+      ExportCallbacks callbacks;
+      callbacks.progress = [&job](double) {
+        job.calledOnItsThread = job.calledOnItsThread && std::this_thread::get_id() == job.thread;
+      };
+      ExportSettings settings;
+      settings.container = job.container;
+      job.status = VideoExporter().exportFile(
+          QString::fromStdString(message), QString::fromStdString(job.target), settings, callbacks);
+    });
+  }
+  for (auto& t : threads) t.join();
+  const size_t pictures = shownTimes(avitest::readAll(message), nullptr).size();
+  for (const Job& job : jobs) {
+    SCOPED_TRACE(job.target);
+    ASSERT_TRUE(job.status.ok()) << job.status.error().toStdString();
+    EXPECT_TRUE(job.calledOnItsThread);
+    const ToolRun frames =
+        runTool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                 "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", job.target});
+    EXPECT_EQ(frames.out, std::to_string(pictures) + "\n");
   }
 }
 
