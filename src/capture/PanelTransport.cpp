@@ -137,9 +137,7 @@ void TSKYVANE::SetPanelControlsEnabled(bool e) {
 }
 
 void TSKYVANE::UpdatePlayAvailability() {
-  const bool nothing =
-      !message.MessageStream && message.SoundFile.isEmpty() && recording.RecordedAvi.isEmpty();
-  if (nothing) {
+  if (!session.HoldsPlayable()) {
     SetEnabledWithTwin(TransparentButton_Play, false);
     TrackBar1->setEnabled(false);
   } else {
@@ -188,6 +186,17 @@ void TSKYVANE::FitFileSizeLabel() {
          QFontMetrics(fitted).horizontalAdvance(Label_FileSize->text()) > room)
     fitted.setPointSizeF(std::max(kSmallestPoints, fitted.pointSizeF() - 0.5));
   if (fitted != Label_FileSize->font()) Label_FileSize->setFont(fitted);
+}
+
+platform::SizeClass TSKYVANE::SizeClassOfLayout() const {
+  switch (shell.VdoSize) {
+    case 2:
+      return platform::SizeClass::Vga;
+    case 1:
+      return platform::SizeClass::Big;
+    default:
+      return platform::SizeClass::Small;
+  }
 }
 
 QSize TSKYVANE::FrameSizeOfLayout() const {

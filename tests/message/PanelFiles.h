@@ -13,6 +13,7 @@
 #include "support/PanelFixture.h"
 #include "MessageTestFiles.h"
 #include "app/vmailmain.h"
+#include "support/SessionProbe.h"
 #include "message/MakeReport.h"
 #include "platform/ManualClock.h"
 #include "platform/ScriptedInteraction.h"
@@ -49,7 +50,7 @@ class PanelFiles : public testsupport::PanelFixture {
     return messagefile::MakeAndReport(panel.get(), programFolder() + "_VExtract.exe",
                                       messagetest::DataFile("video.dat"),
                                       withSound ? messagetest::DataFile("sound.wav") : QString(),
-                                      target, width, height, panel->message.HeaderOffset)
+                                      target, width, height, panel->session.HeaderOffset())
         .ok();
   }
 
