@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
       sinceTurn.start();
       panel.TransparentButton_StopClick(panel.TransparentButton_Stop);
       longestGapMs = std::max(longestGapMs, sinceTurn.elapsed());
-      while (!(panel.TransparentButton_Play->isEnabled() && panel.session.Kind() == session::MessageKind::Message) &&
+      while (!(panel.TransparentButton_Play->isEnabled() &&
+               panel.session.Kind() == session::MessageKind::Message) &&
              elapsed.elapsed() < 600000) {
         sinceTurn.start();
         platform::ProcessPostedMessages();
@@ -121,8 +122,8 @@ int main(int argc, char** argv) {
         longestGapMs = std::max(longestGapMs, sinceTurn.elapsed());
       }
       panelSeconds.push_back(elapsed.nsecsElapsed() / 1e9);
-      if (!panel.TransparentButton_Play->isEnabled() || panel.session.Kind() != session::MessageKind::Message ||
-          !panel.session.HeldBytes()) {
+      if (!panel.TransparentButton_Play->isEnabled() ||
+          panel.session.Kind() != session::MessageKind::Message || !panel.session.HeldBytes()) {
         std::fprintf(stderr, "the panel never offered Play after Stop\n");
         status = 1;
         break;

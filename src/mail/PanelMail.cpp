@@ -171,10 +171,9 @@ TSKYVANE::MailAttachment TSKYVANE::MakeMailAttachment(bool clientRoute) {
       attachment.path = newName(videoFolder, "_m_video", ".exe");
       // Written as Save writes it, as the user's own file.
       session.SetSizeClass(SizeClassOfLayout());
-      const bool written = !attachment.path.isEmpty() &&
-                           session.SaveTo(attachment.path, session::MessageSession::Source::Held,
-                                          kOwnFile)
-                               .ok();
+      const bool written =
+          !attachment.path.isEmpty() &&
+          session.SaveTo(attachment.path, session::MessageSession::Source::Held, kOwnFile).ok();
       if (!written) return failed(kIdsDiskFull, clientRoute ? "Write Buffer Error!" : nullptr, 0);
       attachment.outcome = Outcome::Made;
       return attachment;
@@ -184,10 +183,9 @@ TSKYVANE::MailAttachment TSKYVANE::MakeMailAttachment(bool clientRoute) {
       attachment.suiteCode = mailprotocols::kOvMailSound;
       attachment.path = newName(soundFolder, "_m_audio", ".wav");
       // Written as Save writes it, as the user's own file, whatever the sound file's permissions.
-      const bool copied = !attachment.path.isEmpty() &&
-                          session.SaveTo(attachment.path, session::MessageSession::Source::Held,
-                                         kOwnFile)
-                              .ok();
+      const bool copied =
+          !attachment.path.isEmpty() &&
+          session.SaveTo(attachment.path, session::MessageSession::Source::Held, kOwnFile).ok();
       if (!copied) return failed(kIdsNoWave, nullptr, 0);
       attachment.outcome = Outcome::Made;
       return attachment;

@@ -33,9 +33,7 @@ MessageSession::MessageSession(platform::ProgramFolders folders, platform::Clock
                                MessagePlayers& players)
     : folders_(std::move(folders)), players_(players), clock_(clock) {}
 
-QString MessageSession::StubFile() const {
-  return folders_.program + QLatin1String(kPlayerStub);
-}
+QString MessageSession::StubFile() const { return folders_.program + QLatin1String(kPlayerStub); }
 
 int MessageSession::LocateHeader(const QString& path) {
   return messagefile::LocateHeader(path, headerOffset_);
@@ -207,9 +205,9 @@ SaveResult MessageSession::SaveMessage(const QString& target,
   // bytes are always held; a recording's only once assembled) the working files make it.
   if (bytes_) {
     if (!messagefile::WriteWhole(target, *bytes_, permissions)) {
-      return SaveFailure{SaveFailure::Reason::CannotWrite,
-                         {QString::fromLatin1(messagefile::kTextDiskFull), true,
-                          messagefile::kStringDiskFull}};
+      return SaveFailure{
+          SaveFailure::Reason::CannotWrite,
+          {QString::fromLatin1(messagefile::kTextDiskFull), true, messagefile::kStringDiskFull}};
     }
     return target;
   }
@@ -235,7 +233,8 @@ SaveResult MessageSession::SaveSound(const QString& target, QFileDevice::Permiss
 }
 
 SaveResult MessageSession::Copy(const QString& source, const QString& target) {
-  if (!platform::CopyFileOverwrite(source, target)) return Because(SaveFailure::Reason::CannotWrite);
+  if (!platform::CopyFileOverwrite(source, target))
+    return Because(SaveFailure::Reason::CannotWrite);
   return target;
 }
 

@@ -53,8 +53,8 @@ using SaveResult = platform::Result<QString, SaveFailure>;
 
 // What loading the assembled recording gave.
 struct LoadedRecording {
-  bool held = false;         // the message was assembled and is held
-  bool playerReady = false;  // the message player can play it
+  bool held = false;                  // the message was assembled and is held
+  bool playerReady = false;           // the message player can play it
   messagefile::MakeFailure assembly;  // why it was not held, when the assembler said
 };
 
@@ -63,8 +63,7 @@ enum class OpenFailure { None, CannotRead, CannotCopy };
 
 class MessageSession {
  public:
-  MessageSession(platform::ProgramFolders folders, platform::Clock& clock,
-                 MessagePlayers& players);
+  MessageSession(platform::ProgramFolders folders, platform::Clock& clock, MessagePlayers& players);
   MessageSession(const MessageSession&) = delete;
   MessageSession& operator=(const MessageSession&) = delete;
 

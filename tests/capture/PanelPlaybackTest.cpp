@@ -127,10 +127,12 @@ class PanelPlayback : public testsupport::PanelFixture {
     const QString stub = root.filePath(QStringLiteral("stub.exe"));
     const QString made = root.filePath(QStringLiteral("made.exe"));
     ASSERT_TRUE(messagetest::WriteBytes(stub, messagetest::SyntheticStub(1000)));
+    int headerOffset = p.session.HeaderOffset();
     ASSERT_TRUE(messagefile::MakeAndReport(&p, stub, messagetest::DataFile("video.dat"),
                                            messagetest::DataFile("sound.wav"), made, 176, 144,
-                                           p.session.HeaderOffset())
+                                           headerOffset)
                     .ok());
+    session::MessageSessionProbe(p.session).HeaderOffset(headerOffset);
     QFile file(made);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     session::MessageSessionProbe(p.session).Bytes(std::make_unique<QByteArray>(file.readAll()));
@@ -481,7 +483,8 @@ TEST_F(PanelPlayback, WhatCannotPlayIsToldAndLeavesThePanelNotPlaying) {
   } cases[] = {
       {"a message the player cannot read",
        [](PanelPlayback& t, app::TSKYVANE& p) {
-         session::MessageSessionProbe(p.session).Bytes(std::make_unique<QByteArray>(QByteArray(500, 'x')));
+         session::MessageSessionProbe(p.session).Bytes(
+             std::make_unique<QByteArray>(QByteArray(500, 'x')));
          session::MessageSessionProbe(p.session).CurrentFile(QStringLiteral("junk.exe"));
          session::MessageSessionProbe(p.session).Kind(session::MessageKind::Message);
          t.Play();
@@ -632,7 +635,9 @@ TEST_F(PanelPlayback, TheFormatButtonIsLockedWhilePlaying) {
     EXPECT_TRUE(p.transport.Playing);
     EXPECT_EQ(p.shell.VdoSize, c.vdoSize);
     EXPECT_EQ(p.session.HeldBytes() != nullptr, c.held == kMessage);
-    EXPECT_EQ(paneltest::KindCode(p.session.Kind()), c.held == kMessage ? 1 : c.held == kWav ? 2 : 0);
+    EXPECT_EQ(paneltest::KindCode(p.session.Kind()), c.held == kMessage ? 1
+                                                     : c.held == kWav   ? 2
+                                                                        : 0);
 
     RunToEnd();
     ASSERT_FALSE(p.transport.Playing);

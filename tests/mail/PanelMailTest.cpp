@@ -455,7 +455,8 @@ TEST_F(PanelMail, AnAttachmentForARefusedOrUnansweredSendIsRemoved) {
     SCOPED_TRACE(c.name);
     app::TSKYVANE& p = Create(1);
     for (const QString& name : Attachments()) QFile::remove(Prog("Data/Video/") + name);
-    session::MessageSessionProbe(p.session).Kind(c.withFile ? session::MessageKind::Message : session::MessageKind::None);
+    session::MessageSessionProbe(p.session).Kind(c.withFile ? session::MessageKind::Message
+                                                            : session::MessageKind::None);
     session::MessageSessionProbe(p.session).Bytes(std::make_unique<QByteArray>("message"));
     std::unique_ptr<FakeGoBetween> local;
     QProcess remote;

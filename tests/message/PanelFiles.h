@@ -47,11 +47,15 @@ class PanelFiles : public testsupport::PanelFixture {
   // A message of the test data assembled into `target` as the panel's save does it (with the
   // program folder's player stub, the panel's HeaderOffset); false when nothing was written.
   bool MakeMessage(const QString& target, uint16_t width, uint16_t height, bool withSound = true) {
-    return messagefile::MakeAndReport(panel.get(), programFolder() + "_VExtract.exe",
-                                      messagetest::DataFile("video.dat"),
-                                      withSound ? messagetest::DataFile("sound.wav") : QString(),
-                                      target, width, height, panel->session.HeaderOffset())
-        .ok();
+    int headerOffset = panel->session.HeaderOffset();
+    const bool made =
+        messagefile::MakeAndReport(panel.get(), programFolder() + "_VExtract.exe",
+                                   messagetest::DataFile("video.dat"),
+                                   withSound ? messagetest::DataFile("sound.wav") : QString(),
+                                   target, width, height, headerOffset)
+            .ok();
+    session::MessageSessionProbe(panel->session).HeaderOffset(headerOffset);
+    return made;
   }
 
   // The texts of the boxes shown since the last clearRecords.

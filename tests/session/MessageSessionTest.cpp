@@ -301,9 +301,9 @@ TEST_F(MessageSessionTest, FailedSavesLeaveTheTarget) {
         full = std::make_unique<paneltest::FileSizeLimit>(2048);
         ASSERT_TRUE(full->ok());
       }
-      saved = s().SaveTo(target, row.obstacle == Obstacle::SameFile
-                                     ? MessageSession::Source::OpenedFile
-                                     : MessageSession::Source::Held);
+      saved =
+          s().SaveTo(target, row.obstacle == Obstacle::SameFile ? MessageSession::Source::OpenedFile
+                                                                : MessageSession::Source::Held);
     }
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error().reason, row.reason);
