@@ -378,8 +378,6 @@ class TSKYVANE : public QWidget {
   // Finds the header area in a player stub or message and keeps its offset in HeaderOffset
   // (unchanged when none is found); returns HeaderOffset.
   int LocateHeader(const QString& path);
-  // Shows the box an assembly failure asks for, if any.
-  void ReportMakeFailure(const messagefile::MakeFailure& failure);
 
   // Stills and companions.
   void TransparentButton_SnapClick(QObject* Sender);

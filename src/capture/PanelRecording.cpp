@@ -3,7 +3,6 @@
 // reports of the capture component and of the sound recorder, and the level meter while
 // recording.
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -19,12 +18,12 @@
 #include "controls/TBmpAnimator.h"
 #include "controls/TSlider.h"
 #include "controls/TTransparentButton.h"
+#include "message/MakeReport.h"
 #include "outside/WaveLibrary.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/StringTable.h"
 #include "platform/UserInteraction.h"
-#include "platform/WholeFile.h"
 #include "player/media/TMediaPlayer.h"
 #include "player/vmPlayer.h"
 
@@ -447,7 +446,7 @@ bool TSKYVANE::LoadAssembledRecording() {
   playback.PlayerReady = false;
   session.SetSizeClass(SizeClassOfLayout());
   const session::LoadedRecording loaded = session.LoadAssembledRecording();
-  ReportMakeFailure(loaded.assembly);
+  messagefile::ReportMakeFailure(this, loaded.assembly);
   if (!loaded.held) {
     // The working files stay: the recording can still be saved elsewhere, and the close prompt
     // offers it.

@@ -12,6 +12,7 @@
 #include "capture/capvideo/TCapVideo.h"
 #include "controls/TSlider.h"
 #include "controls/TTransparentButton.h"
+#include "platform/SizeClass.h"
 #include "platform/StringTable.h"
 #include "platform/UserInteraction.h"
 
@@ -200,14 +201,8 @@ platform::SizeClass TSKYVANE::SizeClassOfLayout() const {
 }
 
 QSize TSKYVANE::FrameSizeOfLayout() const {
-  switch (shell.VdoSize) {
-    case 2:
-      return {640, 480};
-    case 1:
-      return {352, 288};
-    default:
-      return {176, 144};
-  }
+  const platform::PictureSize size = platform::DisplaySizeOf(SizeClassOfLayout());
+  return {size.width, size.height};
 }
 
 }  // namespace app

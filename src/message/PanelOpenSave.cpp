@@ -467,7 +467,7 @@ void TSKYVANE::SaveRecording(const QString& target) {
       const session::SaveResult saved = session.SaveTo(file);
       if (!saved) {
         message.SaveTarget.clear();
-        ReportMakeFailure(saved.error().assembly);
+        messagefile::ReportMakeFailure(this, saved.error().assembly);
         // The recording's own end reports a failed assembly of its fixed target.
         if (asked && !saved.error().assembly.showBox) Warn(*this, kCannotSave, 0);
         return;
