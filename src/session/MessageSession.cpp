@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "message/SaveFile.h"
 #include "messagefile/MessageFormat.h"
 #include "outside/CaptureLibrary.h"
 #include "platform/Files.h"
+#include "platform/PendingFile.h"
 #include "platform/WholeFile.h"
 
 namespace session {
@@ -20,6 +20,22 @@ QSize FrameOf(platform::SizeClass sizeClass) {
 }
 
 SaveFailure Because(SaveFailure::Reason reason) { return SaveFailure{reason, {}}; }
+
+// Writes `bytes` as the whole of `target` with `permissions` (and the execute bits for a
+// message), through a file beside it that replaces it only when whole.
+platform::Status WriteFile(const QString& target, const QByteArray& bytes,
+                           QFileDevice::Permissions permissions = MessageSession::kUserFile) {
+  platform::Result<platform::PendingFile> pending = platform::PendingFile::Beside(target);
+  if (!pending) return pending.error();
+  platform::PendingFile& file = pending.value();
+  if (platform::Status written = file.write(bytes); !written.ok()) return written;
+  // Set before the rename, so the target never exists without them.
+  if (!QFile::setPermissions(file.path(), permissions))
+    return platform::Status::failure(QStringLiteral("Unable to set the permissions of ") + target);
+  platform::CommitOptions options;
+  options.executable = target.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive);
+  return file.commit(options);
+}
 
 // Whether two names reach the same existing file.
 bool SameFile(const QString& one, const QString& other) {
@@ -160,8 +176,7 @@ OpenFailure MessageSession::OpenSound(const QString& file) {
   QFile in(file);
   QByteArray bytes;
   const bool read = in.open(QIODevice::ReadOnly) && (bytes = in.readAll()).size() == in.size();
-  if (copy.isEmpty() || !read || !messagefile::WriteWhole(copy, bytes))
-    return OpenFailure::CannotCopy;
+  if (copy.isEmpty() || !read || !WriteFile(copy, bytes)) return OpenFailure::CannotCopy;
   soundFile_ = copy;
   return OpenFailure::None;
 }
@@ -204,7 +219,7 @@ SaveResult MessageSession::SaveMessage(const QString& target,
   // The bytes held are the message: written as they are. Without them (an opened message's
   // bytes are always held; a recording's only once assembled) the working files make it.
   if (bytes_) {
-    if (!messagefile::WriteWhole(target, *bytes_, permissions)) {
+    if (!WriteFile(target, *bytes_, permissions)) {
       return SaveFailure{
           SaveFailure::Reason::CannotWrite,
           {QString::fromLatin1(messagefile::kTextDiskFull), true, messagefile::kStringDiskFull}};
@@ -227,8 +242,7 @@ SaveResult MessageSession::SaveSound(const QString& target, QFileDevice::Permiss
   if (!in.open(QIODevice::ReadOnly) || (bytes = in.readAll()).size() != in.size() ||
       in.error() != QFileDevice::NoError)
     return Because(SaveFailure::Reason::CannotRead);
-  if (!messagefile::WriteWhole(target, bytes, permissions))
-    return Because(SaveFailure::Reason::CannotWrite);
+  if (!WriteFile(target, bytes, permissions)) return Because(SaveFailure::Reason::CannotWrite);
   return target;
 }
 
