@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
       sinceTurn.start();
       panel.TransparentButton_StopClick(panel.TransparentButton_Stop);
       longestGapMs = std::max(longestGapMs, sinceTurn.elapsed());
-      while (!(panel.TransparentButton_Play->isEnabled() && panel.message.MessageKind == 1) &&
+      while (!(panel.TransparentButton_Play->isEnabled() &&
+               panel.session.Kind() == session::MessageKind::Message) &&
              elapsed.elapsed() < 600000) {
         sinceTurn.start();
         platform::ProcessPostedMessages();
@@ -121,8 +122,8 @@ int main(int argc, char** argv) {
         longestGapMs = std::max(longestGapMs, sinceTurn.elapsed());
       }
       panelSeconds.push_back(elapsed.nsecsElapsed() / 1e9);
-      if (!panel.TransparentButton_Play->isEnabled() || panel.message.MessageKind != 1 ||
-          !panel.message.MessageStream) {
+      if (!panel.TransparentButton_Play->isEnabled() ||
+          panel.session.Kind() != session::MessageKind::Message || !panel.session.HeldBytes()) {
         std::fprintf(stderr, "the panel never offered Play after Stop\n");
         status = 1;
         break;
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
       // The message as the panel assembled it, copied by cp.
       const QString assembled = root.path() + "/assembled.exe";
       QFile file(assembled);
-      const QByteArray& bytes = *panel.message.MessageStream;
+      const QByteArray& bytes = *panel.session.HeldBytes();
       if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         std::fprintf(stderr, "cannot write the assembled message\n");
         status = 1;

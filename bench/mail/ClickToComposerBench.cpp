@@ -118,15 +118,15 @@ int main(int argc, char** argv) {
     panel.TransparentButton_StopClick(panel.TransparentButton_Stop);
     QElapsedTimer waited;
     waited.start();
-    while (!(panel.message.MessageKind == 1 && panel.message.MessageStream &&
+    while (!(panel.session.Kind() == session::MessageKind::Message && panel.session.HeldBytes() &&
              panel.TransparentButton_Play->isEnabled()) &&
            waited.elapsed() < 600000)
       RecordingRig::Settle();
-    if (panel.message.MessageKind != 1 || !panel.message.MessageStream) {
+    if (panel.session.Kind() != session::MessageKind::Message || !panel.session.HeldBytes()) {
       std::fprintf(stderr, "bench_mail_click: the recording did not end in a message\n");
       return 1;
     }
-    const QByteArray& bytes = *panel.message.MessageStream;
+    const QByteArray& bytes = *panel.session.HeldBytes();
     const QString message = root.path() + "/saved/message.exe";
     QDir().mkpath(root.path() + "/saved");
     QFile saved(message);

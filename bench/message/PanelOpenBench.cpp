@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     if (turned) longest = std::max(longest, sinceTurn.elapsed());
     const double seconds = elapsed.nsecsElapsed() / 1e9;
     turns.stop();
-    if (panel.message.MessageKind != 0 || !user.boxes().empty()) {
+    if (panel.session.Kind() != session::MessageKind::Avi || !user.boxes().empty()) {
       std::fprintf(stderr, "the panel did not open the AVI\n");
       std::exit(1);
     }

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     // The panel: open, then save as a message.
     panel.OpenCommandLineFile(avi);
-    if (panel.message.MessageKind != 0) {
+    if (panel.session.Kind() != session::MessageKind::Avi) {
       std::fprintf(stderr, "the panel did not open the AVI\n");
       return 1;
     }

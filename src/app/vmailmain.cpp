@@ -29,6 +29,7 @@
 #include "controls/TSlider.h"
 #include "controls/TTransparentButton.h"
 #include "capture/DeviceChoice.h"
+#include "outside/CaptureLibrary.h"
 #include "outside/Companions.h"
 #include "outside/MailPrograms.h"
 #include "outside/WaveLibrary.h"
@@ -90,6 +91,9 @@ void MakeBlack(QWidget* widget) {
 
 TSKYVANE::TSKYVANE(const PanelSetup& setup, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      sessionPlayers_(MakeSessionPlayers(*this)),
+      session(platform::FoldersOfProgram(setup.programFile, setup.environment), *setup.clock,
+              *sessionPlayers_),
       handOver(*setup.clock, [this](const QString& file) { OpenHandedOver(file); }),
       clock_(*setup.clock) {
   // 1. The form from its design.
@@ -108,8 +112,7 @@ TSKYVANE::TSKYVANE(const PanelSetup& setup, QWidget* parent)
   window_.map().on(platform::WM_SYSCOMMAND, [this](platform::Message& m) { WMSysCommand(m); });
 
   shell.ProgramFile = setup.programFile;
-  const platform::ProgramFolders folders =
-      platform::FoldersOfProgram(setup.programFile, setup.environment);
+  const platform::ProgramFolders& folders = session.Folders();
   shell.ProgramFolder = folders.program;
   shell.DataFolder = folders.data;
   shell.StateFolder = folders.state;
@@ -118,7 +121,7 @@ TSKYVANE::TSKYVANE(const PanelSetup& setup, QWidget* parent)
 
   // 2. A video data file left by an earlier run (in the working folder only, never wherever
   // the program happened to be started from).
-  platform::DeleteMatchingFiles(shell.StateFolder + QStringLiteral("ovAviFile.dat"));
+  platform::DeleteMatchingFiles(shell.StateFolder + QLatin1String(outside::kVideoDataFile));
 
   // 3. The mixer and the ranges it gives the volume sliders and the level meter.
   Mixer1->setFixedHeight(0);
@@ -597,7 +600,7 @@ void TSKYVANE::FormDestroy(QObject*) {
   layoutState.SmallShaper.reset();
   layoutState.BigShaper.reset();
   layoutState.ActiveShaper = nullptr;
-  message.MessageStream.reset();
+  session.LetGoOfBytes();
 }
 
 void TSKYVANE::CloseWithoutQuestions() {

@@ -25,6 +25,7 @@
 #include "platform/Message.h"
 #include "platform/MessageWindow.h"
 #include "platform/StringTable.h"
+#include "session/MessageSession.h"
 #include "snapshot/SnapshotState.h"
 
 class QComboBox;
@@ -107,6 +108,17 @@ class TSKYVANE : public QWidget {
   ~TSKYVANE() override;
 
   ShellState shell;
+
+ private:
+  // The players as the message session sees them (PanelPlayback.cpp); made before `session`.
+  class SessionPlayers;
+  static std::unique_ptr<session::MessagePlayers> MakeSessionPlayers(TSKYVANE& panel);
+  std::unique_ptr<session::MessagePlayers> sessionPlayers_;
+
+ public:
+  // The message held, its files and its clock, and what is done with them.
+  session::MessageSession session;
+
   TransportState transport;
   RecordingState recording;
   PlaybackState playback;
@@ -279,6 +291,8 @@ class TSKYVANE : public QWidget {
   void FitFileSizeLabel();
   // The frame size of the panel's size class: 176x144, 352x288 or 640x480.
   QSize FrameSizeOfLayout() const;
+  // The panel's size class.
+  platform::SizeClass SizeClassOfLayout() const;
 
   // Recording controls.
   void TransparentButton_VideoClick(QObject* Sender);

@@ -1,6 +1,7 @@
 // The panel's local playback: Play, Pause, the playback half of Stop, the position track bar,
-// the clock while playing, and the ends of a playback. An AVI (kind 0) and a WAV (kind 2) play
-// through MediaPlayer1, a message in memory (kind 1) through myPlayer.
+// the clock while playing, and the ends of a playback. An AVI and a WAV play through
+// MediaPlayer1, a message in memory through myPlayer; the message session reaches both through
+// SessionPlayers.
 #include <QLabel>
 
 #include "app/TImage.h"
@@ -55,8 +56,30 @@ uint32_t Word32(const std::array<uint8_t, 96>& record, size_t at) {
 
 }  // namespace
 
+using session::MessageKind;
+
+// The panel's players as the message session sees them.
+class TSKYVANE::SessionPlayers : public session::MessagePlayers {
+ public:
+  explicit SessionPlayers(TSKYVANE& panel) : panel_(panel) {}
+  int LoadMessage(std::shared_ptr<const QByteArray> stream, int headerOffset,
+                  QSize frame) override {
+    panel_.myPlayer->SetFormat(frame.width(), frame.height());
+    return panel_.myPlayer->AnalysisFile(std::move(stream), headerOffset);
+  }
+  void UnloadMessage() override { panel_.myPlayer->Unload(); }
+  void ReleaseMedia() override { panel_.ReleaseMediaPlayer(); }
+
+ private:
+  TSKYVANE& panel_;
+};
+
+std::unique_ptr<session::MessagePlayers> TSKYVANE::MakeSessionPlayers(TSKYVANE& panel) {
+  return std::make_unique<SessionPlayers>(panel);
+}
+
 bool TSKYVANE::PlaysThroughMediaPlayer() const {
-  return message.MessageKind == 0 || message.MessageKind == 2;
+  return session.Kind() == MessageKind::Avi || session.Kind() == MessageKind::Sound;
 }
 
 void TSKYVANE::ShowPlaybackBox(int id, unsigned icon) {
@@ -85,29 +108,27 @@ bool TSKYVANE::OpenInMediaPlayer(const QString& file, bool reopen) {
 }
 
 void TSKYVANE::TransparentButton_PlayClick(QObject*) {
-  if (message.CurrentFile.isEmpty()) return;
-  if (!message.MessageStream && message.SoundFile.isEmpty() && recording.RecordedAvi.isEmpty())
-    return;
+  if (session.CurrentFile().isEmpty()) return;
+  if (!session.HoldsPlayable()) return;
   if (transport.Playing) return;
 
   ShowClock(0);
   transport.Playing = true;
   SetDownWithTwin(TransparentButton_Play, true);
   SetEnabledWithTwin(TransparentButton_Record, false);
-  recording.StartTick = clock_.tickCount();
-  recording.ElapsedMs = 0;
+  session.Clock().Start();
   Timer1->setEnabled(true);
   SetPanelControlsEnabled(false);
 
-  switch (message.MessageKind) {
-    case 0: {
+  switch (session.Kind()) {
+    case MessageKind::Avi: {
       Mixer1->SetMonitorWaveOut(true);
-      if (!OpenInMediaPlayer(message.CurrentFile, false)) {
+      if (!OpenInMediaPlayer(session.CurrentFile(), false)) {
         AbortPlayback();
         return;
       }
       int32_t size[2] = {0, 0};
-      CheckAviFormat(message.CurrentFile.toLocal8Bit().constData(), size);
+      CheckAviFormat(session.CurrentFile().toLocal8Bit().constData(), size);
       QRect placement;
       bool inset = false;
       if (!AviPlacement(shell.VdoSize, size[0], size[1], CapVideo1->geometry(), placement, inset)) {
@@ -129,8 +150,8 @@ void TSKYVANE::TransparentButton_PlayClick(QObject*) {
       MediaPlayer1->Play();
       break;
     }
-    case 1: {
-      if (!message.MessageStream) {
+    case MessageKind::Message: {
+      if (!session.HeldBytes()) {
         AbortPlayback();
         return;
       }
@@ -156,17 +177,17 @@ void TSKYVANE::TransparentButton_PlayClick(QObject*) {
       Label_CaptureFrameRate->setText(QStringLiteral("0000"));
       break;
     }
-    case 2:
+    case MessageKind::Sound:
       Mixer1->SetMonitorWaveOut(true);
       // A sound played before is closed and opened again, so it plays from its start.
-      if (!OpenInMediaPlayer(message.SoundFile, true)) {
+      if (!OpenInMediaPlayer(session.SoundFile(), true)) {
         AbortPlayback();
         return;
       }
       MediaPlayer1->SetNotify(true);
       MediaPlayer1->Play();
       break;
-    default:
+    case MessageKind::None:
       SetEnabledWithTwin(TransparentButton_Play, false);
       SetDownWithTwin(TransparentButton_Play, false);
       SetEnabledWithTwin(TransparentButton_Record, true);
@@ -182,16 +203,16 @@ void TSKYVANE::TransparentButton_PlayClick(QObject*) {
 
 void TSKYVANE::TransparentButton_PauseClick(QObject*) {
   if (playback.SeekInProgress) return;
-  const int kind = message.MessageKind;
-  if (kind != 0 && kind != 1 && kind != 2) return EndUnplayablePlayback();
+  const MessageKind kind = session.Kind();
+  if (kind == MessageKind::None) return EndUnplayablePlayback();
   const bool paused = !TransparentButton_Pause->Down();
   SetDownWithTwin(TransparentButton_Pause, paused);
   SetEnabledWithTwin(TransparentButton_Stop, !paused);
   if (paused) {
     SoundAnimator->setEnabled(false);
     Timer1->setEnabled(false);
-    playback.PauseTick = recording.StartTick + recording.ElapsedMs;
-    if (kind == 1) {
+    session.Clock().Pause();
+    if (kind == MessageKind::Message) {
       myPlayer->Pause();
     } else {
       MediaPlayer1->SetNotify(false);
@@ -199,9 +220,9 @@ void TSKYVANE::TransparentButton_PauseClick(QObject*) {
     }
     return;
   }
-  recording.StartTick += clock_.tickCount() - playback.PauseTick;
+  session.Clock().Resume();
   Timer1->setEnabled(true);
-  if (kind == 1) {
+  if (kind == MessageKind::Message) {
     myPlayer->Play();
   } else {
     // The resumed playback notifies at its end, which ends the panel's playback.
@@ -211,10 +232,10 @@ void TSKYVANE::TransparentButton_PauseClick(QObject*) {
 }
 
 void TSKYVANE::StopPlayback() {
-  if (message.MessageKind == 1 && message.MessageStream) {
+  if (session.Kind() == MessageKind::Message && session.HeldBytes()) {
     myPlayer->Stop();
     EndPlayback();
-  } else if (!message.SoundFile.isEmpty() || !recording.RecordedAvi.isEmpty()) {
+  } else if (!session.SoundFile().isEmpty() || !session.RecordedAvi().isEmpty()) {
     // The notification of the stop ends the playback.
     MediaPlayer1->SetNotify(true);
     MediaPlayer1->Stop();
@@ -228,7 +249,7 @@ void TSKYVANE::EndUnplayablePlayback() {
   SetDownWithTwin(TransparentButton_Pause, false);
   if (!transport.Playing) return;
   // The recording went while it played: the message player lets go of what it still plays.
-  if (!message.MessageStream) myPlayer->Unload();
+  if (!session.HeldBytes()) myPlayer->Unload();
   EndPlayback();
 }
 
@@ -301,24 +322,24 @@ void TSKYVANE::AbortPlayback() {
 }
 
 void TSKYVANE::UpdatePlaybackClock() {
-  recording.ElapsedMs = clock_.tickCount() - recording.StartTick;
-  switch (message.MessageKind) {
-    case 1:
+  session.Clock().Update();
+  switch (session.Kind()) {
+    case MessageKind::Message:
       TrackBar1->setValue(myPlayer->VideoFrameIndex());
       ShowClock(myPlayer->TargetTime.load() / 1000);
       break;
-    case 0: {
+    case MessageKind::Avi: {
       const int position = MediaPlayer1->Position();
       TrackBar1->setValue(position);
       const uint64_t factor = Word32(message.MediaDetails, wexlo::MediaRecord::kClockFactor);
       ShowClock(static_cast<uint32_t>(uint64_t(std::max(position, 0)) * factor / 1000000));
       break;
     }
-    case 2:
+    case MessageKind::Sound:
       TrackBar1->setValue(MediaPlayer1->Position());
       ShowClock(static_cast<uint32_t>(std::max(TrackBar1->Value(), 0) / 1000));
       break;
-    default:
+    case MessageKind::None:
       break;
   }
 }

@@ -3,7 +3,6 @@
 // reports of the capture component and of the sound recorder, and the level meter while
 // recording.
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -19,25 +18,18 @@
 #include "controls/TBmpAnimator.h"
 #include "controls/TSlider.h"
 #include "controls/TTransparentButton.h"
+#include "message/MakeReport.h"
 #include "outside/WaveLibrary.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/StringTable.h"
 #include "platform/UserInteraction.h"
-#include "platform/WholeFile.h"
 #include "player/media/TMediaPlayer.h"
 #include "player/vmPlayer.h"
 
 namespace app {
 
 namespace {
-
-// Working files of a recording, in the program folder.
-constexpr const char* kVideoDataFile = "ovAviFile.dat";
-constexpr const char* kVideoSoundFile = "ovAudio.dat";
-constexpr const char* kAviFile = "ovAVIFile.avi";
-constexpr const char* kSoundOnlyFile = "ovAudio.wav";
-constexpr const char* kAssembledMessage = "Data/Video/AfterVideoStop.exe";
 
 // What the size label adds to the sound bytes reported while recording: the room the video
 // takes beside the sound, or the WAV header of a sound-only recording.
@@ -250,7 +242,6 @@ void TSKYVANE::TransparentButton_RecordClick(QObject*) {
   recording.FileSizeKB = 0;
   recording.SoundBytes = 0;
   ShowFileSize(0);
-  recording.ElapsedMs = 0;
   Label_FileName->clear();
   Label_FileName->setToolTip(QString());
   // A limit of 0 or less is no limit.
@@ -264,30 +255,14 @@ void TSKYVANE::TransparentButton_RecordClick(QObject*) {
   transport.Recording = true;
   TransparentButton_Record->setDown(true);
 
-  // The held recording goes without a question, also from the player, so its bytes are not kept
-  // through this recording nor let go of in the middle of its Stop. How this one ends is decided
-  // now: the mode buttons may change while it runs or before it is saved.
-  message.MessageStream.reset();
-  myPlayer->Unload();
-  message.MessageKind = -1;
-  message.SoundFile.clear();
-  recording.RecordedAvi.clear();
-  recording.VideoDataFile.clear();
+  // The held recording goes without a question. How this one ends is decided now: the mode
+  // buttons may change while it runs or before it is saved.
+  session.BeginRecording(transport.VideoOn, transport.AudioOn);
   recording.TimeLimitReached = false;
   recording.SoundWriteFailed = false;
   recording.RecordingAsExe = transport.RecordAsExe;
   playback.PlayerReady = false;
   transport.RecordingSaved = true;
-
-  const QString& folder = shell.StateFolder;
-  if (transport.AudioOn) {
-    if (transport.VideoOn) {
-      message.SoundFile = folder + QLatin1String(kVideoSoundFile);
-    } else {
-      message.SoundFile = folder + QLatin1String(kSoundOnlyFile);
-      message.CurrentFile = message.SoundFile;
-    }
-  }
 
   if (TransparentButton_Video->Down()) {
     const QSize frame = FrameSizeOfLayout();
@@ -296,10 +271,9 @@ void TSKYVANE::TransparentButton_RecordClick(QObject*) {
     if (recording.RecordingAsExe) {
       started = CapVideo1->SetEnableRecord(true);
     } else {
-      ReleaseMediaPlayer();
-      QFile::remove(folder + QLatin1String(kAviFile));
+      session.PrepareAviRecording();
       started = CapVideo1->RecordAvi(true);
-      if (started) message.SoundFile.clear();
+      if (started) session.AviRecordingStarted();
     }
     if (!started) {
       AbandonRecordStart();
@@ -323,22 +297,21 @@ void TSKYVANE::TransparentButton_RecordClick(QObject*) {
 
   if (TransparentButton_Audio->Down() && TransparentButton_Audio->isEnabled()) {
     ReleaseMediaPlayer();
-    if (!AudeoRecorder1->Open(message.SoundFile, 0, 520)) {
+    if (!AudeoRecorder1->Open(session.SoundFile(), 0, 520)) {
       ShowRecordingWarning(66);
       AbandonRecordStart();
       return;
     }
     Mixer1->SetMonitorWaveIn(true);
     SoundAnimator->setEnabled(true);
-    message.MessageKind = 2;
-    recording.StartTick = clock_.tickCount();
+    session.SoundRecordingStarted();
     Timer1->setEnabled(true);
     if (!AudeoRecorder1->Start()) {
       // Nothing was recorded: the clock stops, the opened file goes, and the panel is as it was
       // before Record, with the user told.
       Timer1->setEnabled(false);
       AudeoRecorder1->Close();
-      QFile::remove(message.SoundFile);
+      session.DropSoundRecording();
       ShowRecordingWarning(66);
       AbandonRecordStart();
       return;
@@ -355,8 +328,7 @@ void TSKYVANE::AbandonRecordStart() {
   transport.Recording = false;
   Mixer1->SetMonitorWaveIn(false);
   SoundAnimator->setEnabled(false);
-  message.SoundFile.clear();
-  message.MessageKind = -1;
+  session.AbandonRecording();
   SetPanelControlsEnabled(true);
   SetTransportButtons(RecordPossible(), true);
   UpdatePlayAvailability();
@@ -400,18 +372,18 @@ void TSKYVANE::EndSoundRecording() {
   Mixer1->SetMonitorWaveIn(false);
   SoundAnimator->setEnabled(false);
   dbmeter1->SetPosition(0);
-  recording.FileSizeKB = WholeKilobytes(message.SoundFile);
+  recording.FileSizeKB = WholeKilobytes(session.SoundFile());
   ShowFileSize(recording.FileSizeKB);
   transport.RecordingSaved = false;
   transport.OpenedFromFile = false;
   SetTransportButtons(RecordPossible(), true);
   SetPanelControlsEnabled(true);
-  MediaPlayer1->SetFileName(message.SoundFile);
+  MediaPlayer1->SetFileName(session.SoundFile());
   MediaPlayer1->SetNotify(false);
   if (!playback.MediaOpen) playback.MediaOpen = MediaPlayer1->Open();
   playback.TrackLength = MediaPlayer1->Length();
   TrackBar1->setMaximum(playback.TrackLength);
-  message.MessageKind = 2;
+  session.EndSoundRecording();
   Timer1->setEnabled(false);
   SetDownWithTwin(TransparentButton_Record, false);
   if (recording.TimeLimitReached) ShowRecordingWarning(69);
@@ -429,8 +401,7 @@ void TSKYVANE::Timer1Timer(QObject*) {
 }
 
 void TSKYVANE::UpdateRecordingClock() {
-  recording.ElapsedMs = clock_.tickCount() - recording.StartTick;
-  const uint32_t seconds = recording.ElapsedMs / 1000;
+  const uint32_t seconds = session.Clock().Update() / 1000;
   ShowClock(seconds);
   if (transport.Recording && recording.TimeLimitOn &&
       static_cast<double>(seconds / 60) >= static_cast<double>(transport.RecordTimeLimit)) {
@@ -445,14 +416,7 @@ void TSKYVANE::UpdateRecordingClock() {
 
 void TSKYVANE::CapVideo1CompressBegin(QObject*, uintptr_t, uintptr_t) {
   if (!TransparentButton_Video->Down() || !TransparentButton_Video->isEnabled()) return;
-  if (recording.RecordingAsExe) {
-    recording.VideoDataFile = shell.StateFolder + QLatin1String(kVideoDataFile);
-  } else {
-    recording.VideoDataFile = shell.StateFolder + QLatin1String(kAviFile);
-    recording.RecordedAvi = recording.VideoDataFile;
-    message.CurrentFile = recording.VideoDataFile;
-  }
-  recording.StartTick = clock_.tickCount();
+  session.VideoRecordingStarted(recording.RecordingAsExe);
   Timer1->setEnabled(true);
   UpdateRecordingClock();
   SetEnabledWithTwin(TransparentButton_Stop, true);
@@ -479,52 +443,36 @@ void TSKYVANE::EndVideoRecordingControls(bool playEnabled) {
 }
 
 bool TSKYVANE::LoadAssembledRecording() {
-  // A working file: read back at once and removed, so it goes where the recording's other
-  // working files are, and a data folder that could not be made loses nothing.
-  const QString target = shell.StateFolder + QLatin1String(kAssembledMessage);
-  message.MessageKind = 1;
-  // A file left from before must not pass for this recording's message.
-  QDir().mkpath(QFileInfo(target).path());
-  QFile::remove(target);
-  SaveRecording(target);
-
-  // Mapped, not read: the file's pages are still in the page cache, so holding them costs
-  // neither fresh memory nor a copy. The mapping outlives the file's name.
-  std::shared_ptr<const QByteArray> stream = platform::MapWholeFile(target);
-  if (!stream || stream->isEmpty()) {
+  playback.PlayerReady = false;
+  session.SetSizeClass(SizeClassOfLayout());
+  const session::LoadedRecording loaded = session.LoadAssembledRecording();
+  messagefile::ReportMakeFailure(this, loaded.assembly);
+  if (!loaded.held) {
     // The working files stay: the recording can still be saved elsewhere, and the close prompt
     // offers it.
-    message.MessageStream.reset();
     ShowRecordingWarning(66);
     SetEnabledWithTwin(TransparentButton_Play, false);
     TrackBar1->setEnabled(false);
-    QFile::remove(target);
     return false;
   }
-  recording.FileSizeKB = static_cast<double>(stream->size() >> 10);
+  recording.FileSizeKB = static_cast<double>(session.HeldBytes()->size() >> 10);
   ShowFileSize(recording.FileSizeKB);
-  message.MessageStream = stream;
-  message.CurrentFile = target;
-  QFile::remove(target);
-  playback.PlayerReady = false;
-  const QSize frame = FrameSizeOfLayout();
-  myPlayer->SetFormat(frame.width(), frame.height());
-  playback.PlayerReady = myPlayer->AnalysisFile(std::move(stream), message.HeaderOffset) == 1;
+  playback.PlayerReady = loaded.playerReady;
   playback.MediaContent = false;
   return true;
 }
 
 void TSKYVANE::OpenRecordedAvi() {
   playback.MediaContent = true;
-  recording.FileSizeKB = WholeKilobytes(message.CurrentFile);
+  recording.FileSizeKB = WholeKilobytes(session.CurrentFile());
   ShowFileSize(recording.FileSizeKB);
-  CheckMediaDetails(message.CurrentFile, message.MediaDetails);
-  MediaPlayer1->SetFileName(message.CurrentFile);
+  CheckMediaDetails(session.CurrentFile(), message.MediaDetails);
+  MediaPlayer1->SetFileName(session.CurrentFile());
   MediaPlayer1->SetNotify(false);
   if (!playback.MediaOpen) playback.MediaOpen = MediaPlayer1->Open();
   playback.TrackLength = MediaPlayer1->Length();
   TrackBar1->setMaximum(playback.TrackLength);
-  message.MessageKind = 0;
+  session.EndAviRecording();
 }
 
 void TSKYVANE::CapVideo1CompressEnd(QObject*) {
@@ -551,7 +499,7 @@ void TSKYVANE::CapVideo1RecordFail(QObject*) {
     held = LoadAssembledRecording();
   } else {
     OpenRecordedAvi();
-    held = QFileInfo::exists(message.CurrentFile);
+    held = QFileInfo::exists(session.CurrentFile());
   }
   if (held) SetEnabledWithTwin(TransparentButton_Play, true);
   SetPanelControlsEnabled(true);
@@ -560,23 +508,18 @@ void TSKYVANE::CapVideo1RecordFail(QObject*) {
 }
 
 void TSKYVANE::CapVideo1VideoFormatChanged(QObject*) {
-  if (message.MessageStream) {
-    platform::DeleteMatchingFiles(message.SoundFile);
-    message.SoundFile.clear();
+  if (session.DropMessageOfOldFormat()) {
     recording.FileSizeKB = 0;
     recording.SoundBytes = 0;
     ShowFileSize(0);
     Label_Time->setText(QStringLiteral("00:00:00"));
     Label_FileName->clear();
     Label_FileName->setToolTip(QString());
-    message.MessageStream.reset();
     playback.PlayerReady = false;
     transport.RecordingSaved = true;
     SetEnabledWithTwin(TransparentButton_Save, false);
     SetEnabledWithTwin(TransparentButton_Play, false);
     TrackBar1->setEnabled(false);
-    // Only the message in memory was discarded; an AVI or WAV held stays what it is.
-    message.MessageKind = -1;
   }
   recording.FrameFormatKnown = CapVideo1->PBitmapInfo() != nullptr;
   if (!recording.FrameFormatKnown) return;

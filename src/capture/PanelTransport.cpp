@@ -12,6 +12,7 @@
 #include "capture/capvideo/TCapVideo.h"
 #include "controls/TSlider.h"
 #include "controls/TTransparentButton.h"
+#include "platform/SizeClass.h"
 #include "platform/StringTable.h"
 #include "platform/UserInteraction.h"
 
@@ -137,9 +138,7 @@ void TSKYVANE::SetPanelControlsEnabled(bool e) {
 }
 
 void TSKYVANE::UpdatePlayAvailability() {
-  const bool nothing =
-      !message.MessageStream && message.SoundFile.isEmpty() && recording.RecordedAvi.isEmpty();
-  if (nothing) {
+  if (!session.HoldsPlayable()) {
     SetEnabledWithTwin(TransparentButton_Play, false);
     TrackBar1->setEnabled(false);
   } else {
@@ -190,15 +189,20 @@ void TSKYVANE::FitFileSizeLabel() {
   if (fitted != Label_FileSize->font()) Label_FileSize->setFont(fitted);
 }
 
-QSize TSKYVANE::FrameSizeOfLayout() const {
+platform::SizeClass TSKYVANE::SizeClassOfLayout() const {
   switch (shell.VdoSize) {
     case 2:
-      return {640, 480};
+      return platform::SizeClass::Vga;
     case 1:
-      return {352, 288};
+      return platform::SizeClass::Big;
     default:
-      return {176, 144};
+      return platform::SizeClass::Small;
   }
+}
+
+QSize TSKYVANE::FrameSizeOfLayout() const {
+  const platform::PictureSize size = platform::DisplaySizeOf(SizeClassOfLayout());
+  return {size.width, size.height};
 }
 
 }  // namespace app

@@ -9,7 +9,6 @@ struct PlaybackState {
   bool MediaOpen = false;         // MediaPlayer1 has a file open
   bool MediaContent = false;      // the current recording plays through MediaPlayer1 (AVI)
   bool PlayerReady = false;       // myPlayer has analysed MessageStream
-  uint32_t PauseTick = 0;         // tick of the last clock update before a pause
   bool IgnoreNextNotify = false;  // the next media notification is swallowed (track-bar press)
   bool SeekInProgress = false;    // a message-player seek is being applied
   bool AviInset = false;          // Panel_Record was moved and shrunk for a smaller AVI

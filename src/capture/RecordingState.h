@@ -1,8 +1,7 @@
-// State of the recording side of the panel: what the channel devices passed, the running
-// recording's clock and limit, and the working files it writes.
+// State of the recording side of the panel: what the channel devices passed, and the running
+// recording's limit and size (its clock and working files are the message session's).
 #pragma once
 
-#include <QString>
 #include <cstdint>
 
 #include "outside/CaptureLibrary.h"
@@ -20,12 +19,8 @@ struct RecordingState {
   bool TimeLimitOn = false;         // the limit applies to the running recording
   bool TimeLimitReached = false;    // the running recording was stopped by the limit
   bool SoundWriteFailed = false;  // the sound recorder could not write all of the running recording
-  uint32_t StartTick = 0;         // ms, when the clock started
-  uint32_t ElapsedMs = 0;         // ms since StartTick at the last clock update
   double FileSizeKB = 0;          // shown in Label_FileSize
   double SoundBytes = 0;          // bytes the sound recorder has reported so far
-  QString VideoDataFile;          // the running recording's video data file
-  QString RecordedAvi;            // the current AVI file (recorded or opened)
 };
 
 }  // namespace app

@@ -133,10 +133,10 @@ TSKYVANE::MailAttachment TSKYVANE::MakeMailAttachment(bool clientRoute) {
     snapshot.SnapshotPending = false;
     return attachment;
   }
-  switch (message.MessageKind) {
-    case 0: {
+  switch (session.Kind()) {
+    case session::MessageKind::Avi: {
       // Only an exact ".avi" is converted; any other file of this kind goes as nothing.
-      if (!message.CurrentFile.endsWith(QStringLiteral(".avi"))) return attachment;
+      if (!session.CurrentFile().endsWith(QStringLiteral(".avi"))) return attachment;
       attachment.kind = 'A';
       attachment.suiteCode = mailprotocols::kOvMailVideo;
       attachment.path = newName(videoFolder, "_m_video", ".exe");
@@ -145,7 +145,7 @@ TSKYVANE::MailAttachment TSKYVANE::MakeMailAttachment(bool clientRoute) {
         SetBusyCursor(true);
       }
       const bool converted =
-          !attachment.path.isEmpty() && ConvertAviFile(message.CurrentFile, attachment.path);
+          !attachment.path.isEmpty() && ConvertAviFile(session.CurrentFile(), attachment.path);
       if (clientRoute) {
         SetBusyCursor(false);
         ShowCaptureControls(shell.VdoSize != 2 && !layoutState.OptionsShown);
@@ -165,36 +165,35 @@ TSKYVANE::MailAttachment TSKYVANE::MakeMailAttachment(bool clientRoute) {
       attachment.outcome = Outcome::Made;
       return attachment;
     }
-    case 1: {
+    case session::MessageKind::Message: {
       attachment.kind = 'B';
       attachment.suiteCode = mailprotocols::kOvMailVideo;
       attachment.path = newName(videoFolder, "_m_video", ".exe");
+      // Written as Save writes it, as the user's own file.
+      session.SetSizeClass(SizeClassOfLayout());
       const bool written =
-          !attachment.path.isEmpty() && message.MessageStream &&
-          messagefile::WriteWhole(attachment.path, *message.MessageStream, kOwnFile).ok();
+          !attachment.path.isEmpty() &&
+          session.SaveTo(attachment.path, session::MessageSession::Source::Held, kOwnFile).ok();
       if (!written) return failed(kIdsDiskFull, clientRoute ? "Write Buffer Error!" : nullptr, 0);
       attachment.outcome = Outcome::Made;
       return attachment;
     }
-    case 2: {
+    case session::MessageKind::Sound: {
       attachment.kind = 'C';
       attachment.suiteCode = mailprotocols::kOvMailSound;
       attachment.path = newName(soundFolder, "_m_audio", ".wav");
-      ReleaseMediaPlayer();
-      // Read whole and written as the user's own file, whatever the sound file's permissions.
-      QFile sound(message.SoundFile);
-      const bool read = sound.open(QIODevice::ReadOnly);
-      const QByteArray bytes = read ? sound.readAll() : QByteArray();
-      const bool copied = !attachment.path.isEmpty() && read &&
-                          sound.error() == QFileDevice::NoError &&
-                          messagefile::WriteWhole(attachment.path, bytes, kOwnFile).ok();
+      // Written as Save writes it, as the user's own file, whatever the sound file's permissions.
+      const bool copied =
+          !attachment.path.isEmpty() &&
+          session.SaveTo(attachment.path, session::MessageSession::Source::Held, kOwnFile).ok();
       if (!copied) return failed(kIdsNoWave, nullptr, 0);
       attachment.outcome = Outcome::Made;
       return attachment;
     }
-    default:
-      return attachment;
+    case session::MessageKind::None:
+      break;
   }
+  return attachment;
 }
 
 void TSKYVANE::SuiteMailRoute() {

@@ -1,22 +1,14 @@
-// State of the current message: which kind is current and where it is held.
+// The panel's side of saving and opening the current message: what the last save did and
+// where its dialogs start. The message itself is held by the panel's message session.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <memory>
 
 namespace app {
 
 struct MessageState {
-  int HeaderOffset = 0;  // offset of the header area in the player stub; 0 until located
-  int MessageKind = -1;  // -1 none, 0 AVI file, 1 self-playing message in memory, 2 sound file
-  // The message held in memory: an opened message read whole, or the last recording's message
-  // mapped from its assembled file (shared with the player, which plays from the same bytes).
-  std::shared_ptr<const QByteArray> MessageStream;
-  QString CurrentFile;                     // the AVI file
-  QString SoundFile;                       // the WAV file
   bool SaveCancelled = false;              // the last save dialog was cancelled
   QString SavedFile;                       // the file written by the last save
   QString SaveTarget;                      // target name of the last video save

@@ -127,12 +127,6 @@ int AviSizeRefusal(int vdoSize, uint32_t width, uint32_t height, bool& inset) {
 
 qint64 FileSize(const QString& file) { return QFileInfo(file).size(); }
 
-// Whether two names reach the same existing file.
-bool SameFile(const QString& one, const QString& other) {
-  const QString canonical = QFileInfo(one).canonicalFilePath();
-  return !canonical.isEmpty() && canonical == QFileInfo(other).canonicalFilePath();
-}
-
 }  // namespace
 
 // ---- Opening ----
@@ -169,23 +163,7 @@ void TSKYVANE::OpenMessageFile() {
   playback.PlayerReady = false;
 
   // The previous recording goes, whatever the file turns out to be.
-  if (playback.MediaOpen) {
-    MediaPlayer1->SetFileName(QString());
-    MediaPlayer1->Close();
-    playback.MediaOpen = false;
-  }
-  if (!recording.VideoDataFile.isEmpty()) {
-    QFile::remove(recording.VideoDataFile);
-    recording.VideoDataFile.clear();
-  }
-  if (!message.SoundFile.isEmpty()) {
-    QFile::remove(message.SoundFile);
-    message.SoundFile.clear();
-  }
-  recording.RecordedAvi.clear();
-  message.MessageStream.reset();
-  myPlayer->Unload();  // the player lets go of the message too
-  message.MessageKind = -1;
+  session.LetGo();
   playback.MediaContent = false;
   playback.AviInset = false;
   transport.OpenedFromFile = false;
@@ -206,43 +184,26 @@ void TSKYVANE::OpenMessageFile() {
   const QString ext = ExtensionOf(file);
   // Without an extension the kind of the file is unknown.
   if (ext.isEmpty()) return refuse(kNotSupported, platform::MB_ICONWARNING);
-  message.CurrentFile = file;
+  session.SetOpenedFile(file);
   Label_Time->setText(QStringLiteral("00:00:00"));
 
   const QString lower = ext.toLower();
   bool ok = true;
   if (lower == QLatin1String(".exe")) {
-    // Read, not mapped: the file stays the user's, who may change it while it is held.
-    std::optional<QByteArray> whole = platform::ReadWholeFile(file);
-    if (!whole) return refuse(kCannotOpen, 0);
-    message.MessageStream = std::make_shared<const QByteArray>(std::move(*whole));
-    LocateHeader(file);
-    ok = LoadSelfExecutable(message.HeaderOffset);
-    if (ok) message.MessageKind = 1;
+    if (session.OpenMessage(file) != session::OpenFailure::None) return refuse(kCannotOpen, 0);
+    ok = LoadSelfExecutable(session.HeaderOffset());
+    if (ok) session.HoldOpenedMessage();
   } else if (lower == QLatin1String(".wav")) {
-    // The sound plays (and is saved) from a working copy in the working folder.
-    QString copy;
-    if (const std::optional<QString> reserved =
-            platform::CreateTempFileName(shell.StateFolder, QStringLiteral("_f_audio"))) {
-      QFile::remove(*reserved);
-      copy = reserved->left(reserved->size() - 4) + QStringLiteral(".wav");
-    }
-    QFile in(file);
-    QByteArray bytes;
-    const bool read = in.open(QIODevice::ReadOnly) && (bytes = in.readAll()).size() == in.size();
-    if (copy.isEmpty() || !read || !messagefile::WriteWhole(copy, bytes))
-      return refuse(kDiskFull, 0);
-    message.SoundFile = copy;
-    MediaPlayer1->SetFileName(message.SoundFile);
+    if (session.OpenSound(file) != session::OpenFailure::None) return refuse(kDiskFull, 0);
+    MediaPlayer1->SetFileName(session.SoundFile());
     playback.MediaOpen = MediaPlayer1->Open();
     if (!playback.MediaOpen) {
-      QFile::remove(message.SoundFile);
-      message.SoundFile.clear();
+      session.DropOpenedSound();
       return refuse(kCannotOpen, 0);
     }
     playback.TrackLength = MediaPlayer1->Length();
     TrackBar1->setMaximum(playback.TrackLength);
-    message.MessageKind = 2;
+    session.HoldOpenedSound();
     if (!TransparentButton_Audio->Down()) TransparentButton_AudioClick(TransparentButton_Audio);
     ShowFileSize(double(FileSize(file)) / 1024.0);
   } else if (lower == QLatin1String(".avi")) {
@@ -257,9 +218,8 @@ void TSKYVANE::OpenMessageFile() {
     playback.MediaOpen = MediaPlayer1->Open();
     if (!playback.MediaOpen) return refuse(kNotSupported, platform::MB_ICONWARNING);
     playback.AviInset = inset;
-    recording.RecordedAvi = file;
+    session.HoldOpenedAvi(file);
     playback.MediaContent = true;
-    message.MessageKind = 0;
     playback.TrackLength = MediaPlayer1->Length();
     TrackBar1->setMaximum(playback.TrackLength);
     ShowFileSize(double(FileSize(file) >> 10));
@@ -281,11 +241,11 @@ void TSKYVANE::OpenMessageFile() {
 }
 
 bool TSKYVANE::LoadSelfExecutable(int headerOffset) {
-  if (!message.MessageStream) return false;
+  if (!session.HeldBytes()) return false;
   const QSize size = FrameSizeOfLayout();
   myPlayer->SetFormat(size.width(), size.height());
   if (!playback.PlayerReady) {
-    const int result = myPlayer->AnalysisFile(message.MessageStream, headerOffset);
+    const int result = myPlayer->AnalysisFile(session.HeldBytes(), headerOffset);
     static constexpr int kRefusals[] = {kVga, kNotSupported, kQuarterSize, kHalfSize};  // -4 .. -1
     if (result >= -4 && result <= -1) {
       platform::userInteraction().messageBox(BoxOwner(), LoadStr(kRefusals[result + 4]),
@@ -300,7 +260,7 @@ bool TSKYVANE::LoadSelfExecutable(int headerOffset) {
     playback.PlayerReady = true;
     playback.MediaContent = false;
   }
-  ShowFileSize(double(message.MessageStream->size()) / 1024.0);
+  ShowFileSize(double(session.HeldBytes()->size()) / 1024.0);
   const QString opened = shell.UseOpenDialog ? OpenDialog1.fileName : shell.CommandLineFile;
   const QString name = QFileInfo(opened).fileName();
   Label_FileName->setText(name);
@@ -416,8 +376,9 @@ void TSKYVANE::SaveRecording(const QString& target) {
   };
 
   // A copy of the opened file (or, for an AVI, its conversion into a message).
+  using Reason = session::SaveFailure::Reason;
   if (transport.OpenedFromFile && asked) {
-    const QString ext = ExtensionOf(message.CurrentFile).toLower();
+    const QString ext = ExtensionOf(session.CurrentFile()).toLower();
     const bool isAvi = ext == QLatin1String(".avi");
     const SaveFilter& filter = ext == QLatin1String(".wav") ? kWavFilter
                                : isAvi                      ? kAviFilter
@@ -428,16 +389,20 @@ void TSKYVANE::SaveRecording(const QString& target) {
     if (!name) return;
     if (isAvi && name->filterIndex == 2) {
       const QString converted = WithExtension(name->fileName, QStringLiteral(".exe"));
-      if (!ConvertAviFile(message.CurrentFile, converted)) return conversionFailed();
+      if (!ConvertAviFile(session.CurrentFile(), converted)) return conversionFailed();
       message.SavedFile = converted;
-    } else if (SameFile(message.CurrentFile, name->fileName)) {
+      return;
+    }
+    const session::SaveResult saved =
+        session.SaveTo(name->fileName, session::MessageSession::Source::OpenedFile);
+    if (saved) {
+      message.SavedFile = *saved;
+    } else if (saved.error().reason == Reason::SameFile) {
       // The opened file itself: it is saved already, and copying it onto itself would only
       // risk it.
       platform::userInteraction().messageBox(BoxOwner(), QString::fromLatin1(kSavedAlready),
                                              LoadStr(platform::IDS_CAPTION),
                                              platform::MB_OK | platform::MB_ICONINFORMATION);
-      message.SavedFile = name->fileName;
-    } else if (platform::CopyFileOverwrite(message.CurrentFile, name->fileName)) {
       message.SavedFile = name->fileName;
     } else {
       Warn(*this, kDiskFull, platform::MB_ICONWARNING);
@@ -445,8 +410,8 @@ void TSKYVANE::SaveRecording(const QString& target) {
     return;
   }
 
-  switch (message.MessageKind) {
-    case 2: {  // a sound
+  switch (session.Kind()) {
+    case session::MessageKind::Sound: {
       QString file;
       if (asked) {
         const std::optional<messagefile::SaveName> name =
@@ -456,27 +421,20 @@ void TSKYVANE::SaveRecording(const QString& target) {
       } else {
         file = shell.DataFolder + QStringLiteral("Data/Audio/") + target;
       }
-      if (playback.MediaOpen) {
-        MediaPlayer1->SetFileName(QString());
-        MediaPlayer1->Close();
-        playback.MediaOpen = false;
-      }
-      QFile in(message.SoundFile);
-      QByteArray bytes;
-      if (!in.open(QIODevice::ReadOnly) || (bytes = in.readAll()).size() != in.size()) {
+      const session::SaveResult saved = session.SaveTo(WithExtension(file, QStringLiteral(".wav")));
+      if (!saved && saved.error().reason == Reason::CannotRead) {
         message.SoundSaveTarget.clear();
         return Warn(*this, kCannotSaveWave, 0);
       }
       message.SoundSaveTarget = WithExtension(file, QStringLiteral(".wav"));
-      if (!messagefile::WriteWhole(message.SoundSaveTarget, bytes))
-        return Warn(*this, kDiskFull, 0);
-      message.SavedFile = message.SoundSaveTarget;
+      if (!saved) return Warn(*this, kDiskFull, 0);
+      message.SavedFile = *saved;
       transport.RecordingSaved = true;
       return;
     }
-    case 0:
-    case 1: {  // a video: an AVI is copied or converted, a message is assembled
-      const bool avi = message.MessageKind == 0;
+    case session::MessageKind::Avi:
+    case session::MessageKind::Message: {  // an AVI is copied or converted, a message written
+      const bool avi = session.Kind() == session::MessageKind::Avi;
       QString file;
       int filterIndex = 1;
       if (asked) {
@@ -491,41 +449,39 @@ void TSKYVANE::SaveRecording(const QString& target) {
       }
       message.SaveTarget = file;
       if (avi) {
-        if (recording.RecordedAvi.isEmpty()) return Warn(*this, kCannotSave, 0);
+        if (session.RecordedAvi().isEmpty()) return Warn(*this, kCannotSave, 0);
         if (filterIndex == 2) {
           const QString converted = WithExtension(file, QStringLiteral(".exe"));
-          if (!ConvertAviFile(recording.RecordedAvi, converted)) return conversionFailed();
+          if (!ConvertAviFile(session.RecordedAvi(), converted)) return conversionFailed();
           message.SavedFile = converted;
         } else {
-          const QString copied = WithExtension(file, QStringLiteral(".avi"));
-          if (!platform::CopyFileOverwrite(recording.RecordedAvi, copied))
-            return Warn(*this, kDiskFull, platform::MB_ICONWARNING);
-          message.SavedFile = copied;
+          const session::SaveResult saved =
+              session.SaveTo(WithExtension(file, QStringLiteral(".avi")));
+          if (!saved) return Warn(*this, kDiskFull, platform::MB_ICONWARNING);
+          message.SavedFile = *saved;
         }
         if (asked) transport.RecordingSaved = true;
         return;
       }
-      const QSize size = FrameSizeOfLayout();
-      const messagefile::MakeResult made = messagefile::MakeAndReport(
-          this, shell.ProgramFolder + QStringLiteral("_VExtract.exe"), recording.VideoDataFile,
-          message.SoundFile, file, uint16_t(size.width()), uint16_t(size.height()),
-          message.HeaderOffset);
-      if (!made.ok()) {
+      session.SetSizeClass(SizeClassOfLayout());
+      const session::SaveResult saved = session.SaveTo(file);
+      if (!saved) {
         message.SaveTarget.clear();
+        messagefile::ReportMakeFailure(this, saved.error().assembly);
         // The recording's own end reports a failed assembly of its fixed target.
-        if (asked && !made.error().showBox) Warn(*this, kCannotSave, 0);
+        if (asked && !saved.error().assembly.showBox) Warn(*this, kCannotSave, 0);
         return;
       }
       message.SavedFile = file;
       if (asked) transport.RecordingSaved = true;
       return;
     }
-    default:
-      message.SaveTarget.clear();
-      message.SoundSaveTarget.clear();
-      Warn(*this, kCannotSave, 0);
-      return;
+    case session::MessageKind::None:
+      break;
   }
+  message.SaveTarget.clear();
+  message.SoundSaveTarget.clear();
+  Warn(*this, kCannotSave, 0);
 }
 
 // ---- Converting ----

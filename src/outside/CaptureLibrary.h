@@ -16,6 +16,12 @@ namespace outside {
 // the machine's webcams).
 inline constexpr const char* kBuiltInCameraName = ovvideo::TestPatternCamera::kName;
 
+// The working files a recording leaves in the working folder: the compressed pictures and
+// their sound (VdoRecord), or the AVI file (VdoRecordAVI).
+inline constexpr const char* kVideoDataFile = ovvideo::kVideoDataFileName;
+inline constexpr const char* kVideoSoundFile = ovvideo::kVideoSoundFileName;
+inline constexpr const char* kRecordedAviFile = ovvideo::kAviFileName;
+
 // Frees a block that the library allocated (VdoGetVideoFormat with a null buffer).
 struct CaptureBlockFree {
   void operator()(void* block) const { ovvideo::GlobalFree(block); }

@@ -14,6 +14,7 @@
 
 #include "ovvideo/Recorder.h"
 #include "ovvideo/WorkingFile.h"
+#include "ovvideo/WorkingFileNames.h"
 #include "platform/Status.h"
 #include "waveio/WaveIn.h"
 
@@ -21,7 +22,7 @@ namespace ovvideo {
 
 class AviRecorder : public Recorder {
  public:
-  static constexpr const char* kFile = "ovAVIFile.avi";
+  static constexpr const char* kFile = kAviFileName;
   static constexpr int kSoundRate = 11025;  // Hz
 
   using Settings = RecorderSettings;

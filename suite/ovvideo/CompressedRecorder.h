@@ -15,6 +15,7 @@
 #include "h263enc/H263Encoder.h"
 #include "ovvideo/Recorder.h"
 #include "ovvideo/WorkingFile.h"
+#include "ovvideo/WorkingFileNames.h"
 #include "platform/Status.h"
 #include "waveio/WaveIn.h"
 
@@ -22,8 +23,8 @@ namespace ovvideo {
 
 class CompressedRecorder : public Recorder {
  public:
-  static constexpr const char* kVideoFile = "ovAviFile.dat";
-  static constexpr const char* kAudioFile = "ovAudio.dat";
+  static constexpr const char* kVideoFile = kVideoDataFileName;
+  static constexpr const char* kAudioFile = kVideoSoundFileName;
   static constexpr uint32_t kAudioRate = 11025;  // Hz, GSM 6.10 mono
   static constexpr uint32_t kFrameHeadBytes = 8;
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "ovvideo/CaptureWindow.h"
+#include "ovvideo/WorkingFileNames.h"
 #include "platform/MessageWindow.h"
 
 using HCAPWND = ovvideo::CaptureWindow*;

@@ -26,6 +26,7 @@
 #include "app/LayoutTable.h"
 #include "app/TImage.h"
 #include "app/vmailmain.h"
+#include "support/SessionProbe.h"
 #include "audio/dbm/Tdbmeter.h"
 #include "audio/mixer/TMixer.h"
 #include "capture/capvideo/TCapVideo.h"
@@ -830,7 +831,7 @@ TEST_F(PanelLayout, ASaveCancelledFromTheClosePromptLeavesEitherPageAsItWas) {
     ASSERT_TRUE(p.transport.VideoOn);
     // A recording waits to be saved, as after Stop.
     p.transport.RecordingSaved = false;
-    p.message.MessageKind = 1;
+    session::MessageSessionProbe(p.session).Kind(session::MessageKind::Message);
     p.TransparentButton_Save->setEnabled(true);
     if (c.options) p.TransparentButton_SetupClick(&p);
     const PageLook before = LookOf(p);

@@ -20,6 +20,7 @@
 #include "app/TImage.h"
 #include "app/splash.h"
 #include "app/vmailmain.h"
+#include "support/SessionProbe.h"
 #include "audio/dbm/Tdbmeter.h"
 #include "audio/mixer/TMixer.h"
 #include "capture/capvideo/TCapVideo.h"
@@ -828,7 +829,7 @@ TEST_F(Panel, ControlsCarryTheirHintsAndNames) {
   EXPECT_EQ(p.Mixer1->height(), 0);
   EXPECT_TRUE(p.CapVideo1->AllowVGA);
   EXPECT_EQ(p.ComboBoxSource->count(), 1);  // the built-in camera
-  EXPECT_EQ(p.message.MessageKind, -1);
+  EXPECT_EQ(p.session.Kind(), session::MessageKind::None);
   EXPECT_EQ(p.transport.CompressionQuality, 68);
 }
 

@@ -21,6 +21,7 @@
 #include "MessageTestFiles.h"
 #include "app/ControlPanel.h"
 #include "app/vmailmain.h"
+#include "support/SessionProbe.h"
 #include "audio/dbm/Tdbmeter.h"
 #include "audio/mixer/TMixer.h"
 #include "capture/capvideo/TCapVideo.h"
@@ -103,19 +104,19 @@ class PanelPlayback : public testsupport::PanelFixture {
   // An AVI as the current recording, as opening it leaves the panel.
   void HoldAvi(const std::string& path) {
     app::TSKYVANE& p = *panel;
-    p.message.CurrentFile = QString::fromStdString(path);
-    p.recording.RecordedAvi = p.message.CurrentFile;
+    session::MessageSessionProbe(p.session).CurrentFile(QString::fromStdString(path));
+    session::MessageSessionProbe(p.session).RecordedAvi(p.session.CurrentFile());
     p.playback.MediaContent = true;
-    p.message.MessageKind = 0;
+    session::MessageSessionProbe(p.session).Kind(session::MessageKind::Avi);
     ASSERT_NE(GetWexlo(path.c_str(), p.message.MediaDetails.data()), 0);
     p.UpdatePlayAvailability();
   }
   // A WAV as the current recording.
   void HoldWav(const std::string& path) {
     app::TSKYVANE& p = *panel;
-    p.message.CurrentFile = QString::fromStdString(path);
-    p.message.SoundFile = p.message.CurrentFile;
-    p.message.MessageKind = 2;
+    session::MessageSessionProbe(p.session).CurrentFile(QString::fromStdString(path));
+    session::MessageSessionProbe(p.session).SoundFile(p.session.CurrentFile());
+    session::MessageSessionProbe(p.session).Kind(session::MessageKind::Sound);
     p.UpdatePlayAvailability();
   }
 
@@ -126,17 +127,19 @@ class PanelPlayback : public testsupport::PanelFixture {
     const QString stub = root.filePath(QStringLiteral("stub.exe"));
     const QString made = root.filePath(QStringLiteral("made.exe"));
     ASSERT_TRUE(messagetest::WriteBytes(stub, messagetest::SyntheticStub(1000)));
+    int headerOffset = p.session.HeaderOffset();
     ASSERT_TRUE(messagefile::MakeAndReport(&p, stub, messagetest::DataFile("video.dat"),
                                            messagetest::DataFile("sound.wav"), made, 176, 144,
-                                           p.message.HeaderOffset)
+                                           headerOffset)
                     .ok());
+    session::MessageSessionProbe(p.session).HeaderOffset(headerOffset);
     QFile file(made);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    p.message.MessageStream = std::make_unique<QByteArray>(file.readAll());
-    p.message.CurrentFile = made;
-    p.message.MessageKind = 1;
+    session::MessageSessionProbe(p.session).Bytes(std::make_unique<QByteArray>(file.readAll()));
+    session::MessageSessionProbe(p.session).CurrentFile(made);
+    session::MessageSessionProbe(p.session).Kind(session::MessageKind::Message);
     p.myPlayer->SetFormat(176, 144);
-    ASSERT_EQ(p.myPlayer->AnalysisFile(*p.message.MessageStream, p.message.HeaderOffset), 1);
+    ASSERT_EQ(p.myPlayer->AnalysisFile(*p.session.HeldBytes(), p.session.HeaderOffset()), 1);
     p.UpdatePlayAvailability();
   }
 
@@ -174,13 +177,13 @@ TEST_F(PanelPlayback, PlayWithNothingToPlayDoesNothing) {
       {"nothing recorded or opened", [](app::TSKYVANE&) {}},
       {"a sound but no current file",
        [&](app::TSKYVANE& p) {
-         p.message.SoundFile = QString::fromStdString(wav);
-         p.message.MessageKind = 2;
+         session::MessageSessionProbe(p.session).SoundFile(QString::fromStdString(wav));
+         session::MessageSessionProbe(p.session).Kind(session::MessageKind::Sound);
        }},
       {"a current file but nothing to play from it",
        [&](app::TSKYVANE& p) {
-         p.message.CurrentFile = QString::fromStdString(wav);
-         p.message.MessageKind = 2;
+         session::MessageSessionProbe(p.session).CurrentFile(QString::fromStdString(wav));
+         session::MessageSessionProbe(p.session).Kind(session::MessageKind::Sound);
        }},
   };
   for (const auto& c : cases) {
@@ -234,7 +237,7 @@ TEST_F(PanelPlayback, PauseOfTenSecondsContinuesTheClockFromThePausedTime) {
     EXPECT_TRUE(p.TransparentButton_Stop->isEnabled());
     Step(2000);
     EXPECT_EQ(p.Label_Time->text(), QStringLiteral("00:00:05"));
-    EXPECT_NEAR(p.recording.ElapsedMs, 5050, 20);
+    EXPECT_NEAR(p.session.Clock().ElapsedMs(), 5050, 20);
     EXPECT_NEAR(p.MediaPlayer1->Position(), 5050, 60);
     // The resumed playback still ends the panel's playback at its end.
     EXPECT_NEAR(RunToEnd(), 1950, 80);
@@ -480,9 +483,10 @@ TEST_F(PanelPlayback, WhatCannotPlayIsToldAndLeavesThePanelNotPlaying) {
   } cases[] = {
       {"a message the player cannot read",
        [](PanelPlayback& t, app::TSKYVANE& p) {
-         p.message.MessageStream = std::make_unique<QByteArray>(QByteArray(500, 'x'));
-         p.message.CurrentFile = QStringLiteral("junk.exe");
-         p.message.MessageKind = 1;
+         session::MessageSessionProbe(p.session).Bytes(
+             std::make_unique<QByteArray>(QByteArray(500, 'x')));
+         session::MessageSessionProbe(p.session).CurrentFile(QStringLiteral("junk.exe"));
+         session::MessageSessionProbe(p.session).Kind(session::MessageKind::Message);
          t.Play();
        },
        "There is nothing to play.", platform::MB_ICONWARNING},
@@ -493,9 +497,9 @@ TEST_F(PanelPlayback, WhatCannotPlayIsToldAndLeavesThePanelNotPlaying) {
          ASSERT_TRUE(file.open(QIODevice::WriteOnly));
          file.write("RIFF....WAVEjunk");
          file.close();
-         p.message.CurrentFile = junk;
-         p.message.SoundFile = junk;
-         p.message.MessageKind = 2;
+         session::MessageSessionProbe(p.session).CurrentFile(junk);
+         session::MessageSessionProbe(p.session).SoundFile(junk);
+         session::MessageSessionProbe(p.session).Kind(session::MessageKind::Sound);
          t.Play();
        },
        "Playback failed.", 0},
@@ -507,7 +511,7 @@ TEST_F(PanelPlayback, WhatCannotPlayIsToldAndLeavesThePanelNotPlaying) {
          ASSERT_TRUE(p.transport.Playing);
          t.Step(300);
          p.CapVideo1VideoFormatChanged(p.CapVideo1);
-         ASSERT_FALSE(p.message.MessageStream);
+         ASSERT_FALSE(p.session.HeldBytes());
          t.Stop();
        },
        "Playback failed.", 0},
@@ -534,7 +538,7 @@ TEST_F(PanelPlayback, WhatCannotPlayIsToldAndLeavesThePanelNotPlaying) {
        "Playback failed.", 0},
       {"pause of a kind that does not play",
        [](PanelPlayback& t, app::TSKYVANE& p) {
-         p.message.MessageKind = -1;
+         session::MessageSessionProbe(p.session).Kind(session::MessageKind::None);
          t.Pause();
        },
        "Playback failed.", 0},
@@ -630,8 +634,10 @@ TEST_F(PanelPlayback, TheFormatButtonIsLockedWhilePlaying) {
     EXPECT_TRUE(user.modals().empty()) << "a format dialog opened while playing";
     EXPECT_TRUE(p.transport.Playing);
     EXPECT_EQ(p.shell.VdoSize, c.vdoSize);
-    EXPECT_EQ(p.message.MessageStream != nullptr, c.held == kMessage);
-    EXPECT_EQ(p.message.MessageKind, c.held == kMessage ? 1 : c.held == kWav ? 2 : 0);
+    EXPECT_EQ(p.session.HeldBytes() != nullptr, c.held == kMessage);
+    EXPECT_EQ(paneltest::KindCode(p.session.Kind()), c.held == kMessage ? 1
+                                                     : c.held == kWav   ? 2
+                                                                        : 0);
 
     RunToEnd();
     ASSERT_FALSE(p.transport.Playing);

@@ -22,6 +22,7 @@
 #include "MessageTestFiles.h"
 #include "app/TImage.h"
 #include "app/vmailmain.h"
+#include "support/SessionProbe.h"
 #include "audio/dbm/Tdbmeter.h"
 #include "audio/mixer/TMixer.h"
 #include "audio/arecoder/TAudeoRecorder.h"
@@ -198,7 +199,7 @@ TEST_F(PanelRecording, FiveSecondsOfEachKindEndHeldAsThatKind) {
     user.clearRecords();
     record(5000);
     EXPECT_FALSE(p.transport.Recording);
-    EXPECT_EQ(p.message.MessageKind, c.kind);
+    EXPECT_EQ(paneltest::KindCode(p.session.Kind()), c.kind);
     EXPECT_EQ(p.Label_Time->text(), QStringLiteral("00:00:05"));
     EXPECT_TRUE(p.Label_FileSize->isVisible());
     EXPECT_FALSE(p.transport.RecordingSaved);
@@ -213,12 +214,12 @@ TEST_F(PanelRecording, FiveSecondsOfEachKindEndHeldAsThatKind) {
     EXPECT_FALSE(QFileInfo::exists(assembled));
 
     if (c.kind == 1) {
-      ASSERT_TRUE(p.message.MessageStream);
-      EXPECT_EQ(p.message.CurrentFile, assembled);
+      ASSERT_TRUE(p.session.HeldBytes());
+      EXPECT_EQ(p.session.CurrentFile(), assembled);
       EXPECT_TRUE(p.playback.PlayerReady);
       EXPECT_FALSE(p.playback.MediaContent);
       EXPECT_EQ(p.Label_FileSize->text(),
-                app::TSKYVANE::SizeLabelText(p.message.MessageStream->size() >> 10));
+                app::TSKYVANE::SizeLabelText(p.session.HeldBytes()->size() >> 10));
       // Saved by the fixed-target save, the message is one another program accepts, and its
       // pictures and sound last as long as the clock ran.
       const QString saved = root.filePath(QStringLiteral("saved.exe"));
@@ -230,19 +231,19 @@ TEST_F(PanelRecording, FiveSecondsOfEachKindEndHeldAsThatKind) {
       EXPECT_NEAR(check.soundBytes, expectedSound, c.audio ? 2239 / 2 : 0)
           << check.output.toStdString();
     } else if (c.kind == 0) {
-      EXPECT_EQ(p.recording.RecordedAvi, working("ovAVIFile.avi"));
-      EXPECT_EQ(p.message.CurrentFile, working("ovAVIFile.avi"));
-      EXPECT_TRUE(p.message.SoundFile.isEmpty());
-      EXPECT_FALSE(p.message.MessageStream);
+      EXPECT_EQ(p.session.RecordedAvi(), working("ovAVIFile.avi"));
+      EXPECT_EQ(p.session.CurrentFile(), working("ovAVIFile.avi"));
+      EXPECT_TRUE(p.session.SoundFile().isEmpty());
+      EXPECT_FALSE(p.session.HeldBytes());
       EXPECT_TRUE(p.playback.MediaOpen);
       EXPECT_TRUE(p.playback.MediaContent);
-      EXPECT_NEAR(FfprobeSeconds(p.recording.RecordedAvi), 5.0, 0.25);
+      EXPECT_NEAR(FfprobeSeconds(p.session.RecordedAvi()), 5.0, 0.25);
     } else {
-      EXPECT_EQ(p.message.SoundFile, working("ovAudio.wav"));
+      EXPECT_EQ(p.session.SoundFile(), working("ovAudio.wav"));
       EXPECT_TRUE(p.playback.MediaOpen);
-      EXPECT_NEAR(SoxSeconds(p.message.SoundFile), 5.0, 0.3);
+      EXPECT_NEAR(SoxSeconds(p.session.SoundFile()), 5.0, 0.3);
       EXPECT_EQ(p.Label_FileSize->text(), app::TSKYVANE::SizeLabelText(static_cast<double>(
-                                              QFileInfo(p.message.SoundFile).size() >> 10)));
+                                              QFileInfo(p.session.SoundFile()).size() >> 10)));
       EXPECT_NEAR(p.playback.TrackLength, 5000, 300);
     }
     panel.reset();
@@ -279,18 +280,18 @@ TEST_F(PanelRecording, TheModeAtRecordDecidesHowTheRecordingEnds) {
     settle();
     if (!c.switchDuring) switchMode();
     EXPECT_EQ(p.transport.RecordAsExe, !c.exeAtRecord);
-    EXPECT_EQ(p.message.MessageKind, c.kind);
+    EXPECT_EQ(paneltest::KindCode(p.session.Kind()), c.kind);
     EXPECT_TRUE(user.boxes().empty()) << boxTexts().join(u'|').toStdString();
     if (c.kind == 1) {
-      ASSERT_TRUE(p.message.MessageStream);
-      EXPECT_TRUE(p.recording.RecordedAvi.isEmpty());
+      ASSERT_TRUE(p.session.HeldBytes());
+      EXPECT_TRUE(p.session.RecordedAvi().isEmpty());
       const QString saved = root.filePath(QStringLiteral("mode.exe"));
       p.SaveRecording(saved);
       EXPECT_TRUE(VmsgCheck(saved).accepted);
       QFile::remove(saved);
     } else {
-      EXPECT_FALSE(p.message.MessageStream);
-      EXPECT_GT(FfprobeSeconds(p.recording.RecordedAvi), 0.5);
+      EXPECT_FALSE(p.session.HeldBytes());
+      EXPECT_GT(FfprobeSeconds(p.session.RecordedAvi()), 0.5);
     }
     panel.reset();
   }
@@ -301,22 +302,22 @@ TEST_F(PanelRecording, TheModeAtRecordDecidesHowTheRecordingEnds) {
 TEST_F(PanelRecording, TheHeldMessageIsTheSavedOneAndANewRecordingLetsGoOfIt) {
   app::TSKYVANE& p = Show("[VideoSetup]\nRecordExe=1\n");
   record(2000);
-  ASSERT_EQ(p.message.MessageKind, 1);
-  ASSERT_TRUE(p.message.MessageStream);
+  ASSERT_EQ(p.session.Kind(), session::MessageKind::Message);
+  ASSERT_TRUE(p.session.HeldBytes());
   const QString saved = root.filePath(QStringLiteral("held.exe"));
   p.SaveRecording(saved);
   QFile file(saved);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(file.readAll() == *p.message.MessageStream);
+  EXPECT_TRUE(file.readAll() == *p.session.HeldBytes());
 
-  const std::weak_ptr<const QByteArray> first = p.message.MessageStream;
+  const std::weak_ptr<const QByteArray> first = p.session.HeldBytes();
   p.TransparentButton_RecordClick(p.TransparentButton_Record);
   settle();
   EXPECT_TRUE(first.expired());
   run(1000);
   p.TransparentButton_StopClick(p.TransparentButton_Stop);
   settle();
-  ASSERT_TRUE(p.message.MessageStream);
+  ASSERT_TRUE(p.session.HeldBytes());
   EXPECT_TRUE(p.playback.PlayerReady);
   EXPECT_TRUE(p.TransparentButton_Play->isEnabled());
 }
@@ -340,9 +341,9 @@ TEST_F(PanelRecording, AfterStopTheClockRunsWithTheHourglassUntilTheLibraryRepor
   EXPECT_FALSE(p.TransparentButton_Record->isEnabled());
   clock.advance(2000);  // the end has not been delivered yet
   EXPECT_EQ(p.Label_Time->text(), QStringLiteral("00:00:05"));
-  EXPECT_EQ(p.message.MessageKind, -1);
+  EXPECT_EQ(p.session.Kind(), session::MessageKind::None);
   settle();
-  EXPECT_EQ(p.message.MessageKind, 1);
+  EXPECT_EQ(p.session.Kind(), session::MessageKind::Message);
   EXPECT_EQ(p.cursor().shape(), Qt::ArrowCursor);
   EXPECT_FALSE(p.Timer1->enabled());
   clock.advance(2000);
@@ -380,7 +381,7 @@ TEST_F(PanelRecording, TheTimeLimitStopsAtTheFirstClockUpdateAfterItsMinutes) {
     run(20, 10);
     EXPECT_EQ(p.transport.Recording, !c.stops);
     if (c.stops) {
-      EXPECT_EQ(p.message.MessageKind, c.kind);
+      EXPECT_EQ(paneltest::KindCode(p.session.Kind()), c.kind);
       EXPECT_EQ(p.Label_Time->text(), QStringLiteral("00:01:00"));
       EXPECT_TRUE(p.recording.TimeLimitReached);
       ASSERT_EQ(boxTexts(), QStringList{QString::fromLatin1(kTimeLimit)});
@@ -388,7 +389,7 @@ TEST_F(PanelRecording, TheTimeLimitStopsAtTheFirstClockUpdateAfterItsMinutes) {
       EXPECT_EQ(user.boxes()[0].caption, QStringLiteral("Corvana Video Panel"));
       // The notice comes once the recording is held, not before.
       if (c.kind == 1) {
-        EXPECT_TRUE(p.message.MessageStream);
+        EXPECT_TRUE(p.session.HeldBytes());
       }
       run(2000, 50);
       EXPECT_EQ(p.Label_Time->text(), QStringLiteral("00:01:00"));  // the clock stopped with it
@@ -399,7 +400,7 @@ TEST_F(PanelRecording, TheTimeLimitStopsAtTheFirstClockUpdateAfterItsMinutes) {
       EXPECT_TRUE(user.boxes().empty()) << boxTexts().join(u'|').toStdString();
       p.TransparentButton_StopClick(p.TransparentButton_Stop);
       settle();
-      EXPECT_EQ(p.message.MessageKind, c.kind);
+      EXPECT_EQ(paneltest::KindCode(p.session.Kind()), c.kind);
       EXPECT_TRUE(user.boxes().empty()) << boxTexts().join(u'|').toStdString();
     }
     panel.reset();
@@ -423,10 +424,10 @@ TEST_F(PanelRecording, TheClockShowsHoursMinutesAndSeconds) {
                {3609000, "01:00:09"}, {360000000, "100:00:00"}};
   for (const Case& c : cases) {
     // The clock started that long ago (the tick counter wraps like the clock's).
-    p.recording.StartTick = clock.tickCount() - c.elapsedMs;
+    session::MessageSessionProbe(p.session).StartTick(clock.tickCount() - c.elapsedMs);
     p.UpdateRecordingClock();
     EXPECT_EQ(p.Label_Time->text(), QString::fromLatin1(c.shown)) << c.elapsedMs;
-    EXPECT_EQ(p.recording.ElapsedMs, c.elapsedMs);
+    EXPECT_EQ(p.session.Clock().ElapsedMs(), c.elapsedMs);
     EXPECT_TRUE(p.transport.Recording) << "no limit stops it";
   }
   EXPECT_TRUE(p.Timer1->enabled());
@@ -469,21 +470,21 @@ TEST_F(PanelRecording, AFullDiskInTheCaptureLibraryKeepsWhatWasRecorded) {
     EXPECT_TRUE(p.TransparentButton_Record->isEnabled());
     EXPECT_FALSE(p.TransparentButton_Stop->isEnabled());
     if (!c.exe) {
-      EXPECT_EQ(p.message.MessageKind, 0);
-      EXPECT_EQ(p.recording.RecordedAvi, working("ovAVIFile.avi"));
+      EXPECT_EQ(p.session.Kind(), session::MessageKind::Avi);
+      EXPECT_EQ(p.session.RecordedAvi(), working("ovAVIFile.avi"));
       // Cut short, the AVI has no length in its headers; its pictures still decode.
-      const double seconds = DecodedSeconds(p.recording.RecordedAvi);
+      const double seconds = DecodedSeconds(p.session.RecordedAvi());
       EXPECT_GT(seconds, 0.0);
       EXPECT_LT(seconds, 5.0);
       EXPECT_TRUE(p.playback.MediaOpen);
       panel.reset();
       continue;
     }
-    EXPECT_EQ(p.message.MessageKind, 1);
-    ASSERT_TRUE(p.message.MessageStream);
+    EXPECT_EQ(p.session.Kind(), session::MessageKind::Message);
+    ASSERT_TRUE(p.session.HeldBytes());
     EXPECT_TRUE(p.playback.PlayerReady);
     EXPECT_TRUE(QFileInfo::exists(working("ovAviFile.dat")));
-    EXPECT_EQ(p.recording.VideoDataFile, working("ovAviFile.dat"));
+    EXPECT_EQ(p.session.VideoDataFile(), working("ovAviFile.dat"));
     // ... and can be saved elsewhere.
     const QString saved = root.filePath(QStringLiteral("full.exe"));
     p.SaveRecording(saved);
@@ -505,8 +506,8 @@ TEST_F(PanelRecording, AFailedAssemblyKeepsTheRecordingForAnotherSave) {
   ASSERT_FALSE(user.boxes().empty());
   EXPECT_EQ(user.boxes().back().text, QString::fromLatin1(kRecordFailed));
   EXPECT_EQ(user.boxes().back().icon(), platform::MB_ICONWARNING);
-  EXPECT_EQ(p.message.MessageKind, 1);
-  EXPECT_FALSE(p.message.MessageStream);
+  EXPECT_EQ(p.session.Kind(), session::MessageKind::Message);
+  EXPECT_FALSE(p.session.HeldBytes());
   EXPECT_FALSE(p.playback.PlayerReady);
   EXPECT_FALSE(p.transport.RecordingSaved);  // the close prompt offers it
   EXPECT_TRUE(p.TransparentButton_Save->isEnabled());
@@ -559,12 +560,12 @@ TEST_F(PanelRecording, AFailedWriteStopsASoundRecordingAndKeepsWhatWasWritten) {
   EXPECT_FALSE(p.transport.Recording);  // stopped by itself, as Stop stops it
   ASSERT_EQ(boxTexts(), QStringList{QString::fromLatin1(kDiskFull)});
   EXPECT_EQ(user.boxes()[0].icon(), platform::MB_ICONWARNING);
-  EXPECT_EQ(p.message.MessageKind, 2);
+  EXPECT_EQ(p.session.Kind(), session::MessageKind::Sound);
   EXPECT_FALSE(p.transport.RecordingSaved);
   EXPECT_TRUE(p.TransparentButton_Play->isEnabled());
   EXPECT_TRUE(p.TransparentButton_Record->isEnabled());
   EXPECT_TRUE(p.Label_FileSize->isVisible());
-  const double seconds = SoxSeconds(p.message.SoundFile);
+  const double seconds = SoxSeconds(p.session.SoundFile());
   EXPECT_NEAR(seconds, 4 * 520 / 65 * 320 / 11025.0, 0.01);
   EXPECT_TRUE(p.playback.MediaOpen);
   // A later Stop does nothing more.
@@ -630,8 +631,8 @@ TEST_F(PanelRecording, ASoundRecordingThatDoesNotStartIsToldAndLeavesThePanelAsB
   EXPECT_TRUE(p.TransparentButton_Close->isEnabled());
   EXPECT_FALSE(p.AudeoRecorder1->Opened());
   EXPECT_FALSE(p.Mixer1->MonitorWaveIn());
-  EXPECT_EQ(p.message.MessageKind, -1);
-  EXPECT_TRUE(p.message.SoundFile.isEmpty());
+  EXPECT_EQ(p.session.Kind(), session::MessageKind::None);
+  EXPECT_TRUE(p.session.SoundFile().isEmpty());
   EXPECT_FALSE(QFileInfo::exists(working("ovAudio.wav"))) << "no empty recording is left";
 
   // With the device back, Record records.
@@ -639,9 +640,9 @@ TEST_F(PanelRecording, ASoundRecordingThatDoesNotStartIsToldAndLeavesThePanelAsB
   user.clearRecords();
   record(3000);
   EXPECT_TRUE(user.boxes().empty()) << boxTexts().join(u'|').toStdString();
-  EXPECT_EQ(p.message.MessageKind, 2);
+  EXPECT_EQ(p.session.Kind(), session::MessageKind::Sound);
   // Whole buffers of 520 bytes (0.23 s) reach the file.
-  EXPECT_NEAR(SoxSeconds(p.message.SoundFile), 3.0, 0.24);
+  EXPECT_NEAR(SoxSeconds(p.session.SoundFile()), 3.0, 0.24);
 }
 
 TEST_F(PanelRecording, RecordWithNoChannelOnDoesNothing) {
@@ -655,7 +656,7 @@ TEST_F(PanelRecording, RecordWithNoChannelOnDoesNothing) {
   EXPECT_FALSE(p.TransparentButton_Record->Down());
   EXPECT_TRUE(p.TransparentButton_Close->isEnabled());
   EXPECT_TRUE(p.TransparentButton_Open->isEnabled());
-  EXPECT_EQ(p.message.MessageKind, -1);
+  EXPECT_EQ(p.session.Kind(), session::MessageKind::None);
   EXPECT_FALSE(p.Timer1->enabled());
   EXPECT_TRUE(user.boxes().empty());
   // Either channel on again makes Record available.
@@ -844,18 +845,18 @@ TEST_F(PanelRecording, AFormatChangeDiscardsTheMessageHeldButNotAFile) {
     SCOPED_TRACE(c.name);
     app::TSKYVANE& p = Show(c.exe ? "[VideoSetup]\nRecordExe=1\n" : "[VideoSetup]\nRecordExe=0\n");
     record(1000);
-    ASSERT_EQ(p.message.MessageKind, c.exe ? 1 : 0);
+    ASSERT_EQ(paneltest::KindCode(p.session.Kind()), c.exe ? 1 : 0);
     ASSERT_EQ(p.shell.VdoSize, 0);
     user.clearRecords();
     // The user picks 352x288 in the driver's format dialog.
     p.recording.CaptureHandle->chooseFormat(QSize(352, 288));
     settle();
     EXPECT_EQ(p.shell.VdoSize, 1);
-    EXPECT_EQ(p.message.MessageKind, c.kindAfter);
+    EXPECT_EQ(paneltest::KindCode(p.session.Kind()), c.kindAfter);
     EXPECT_TRUE(user.boxes().empty()) << boxTexts().join(u'|').toStdString();
     if (c.exe) {
-      EXPECT_FALSE(p.message.MessageStream);
-      EXPECT_TRUE(p.message.SoundFile.isEmpty());
+      EXPECT_FALSE(p.session.HeldBytes());
+      EXPECT_TRUE(p.session.SoundFile().isEmpty());
       EXPECT_FALSE(QFileInfo::exists(working("ovAudio.dat")));
       EXPECT_EQ(p.Label_Time->text(), QStringLiteral("00:00:00"));
       EXPECT_EQ(p.Label_FileSize->text(), app::TSKYVANE::SizeLabelText(0));
@@ -863,8 +864,8 @@ TEST_F(PanelRecording, AFormatChangeDiscardsTheMessageHeldButNotAFile) {
       EXPECT_FALSE(p.TransparentButton_Save->isEnabled());
       EXPECT_FALSE(p.TransparentButton_Play->isEnabled());
     } else {
-      EXPECT_EQ(p.recording.RecordedAvi, working("ovAVIFile.avi"));
-      EXPECT_TRUE(QFileInfo::exists(p.recording.RecordedAvi));
+      EXPECT_EQ(p.session.RecordedAvi(), working("ovAVIFile.avi"));
+      EXPECT_TRUE(QFileInfo::exists(p.session.RecordedAvi()));
       EXPECT_FALSE(p.transport.RecordingSaved);
       EXPECT_TRUE(p.TransparentButton_Play->isEnabled());
     }

@@ -18,6 +18,7 @@
 #include "support/FileConditions.h"
 #include "support/PanelFixture.h"
 #include "app/vmailmain.h"
+#include "support/SessionProbe.h"
 #include "controls/TTransparentButton.h"
 #include "mail/SetupMailDlg.h"
 #include "mailprotocols/OvMailProtocol.h"
@@ -240,28 +241,28 @@ TEST_F(PanelMail, EveryRouteWithEveryAttachment) {
       QByteArray expected;  // what the attachment must hold
       switch (c.kind) {
         case 'A':
-          p.message.MessageKind = 0;
-          p.message.CurrentFile = c.fails ? badAvi : goodAvi;
+          session::MessageSessionProbe(p.session).Kind(session::MessageKind::Avi);
+          session::MessageSessionProbe(p.session).CurrentFile(c.fails ? badAvi : goodAvi);
           break;
         case 'B':
-          p.message.MessageKind = 1;
-          p.message.MessageStream = std::make_unique<QByteArray>(stream);
+          session::MessageSessionProbe(p.session).Kind(session::MessageKind::Message);
+          session::MessageSessionProbe(p.session).Bytes(std::make_unique<QByteArray>(stream));
           expected = stream;
           break;
         case 'C':
-          p.message.MessageKind = 2;
-          p.message.SoundFile = wav;
+          session::MessageSessionProbe(p.session).Kind(session::MessageKind::Sound);
+          session::MessageSessionProbe(p.session).SoundFile(wav);
           expected = paneltest::ReadAll(wav);
           break;
         case 'D':
-          p.message.MessageKind = 1;
-          p.message.MessageStream = std::make_unique<QByteArray>(stream);
+          session::MessageSessionProbe(p.session).Kind(session::MessageKind::Message);
+          session::MessageSessionProbe(p.session).Bytes(std::make_unique<QByteArray>(stream));
           p.snapshot.SnapshotPending = true;
           p.snapshot.SnapshotFile = still;
           expected = stillBytes;
           break;
         default:
-          p.message.MessageKind = -1;
+          session::MessageSessionProbe(p.session).Kind(session::MessageKind::None);
       }
       {
         // Writes stop short of the attachment, as on a full disk.
@@ -399,8 +400,8 @@ TEST_F(PanelMail, RoutesWithoutTheirCompanion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     app::TSKYVANE& p = Create(c.route);
-    p.message.MessageKind = 1;
-    p.message.MessageStream = std::make_unique<QByteArray>("message");
+    session::MessageSessionProbe(p.session).Kind(session::MessageKind::Message);
+    session::MessageSessionProbe(p.session).Bytes(std::make_unique<QByteArray>("message"));
     p.TransparentButton_SendMailClick(&p);
     ASSERT_GE(user.boxes().size(), 1u);
     EXPECT_EQ(user.boxes()[0].text, QString::fromUtf8(c.box));
@@ -454,8 +455,9 @@ TEST_F(PanelMail, AnAttachmentForARefusedOrUnansweredSendIsRemoved) {
     SCOPED_TRACE(c.name);
     app::TSKYVANE& p = Create(1);
     for (const QString& name : Attachments()) QFile::remove(Prog("Data/Video/") + name);
-    p.message.MessageKind = c.withFile ? 1 : -1;
-    p.message.MessageStream = std::make_unique<QByteArray>("message");
+    session::MessageSessionProbe(p.session).Kind(c.withFile ? session::MessageKind::Message
+                                                            : session::MessageKind::None);
+    session::MessageSessionProbe(p.session).Bytes(std::make_unique<QByteArray>("message"));
     std::unique_ptr<FakeGoBetween> local;
     QProcess remote;
     if (c.peer == Peer::VanishesWithTheRequest) {
@@ -488,8 +490,8 @@ TEST_F(PanelMail, AnAttachmentForARefusedOrUnansweredSendIsRemoved) {
 // The suite's mail program going away before it had the file is said, not passed over.
 TEST_F(PanelMail, AMailProgramThatNeverAnswersIsSaid) {
   app::TSKYVANE& p = Create(0);
-  p.message.MessageKind = 1;
-  p.message.MessageStream = std::make_unique<QByteArray>("message");
+  session::MessageSessionProbe(p.session).Kind(session::MessageKind::Message);
+  session::MessageSessionProbe(p.session).Bytes(std::make_unique<QByteArray>("message"));
   QProcess remote;
   remote.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   remote.start(QStringLiteral(VANISHING_GO_BETWEEN), {root.filePath("run"), "TOVMAIL"});
@@ -507,7 +509,7 @@ TEST_F(PanelMail, AMailProgramThatNeverAnswersIsSaid) {
 // takes input again and says so; a live one is waited for as long as it takes.
 TEST_F(PanelMail, AGoBetweenThatDiesDoesNotLeaveThePanelDisabled) {
   app::TSKYVANE& p = Create(1);
-  p.message.MessageKind = -1;
+  session::MessageSessionProbe(p.session).Kind(session::MessageKind::None);
   auto goBetween = std::make_unique<FakeGoBetween>(p);
   p.TransparentButton_SendMailClick(&p);
   ASSERT_FALSE(p.isEnabled());
@@ -532,8 +534,8 @@ TEST_F(PanelMail, TheRouteDialogChoosesAndCanStopAsking) {
   app::TSKYVANE& p = Create(0);
   p.mail.ShowSetup = true;
   p.SetupMailForm = new app::TSetupMailForm(&p);
-  p.message.MessageKind = 1;
-  p.message.MessageStream = std::make_unique<QByteArray>("message");
+  session::MessageSessionProbe(p.session).Kind(session::MessageKind::Message);
+  session::MessageSessionProbe(p.session).Bytes(std::make_unique<QByteArray>("message"));
   FakeOvMail ovmail;
   FakeGoBetween goBetween(p);
 
@@ -573,8 +575,8 @@ TEST_F(PanelMail, SnapshotThenMessage) {
   FakeOvMail ovmail;
   const QString still = Prog("Data/Snapshot/_sn7.bmp");
   ASSERT_TRUE(paneltest::WriteAll(still, "BM"));
-  p.message.MessageKind = 1;
-  p.message.MessageStream = std::make_unique<QByteArray>("message");
+  session::MessageSessionProbe(p.session).Kind(session::MessageKind::Message);
+  session::MessageSessionProbe(p.session).Bytes(std::make_unique<QByteArray>("message"));
   p.snapshot.SnapshotPending = true;
   p.snapshot.SnapshotFile = still;
   p.TransparentButton_SendMailClick(&p);
@@ -591,8 +593,8 @@ TEST_F(PanelMail, SnapshotThenMessage) {
 TEST_F(PanelMail, EarlierAttachmentsAreNeverWrittenOver) {
   app::TSKYVANE& p = Create(0);
   FakeOvMail ovmail;
-  p.message.MessageKind = 1;
-  p.message.MessageStream = std::make_unique<QByteArray>("new message");
+  session::MessageSessionProbe(p.session).Kind(session::MessageKind::Message);
+  session::MessageSessionProbe(p.session).Bytes(std::make_unique<QByteArray>("new message"));
   for (int n = 1; n <= 5; ++n) {
     p.TransparentButton_SendMailClick(&p);
     const QStringList files = Attachments();
@@ -611,8 +613,8 @@ TEST_F(PanelMail, AnAviInCapitalsIsNotConverted) {
   FakeOvMail ovmail;
   const QString avi = root.filePath("out/CLIP.AVI");
   ASSERT_TRUE(paneltest::WriteAll(avi, "RIFF"));
-  p.message.MessageKind = 0;
-  p.message.CurrentFile = avi;
+  session::MessageSessionProbe(p.session).Kind(session::MessageKind::Avi);
+  session::MessageSessionProbe(p.session).CurrentFile(avi);
   p.TransparentButton_SendMailClick(&p);
   EXPECT_TRUE(ovmail.records.empty());
   EXPECT_TRUE(user.boxes().empty());

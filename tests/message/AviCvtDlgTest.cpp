@@ -150,9 +150,9 @@ TEST_F(AviConversion, CancelStopsALongConversionAndLeavesNothingBehind) {
   for (Route route : {Direct, SaveButton, ClosePrompt}) {
     SCOPED_TRACE(route == Direct ? "converting" : route == SaveButton ? "Save" : "close prompt");
     app::TSKYVANE& p = Create(0);
-    p.recording.RecordedAvi = avi;
-    p.message.CurrentFile = avi;
-    p.message.MessageKind = 0;
+    session::MessageSessionProbe(p.session).RecordedAvi(avi);
+    session::MessageSessionProbe(p.session).CurrentFile(avi);
+    session::MessageSessionProbe(p.session).Kind(session::MessageKind::Avi);
     p.transport.RecordingSaved = false;
     p.transport.OpenedFromFile = false;
     const QStringList before = messagetest::FilesIn(root.path() + "/out");

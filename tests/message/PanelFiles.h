@@ -13,6 +13,7 @@
 #include "support/PanelFixture.h"
 #include "MessageTestFiles.h"
 #include "app/vmailmain.h"
+#include "support/SessionProbe.h"
 #include "message/MakeReport.h"
 #include "platform/ManualClock.h"
 #include "platform/ScriptedInteraction.h"
@@ -46,11 +47,15 @@ class PanelFiles : public testsupport::PanelFixture {
   // A message of the test data assembled into `target` as the panel's save does it (with the
   // program folder's player stub, the panel's HeaderOffset); false when nothing was written.
   bool MakeMessage(const QString& target, uint16_t width, uint16_t height, bool withSound = true) {
-    return messagefile::MakeAndReport(panel.get(), programFolder() + "_VExtract.exe",
-                                      messagetest::DataFile("video.dat"),
-                                      withSound ? messagetest::DataFile("sound.wav") : QString(),
-                                      target, width, height, panel->message.HeaderOffset)
-        .ok();
+    int headerOffset = panel->session.HeaderOffset();
+    const bool made =
+        messagefile::MakeAndReport(panel.get(), programFolder() + "_VExtract.exe",
+                                   messagetest::DataFile("video.dat"),
+                                   withSound ? messagetest::DataFile("sound.wav") : QString(),
+                                   target, width, height, headerOffset)
+            .ok();
+    session::MessageSessionProbe(panel->session).HeaderOffset(headerOffset);
+    return made;
   }
 
   // The texts of the boxes shown since the last clearRecords.

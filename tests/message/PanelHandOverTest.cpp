@@ -28,8 +28,8 @@ class PanelHandOver : public PanelFiles {
   void HoldSoundRecording() {
     app::TSKYVANE& p = *panel;
     ASSERT_TRUE(paneltest::MakeWav(programFolder() + "ovAudio.wav", false));
-    p.message.SoundFile = programFolder() + "ovAudio.wav";
-    p.message.MessageKind = 2;
+    session::MessageSessionProbe(p.session).SoundFile(programFolder() + "ovAudio.wav");
+    session::MessageSessionProbe(p.session).Kind(session::MessageKind::Sound);
     p.transport.RecordingSaved = false;
     p.transport.OpenedFromFile = false;
   }
@@ -37,9 +37,9 @@ class PanelHandOver : public PanelFiles {
   void HoldAviRecording() {
     app::TSKYVANE& p = *panel;
     ASSERT_TRUE(paneltest::MakeAvi(programFolder() + "ovAVIFile.avi", 176, 144, true));
-    p.recording.RecordedAvi = programFolder() + "ovAVIFile.avi";
-    p.message.CurrentFile = p.recording.RecordedAvi;
-    p.message.MessageKind = 0;
+    session::MessageSessionProbe(p.session).RecordedAvi(programFolder() + "ovAVIFile.avi");
+    session::MessageSessionProbe(p.session).CurrentFile(p.session.RecordedAvi());
+    session::MessageSessionProbe(p.session).Kind(session::MessageKind::Avi);
     p.transport.RecordingSaved = false;
     p.transport.OpenedFromFile = false;
   }
@@ -67,7 +67,7 @@ class PanelHandOver : public PanelFiles {
       seen.result = HandOver(handed);
       seen.opened = panel->shell.CommandLineFile;
       seen.workingFileThere = QFile::exists(workingFile);
-      seen.kind = panel->message.MessageKind;
+      seen.kind = paneltest::KindCode(panel->session.Kind());
     };
   }
 
@@ -92,7 +92,7 @@ TEST_F(PanelHandOver, WaitsForTheSaveThenOpens) {
       HoldAviRecording();
     else
       HoldSoundRecording();
-    const QString workingFile = c.avi ? p.recording.RecordedAvi : p.message.SoundFile;
+    const QString workingFile = c.avi ? p.session.RecordedAvi() : p.session.SoundFile();
     Meanwhile seen;
     QTimer duringConversion;
     if (c.avi) {
@@ -139,8 +139,8 @@ TEST_F(PanelHandOver, WaitsForTheSaveThenOpens) {
     clock.advance(app::HandOverGate::kRetryMs);
     EXPECT_TRUE(p.handOver.Waiting().isEmpty());
     EXPECT_EQ(p.shell.CommandLineFile, handed);
-    EXPECT_EQ(p.message.CurrentFile, handed);
-    EXPECT_EQ(p.message.MessageKind, 2);
+    EXPECT_EQ(p.session.CurrentFile(), handed);
+    EXPECT_EQ(p.session.Kind(), session::MessageKind::Sound);
     EXPECT_TRUE(p.transport.OpenedFromFile);
     EXPECT_EQ(user.beeps(), 1);
     user.clearRecords();
@@ -172,7 +172,7 @@ TEST_F(PanelHandOver, AWaitingFileFindsThePanelAsItIsWhenItsTurnComes) {
     clock.advance(app::HandOverGate::kRetryMs);
     EXPECT_TRUE(p.handOver.Waiting().isEmpty());
     EXPECT_EQ(p.shell.CommandLineFile, c.opened ? handed : QString());
-    EXPECT_EQ(p.message.CurrentFile, c.opened ? handed : QString());
+    EXPECT_EQ(p.session.CurrentFile(), c.opened ? handed : QString());
     EXPECT_EQ(QFile::exists(programFolder() + "ovAudio.wav"), !c.opened);
     EXPECT_EQ(user.beeps(), c.opened ? 1 : 0);
     p.transport.Recording = p.transport.Playing = false;

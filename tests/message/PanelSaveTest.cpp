@@ -49,9 +49,9 @@ class PanelSave : public PanelFiles {
       QFile::remove(programFolder() + name);
     ASSERT_TRUE(QFile::copy(messagetest::DataFile("video.dat"), programFolder() + "ovAviFile.dat"));
     ASSERT_TRUE(QFile::copy(messagetest::DataFile("sound.wav"), programFolder() + "ovAudio.wav"));
-    p.recording.VideoDataFile = programFolder() + "ovAviFile.dat";
-    p.message.SoundFile = programFolder() + "ovAudio.wav";
-    p.message.MessageKind = 1;
+    session::MessageSessionProbe(p.session).VideoDataFile(programFolder() + "ovAviFile.dat");
+    session::MessageSessionProbe(p.session).SoundFile(programFolder() + "ovAudio.wav");
+    session::MessageSessionProbe(p.session).Kind(session::MessageKind::Message);
     p.transport.RecordingSaved = false;
     p.transport.OpenedFromFile = false;
   }
@@ -60,9 +60,9 @@ class PanelSave : public PanelFiles {
     app::TSKYVANE& p = *panel;
     QFile::remove(programFolder() + "ovAVIFile.avi");
     ASSERT_TRUE(QFile::copy(SourceAvi(), programFolder() + "ovAVIFile.avi"));
-    p.recording.RecordedAvi = programFolder() + "ovAVIFile.avi";
-    p.message.CurrentFile = p.recording.RecordedAvi;
-    p.message.MessageKind = 0;
+    session::MessageSessionProbe(p.session).RecordedAvi(programFolder() + "ovAVIFile.avi");
+    session::MessageSessionProbe(p.session).CurrentFile(p.session.RecordedAvi());
+    session::MessageSessionProbe(p.session).Kind(session::MessageKind::Avi);
     p.transport.RecordingSaved = false;
     p.transport.OpenedFromFile = false;
   }
@@ -70,11 +70,11 @@ class PanelSave : public PanelFiles {
   void HoldSoundRecording() {
     app::TSKYVANE& p = *panel;
     ASSERT_TRUE(paneltest::MakeWav(programFolder() + "ovAudio.wav", false));
-    p.message.SoundFile = programFolder() + "ovAudio.wav";
-    p.MediaPlayer1->SetFileName(p.message.SoundFile);
+    session::MessageSessionProbe(p.session).SoundFile(programFolder() + "ovAudio.wav");
+    p.MediaPlayer1->SetFileName(p.session.SoundFile());
     p.playback.MediaOpen = p.MediaPlayer1->Open();
     ASSERT_TRUE(p.playback.MediaOpen);
-    p.message.MessageKind = 2;
+    session::MessageSessionProbe(p.session).Kind(session::MessageKind::Sound);
     p.transport.RecordingSaved = false;
     p.transport.OpenedFromFile = false;
   }
@@ -126,7 +126,7 @@ TEST_F(PanelSave, ByTheKindHeld) {
       EXPECT_TRUE(MessageChecks(saved, &why)) << why.toStdString();
       EXPECT_TRUE(QFileInfo(saved).isExecutable());
     } else {
-      EXPECT_EQ(paneltest::ReadAll(saved), paneltest::ReadAll(p.recording.RecordedAvi));
+      EXPECT_EQ(paneltest::ReadAll(saved), paneltest::ReadAll(p.session.RecordedAvi()));
     }
     EXPECT_EQ(p.Label_FileName->text(), QString::fromLatin1(row.saved));
     EXPECT_EQ(p.Label_FileSize->text(),
@@ -170,7 +170,7 @@ TEST_F(PanelSave, SoundIsSavedAsAWave) {
   EXPECT_EQ(p.message.SoundSaveTarget, out("voice.wav"));
   EXPECT_TRUE(p.transport.RecordingSaved);
   EXPECT_FALSE(p.playback.MediaOpen);
-  EXPECT_EQ(paneltest::ReadAll(out("voice.wav")), paneltest::ReadAll(p.message.SoundFile));
+  EXPECT_EQ(paneltest::ReadAll(out("voice.wav")), paneltest::ReadAll(p.session.SoundFile()));
   QString duration;
   ASSERT_TRUE(paneltest::Tool("sox", {"--i", "-D", out("voice.wav")}, &duration));
   EXPECT_NEAR(duration.trimmed().toDouble(), 1.0, 0.01);
@@ -343,7 +343,7 @@ TEST_F(PanelSave, AssemblyFailuresAreNotSaves) {
     app::TSKYVANE& p = Create(0);
     HoldCompressedRecording();
     p.Label_FileName->setText("before");
-    if (row.removeVideo) QFile::remove(p.recording.VideoDataFile);
+    if (row.removeVideo) QFile::remove(p.session.VideoDataFile());
     {
       std::unique_ptr<paneltest::ReadOnlyFolder> locked;
       if (!row.removeVideo)
@@ -495,7 +495,7 @@ TEST_F(PanelSave, HourglassWhileConverting) {
 TEST_F(PanelSave, SoundWithoutItsWorkingFile) {
   app::TSKYVANE& p = Create(0);
   HoldSoundRecording();
-  ASSERT_TRUE(QFile::remove(p.message.SoundFile));
+  ASSERT_TRUE(QFile::remove(p.session.SoundFile()));
   Save(out("lost"));
   ASSERT_EQ(user.boxes().size(), 1u);
   EXPECT_EQ(user.boxes()[0].text, QStringLiteral("Unable to save to a wave file."));
