@@ -5,6 +5,7 @@
 #include "AviCommands.h"
 #include "PlayerCommands.h"
 #include "RecordCommand.h"
+#include "RecoverCommand.h"
 #include "VmsgCommands.h"
 
 namespace vmsg {
@@ -22,8 +23,9 @@ constexpr Command kCommands[] = {
     {"jpeg", "IN.bmp -o OUT.jpg", RunJpeg},
     {"record",
      "--seconds N [--size 176x144|352x288|640x480] [--device NAME] [--quality Q]\n"
-     "[--rate R] [--no-sound] [--stub S] -o OUT.exe",
+     "[--rate R] [--no-sound] [--stub S] [--work DIR] -o OUT.exe|OUT.avi|OUT.wav",
      RunRecordCommand},
+    {"recover", "FOLDER [--stub S] [--keep DIR] -o OUT.exe|OUT.avi|OUT.wav", RunRecover},
 };
 
 }  // namespace
