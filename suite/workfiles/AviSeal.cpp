@@ -59,6 +59,12 @@ class CutAviSeal {
     sealed.pictures = streams_.empty() ? 0 : uint32_t(streams_[0].chunks);
     sealed.microsecondsPerPicture = usPerPicture_;
     sealed.bytes = size_;
+    if (streams_.size() > 1 && streams_[1].rate > 0) {
+      const Stream& sound = streams_[1];
+      const int64_t units =
+          sound.sampleSize > 0 ? sound.bytes / sound.sampleSize : sound.chunks;
+      sealed.soundMilliseconds = units * sound.scale * 1000 / sound.rate;
+    }
     return sealed;
   }
 
@@ -98,6 +104,8 @@ class CutAviSeal {
         Stream stream;
         stream.header = at + 8;
         stream.sampleSize = Le32(h.constData() + 44);
+        stream.scale = Le32(h.constData() + 20);
+        stream.rate = Le32(h.constData() + 24);
         streams_.push_back(stream);
       } else if (id == "dmlh") {
         dmlh_ = at + 8;
@@ -167,6 +175,8 @@ class CutAviSeal {
   struct Stream {
     int64_t header = 0;
     uint32_t sampleSize = 0;
+    uint32_t scale = 0;  // the stream's time unit is scale / rate seconds
+    uint32_t rate = 0;
     int64_t chunks = 0;
     int64_t bytes = 0;
   };

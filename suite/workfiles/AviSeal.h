@@ -18,6 +18,7 @@ struct SealedAvi {
   uint32_t pictures = 0;
   uint32_t microsecondsPerPicture = 0;  // from the main header
   int64_t bytes = 0;                    // the file's length after sealing
+  int64_t soundMilliseconds = 0;        // of the sound stream, when there is one
 };
 
 // `takeSpace` (may be empty) is asked for the index's bytes before they are written; false

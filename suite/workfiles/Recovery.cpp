@@ -198,6 +198,7 @@ RecoverResult Recover(const QString& folder, const RecoverRequest& request) {
       made.pictures = sealed->pictures;
       made.pictureMilliseconds =
           int64_t{sealed->pictures} * sealed->microsecondsPerPicture / 1000;
+      made.soundMilliseconds = sealed->soundMilliseconds;
       KillPoint::at("assemble");
       if (platform::Status s = CopyWhole(path(kAviFile), request.output); !s)
         return RecoverFailure{s.error(), QString()};

@@ -1,5 +1,6 @@
 #include "RecoverCommand.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -38,6 +39,11 @@ int RunRecover(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "vmsg recover: %s is not a folder\n", qPrintable(folder));
     return 1;
   }
+  // The program folder (where the player stub lies) is known through the application object.
+  static int argc = 1;
+  static char name[] = "vmsg";
+  static char* argv[] = {name, nullptr};
+  const QCoreApplication application(argc, argv);
   workfiles::RecoverRequest request;
   request.output = given.value("-o");
   request.stub = given.isSet("--stub") ? given.value("--stub")

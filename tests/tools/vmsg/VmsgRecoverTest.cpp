@@ -72,6 +72,8 @@ struct KillCase {
   int seconds;
 };
 
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
+
 class VmsgKilled : public testing::TestWithParam<KillCase> {};
 
 TEST_P(VmsgKilled, RecoversEverythingUpToTheKill) {
@@ -99,7 +101,11 @@ TEST_P(VmsgKilled, RecoversEverythingUpToTheKill) {
     const double read = Probe(out, "v:0", "nb_read_frames");
     EXPECT_EQ(read, Probe(out, "v:0", "nb_frames"));  // the header tells every picture
     const double pictures = read / kRate;
-    const double sound = Probe(out, "a:0", "duration");
+    // Every sound sample, decoded by ffmpeg: 16-bit mono at 11025 per second.
+    const auto samples = runTool({"ffmpeg", "-v", "error", "-i", out.toStdString(), "-map", "0:a",
+                                  "-f", "s16le", "-ac", "1", "-ar", "11025", "-"});
+    ASSERT_TRUE(samples.ok()) << samples.err;
+    const double sound = static_cast<double>(samples.out.size()) / 2.0 / 11025.0;
     EXPECT_GE(pictures, atLeastSeconds);
     EXPECT_NEAR(sound, pictures, 1.0);
   } else {
