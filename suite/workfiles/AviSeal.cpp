@@ -61,8 +61,7 @@ class CutAviSeal {
     sealed.bytes = size_;
     if (streams_.size() > 1 && streams_[1].rate > 0) {
       const Stream& sound = streams_[1];
-      const int64_t units =
-          sound.sampleSize > 0 ? sound.bytes / sound.sampleSize : sound.chunks;
+      const int64_t units = sound.sampleSize > 0 ? sound.bytes / sound.sampleSize : sound.chunks;
       sealed.soundMilliseconds = units * sound.scale * 1000 / sound.rate;
     }
     return sealed;
@@ -194,7 +193,8 @@ class CutAviSeal {
 };
 }  // namespace
 
-platform::Result<SealedAvi> SealAvi(const QString& path, const std::function<bool(int64_t)>& takeSpace) {
+platform::Result<SealedAvi> SealAvi(const QString& path,
+                                    const std::function<bool(int64_t)>& takeSpace) {
   CutAviSeal seal(path);
   if (platform::Status s = seal.seal(takeSpace); !s) return s;
   return seal.result();

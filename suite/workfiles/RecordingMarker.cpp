@@ -70,11 +70,12 @@ std::optional<RecordingMarker> ParseMarker(const QByteArray& text) {
   const QList<QByteArray> picture = fields.value("picture").split('x');
   if (picture.size() == 2) m.pictureSize = QSize(picture[0].toInt(), picture[1].toInt());
   if (m.kind != RecordingKind::Sound &&
-      (m.pictureSize.width() <= 0 || m.pictureSize.height() <= 0 ||
-       m.pictureSize.width() > 4096 || m.pictureSize.height() > 4096))
+      (m.pictureSize.width() <= 0 || m.pictureSize.height() <= 0 || m.pictureSize.width() > 4096 ||
+       m.pictureSize.height() > 4096))
     return std::nullopt;
   m.sound = fields.value("sound") != "0";
-  m.started = QDateTime::fromString(QString::fromLatin1(fields.value("started")), Qt::ISODateWithMs);
+  m.started =
+      QDateTime::fromString(QString::fromLatin1(fields.value("started")), Qt::ISODateWithMs);
   if (!m.started.isValid()) return std::nullopt;
   m.started = m.started.toUTC();
   m.saved = fields.value("saved") == "1";

@@ -55,13 +55,15 @@ RecoverFailure keepAside(const QString& folder, const RecoverRequest& request,
                          const RecordingMarker& marker, const QString& why) {
   RecoverFailure failure{why, QString()};
   if (request.recoveredFolder.isEmpty()) return failure;
-  const QString name =
-      QStringLiteral("Recording %1").arg(marker.started.toString(QStringLiteral("yyyy-MM-dd HHmmss")));
+  const QString name = QStringLiteral("Recording %1")
+                           .arg(marker.started.toString(QStringLiteral("yyyy-MM-dd HHmmss")));
   QDir base(request.recoveredFolder);
   QString target = base.filePath(name);
-  for (int n = 2; QFileInfo::exists(target); ++n) target = base.filePath(name + QStringLiteral(" (%1)").arg(n));
+  for (int n = 2; QFileInfo::exists(target); ++n)
+    target = base.filePath(name + QStringLiteral(" (%1)").arg(n));
   if (!QDir().mkpath(target)) {
-    failure.reason += QStringLiteral(" The files stay where they are: %1 cannot be made.").arg(target);
+    failure.reason +=
+        QStringLiteral(" The files stay where they are: %1 cannot be made.").arg(target);
     return failure;
   }
   QStringList names = workingFiles(marker);
@@ -150,10 +152,9 @@ RecoverResult Recover(const QString& folder, const RecoverRequest& request) {
   const RecordingMarker marker = **read;
   const QString extension = OutputExtension(marker.kind);
   if (QFileInfo(request.output).suffix().compare(extension, Qt::CaseInsensitive) != 0)
-    return RecoverFailure{
-        QStringLiteral("The recording in %1 becomes a .%2 file, not %3.")
-            .arg(folder, extension, QFileInfo(request.output).fileName()),
-        QString()};
+    return RecoverFailure{QStringLiteral("The recording in %1 becomes a .%2 file, not %3.")
+                              .arg(folder, extension, QFileInfo(request.output).fileName()),
+                          QString()};
   const auto path = [&folder](const char* name) { return QDir(folder).filePath(name); };
 
   Recovered made;
@@ -196,8 +197,7 @@ RecoverResult Recover(const QString& folder, const RecoverRequest& request) {
                          sealed ? QStringLiteral("The recording holds no whole picture.")
                                 : sealed.error().error());
       made.pictures = sealed->pictures;
-      made.pictureMilliseconds =
-          int64_t{sealed->pictures} * sealed->microsecondsPerPicture / 1000;
+      made.pictureMilliseconds = int64_t{sealed->pictures} * sealed->microsecondsPerPicture / 1000;
       made.soundMilliseconds = sealed->soundMilliseconds;
       KillPoint::at("assemble");
       if (platform::Status s = CopyWhole(path(kAviFile), request.output); !s)

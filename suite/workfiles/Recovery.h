@@ -28,15 +28,15 @@ struct UnsavedRecording {
 platform::Result<std::optional<UnsavedRecording>> FindUnsaved(const QString& folder);
 
 struct RecoverRequest {
-  QString stub;              // the player stub, for a message
-  QString output;            // the file to make (.exe, .avi or .wav, as the kind asks)
-  QString recoveredFolder;   // where damaged files go ("Data/Recovered" of the caller)
+  QString stub;             // the player stub, for a message
+  QString output;           // the file to make (.exe, .avi or .wav, as the kind asks)
+  QString recoveredFolder;  // where damaged files go ("Data/Recovered" of the caller)
 };
 
 struct Recovered {
   RecordingKind kind = RecordingKind::Message;
   QString output;
-  uint32_t pictures = 0;           // whole pictures kept (none for sound only)
+  uint32_t pictures = 0;            // whole pictures kept (none for sound only)
   int64_t pictureMilliseconds = 0;  // time of the last picture
   int64_t soundMilliseconds = 0;    // length of the whole sound blocks kept
   QString note;                     // what was left out, if anything (a sound file lost)

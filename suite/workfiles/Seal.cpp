@@ -86,14 +86,14 @@ platform::Result<SealedSound> SealGsmWav(const QString& path) {
   sealed.samplesPerSec = platform::GetLe32(header.data() + 24);
   sealed.dataBytes = (size - kHeader) / gsm610::kBlockBytes * gsm610::kBlockBytes;
   // Larger than the 32-bit length can tell: kept to what it can.
-  constexpr int64_t kMost = (int64_t{0xFFFFFFFF} - kHeader) / gsm610::kBlockBytes *
-                            gsm610::kBlockBytes;
+  constexpr int64_t kMost =
+      (int64_t{0xFFFFFFFF} - kHeader) / gsm610::kBlockBytes * gsm610::kBlockBytes;
   if (sealed.dataBytes > kMost) sealed.dataBytes = kMost;
   if (kHeader + sealed.dataBytes != size && ::ftruncate(file.fd(), kHeader + sealed.dataBytes) != 0)
     return cannot("Cannot cut", path);
   KillPoint::at("seal");
-  const std::vector<uint8_t> fresh = gsm610::Gsm610Wav::header(
-      sealed.samplesPerSec, static_cast<uint32_t>(sealed.dataBytes));
+  const std::vector<uint8_t> fresh =
+      gsm610::Gsm610Wav::header(sealed.samplesPerSec, static_cast<uint32_t>(sealed.dataBytes));
   if (!file.writeAt(0, fresh.data(), fresh.size())) return cannot("Cannot write", path);
   return sealed;
 }

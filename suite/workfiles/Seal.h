@@ -14,9 +14,9 @@ namespace workfiles {
 inline constexpr uint32_t kFrameHeadBytes = 8;  // 32-bit length (with the head), 32-bit time
 
 struct SealedFrames {
-  uint32_t records = 0;  // whole frame records kept
+  uint32_t records = 0;     // whole frame records kept
   uint32_t lastTimeMs = 0;  // time of the last one
-  int64_t bytes = 0;  // the file's length after sealing
+  int64_t bytes = 0;        // the file's length after sealing
 };
 
 // Cuts a video data file back to its last whole frame record. A record counts when its length

@@ -46,8 +46,9 @@ int RunRecover(const QStringList& arguments, std::FILE* out, std::FILE* err) {
   const QCoreApplication application(argc, argv);
   workfiles::RecoverRequest request;
   request.output = given.value("-o");
-  request.stub = given.isSet("--stub") ? given.value("--stub")
-                                       : platform::ProgramFolder() + QStringLiteral("_VExtract.exe");
+  request.stub = given.isSet("--stub")
+                     ? given.value("--stub")
+                     : platform::ProgramFolder() + QStringLiteral("_VExtract.exe");
   // Files that cannot be made whole are kept, as the panel keeps them, under Data/Recovered.
   request.recoveredFolder = given.isSet("--keep")
                                 ? given.value("--keep")

@@ -47,7 +47,8 @@ TEST(RecordingMarker, ReadsBackWhatWasWrittenAndRefusesWhatIsNoMarker) {
       {""},
       {"kind=film\nsize-class=0\npicture=176x144\nstarted=2026-12-14T14:05:03Z\nstate=stopped\n"},
       {"kind=message\nsize-class=0\npicture=176x144\nstarted=yesterday\nstate=stopped\n"},
-      {"kind=message\nsize-class=5\npicture=176x144\nstarted=2026-12-14T14:05:03Z\nstate=stopped\n"},
+      {"kind=message\nsize-class=5\npicture=176x144\nstarted=2026-12-14T14:05:03Z\nstate="
+       "stopped\n"},
       {"kind=message\nsize-class=0\npicture=0x144\nstarted=2026-12-14T14:05:03Z\nstate=stopped\n"},
       {"kind=avi\nsize-class=0\npicture=176x144\nstarted=2026-12-14T14:05:03Z\nstate=gone\n"},
   };
@@ -79,10 +80,8 @@ TEST(FindUnsaved, OnlyAnUnsavedMarkerWithItsFilesIsARecording) {
     bool files;
     bool found;
   } cases[] = {
-      {"nothing", false, false, false, false},
-      {"files without marker", false, false, true, false},
-      {"saved", true, true, true, false},
-      {"files deleted", true, false, false, false},
+      {"nothing", false, false, false, false}, {"files without marker", false, false, true, false},
+      {"saved", true, true, true, false},      {"files deleted", true, false, false, false},
       {"unsaved", true, false, true, true},
   };
   for (const auto& c : cases) {
@@ -92,7 +91,8 @@ TEST(FindUnsaved, OnlyAnUnsavedMarkerWithItsFilesIsARecording) {
     RecordingMarker m = AMarker(RecordingKind::Message);
     m.sound = false;
     m.saved = c.saved;
-    if (c.marker) ASSERT_TRUE(WriteMarker(dir.path(), m).ok());
+    if (c.marker)
+      ASSERT_TRUE(WriteMarker(dir.path(), m).ok());
     else
       RemoveMarker(dir.path());
     const auto found = FindUnsaved(dir.path());
@@ -167,7 +167,8 @@ TEST(Recover, DamagedFilesAreMovedAsideWithTheReason) {
     QByteArray content;
     const char* reason;
   } cases[] = {
-      {RecordingKind::Message, kMessageVideoFile, QByteArray("\x40\x00\x00", 3), "no whole picture"},
+      {RecordingKind::Message, kMessageVideoFile, QByteArray("\x40\x00\x00", 3),
+       "no whole picture"},
       {RecordingKind::Avi, kAviFile, QByteArray("RIFF\0\0\0\0AVI LIST", 16), "no picture list"},
       {RecordingKind::Sound, kSoundOnlyFile, QByteArray(30, 'x'), "not a GSM sound file"},
   };
@@ -186,7 +187,8 @@ TEST(Recover, DamagedFilesAreMovedAsideWithTheReason) {
     const RecoverResult r =
         Recover(dir.path(), {messagetest::PanelFile("_VExtract.exe"), out, keep});
     ASSERT_FALSE(r.ok());
-    EXPECT_TRUE(r.error().reason.contains(QLatin1String(c.reason))) << r.error().reason.toStdString();
+    EXPECT_TRUE(r.error().reason.contains(QLatin1String(c.reason)))
+        << r.error().reason.toStdString();
     ASSERT_FALSE(r.error().movedTo.isEmpty());
     EXPECT_TRUE(r.error().movedTo.startsWith(keep));
     EXPECT_FALSE(QFile::exists(file.fileName()));
@@ -200,8 +202,8 @@ TEST(Recover, DamagedFilesAreMovedAsideWithTheReason) {
 TEST(Recover, AnOutputOfTheWrongKindIsRefusedAndNothingMoves) {
   QTemporaryDir dir;
   workfilestest::RecordMessage(dir.path(), 3);
-  const RecoverResult r = Recover(
-      dir.path(), {messagetest::PanelFile("_VExtract.exe"), dir.filePath("out.avi"), dir.filePath("keep")});
+  const RecoverResult r = Recover(dir.path(), {messagetest::PanelFile("_VExtract.exe"),
+                                               dir.filePath("out.avi"), dir.filePath("keep")});
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(r.error().reason.contains(QLatin1String(".exe"))) << r.error().reason.toStdString();
   EXPECT_TRUE(r.error().movedTo.isEmpty());

@@ -137,7 +137,8 @@ std::vector<int64_t> ChunkStarts(const QByteArray& bytes) {
   std::vector<int64_t> starts;
   for (int64_t at = movi + 4; at + 8 <= bytes.size();) {
     starts.push_back(at);
-    const uint32_t length = platform::GetLe32(reinterpret_cast<const uint8_t*>(bytes.constData()) + at + 4);
+    const uint32_t length =
+        platform::GetLe32(reinterpret_cast<const uint8_t*>(bytes.constData()) + at + 4);
     at += 8 + length + (length & 1);
   }
   return starts;
@@ -172,8 +173,7 @@ TEST(SealAvi, AKilledRecordingCutInItsLastPictureKeepsThePicturesBefore) {
                                 "-show_entries", "stream=nb_read_frames,nb_frames", "-of",
                                 "csv=p=0", cut.toStdString()});
     ASSERT_TRUE(probe.ok()) << probe.err;
-    EXPECT_EQ(QString::fromStdString(probe.out).trimmed(),
-              QStringLiteral("%1,%1").arg(expected));
+    EXPECT_EQ(QString::fromStdString(probe.out).trimmed(), QStringLiteral("%1,%1").arg(expected));
     EXPECT_TRUE(probe.err.empty()) << probe.err;
   }
 }

@@ -22,7 +22,8 @@ std::vector<uint8_t> Picture(int k, QSize size) {
   std::vector<uint8_t> bits(row * static_cast<std::size_t>(size.height()));
   for (int y = 0; y < size.height(); ++y)
     for (int x = 0; x < size.width(); ++x) {
-      uint8_t* p = bits.data() + row * static_cast<std::size_t>(y) + 3 * static_cast<std::size_t>(x);
+      uint8_t* p =
+          bits.data() + row * static_cast<std::size_t>(y) + 3 * static_cast<std::size_t>(x);
       const bool bar = ((x + 7 * k) / 12) % 3 == 0;
       p[0] = bar ? 240 : static_cast<uint8_t>(x + y);
       p[1] = static_cast<uint8_t>(y * 2 + k);
@@ -36,9 +37,9 @@ void Feed(R& recorder, int pictures, QSize size) {
   for (int k = 0; k < pictures; ++k) {
     const std::vector<uint8_t> bits = Picture(k, size);
     uint32_t bytes = 0;
-    ASSERT_TRUE(recorder.addPicture(bits.data(), bits.size(), static_cast<uint32_t>(k * 1000 / 15),
-                                    bytes)
-                    .ok());
+    ASSERT_TRUE(
+        recorder.addPicture(bits.data(), bits.size(), static_cast<uint32_t>(k * 1000 / 15), bytes)
+            .ok());
   }
 }
 

@@ -28,7 +28,7 @@ using messagetest::PanelFile;
 constexpr int kRate = 15;
 
 struct Killed {
-  QString work;                 // the working folder
+  QString work;                  // the working folder
   int64_t recordedAtKillMs = 0;  // how long the recording had run when it was killed
 };
 
@@ -155,7 +155,7 @@ TEST(VmsgRecover, SigtermWhileRecordingSealsTheFilesAndEnds) {
   const QString work = dir.filePath(QStringLiteral("work"));
   QProcess vmsg;
   vmsg.start(PanelFile("vmsg"), {"record", "--seconds", "60", "--rate", QString::number(kRate),
-                                  "--work", work, "-o", dir.filePath(QStringLiteral("never.exe"))});
+                                 "--work", work, "-o", dir.filePath(QStringLiteral("never.exe"))});
   ASSERT_TRUE(vmsg.waitForStarted());
   // A kill test must let the recording run: until a second of pictures is on the disk.
   const QString video = QDir(work).filePath(workfiles::kMessageVideoFile);
