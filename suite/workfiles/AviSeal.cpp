@@ -43,6 +43,11 @@ class CutAviSeal {
       return failed("Nothing of the recording reached the disk.");
     if (!findHeaders(12, size_, 0)) return failed("The recording has no picture list.");
     walkMovi();
+    // Past 1 GB the muxer closes the first part (its lengths and index written) and goes on in
+    // further "AVIX" parts; only the last of them is open.
+    const uint32_t firstLength = Le32(riff.constData() + 4);
+    if (firstLength > 0 && isPart(8 + int64_t{firstLength} + (firstLength & 1)))
+      return sealParts(8 + int64_t{firstLength} + (firstLength & 1));
     // Cut back to the last whole chunk; the header then says what the file holds.
     if (!file_.resize(moviEnd_)) return failed("The recording cannot be cut back.");
     size_ = moviEnd_;
@@ -51,6 +56,40 @@ class CutAviSeal {
     if (!WriteAt(file_, 4, Le32Bytes(uint32_t(size_ - 8))))
       return failed("The recording's size cannot be written.");
     if (!file_.flush()) return failed("The recording cannot be written.");
+    return platform::Status::success();
+  }
+
+  // A further part "RIFF <length> AVIX LIST <length> movi" starts at `at`.
+  bool isPart(int64_t at) {
+    const QByteArray head = readAt(at, 24);
+    return head.size() == 24 && head.startsWith("RIFF") && head.mid(8, 4) == "AVIX" &&
+           head.mid(12, 4) == "LIST" && head.mid(20, 4) == "movi";
+  }
+
+  // Seals a recording of several parts: every whole part is kept as it is, the open one is cut
+  // to its last whole chunk and given its lengths, and the header counts the chunks of all of
+  // them. The first part keeps its own index; the later parts are read in order.
+  platform::Status sealParts(int64_t part) {
+    int64_t last = part;
+    for (;;) {
+      const uint32_t length = Le32(readAt(part + 4, 4).leftJustified(4, 0).constData());
+      moviList_ = part + 12;
+      moviStart_ = part + 20;
+      walkMovi();
+      last = part;
+      const int64_t next = part + 8 + length + (length & 1);
+      if (length == 0 || next > size_ || !isPart(next)) break;
+      part = next;
+    }
+    if (!file_.resize(moviEnd_))
+      return platform::Status::failure("The recording cannot be cut back.");
+    size_ = moviEnd_;
+    bool ok = WriteAt(file_, last + 4, Le32Bytes(uint32_t(size_ - last - 8)));
+    ok = ok && writeLengths();
+    // The extended header, kept as padding until the muxer's end, becomes a list.
+    if (odmlJunk_ > 0) ok = ok && WriteAt(file_, odmlJunk_, QByteArray("LIST"));
+    if (!ok || !file_.flush())
+      return platform::Status::failure("The recording's lengths cannot be written.");
     return platform::Status::success();
   }
 
@@ -108,13 +147,17 @@ class CutAviSeal {
         streams_.push_back(stream);
       } else if (id == "dmlh") {
         dmlh_ = at + 8;
+      } else if (id == "JUNK" && readAt(at + 8, 8) == "odmldmlh") {
+        odmlJunk_ = at;
+        dmlh_ = at + 20;
       }
       at = next;
     }
     return moviStart_ > 0;
   }
 
-  // Counts the whole chunks of the picture list; moviEnd_ is the end of the last one.
+  // Counts the whole chunks of the picture list at moviStart_ (adding to the counts of the parts
+  // before); moviEnd_ is the end of the last one.
   void walkMovi() {
     moviEnd_ = moviStart_ + 4;
     for (int64_t at = moviEnd_; at + 8 <= size_;) {
@@ -185,6 +228,7 @@ class CutAviSeal {
   int64_t avih_ = 0;
   uint32_t usPerPicture_ = 0;
   int64_t dmlh_ = 0;
+  int64_t odmlJunk_ = 0;  // the extended header's padding chunk, while it is one
   int64_t moviList_ = 0;
   int64_t moviStart_ = 0;
   int64_t moviEnd_ = 0;

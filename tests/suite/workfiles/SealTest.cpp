@@ -178,5 +178,47 @@ TEST(SealAvi, AKilledRecordingCutInItsLastPictureKeepsThePicturesBefore) {
   }
 }
 
+// Past 1 GB the muxer closes the first part of the file and goes on in "AVIX" parts. The same
+// layout, small: a whole first part (a sealed recording) and an open second part holding the
+// same pictures again, cut at every byte of its last picture.
+TEST(SealAvi, ARecordingOfSeveralPartsKeepsTheWholePartsAndCutsTheOpenOne) {
+  QTemporaryDir dir;
+  constexpr int kPictures = 6;
+  workfilestest::RecordAvi(dir.path(), kPictures, QSize(48, 32));
+  const QString path = QDir(dir.path()).filePath(kAviFile);
+  QFile killed(path);
+  ASSERT_TRUE(killed.open(QIODevice::ReadOnly));
+  const QByteArray open = killed.readAll();
+  killed.close();
+  const std::vector<int64_t> starts = ChunkStarts(open);
+  ASSERT_EQ(starts.size(), std::size_t{kPictures});
+  const QByteArray chunks = open.mid(starts.front());
+  ASSERT_TRUE(SealAvi(path).ok());
+  ASSERT_TRUE(killed.open(QIODevice::ReadOnly));
+  QByteArray parts = killed.readAll();
+  killed.close();
+  parts += QByteArray("RIFF\0\0\0\0AVIXLIST\0\0\0\0movi", 24);
+  const int64_t secondChunks = parts.size();
+  parts += chunks;
+  const QString cut = dir.filePath(QStringLiteral("parts.avi"));
+  const int64_t lastStart = secondChunks + (starts.back() - starts.front());
+  for (int64_t length = lastStart; length <= parts.size(); ++length) {
+    SCOPED_TRACE(length);
+    ASSERT_TRUE(workfilestest::WriteCut(parts, cut, length));
+    const auto sealed = SealAvi(cut);
+    ASSERT_TRUE(sealed.ok()) << sealed.error().error().toStdString();
+    const uint32_t expected = length == parts.size() ? 2 * kPictures : 2 * kPictures - 1;
+    EXPECT_EQ(sealed->pictures, expected);
+    EXPECT_EQ(sealed->bytes, length == parts.size() ? length : lastStart);
+    if (length != lastStart + 5 && length != parts.size()) continue;
+    const auto probe = runTool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                "-show_entries", "stream=nb_read_frames,nb_frames", "-of",
+                                "csv=p=0", cut.toStdString()});
+    ASSERT_TRUE(probe.ok()) << probe.err;
+    EXPECT_EQ(QString::fromStdString(probe.out).trimmed(), QStringLiteral("%1,%1").arg(expected));
+    EXPECT_TRUE(probe.err.empty()) << probe.err;
+  }
+}
+
 }  // namespace
 }  // namespace workfiles
