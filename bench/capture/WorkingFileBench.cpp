@@ -1,4 +1,5 @@
 // What keeping a recording recoverable costs and how fast it comes back:
+// The pictures carry grain, so they code to what a webcam's pictures code to.
 //  1. writing the frame records of a 640x480 recording with the working file's periodic flush
 //     (one fdatasync per 3 s of pictures, as a real recording does) against no flush at all,
 //     and a whole compressed recording (encoding included) flushing after every picture
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -60,10 +62,19 @@ std::vector<QByteArray> Record(const QString& folder, QSize size, int pictures, 
   settings.syncInterval = sync;
   if (!recorder.start(settings)) return {};
   std::vector<uint8_t> bits(ovvideo::DibRowBytes(size.width()) * std::size_t(size.height()));
+  uint64_t grain = 0x9E3779B97F4A7C15ull;
   const auto began = Clock::now();
   for (int i = 0; i < pictures; ++i) {
     const uint32_t ms = uint32_t(i) * 1000 / uint32_t(rate);
     ovvideo::ImageToDib(ovvideo::TestPatternCamera::pattern(size, ms), bits.data());
+    // Grain of up to 96 over every colour value (as bench_stop_to_play), so the pictures are as
+    // large as a webcam's.
+    for (uint8_t& b : bits) {
+      grain ^= grain << 13;
+      grain ^= grain >> 7;
+      grain ^= grain << 17;
+      b = uint8_t(std::clamp(int(b) + int(grain % 193) - 96, 0, 255));
+    }
     uint32_t coded = 0;
     if (!recorder.addPicture(bits.data(), bits.size(), ms, coded)) return {};
   }
