@@ -110,8 +110,7 @@ Status PendingFile::commit(const CommitOptions& options) {
   // Set before the rename, so the target never exists without them.
   if (options.executable) {
     struct stat status {};
-    if (::fstat(fd_, &status) != 0 ||
-        ::fchmod(fd_, WithExecuteBits(status.st_mode & 07777)) != 0)
+    if (::fstat(fd_, &status) != 0 || ::fchmod(fd_, WithExecuteBits(status.st_mode & 07777)) != 0)
       return failed(SystemError(errno));
   }
   if (options.durable && ::fdatasync(fd_) != 0) return failed(SystemError(errno));
@@ -122,8 +121,7 @@ Status PendingFile::commit(const CommitOptions& options) {
     ::unlink(QFile::encodeName(path_).constData());
     return WriteFailure(target_, SystemError(error));
   }
-  if (::rename(QFile::encodeName(path_).constData(), QFile::encodeName(target_).constData()) !=
-      0) {
+  if (::rename(QFile::encodeName(path_).constData(), QFile::encodeName(target_).constData()) != 0) {
     const int error = errno;
     ::unlink(QFile::encodeName(path_).constData());
     return WriteFailure(target_, SystemError(error));

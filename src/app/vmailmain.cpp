@@ -24,6 +24,7 @@
 #include "controls/TBmpAnimator.h"
 #include "controls/Hint.h"
 #include "controls/TControlShaper.h"
+#include "controls/TDropDownList.h"
 #include "controls/TNestedSaveDialog.h"
 #include "controls/TSlider.h"
 #include "controls/TTransparentButton.h"
@@ -262,7 +263,9 @@ void TSKYVANE::CreateComponents() {
   NestedSaveDialog_SaveFile =
       Named(new controls::TNestedSaveDialog(this), "NestedSaveDialog_SaveFile");
   TransparentButtonDisplay = button("TransparentButtonDisplay");
-  ComboBoxSource = Named(new QComboBox(this), "ComboBoxSource");
+  auto* sourceList = Named(new controls::TDropDownList(this), "ComboBoxSource");
+  sourceList->OnDropDown = [this](QObject* s) { ComboBoxSourceDropDown(s); };
+  ComboBoxSource = sourceList;
   TinyBmp = button("TinyBmp");
   SoundAnimator = Named(new controls::TBmpAnimator(this, clock_), "SoundAnimator");
   RecordExe = Named(new QRadioButton(this), "RecordExe");

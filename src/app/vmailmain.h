@@ -415,6 +415,8 @@ class TSKYVANE : public QWidget {
   void TransparentButton_VideoSourceClick(QObject* Sender);
   void TransparentButtonDisplayClick(QObject* Sender);
   void ComboBoxSourceChange(QObject* Sender);
+  // The device list as it opens: read afresh, so a camera plugged in since shows up.
+  void ComboBoxSourceDropDown(QObject* Sender);
   void ToAviPanelClick(QObject* Sender);
   // Places the controls in the design size while no skin gives them their places.
   void ArrangeUnskinned();

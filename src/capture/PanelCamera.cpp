@@ -80,6 +80,14 @@ void TSKYVANE::CapVideo1DeviceFault(QObject*) {
                                          platform::MB_OK | platform::MB_ICONWARNING);
 }
 
+void TSKYVANE::ComboBoxSourceDropDown(QObject*) {
+  // The entry chosen stays chosen when it is still there.
+  const QString selected = ComboBoxSource->currentData().toString();
+  ShowDeviceList(capture::ListCaptureDevices());
+  ComboBoxSource->setCurrentIndex(selected.isEmpty() ? -1 : ComboBoxSource->findData(selected));
+  UpdateDeviceListEnabled();
+}
+
 void TSKYVANE::ShowDeviceList(const capture::DeviceList& devices) {
   bool same = ComboBoxSource->count() == static_cast<int>(devices.size());
   for (int i = 0; same && i < ComboBoxSource->count(); ++i) {

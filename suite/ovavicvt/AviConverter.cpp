@@ -73,6 +73,26 @@ bool send(platform::WindowHandle window, uint32_t msg, uintptr_t wParam, intptr_
 
 Status stopped() { return Status::failure("the conversion was stopped"); }
 
+// Opens a video other than an AVI (MP4, MOV, MKV, WebM, OGG, ...): its pictures sampled to the
+// panel's highest recording rate, its default sound if it has any. A still picture, sound alone
+// or a file FFmpeg cannot read is refused with the reason.
+Status openOtherVideo(AviMediaReader& reader, const QString& path) {
+  AviMediaReader::OpenOptions options;
+  options.anyContainer = true;
+  options.sound = AviMediaReader::Sound::IfPresent;
+  options.picturesRequired = false;
+  options.maxPictureRate = kMaxMessageRate;
+  if (auto status = reader.open(path, options); !status)
+    return Status::failure(
+        QString("not an AVI or another video this program can read (%1)").arg(status.error()));
+  const QString container = QString::fromLatin1(reader.containerName());
+  if (container.contains(QLatin1String("image2")) || container.endsWith(QLatin1String("_pipe")))
+    return Status::failure("not an AVI or another video, but a still picture");
+  if (!reader.hasPictures())
+    return Status::failure("the file holds sound only, and a message needs pictures");
+  return Status::success();
+}
+
 }  // namespace
 
 QString AviConverter::programStub() {
@@ -89,21 +109,26 @@ Status AviConverter::convert(const QString& sourcePath, const QString& targetPat
   const std::string source = QFile::encodeName(sourcePath).toStdString();
   const std::string target = QFile::encodeName(targetPath).toStdString();
 
-  // The inspection library decides whether the AVI has sound, as the dialog was told.
-  auto info = tarvik::AviHeaderReader::readFile(sourcePath);
-  if (!info) {
+  AviMediaReader reader;
+  uint32_t announced = 0;  // pictures the source announces
+  bool withSound = false;
+  // The inspection library decides whether an AVI has sound, as the dialog was told.
+  if (auto info = tarvik::AviHeaderReader::readFile(sourcePath)) {
+    // A message is a video message: the player refuses one without pictures, and sound alone is
+    // kept as a WAV file.
+    if (!info->hasVideo())
+      return Status::failure("the AVI holds sound only, and a message needs pictures");
+    withSound = info->hasSound();
+    if (auto status = reader.open(sourcePath, withSound); !status) return status;
+    announced = reader.frameCount() ? reader.frameCount()
+                                    : info->firstOf(tarvik::AviStreamInfo::Kind::Video)->length;
+  } else {
     std::error_code ec;
     if (!fs::is_regular_file(source, ec)) return Status::failure("no such file");
-    return Status::failure("not an AVI file (or its headers are damaged)");
+    if (auto status = openOtherVideo(reader, sourcePath); !status) return status;
+    withSound = reader.hasSound();
+    announced = reader.expectedPictures();
   }
-  // A message is a video message: the player refuses one without pictures, and sound alone is
-  // kept as a WAV file.
-  if (!info->hasVideo())
-    return Status::failure("the AVI holds sound only, and a message needs pictures");
-  const bool withSound = info->hasSound();
-
-  AviMediaReader reader;
-  if (auto status = reader.open(sourcePath, withSound); !status) return status;
   MessageSize size = MessageSize::forPicture(reader.sourceWidth(), reader.sourceHeight());
 
   h263enc::H263Encoder encoder;
@@ -117,16 +142,14 @@ Status AviConverter::convert(const QString& sourcePath, const QString& targetPat
   ScratchFile video(target, "video");
   if (!video.ok()) return Status::failure("cannot write beside the target");
 
-  // Video stage: one step per picture the AVI announces.
-  uint32_t announced = reader.frameCount()
-                           ? reader.frameCount()
-                           : info->firstOf(tarvik::AviStreamInfo::Kind::Video)->length;
+  // Video stage: one step per picture the source announces.
   const uint32_t videoSteps = std::max<uint32_t>(1, announced);
   if (!send(window, kVideoStageStart, 0, intptr_t(videoSteps))) return stopped();
   uint32_t pictures = 0;
   h263enc::H263Encoder::EncodedPicture coded;
-  auto status =
-      reader.readAll(size.width, size.height, [&](const AviMediaReader::Picture& p) -> Status {
+  auto status = reader.readAll(
+      size.width, size.height,
+      [&](const AviMediaReader::Picture& p) -> Status {
         if (auto s = encoder.encodeYuv420(p.y, p.yStride, p.u, p.uStride, p.v, p.vStride, p.timeMs,
                                           coded);
             !s)
@@ -141,9 +164,10 @@ Status AviConverter::convert(const QString& sourcePath, const QString& targetPat
         if (!send(window, kVideoProgress, std::min(pictures - 1, videoSteps - 1), 0))
           return stopped();
         return Status::success();
-      });
+      },
+      AviMediaReader::Fit::Box);
   if (!status) return status;
-  if (pictures == 0) return Status::failure("the AVI holds no picture");
+  if (pictures == 0) return Status::failure("the file holds no picture");
   if (!video.close()) return Status::failure("cannot write the video data");
   // Fewer pictures than announced: the bar still ends full.
   if (pictures < videoSteps && !send(window, kVideoProgress, videoSteps - 1, 0)) return stopped();

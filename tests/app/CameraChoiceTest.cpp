@@ -306,6 +306,46 @@ TEST_F(CameraChoice, AFailedSwitchGoesBackToTheCameraInUseAndLeavesEverythingUsa
   EXPECT_TRUE(iniLines().contains(QStringLiteral("DeviceId=") + kDock.id));
 }
 
+TEST_F(CameraChoice, TheListReadsTheCamerasAfreshWhenItOpensAndKeepsTheOneInUse) {
+  cameras.cameras = {kUsb};
+  Store(kUsb.name, kUsb.id);
+  Show();
+  ExpectLiveOn(kUsb.name);
+  ASSERT_EQ(panel->ComboBoxSource->count(), 1);
+  cameras.openings.clear();
+  struct Step {
+    const char* what;
+    std::vector<Camera> present;
+    QStringList listed;
+  };
+  const Step steps[] = {
+      {"a camera plugged in, listed first", {kDock, kUsb}, {kDock.name, kUsb.name}},
+      {"nothing changed", {kDock, kUsb}, {kDock.name, kUsb.name}},
+      {"pulled out again", {kUsb}, {kUsb.name}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    cameras.cameras = step.present;
+    panel->ComboBoxSource->showPopup();
+    QStringList listed;
+    for (int i = 0; i < panel->ComboBoxSource->count(); ++i)
+      listed << panel->ComboBoxSource->itemText(i);
+    EXPECT_EQ(listed, step.listed);
+    panel->ComboBoxSource->hidePopup();
+    // Reading the list opens no camera, and live video stays where it was.
+    EXPECT_TRUE(cameras.openings.empty());
+    EXPECT_TRUE(panel->transport.VideoOn);
+    EXPECT_EQ(panel->ComboBoxSource->currentText(), kUsb.name);
+    ExpectUsable();
+  }
+  // The camera that came is one choice away.
+  cameras.cameras = {kDock, kUsb};
+  panel->ComboBoxSource->showPopup();
+  panel->ComboBoxSource->hidePopup();
+  ChooseInList(kDock.name);
+  ExpectLiveOn(kDock.name);
+}
+
 TEST_F(CameraChoice, AChoiceWhileRecordingNeitherEndsNorLosesTheRecording) {
   cameras.cameras = {kUsb, kLaptop};
   Store(kUsb.name, kUsb.id);

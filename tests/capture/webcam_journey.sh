@@ -4,7 +4,9 @@
 # the settings and the Big class stored. Live video shows the camera's bars in the Big class
 # with no box; Record and Stop by real clicks on controls found by their accessible names; Save
 # through the real save dialog (the message passes vmsg's check); Play shows the recorded bars.
-# Screenshots of each step are kept.
+# Then a second camera is plugged in (the emulation's "late" camera, there while a file
+# exists): the device list on the options page, opened by a click, offers it, and choosing it
+# by a click moves live video to it. Screenshots of each step are kept.
 # Usage: webcam_journey.sh <Skyvane program> <vmsg program> <LD_PRELOAD value> <screenshot folder>
 set -u
 program=$1
@@ -24,8 +26,9 @@ journey_program_folder "$program"
 mkdir -p "$prog/Data/Video" "$prog/Data/Audio" "$prog/Data/Snapshot"
 printf '[VideoSetup]\nVdoSize=1\nDeviceName=Emulated HD Webcam\n' > "$prog/Skyvane.INI"
 
+plug=$work/late-camera-plugged
 journey_launch "$work/panel.log" "$prog" env CORVANA_DEVICES=webcams LD_PRELOAD="$preload" \
-    CORVANA_FAKE_UVC=hd QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+    CORVANA_FAKE_UVC=hd,late CORVANA_FAKE_UVC_PLUG_FILE="$plug" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
     XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" "$prog/Skyvane" /n
 panel=$(journey_wait_window Corvana)
 [ -n "$panel" ] || { echo "FAIL: no panel window"; cat "$work/panel.log"; exit 1; }
@@ -107,7 +110,36 @@ click Play
 wait_state Record disabled "playing"
 shoot_bars "$shots/3-playing.png" 50 || fail "the played message does not show the camera's bars"
 
+# A camera plugged in while the panel runs.
+wait_state Record enabled "the end of playing" 300
+showing() { [ -n "$(journey_accessible "$app" "$1" box)" ]; }
+click "Show/hide video options panel"
+for _ in $(seq 50); do showing "Emulated HD Webcam" && break; sleep 0.1; done
+showing "Emulated HD Webcam" || {
+  fail "the options page shows no device list naming the camera in use"
+  /usr/bin/python3 "$(dirname "$0")/../support/accessible.py" --list "$app"
+}
+touch "$plug"
+click "Emulated HD Webcam"
+for _ in $(seq 50); do showing "Emulated Late Webcam" && break; sleep 0.1; done
+journey_screenshot root "$shots/4-list-opened.png"  # the list is a window of its own
+late_chosen=no
+if showing "Emulated Late Webcam"; then
+  click "Emulated Late Webcam"
+  late_chosen=yes
+  click "Show/hide video options panel"
+  shoot_bars "$shots/5-late-camera.png" 50 || fail "no live picture after choosing the new camera"
+else
+  fail "the opened list does not offer the camera plugged in"
+  /usr/bin/python3 "$(dirname "$0")/../support/accessible.py" --list "$app"
+fi
+
 journey_stop_panel
 status=$?
 [ "$status" -eq 0 ] || { fail "exit status $status"; cat "$work/panel.log"; }
+# The panel keeps only a camera that opened: the new one, if live video moved to it.
+if [ "$late_chosen" = yes ]; then
+  grep -q '^DeviceName=Emulated Late Webcam' "$prog/Skyvane.INI" ||
+    fail "live video did not move to the camera plugged in: $(grep Device "$prog/Skyvane.INI")"
+fi
 journey_finish "webcam journey"

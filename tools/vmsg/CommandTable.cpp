@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "AviCommands.h"
+#include "ExportCommand.h"
 #include "PlayerCommands.h"
 #include "RecordCommand.h"
 #include "RecoverCommand.h"
@@ -21,6 +22,7 @@ constexpr Command kCommands[] = {
     {"play", "[--wave-player] FILE", RunPlay},
     {"convert", "IN.avi [--quality Q] -o OUT.exe", RunConvert},
     {"jpeg", "IN.bmp -o OUT.jpg", RunJpeg},
+    {"export", "IN -o OUT.mp4|OUT.webm [--quality Q] [--max-size MB]", RunExport},
     {"record",
      "--seconds N [--size 176x144|352x288|640x480] [--device NAME] [--quality Q]\n"
      "[--rate R] [--no-sound] [--stub S] [--work DIR] -o OUT.exe|OUT.avi|OUT.wav",

@@ -20,14 +20,12 @@ using paneltest::ReadAll;
 using paneltest::WriteAll;
 
 QStringList Listing(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                QDir::Name);
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 mode_t ModeOf(const QString& path) {
   struct stat status {};
-  return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? (status.st_mode & 07777)
-                                                                   : 0;
+  return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? (status.st_mode & 07777) : 0;
 }
 
 // Sets the umask for one test and puts the old one back.
@@ -154,8 +152,7 @@ TEST_F(PendingFileTest, PermissionsFollowTheUmaskAndMessagesBecomePrograms) {
       {027, true, 0750},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::oct << "umask " << c.umask << " exe "
-                                    << c.executable);
+    SCOPED_TRACE(testing::Message() << std::oct << "umask " << c.umask << " exe " << c.executable);
     const Umask mask(c.umask);
     const QString target = path(QStringLiteral("perm.exe"));
     CommitOptions options;

@@ -17,6 +17,8 @@
 //           one (V4L2_BUF_FLAG_ERROR with a short bytesused)
 //   denied  open fails with EACCES
 //   ir      an infrared node: GREY only (not a camera for a colour capture program)
+//   late    as hd, but plugged in only while the file CORVANA_FAKE_UVC_PLUG_FILE names exists
+//           (a camera plugged in, or pulled out while not streaming, while a program runs)
 // The sysfs files name and index of each node (/sys/class/video4linux/videoN/) are there too,
 // as programs read them to name a node they may not open.
 // CORVANA_FAKE_UVC_CLOCK=virtual runs the camera on its own clock: a poll that would wait for
@@ -146,9 +148,10 @@ struct Profile {
   uint32_t startFourcc = V4L2_PIX_FMT_MJPEG;
   bool denied = false;
   bool busy = false;
-  int unplugAfter = -1;       // pictures before the camera is pulled out
-  int64_t firstDelayUs = -1;  // first picture after this long (else after one interval)
-  int brokenPicture = -1;     // this picture (0 = first) comes with V4L2_BUF_FLAG_ERROR
+  int unplugAfter = -1;            // pictures before the camera is pulled out
+  int64_t firstDelayUs = -1;       // first picture after this long (else after one interval)
+  int brokenPicture = -1;          // this picture (0 = first) comes with V4L2_BUF_FLAG_ERROR
+  const char* plugFile = nullptr;  // the camera is there only while this file exists
 };
 
 // (No objects with constructors at namespace scope: the entry points may be called by other
@@ -194,6 +197,9 @@ bool makeProfile(const std::string& name, Profile& p) {
   } else if (name == "denied") {
     p = hdProfile("Emulated Locked Webcam");
     p.denied = true;
+  } else if (name == "late") {
+    p = hdProfile("Emulated Late Webcam");
+    p.plugFile = getenv("CORVANA_FAKE_UVC_PLUG_FILE");
   } else if (name == "ir") {
     p.card = "Emulated Infrared Camera";
     p.formats = {{V4L2_PIX_FMT_GREY, "8-bit Greyscale", {{640, 360}}}};
@@ -407,6 +413,12 @@ Emulation& emulation() {
   return *e;
 }
 
+// True when the camera's nodes are not there: pulled out while streaming, or not plugged in.
+bool gone(const Camera& camera) {
+  return camera.unplugged ||
+         (camera.profile.plugFile && access(camera.profile.plugFile, F_OK) != 0);
+}
+
 // The camera and node kind of a path "/dev/videoN"; null when it is not an emulated node (or
 // its camera has been pulled out).
 Camera* nodeOf(const char* path, bool* metadata) {
@@ -416,7 +428,7 @@ Camera* nodeOf(const char* path, bool* metadata) {
   if (end == path + 10 || *end != '\0' || n < 0) return nullptr;
   Emulation& em = emulation();
   const size_t camera = static_cast<size_t>(n / 2);
-  if (camera >= em.cameras.size() || em.cameras[camera]->unplugged) return nullptr;
+  if (camera >= em.cameras.size() || gone(*em.cameras[camera])) return nullptr;
   if (metadata) *metadata = (n % 2) == 1;
   return em.cameras[camera].get();
 }
@@ -960,7 +972,7 @@ int openSysfs(const char* path) {
   Emulation& em = emulation();
   const size_t camera = static_cast<size_t>(n / 2);
   if (camera >= em.cameras.size()) return -2;
-  if (em.cameras[camera]->unplugged) return fail(ENOENT);
+  if (gone(*em.cameras[camera])) return fail(ENOENT);
   std::string text;
   if (strcmp(end, "/name") == 0)
     text = em.cameras[camera]->profile.card + "\n";
@@ -1036,7 +1048,7 @@ const char* nextListed(DIR* dir, unsigned char* type) {
   static thread_local char name[32];
   while (it->second < em.cameras.size() * 2) {
     const size_t node = it->second++;
-    if (em.cameras[node / 2]->unplugged) continue;
+    if (gone(*em.cameras[node / 2])) continue;
     snprintf(name, sizeof name, "video%zu", node);
     *type = DT_CHR;
     return name;

@@ -60,11 +60,18 @@ TEST(VmsgAviCommands, FailuresAndBadUsage) {
       {{kVmsg, "convert", bmp, "-o", target}, false},
       {{kVmsg, "jpeg", bmp, "-o", target}, false},
       {{kVmsg, "jpeg", "-o", target}, false},
+      {{kVmsg, "export", avi}, false},
+      {{kVmsg, "export", avi, "-o", target}, false},  // neither .mp4 nor .webm
+      {{kVmsg, "export", avi, "-o", target + ".mp4", "--quality", "0"}, false},
+      {{kVmsg, "export", avi, "-o", target + ".mp4", "--max-size", "0"}, false},
+      {{kVmsg, "export", bmp, "-o", target + ".webm"}, false},
   };
   for (const auto& row : rows) {
     fs::remove(target);
     EXPECT_EQ(corvana::test::runTool(row.args).ok(), row.ok) << row.args[1] << " " << row.args[2];
     EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(target + ".mp4"));
+    EXPECT_FALSE(fs::exists(target + ".webm"));
   }
 }
 
