@@ -1,5 +1,7 @@
 // One GSM WAV recording: the file, the wave-in device that feeds it and the byte count. The
-// device's thread writes each buffer and reports it; close() completes the header.
+// device's thread writes each buffer in one write() and reports it; close() completes the header.
+// A marker beside the file says a sound-only recording runs, so a crash or a kill leaves a
+// recording that the next start finds and seals.
 #pragma once
 
 #include <QString>
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "waveio/WaveIn.h"
@@ -33,10 +36,19 @@ class WavRecorder {
 
  private:
   void write(const uint8_t* data, uint32_t bytes);  // on the device's thread
+  // Writes the header for the blocks written so far; with mutex_ held.
+  bool writeHeader();
+  // The seal on SIGTERM and SIGHUP: the header learns its length, no block lands after it.
+  void sealNow();
 
   const unsigned long instance_;
   const Report report_;
+  std::mutex mutex_;  // guards file_ and sealed_ against the sealing thread
   std::FILE* file_ = nullptr;
+  bool sealed_ = false;
+  QString path_;
+  uint64_t blocks_ = 0;  // buffers written (the kill hook counts them)
+  int sealId_ = 0;
   std::unique_ptr<waveio::WaveIn> in_;
   std::atomic<uint64_t> dataBytes_{0};
   std::atomic<bool> failed_{false};

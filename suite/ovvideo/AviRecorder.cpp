@@ -13,179 +13,20 @@ extern "C" {
 }
 
 #include "ovvideo/BitmapInfo.h"
+#include "workfiles/AviSeal.h"
 
 namespace ovvideo {
 
 namespace {
-constexpr int kIoBufferBytes = 64 * 1024;
+// Larger than any picture of a recording: each chunk reaches the file in one write.
+constexpr int kIoBufferBytes = 4 * 1024 * 1024;
 constexpr int kSoundPacketSamples = 1024;
 
-uint32_t Le32(const char* p) {
-  return uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 | uint32_t(uint8_t(p[2])) << 16 |
-         uint32_t(uint8_t(p[3])) << 24;
-}
-
-QByteArray Le32Bytes(uint32_t v) {
-  const char bytes[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-  return QByteArray(bytes, 4);
-}
-
-bool WriteAt(QFile& file, int64_t offset, const QByteArray& bytes) {
-  return file.seek(offset) && file.write(bytes) == bytes.size();
-}
-
-// An AVI whose writing stopped midway (a full disk): the header holds no lengths yet, the
-// pictures and sound end at the last piece that reached the disk, perhaps inside a chunk, and
-// there is no index. Seal cuts it back to its last whole chunk, writes the lengths of what it
-// holds into the header (in place, taking no space) and appends the index when the disk and
-// `space` still take it; without room for the index the file still plays and has its length.
-class CutAviSeal {
- public:
-  explicit CutAviSeal(const QString& path) : file_(path) {}
-
-  platform::Status seal(DiskSpace* space) {
-    const auto failed = [](const char* why) {
-      return platform::Status::failure(QString::fromLatin1(why));
-    };
-    if (!file_.open(QIODevice::ReadWrite)) return failed("The recording cannot be reopened.");
-    size_ = file_.size();
-    const QByteArray riff = readAt(0, 12);
-    if (riff.size() < 12 || !riff.startsWith("RIFF") || riff.mid(8, 4) != "AVI ")
-      return failed("Nothing of the recording reached the disk.");
-    if (!findHeaders(12, size_, 0)) return failed("The recording has no picture list.");
-    walkMovi();
-    // Cut back to the last whole chunk; the header then says what the file holds.
-    if (!file_.resize(moviEnd_)) return failed("The recording cannot be cut back.");
-    size_ = moviEnd_;
-    if (!writeLengths()) return failed("The recording's lengths cannot be written.");
-    appendIndex(space);
-    if (!WriteAt(file_, 4, Le32Bytes(uint32_t(size_ - 8))))
-      return failed("The recording's size cannot be written.");
-    if (!file_.flush()) return failed("The recording cannot be written.");
-    return platform::Status::success();
-  }
-
- private:
-  struct Entry {
-    uint32_t id;
-    uint32_t offset;  // from the "movi" name, as the index counts
-    uint32_t size;
-  };
-
-  QByteArray readAt(int64_t offset, int64_t length) {
-    if (!file_.seek(offset)) return {};
-    return file_.read(length);
-  }
-
-  // Finds the main header, each stream's header, the extended header and the picture list
-  // among the chunks in [begin, end), descending into lists.
-  bool findHeaders(int64_t begin, int64_t end, int depth) {
-    for (int64_t at = begin; at + 8 <= end && depth < 4;) {
-      const QByteArray head = readAt(at, 12);
-      if (head.size() < 8) return moviStart_ > 0;
-      const uint32_t length = Le32(head.constData() + 4);
-      const int64_t next = at + 8 + length + (length & 1);
-      const QByteArray id = head.left(4);
-      if (id == "LIST" && head.size() == 12) {
-        if (head.mid(8, 4) == "movi") {
-          moviList_ = at;
-          moviStart_ = at + 8;
-          return true;
-        }
-        if (findHeaders(at + 12, std::min(next, end), depth + 1)) return true;
-      } else if (id == "avih") {
-        avih_ = at + 8;
-      } else if (id == "strh" && length >= 48) {
-        const QByteArray h = readAt(at + 8, 48);
-        Stream stream;
-        stream.header = at + 8;
-        stream.sampleSize = Le32(h.constData() + 44);
-        streams_.push_back(stream);
-      } else if (id == "dmlh") {
-        dmlh_ = at + 8;
-      }
-      at = next;
-    }
-    return moviStart_ > 0;
-  }
-
-  // Counts the whole chunks of the picture list; moviEnd_ is the end of the last one.
-  void walkMovi() {
-    moviEnd_ = moviStart_ + 4;
-    for (int64_t at = moviEnd_; at + 8 <= size_;) {
-      const QByteArray head = readAt(at, 8);
-      if (head.size() < 8) break;
-      const uint32_t length = Le32(head.constData() + 4);
-      const int64_t next = at + 8 + length + (length & 1);
-      if (next > size_) break;
-      const char* id = head.constData();
-      const bool streamChunk = id[0] >= '0' && id[0] <= '9' && id[1] >= '0' && id[1] <= '9';
-      // Past the pictures and sound only the muxer's own chunks may lie in the list; anything
-      // else (an index begun by a trailer that failed) ends it.
-      if (!streamChunk && !head.startsWith("ix") && !head.startsWith("JUNK")) break;
-      if (streamChunk) {
-        const std::size_t index = std::size_t((id[0] - '0') * 10 + (id[1] - '0'));
-        if (index < streams_.size()) {
-          streams_[index].chunks += 1;
-          streams_[index].bytes += length;
-          entries_.push_back({Le32(id), uint32_t(at - moviStart_), length});
-        }
-      }
-      moviEnd_ = next;
-      at = next;
-    }
-  }
-
-  bool writeLengths() {
-    bool ok = WriteAt(file_, moviList_ + 4, Le32Bytes(uint32_t(moviEnd_ - moviList_ - 8)));
-    const uint32_t pictures = streams_.empty() ? 0 : uint32_t(streams_[0].chunks);
-    if (avih_ > 0) ok = ok && WriteAt(file_, avih_ + 16, Le32Bytes(pictures));
-    if (dmlh_ > 0) ok = ok && WriteAt(file_, dmlh_, Le32Bytes(pictures));
-    for (const Stream& stream : streams_) {
-      const int64_t length =
-          stream.sampleSize > 0 ? stream.bytes / stream.sampleSize : stream.chunks;
-      ok = ok && WriteAt(file_, stream.header + 32, Le32Bytes(uint32_t(length)));
-    }
-    return ok;
-  }
-
-  void appendIndex(DiskSpace* space) {
-    QByteArray index("idx1");
-    index += Le32Bytes(uint32_t(entries_.size() * 16));
-    for (const Entry& e : entries_) {
-      index += Le32Bytes(e.id);
-      index += Le32Bytes(0x10);  // every chunk starts a picture or sound of its own
-      index += Le32Bytes(e.offset);
-      index += Le32Bytes(e.size);
-    }
-    if (space && !space->take(index.size())) return;
-    if (WriteAt(file_, size_, index) && file_.flush()) {
-      size_ += index.size();
-    } else {
-      file_.resize(size_);  // no half index
-    }
-  }
-
-  struct Stream {
-    int64_t header = 0;
-    uint32_t sampleSize = 0;
-    int64_t chunks = 0;
-    int64_t bytes = 0;
-  };
-
-  QFile file_;
-  int64_t size_ = 0;
-  int64_t avih_ = 0;
-  int64_t dmlh_ = 0;
-  int64_t moviList_ = 0;
-  int64_t moviStart_ = 0;
-  int64_t moviEnd_ = 0;
-  std::vector<Stream> streams_;
-  std::vector<Entry> entries_;
-};
 }  // namespace
 
 struct AviRecorder::State {
+  std::mutex fileMutex;  // guards file and sealed against the sealing thread
+  bool sealed = false;
   WorkingFile file;
   int64_t position = 0;  // write position of the muxer in the file
   AVFormatContext* format = nullptr;
@@ -203,6 +44,8 @@ struct AviRecorder::State {
 
   static int writePacket(void* opaque, uint8_t* buf, int size) {
     State* s = static_cast<State*>(opaque);
+    std::lock_guard<std::mutex> lock(s->fileMutex);
+    if (s->sealed) return AVERROR(EIO);
     int64_t written = 0;
     // Bytes inside what exists are overwritten; the rest is appended.
     if (s->position < s->file.size()) {
@@ -274,6 +117,7 @@ platform::Status AviRecorder::start(const Settings& settings) {
   const int w = settings.size.width();
   const int h = settings.size.height();
   if (w < 16 || h < 16 || (w % 2) || (h % 2)) return fail("The picture size cannot be recorded.");
+  s_->file.setSyncInterval(settings.syncInterval);
   if (platform::Status s = s_->file.open(path(), settings.space); !s) return fail(s.error());
 
   if (avformat_alloc_output_context2(&s_->format, nullptr, "avi", nullptr) < 0)
@@ -324,6 +168,7 @@ platform::Status AviRecorder::start(const Settings& settings) {
   if (avformat_write_header(s_->format, nullptr) < 0)
     return fail("The AVI header cannot be written.");
   s_->headerWritten = true;
+  avio_flush(s_->io);
   s_->scaler = sws_getContext(w, h, AV_PIX_FMT_BGR24, w, h, AV_PIX_FMT_YUVJ420P, SWS_BILINEAR,
                               nullptr, nullptr, nullptr);
   s_->picture = av_frame_alloc();
@@ -348,7 +193,34 @@ platform::Status AviRecorder::start(const Settings& settings) {
     if (!sound) return fail(kSoundDoesNotRecord);
   }
   running_ = true;
+  if (platform::Status s = markStarted(workfiles::RecordingKind::Avi, settings_); !s) {
+    finish();
+    return s;
+  }
   return platform::Status::success();
+}
+
+// Each chunk goes to the file as it is made, in one write: a killed recording loses at most the
+// chunk being written. The pictures and the sound come in time order from addPicture, so the
+// muxer's own interleaving (which holds chunks back) is not needed.
+bool AviRecorder::writePacket() {
+  if (av_write_frame(s_->format, s_->packet) < 0) {
+    writeFailed_ = true;
+    return false;
+  }
+  avio_flush(s_->io);
+  if (s_->io->error < 0) {
+    writeFailed_ = true;
+    return false;
+  }
+  return true;
+}
+
+void AviRecorder::sealNow() {
+  if (!s_) return;
+  std::lock_guard<std::mutex> lock(s_->fileMutex);
+  s_->sealed = true;
+  (void)workfiles::SealAvi(path());
 }
 
 platform::Status AviRecorder::writeSound(bool all) {
@@ -383,10 +255,7 @@ platform::Status AviRecorder::writeSound(bool all) {
       if (r < 0) break;
       av_packet_rescale_ts(s_->packet, s_->audio->time_base, s_->audioStream->time_base);
       s_->packet->stream_index = s_->audioStream->index;
-      if (av_interleaved_write_frame(s_->format, s_->packet) < 0) {
-        writeFailed_ = true;
-        return platform::Status::failure("Disk full.");
-      }
+      if (!writePacket()) return platform::Status::failure("Disk full.");
     }
   }
   return platform::Status::success();
@@ -417,15 +286,13 @@ platform::Status AviRecorder::addPicture(const uint8_t* bits, std::size_t length
     compressedBytes += static_cast<uint32_t>(s_->packet->size);
     av_packet_rescale_ts(s_->packet, s_->video->time_base, s_->videoStream->time_base);
     s_->packet->stream_index = s_->videoStream->index;
-    if (av_interleaved_write_frame(s_->format, s_->packet) < 0) {
-      writeFailed_ = true;
-      return platform::Status::failure("Disk full.");
-    }
+    if (!writePacket()) return platform::Status::failure("Disk full.");
   }
   return writeSound(false);
 }
 
 platform::Status AviRecorder::finish() {
+  stopSealing();
   if (!endRunning()) return platform::Status::success();
   platform::Status result = platform::Status::success();
   if (!writeFailed_) {
@@ -444,9 +311,12 @@ platform::Status AviRecorder::finish() {
   release();
   // What reached the disk stays a whole AVI that knows its length.
   if (cut) {
-    if (const platform::Status sealed = CutAviSeal(path()).seal(settings_.space.get()); !sealed)
+    const std::shared_ptr<DiskSpace> space = settings_.space;
+    const auto take = [space](int64_t bytes) { return !space || space->take(bytes); };
+    if (const platform::Status sealed = workfiles::SealAvi(path(), take).error(); !sealed)
       result = platform::Status::failure(result.error() + u' ' + sealed.error());
   }
+  if (platform::Status m = markStopped(); result && !m) result = m;
   return result;
 }
 

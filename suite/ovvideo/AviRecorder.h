@@ -44,7 +44,9 @@ class AviRecorder : public Recorder {
 
  private:
   struct State;
+  void sealNow() override;
   platform::Status writeSound(bool all);
+  bool writePacket();
   void release();
 
   Settings settings_;

@@ -30,6 +30,7 @@ platform::Status CompressedRecorder::start(const Settings& settings) {
   if (running_) return platform::Status::failure("A recording is already running.");
   settings_ = settings;
   writeFailed_ = false;
+  sealed_ = false;
   pictures_ = 0;
   h263enc::H263Encoder::Settings encoding;
   encoding.width = settings.size.width();
@@ -37,6 +38,8 @@ platform::Status CompressedRecorder::start(const Settings& settings) {
   encoding.frameRate = std::clamp(settings.frameRate, 1, 60);
   encoding.quality = settings.quality;
   if (platform::Status s = encoder_.open(encoding); !s) return s;
+  video_.setSyncInterval(settings.syncInterval);
+  audio_.setSyncInterval(settings.syncInterval);
   if (platform::Status s = video_.open(videoPath(), settings.space); !s) {
     encoder_.close();
     return s;
@@ -69,12 +72,28 @@ platform::Status CompressedRecorder::start(const Settings& settings) {
     }
   }
   running_ = true;
+  if (platform::Status s = markStarted(workfiles::RecordingKind::Message, settings); !s) {
+    finish();
+    return s;
+  }
   return platform::Status::success();
+}
+
+void CompressedRecorder::sealNow() {
+  std::scoped_lock lock(videoMutex_, audioMutex_);
+  sealed_ = true;
+  // The video file holds whole records only; the sound file's header learns its length.
+  if (audio_.isOpen()) {
+    const int64_t data = audio_.size() - static_cast<int64_t>(gsm610::Gsm610Wav::kHeaderBytes);
+    const std::vector<uint8_t> header =
+        gsm610::Gsm610Wav::header(kAudioRate, static_cast<uint32_t>(std::max<int64_t>(0, data)));
+    (void)audio_.overwrite(0, header.data(), header.size());
+  }
 }
 
 void CompressedRecorder::soundBlock(const uint8_t* data, uint32_t bytes) {
   std::lock_guard<std::mutex> lock(audioMutex_);
-  if (writeFailed_ || !audio_.isOpen()) return;
+  if (sealed_ || writeFailed_ || !audio_.isOpen()) return;
   if (!audio_.append(data, bytes)) writeFailed_ = true;
 }
 
@@ -89,9 +108,13 @@ platform::Status CompressedRecorder::addPicture(const uint8_t* bits, std::size_t
   platform::PutLe32(record_.data(), recordLength);
   platform::PutLe32(record_.data() + 4, timeMs);
   std::memcpy(record_.data() + kFrameHeadBytes, encoded_.data.data(), encoded_.data.size());
-  if (platform::Status s = video_.append(record_.data(), record_.size()); !s) {
-    writeFailed_ = true;
-    return s;
+  {
+    std::lock_guard<std::mutex> lock(videoMutex_);
+    if (sealed_) return platform::Status::failure("The recording was sealed.");
+    if (platform::Status s = video_.append(record_.data(), record_.size()); !s) {
+      writeFailed_ = true;
+      return s;
+    }
   }
   compressedBytes = static_cast<uint32_t>(encoded_.data.size());
   ++pictures_;
@@ -99,6 +122,7 @@ platform::Status CompressedRecorder::addPicture(const uint8_t* bits, std::size_t
 }
 
 platform::Status CompressedRecorder::finish() {
+  stopSealing();
   if (!endRunning()) return platform::Status::success();
   platform::Status result = platform::Status::success();
   {
@@ -118,6 +142,7 @@ platform::Status CompressedRecorder::finish() {
   platform::Status c = video_.close();
   if (result && !c) result = c;
   encoder_.close();
+  if (platform::Status m = markStopped(); result && !m) result = m;
   return result;
 }
 

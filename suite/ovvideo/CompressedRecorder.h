@@ -55,16 +55,19 @@ class CompressedRecorder : public Recorder {
   int64_t audioBytes() const;
 
  private:
+  void sealNow() override;
   void soundBlock(const uint8_t* data, uint32_t bytes);
 
   Settings settings_;
   h263enc::H263Encoder encoder_;
   h263enc::H263Encoder::EncodedPicture encoded_;
   std::vector<uint8_t> record_;
+  std::mutex videoMutex_;  // guards video_ against the sealing thread
   WorkingFile video_;
   mutable std::mutex audioMutex_;  // guards audio_ against the sound thread
   WorkingFile audio_;
   std::atomic<bool> writeFailed_{false};
+  bool sealed_ = false;  // guarded by both mutexes: set under both, read under either
   uint32_t pictures_ = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include <QSize>
 #include <QString>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "ovvideo/WorkingFile.h"
 #include "platform/Status.h"
 #include "waveio/WaveIn.h"
+#include "workfiles/RecordingMarker.h"
 
 namespace ovvideo {
 
@@ -21,6 +23,8 @@ struct RecorderSettings {
   int frameRate = 15;                // pictures per second
   bool audio = true;                 // record the sound too
   std::shared_ptr<DiskSpace> space;  // null: no budget
+  // How often the working files are forced to the disk (WorkingFile::setSyncInterval).
+  std::chrono::milliseconds syncInterval = WorkingFile::kDefaultSyncInterval;
 };
 
 class Recorder {
@@ -47,12 +51,25 @@ class Recorder {
   // longer running and its sound has stopped, so no handler call comes after this.
   bool endRunning();
 
+  // Marks the working files as a running recording of `kind` (the marker beside them) and
+  // registers sealNow() to run on SIGTERM and SIGHUP. Called last in a successful start.
+  platform::Status markStarted(workfiles::RecordingKind kind, const RecorderSettings& settings);
+  // The first step of finish(): from here on a signal no longer seals this recording.
+  void stopSealing();
+  // The last step of finish(): the marker says the recording stopped.
+  platform::Status markStopped();
+  // Cuts the files to their last whole record and writes their lengths, taking the writers'
+  // locks; no write lands after it. Runs on the sealing thread.
+  virtual void sealNow() = 0;
+
   static constexpr const char* kSoundDoesNotRecord = "The sound input device does not record.";
 
   bool running_ = false;
 
  private:
   std::unique_ptr<waveio::WaveIn> waveIn_;
+  QString markerFolder_;  // empty while no marker is written
+  int sealId_ = 0;
 };
 
 }  // namespace ovvideo

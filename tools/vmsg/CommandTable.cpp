@@ -6,6 +6,7 @@
 #include "ExportCommand.h"
 #include "PlayerCommands.h"
 #include "RecordCommand.h"
+#include "RecoverCommand.h"
 #include "VmsgCommands.h"
 
 namespace vmsg {
@@ -24,8 +25,9 @@ constexpr Command kCommands[] = {
     {"export", "IN -o OUT.mp4|OUT.webm [--quality Q] [--max-size MB]", RunExport},
     {"record",
      "--seconds N [--size 176x144|352x288|640x480] [--device NAME] [--quality Q]\n"
-     "[--rate R] [--no-sound] [--stub S] -o OUT.exe",
+     "[--rate R] [--no-sound] [--stub S] [--work DIR] -o OUT.exe|OUT.avi|OUT.wav",
      RunRecordCommand},
+    {"recover", "FOLDER [--stub S] [--keep DIR] -o OUT.exe|OUT.avi|OUT.wav", RunRecover},
 };
 
 }  // namespace

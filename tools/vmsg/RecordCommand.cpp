@@ -10,12 +10,13 @@
 #include "ovvideo/CaptureMessages.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
+#include "waveio/SoundCard.h"
+#include "workfiles/KillPoint.h"
+#include "workfiles/Recovery.h"
+#include "workfiles/SealOnSignal.h"
 
 namespace vmsg {
 namespace {
-
-constexpr const char* kVideoFile = "ovAviFile.dat";
-constexpr const char* kAudioFile = "ovAudio.dat";
 
 std::optional<int> intArgument(const QString& text, int low, int high) {
   bool ok = false;
@@ -49,6 +50,7 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& arguments, QS
                         {"--size"},
                         {"--device"},
                         {"--stub"},
+                        {"--work"},
                         {"-o"},
                         {"--no-sound", true}});
   const auto refuse = [&error](const QString& option, const QString& value) {
@@ -94,6 +96,11 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& arguments, QS
   options.device = given.value("--device");
   options.stub = given.value("--stub");
   options.output = given.value("-o");
+  options.work = given.value("--work");
+  if (options.output.endsWith(QLatin1String(".avi"), Qt::CaseInsensitive))
+    options.kind = RecordKind::Avi;
+  else if (options.output.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive))
+    options.kind = RecordKind::Sound;
   options.sound = !given.isSet("--no-sound");
   if (options.output.isEmpty()) {
     error = QStringLiteral("no output file (-o OUT.exe)");
@@ -136,8 +143,22 @@ void MessageRecording::onMessage(platform::Message& message) {
 }
 
 platform::Status MessageRecording::start(const RecordOptions& options) {
-  if (!folder_.isValid())
+  work_ = options.work;
+  kind_ = options.kind;
+  if (!work_.isEmpty() && !QDir().mkpath(work_))
+    return platform::Status::failure(
+        QStringLiteral("cannot make the working folder %1").arg(work_));
+  if (work_.isEmpty() && !folder_.isValid())
     return platform::Status::failure(QStringLiteral("cannot make a working folder"));
+  // SIGTERM and SIGHUP seal what is recorded and end the program.
+  workfiles::SealOnSignal::install();
+  if (kind_ == RecordKind::Sound) {
+    soundOnly_ = std::make_unique<olvvmad::WavRecorder>(0, nullptr);
+    if (!soundOnly_->open(workingFile(workfiles::kSoundOnlyFile), waveio::WAVE_MAPPER, 520) ||
+        !soundOnly_->start())
+      return platform::Status::failure(QStringLiteral("the sound input could not be started"));
+    return platform::Status::success();
+  }
   VdoCreateBlock block;
   const QByteArray device = options.device.toLocal8Bit();
   block.Flags = VDO_FLAGS_BASE | (options.device.isEmpty() ? VDO_MODE_DEFAULT : VDO_MODE_NAME);
@@ -157,15 +178,26 @@ platform::Status MessageRecording::start(const RecordOptions& options) {
   VdoSetFrameRate(capture_, static_cast<uint32_t>(options.frameRate));
   VdoEnableAudioStream(capture_, options.sound);
   sound_ = options.sound;
-  const QByteArray folder = folder_.path().toLocal8Bit();
+  const QByteArray folder = QFile::encodeName(workingFolder());
   VdoSetWorkingFolder(capture_, folder.constData());
-  if (!VdoRecord(capture_, static_cast<uint32_t>(options.frameRate),
-                 static_cast<uint32_t>(options.quality)))
+  const bool started = kind_ == RecordKind::Avi
+                           ? VdoRecordAVI(capture_, static_cast<uint32_t>(options.frameRate))
+                           : VdoRecord(capture_, static_cast<uint32_t>(options.frameRate),
+                                       static_cast<uint32_t>(options.quality));
+  if (!started)
     return platform::Status::failure(QStringLiteral("the recording could not be started"));
   return platform::Status::success();
 }
 
 platform::Status MessageRecording::stop() {
+  if (soundOnly_) {
+    const bool closed = soundOnly_->close();
+    if (soundOnly_->dataBytes() == 0)
+      return platform::Status::failure(QStringLiteral("the recording holds no sound"));
+    return closed
+               ? platform::Status::success()
+               : platform::Status::failure(QStringLiteral("the sound file could not be written"));
+  }
   if (capture_ == nullptr) return platform::Status::failure(QStringLiteral("nothing is recording"));
   VdoStop(capture_);
   if (!pumpUntil([this] { return ended_; }, 10000))
@@ -178,11 +210,23 @@ platform::Status MessageRecording::stop() {
 }
 
 platform::Status MessageRecording::assemble(const QString& stub, const QString& target) {
+  workfiles::KillPoint::at("assemble");
+  platform::Status made =
+      kind_ == RecordKind::Message ? assembleMessage(stub, target)
+      : kind_ == RecordKind::Avi
+          ? workfiles::CopyWhole(workingFile(workfiles::kAviFile), target)
+          : workfiles::CopyWhole(workingFile(workfiles::kSoundOnlyFile), target);
+  if (!made) return made;
+  return workfiles::MarkSaved(workingFolder());
+}
+
+platform::Status MessageRecording::assembleMessage(const QString& stub, const QString& target) {
   int headerOffset = 0;
-  const messagefile::MakeResult made = messagefile::MakeMessage(
-      stub, workingFile(kVideoFile), sound_ ? workingFile(kAudioFile) : QString(), target,
-      static_cast<uint16_t>(pictureSize_.width()), static_cast<uint16_t>(pictureSize_.height()),
-      headerOffset);
+  const messagefile::MakeResult made =
+      messagefile::MakeMessage(stub, workingFile(workfiles::kMessageVideoFile),
+                               sound_ ? workingFile(workfiles::kMessageSoundFile) : QString(),
+                               target, static_cast<uint16_t>(pictureSize_.width()),
+                               static_cast<uint16_t>(pictureSize_.height()), headerOffset);
   if (!made) return platform::Status::failure(made.error().text);
   return platform::Status::success();
 }
@@ -193,7 +237,8 @@ int RunRecordCommand(const QStringList& arguments, std::FILE* out, std::FILE* er
   if (!options) {
     std::fprintf(err,
                  "vmsg record: %s\nusage: vmsg record --seconds N [--size 176x144|352x288|640x480] "
-                 "[--device NAME] [--quality Q] [--rate R] [--no-sound] [--stub S] -o OUT.exe\n",
+                 "[--device NAME] [--quality Q] [--rate R] [--no-sound] [--stub S] [--work DIR] "
+                 "-o OUT.exe|OUT.avi|OUT.wav\n",
                  qPrintable(error));
     return 2;
   }
@@ -226,6 +271,10 @@ int RunRecordCommand(const QStringList& arguments, std::FILE* out, std::FILE* er
   if (!status) {
     std::fprintf(err, "vmsg record: %s\n", qPrintable(status.error()));
     return 1;
+  }
+  if (options->kind == RecordKind::Sound) {
+    std::fprintf(out, "%s: sound only\n", qPrintable(options->output));
+    return 0;
   }
   std::fprintf(out, "%s: %d pictures of %dx%d%s\n", qPrintable(options->output),
                recording.pictures(), recording.pictureSize().width(),

@@ -3,19 +3,26 @@
 // stub). The recording itself is a small class so that tests drive it on a manual clock.
 #pragma once
 
+#include <QDir>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
+#include "olvvmad/WavRecorder.h"
 #include "ovvideo/OvVideo.h"
 #include "platform/MessageWindow.h"
 #include "platform/Status.h"
 
 namespace vmsg {
+
+// What a recording becomes, told by the output's extension: a message (.exe), an AVI (.avi) or
+// a sound-only WAV (.wav), as the panel's three kinds of recording.
+enum class RecordKind { Message, Avi, Sound };
 
 struct RecordOptions {
   int seconds = 5;
@@ -26,13 +33,18 @@ struct RecordOptions {
   bool sound = true;
   QString stub;  // empty: _VExtract.exe beside vmsg
   QString output;
+  RecordKind kind = RecordKind::Message;
+  // The folder of the working files, kept afterwards (a recording cut short by a kill is
+  // recovered from it); empty: a private folder removed at the end.
+  QString work;
 };
 
 // Reads the options after "record"; nothing (and the reason in `error`) on bad usage.
 std::optional<RecordOptions> ParseRecordOptions(const QStringList& arguments, QString& error);
 
-// One recording: start() opens the device and starts recording into a private working folder,
-// stop() ends it and waits for the library's end report, assemble() writes the message.
+// One recording: start() opens the devices and starts recording into the working folder,
+// stop() ends it and waits for the library's end report, assemble() writes the message, the AVI
+// or the WAV and marks the working files saved.
 class MessageRecording {
  public:
   MessageRecording();
@@ -44,16 +56,21 @@ class MessageRecording {
   platform::Status stop();
   platform::Status assemble(const QString& stub, const QString& target);
 
+  QString workingFolder() const { return work_.isEmpty() ? folder_.path() : work_; }
   QString workingFile(const char* name) const {
-    return folder_.filePath(QString::fromLatin1(name));
+    return QDir(workingFolder()).filePath(QString::fromLatin1(name));
   }
   QSize pictureSize() const { return pictureSize_; }
   int pictures() const { return pictures_; }
 
  private:
   void onMessage(platform::Message& message);
+  platform::Status assembleMessage(const QString& stub, const QString& target);
 
   QTemporaryDir folder_;
+  QString work_;
+  RecordKind kind_ = RecordKind::Message;
+  std::unique_ptr<olvvmad::WavRecorder> soundOnly_;
   QWidget parent_;
   platform::MessageWindow window_;
   HCAPWND capture_ = nullptr;

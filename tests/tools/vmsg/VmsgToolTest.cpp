@@ -288,7 +288,7 @@ TEST_F(MessageVmsgTool, HelpNamesEveryCommandAndEachShowsItsUsageWhenGivenNothin
                                               QRegularExpression::MultilineOption);
   for (auto it = commandLine.globalMatch(help.out); it.hasNext();) named << it.next().captured(1);
   EXPECT_EQ(named, (QStringList{"info", "check", "make", "extract", "frame", "play", "convert",
-                                "jpeg", "export", "record"}));
+                                "jpeg", "export", "record", "recover"}));
   for (const QString& name : named) {
     SCOPED_TRACE(name.toStdString());
     const auto run = messagetest::Run(kVmsg, {name});
