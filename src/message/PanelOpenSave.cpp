@@ -53,7 +53,7 @@ constexpr const char* kSavedAlready =
 // The open dialog and the three save dialog filters.
 constexpr const char* kOpenFilter =
     "Self-Executable Files ( *.exe )|*.exe|Audio Wave Files  ( *.wav)|*.wav|Avi Files "
-    "(*.avi)|*.avi|Videos (*.mp4 *.mov *.mkv *.webm *.avi)|*.mp4;*.mov;*.mkv;*.webm;*.avi";
+    "(*.avi)|*.avi";
 struct SaveFilter {
   const char* filter;
   const char* defaultExt;
