@@ -1,8 +1,5 @@
 // Times the AVI converter on a one-minute 352x288 AVI with sound against the ffmpeg command line
 // transcoding the same file to H.263 and GSM 6.10 at the same quantiser, and prints the ratio.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,39 +10,14 @@
 
 #include "h263enc/H263Encoder.h"
 #include "ovavicvt/AviConverter.h"
-
-extern char** environ;
+#include "support/ProgramRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-bool run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
-}
-
-template <typename F>
-double bestSeconds(int runs, F f) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    if (!f()) return -1;
-    best = std::min(
-        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
+using benchsupport::BestSeconds;
+using benchsupport::RunProgram;
 
 }  // namespace
 
@@ -55,28 +27,28 @@ int main(int argc, char** argv) {
   fs::path dir = fs::path(CORVANA_BINARY_DIR) / "bench-scratch" / "avi";
   fs::create_directories(dir);
   std::string avi = (dir / "minute_352x288_15fps_pcm22050.avi").string();
-  if (!fs::exists(avi) && !run({"ffmpeg",
-                                "-nostdin",
-                                "-loglevel",
-                                "error",
-                                "-y",
-                                "-f",
-                                "lavfi",
-                                "-i",
-                                "testsrc2=size=352x288:rate=15:duration=60",
-                                "-f",
-                                "lavfi",
-                                "-i",
-                                "sine=frequency=440:sample_rate=22050:duration=60",
-                                "-c:v",
-                                "mjpeg",
-                                "-q:v",
-                                "4",
-                                "-c:a",
-                                "pcm_s16le",
-                                "-ac",
-                                "1",
-                                avi})) {
+  if (!fs::exists(avi) && !RunProgram({"ffmpeg",
+                                       "-nostdin",
+                                       "-loglevel",
+                                       "error",
+                                       "-y",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "testsrc2=size=352x288:rate=15:duration=60",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "sine=frequency=440:sample_rate=22050:duration=60",
+                                       "-c:v",
+                                       "mjpeg",
+                                       "-q:v",
+                                       "4",
+                                       "-c:a",
+                                       "pcm_s16le",
+                                       "-ac",
+                                       "1",
+                                       avi})) {
     std::fprintf(stderr, "bench_avi_convert: ffmpeg could not make the input AVI\n");
     return 1;
   }
@@ -86,16 +58,16 @@ int main(int argc, char** argv) {
   std::string q = std::to_string(h263enc::H263Encoder::quantiserForQuality(quality));
 
   ovavicvt::AviConverter converter(QString::fromStdString(stub));
-  double oursSeconds = bestSeconds(runs, [&] {
+  double oursSeconds = BestSeconds(runs, [&] {
     auto status = converter.convert(QString::fromStdString(avi), QString::fromStdString(ours),
                                     quality, nullptr);
     if (!status) std::fprintf(stderr, "convert: %s\n", status.error().toStdString().c_str());
     return status.ok();
   });
   // ffmpeg's GSM encoder takes 8000 Hz only; the message's sound is 11025 Hz.
-  double ffmpegSeconds = bestSeconds(runs, [&] {
-    return run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", avi, "-c:v", "h263", "-q:v",
-                q, "-c:a", "libgsm_ms", "-ar", "8000", "-ac", "1", theirs});
+  double ffmpegSeconds = BestSeconds(runs, [&] {
+    return RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", avi, "-c:v", "h263",
+                       "-q:v", q, "-c:a", "libgsm_ms", "-ar", "8000", "-ac", "1", theirs});
   });
   if (oursSeconds < 0 || ffmpegSeconds < 0) {
     std::fprintf(stderr, "bench_avi_convert: a conversion failed\n");

@@ -3,9 +3,6 @@
 // transcoding the message's own streams (its H.263 pictures and GSM sound, extracted) with the
 // same encoder settings; and converting a phone-like MP4 of the same length into a message,
 // against ffmpeg transcoding it to H.263+ and GSM at the same size and quantiser.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <QString>
 
@@ -24,39 +21,14 @@
 #include "ovavicvt/AviConverter.h"
 #include "ovexport/ExportSettings.h"
 #include "ovexport/VideoExporter.h"
-
-extern char** environ;
+#include "support/ProgramRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-bool run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
-}
-
-template <typename F>
-double bestSeconds(int runs, F f) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    if (!f()) return -1;
-    best = std::min(
-        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
+using benchsupport::BestSeconds;
+using benchsupport::RunProgram;
 
 std::vector<uint8_t> readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -102,28 +74,28 @@ int main(int argc, char** argv) {
   const std::string avi = (dir / ("vga_" + tag + ".avi")).string();
   const std::string message = (dir / ("vga_" + tag + ".exe")).string();
   const std::string phone = (dir / ("phone_" + tag + ".mp4")).string();
-  if (!fs::exists(avi) && !run({"ffmpeg",
-                                "-nostdin",
-                                "-loglevel",
-                                "error",
-                                "-y",
-                                "-f",
-                                "lavfi",
-                                "-i",
-                                "testsrc2=size=640x480:rate=15:duration=" + seconds,
-                                "-f",
-                                "lavfi",
-                                "-i",
-                                "sine=frequency=440:sample_rate=11025:duration=" + seconds,
-                                "-c:v",
-                                "mjpeg",
-                                "-q:v",
-                                "4",
-                                "-c:a",
-                                "pcm_s16le",
-                                "-ac",
-                                "1",
-                                avi})) {
+  if (!fs::exists(avi) && !RunProgram({"ffmpeg",
+                                       "-nostdin",
+                                       "-loglevel",
+                                       "error",
+                                       "-y",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "testsrc2=size=640x480:rate=15:duration=" + seconds,
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "sine=frequency=440:sample_rate=11025:duration=" + seconds,
+                                       "-c:v",
+                                       "mjpeg",
+                                       "-q:v",
+                                       "4",
+                                       "-c:a",
+                                       "pcm_s16le",
+                                       "-ac",
+                                       "1",
+                                       avi})) {
     std::fprintf(stderr, "bench_export: ffmpeg could not make the AVI\n");
     return 1;
   }
@@ -135,30 +107,30 @@ int main(int argc, char** argv) {
     return 1;
   }
   // A phone held upright: 1280x720 stored turned, 30 pictures a second, AAC sound.
-  if (!fs::exists(phone) && !run({"ffmpeg",
-                                  "-nostdin",
-                                  "-loglevel",
-                                  "error",
-                                  "-y",
-                                  "-f",
-                                  "lavfi",
-                                  "-i",
-                                  "testsrc2=size=1280x720:rate=30:duration=" + seconds,
-                                  "-f",
-                                  "lavfi",
-                                  "-i",
-                                  "sine=frequency=440:sample_rate=48000:duration=" + seconds,
-                                  "-c:v",
-                                  "libx264",
-                                  "-preset",
-                                  "ultrafast",
-                                  "-pix_fmt",
-                                  "yuv420p",
-                                  "-c:a",
-                                  "aac",
-                                  "-metadata:s:v:0",
-                                  "rotate=90",
-                                  phone})) {
+  if (!fs::exists(phone) && !RunProgram({"ffmpeg",
+                                         "-nostdin",
+                                         "-loglevel",
+                                         "error",
+                                         "-y",
+                                         "-f",
+                                         "lavfi",
+                                         "-i",
+                                         "testsrc2=size=1280x720:rate=30:duration=" + seconds,
+                                         "-f",
+                                         "lavfi",
+                                         "-i",
+                                         "sine=frequency=440:sample_rate=48000:duration=" + seconds,
+                                         "-c:v",
+                                         "libx264",
+                                         "-preset",
+                                         "ultrafast",
+                                         "-pix_fmt",
+                                         "yuv420p",
+                                         "-c:a",
+                                         "aac",
+                                         "-metadata:s:v:0",
+                                         "rotate=90",
+                                         phone})) {
     std::fprintf(stderr, "bench_export: ffmpeg could not make the phone video\n");
     return 1;
   }
@@ -172,76 +144,76 @@ int main(int argc, char** argv) {
   const std::string ours = (dir / "ours.mp4").string(), theirs = (dir / "ffmpeg.mp4").string();
   ovexport::ExportSettings settings;
   settings.quality = quality;
-  const double exportSeconds = bestSeconds(runs, [&] {
+  const double exportSeconds = BestSeconds(runs, [&] {
     auto status = ovexport::VideoExporter().exportFile(QString::fromStdString(message),
                                                        QString::fromStdString(ours), settings);
     if (!status) std::fprintf(stderr, "export: %s\n", status.error().toStdString().c_str());
     return status.ok();
   });
-  const double ffmpegExportSeconds = bestSeconds(runs, [&] {
-    return run({"ffmpeg",
-                "-nostdin",
-                "-loglevel",
-                "error",
-                "-y",
-                "-f",
-                "h263",
-                "-r",
-                "15",
-                "-i",
-                h263,
-                "-i",
-                wav,
-                "-c:v",
-                "libx264",
-                "-preset",
-                ovexport::kX264Preset,
-                "-profile:v",
-                ovexport::kX264Profile,
-                "-level",
-                ovexport::kX264Level,
-                "-crf",
-                std::to_string(ovexport::X264Crf(quality)),
-                "-maxrate",
-                std::to_string(ovexport::kX264MaxRate),
-                "-bufsize",
-                std::to_string(ovexport::kX264MaxRate),
-                "-pix_fmt",
-                "yuv420p",
-                "-threads",
-                std::to_string(ovexport::kEncoderThreads),
-                "-c:a",
-                "aac",
-                "-b:a",
-                std::to_string(ovexport::kSoundBitRate),
-                "-ar",
-                std::to_string(ovexport::kSoundRate),
-                "-ac",
-                "1",
-                "-movflags",
-                "+faststart",
-                theirs});
+  const double ffmpegExportSeconds = BestSeconds(runs, [&] {
+    return RunProgram({"ffmpeg",
+                       "-nostdin",
+                       "-loglevel",
+                       "error",
+                       "-y",
+                       "-f",
+                       "h263",
+                       "-r",
+                       "15",
+                       "-i",
+                       h263,
+                       "-i",
+                       wav,
+                       "-c:v",
+                       "libx264",
+                       "-preset",
+                       ovexport::kX264Preset,
+                       "-profile:v",
+                       ovexport::kX264Profile,
+                       "-level",
+                       ovexport::kX264Level,
+                       "-crf",
+                       std::to_string(ovexport::X264Crf(quality)),
+                       "-maxrate",
+                       std::to_string(ovexport::kX264MaxRate),
+                       "-bufsize",
+                       std::to_string(ovexport::kX264MaxRate),
+                       "-pix_fmt",
+                       "yuv420p",
+                       "-threads",
+                       std::to_string(ovexport::kEncoderThreads),
+                       "-c:a",
+                       "aac",
+                       "-b:a",
+                       std::to_string(ovexport::kSoundBitRate),
+                       "-ar",
+                       std::to_string(ovexport::kSoundRate),
+                       "-ac",
+                       "1",
+                       "-movflags",
+                       "+faststart",
+                       theirs});
   });
 
   // Opening the phone video against ffmpeg turning it into H.263+ and GSM of the message's size.
   const std::string opened = (dir / "opened.exe").string(),
                     ffmpegOpened = (dir / "ffmpeg_opened.avi").string();
   const std::string q = std::to_string(h263enc::H263Encoder::quantiserForQuality(quality));
-  const double openSeconds = bestSeconds(runs, [&] {
+  const double openSeconds = BestSeconds(runs, [&] {
     auto status = ovavicvt::AviConverter(QString::fromStdString(stub))
                       .convert(QString::fromStdString(phone), QString::fromStdString(opened),
                                quality, nullptr);
     if (!status) std::fprintf(stderr, "open: %s\n", status.error().toStdString().c_str());
     return status.ok();
   });
-  const double ffmpegOpenSeconds = bestSeconds(runs, [&] {
-    return run({"ffmpeg", "-nostdin",  "-loglevel",
-                "error",  "-y",        "-i",
-                phone,    "-vf",       "scale=270:480,pad=640:480:184:0",
-                "-c:v",   "h263p",     "-q:v",
-                q,        "-c:a",      "libgsm_ms",
-                "-ar",    "8000",      "-ac",
-                "1",      ffmpegOpened});
+  const double ffmpegOpenSeconds = BestSeconds(runs, [&] {
+    return RunProgram({"ffmpeg", "-nostdin",  "-loglevel",
+                       "error",  "-y",        "-i",
+                       phone,    "-vf",       "scale=270:480,pad=640:480:184:0",
+                       "-c:v",   "h263p",     "-q:v",
+                       q,        "-c:a",      "libgsm_ms",
+                       "-ar",    "8000",      "-ac",
+                       "1",      ffmpegOpened});
   });
   if (exportSeconds < 0 || ffmpegExportSeconds < 0 || openSeconds < 0 || ffmpegOpenSeconds < 0) {
     std::fprintf(stderr, "bench_export: a run failed\n");
